@@ -1,0 +1,41 @@
+// The host's one managed state: the data folder's paths and, each behind its
+// own lock, the open farm's connection and its farm-list entry.
+//
+// Invariants:
+//  1. The three paths are fixed once start-up has built the state; read them without a lock.
+//  2. `db` and `current_farm` are both set while a farm is open and both empty otherwise;
+//     only a failed restore leaves `current_farm` set with `db` empty.
+//  3. Each lock is held for one step. The only nesting is `current_farm` taken while `db`
+//     is held (restore); no code takes `db` while holding `current_farm`.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "lib/guarded.h"
+#include "lib/sqlite.h"
+
+namespace harvel {
+
+// One farm of the farm list.
+struct Farm {
+  std::uint32_t id = 0;
+  std::string name;
+  std::string file;  // file name inside the data folder
+  bool operator==(const Farm&) const = default;
+};
+
+struct AppState {
+  std::filesystem::path data_dir;
+  std::filesystem::path backup_dir;
+  std::filesystem::path settings_path;
+  Guarded<DbHandle> db;
+  Guarded<std::optional<Farm>> current_farm;
+
+  explicit AppState(std::filesystem::path data)
+      : data_dir(data), backup_dir(data / "backups"), settings_path(data / "backup-settings.json") {}
+};
+
+}  // namespace harvel

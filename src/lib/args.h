@@ -1,0 +1,55 @@
+// Taking a command's named arguments out of its request, with the argument
+// errors the page sees when one is missing or of the wrong kind.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/command.h"
+#include "lib/errors.h"
+#include "lib/sql_values.h"
+
+namespace harvel {
+
+// A path argument: a URL when it has a scheme of two or more letters, else a plain path.
+struct FilePath {
+  std::string text;
+  bool is_url = false;
+  // The local file it names; a URL other than "file:" is refused.
+  Result<std::filesystem::path> local_path() const;
+};
+
+FilePath parse_file_path(std::string text);
+
+class Args {
+ public:
+  Args(const Request& request, std::string_view command) : request_(request), command_(command) {}
+
+  Result<std::string> text(std::string_view key) const;
+  Result<std::optional<std::string>> optional_text(std::string_view key) const;
+  Result<std::uint32_t> u32(std::string_view key) const;
+  Result<bool> boolean(std::string_view key) const;
+  Result<nlohmann::json> array(std::string_view key) const;
+  Result<std::vector<Stmt>> statements(std::string_view key) const;
+  Result<FilePath> file_path(std::string_view key) const;
+
+ private:
+  // The member named `key`, nullptr when missing, or the raw-payload error.
+  Result<const nlohmann::json*> member(std::string_view key) const;
+  std::string error(std::string_view key, std::string_view detail) const;
+  std::string missing(std::string_view key) const;
+
+  const Request& request_;
+  std::string_view command_;
+};
+
+// The reader's description of a value that is not of the expected kind.
+std::string invalid_type(const nlohmann::json& value, std::string_view expected);
+
+}  // namespace harvel

@@ -1,0 +1,190 @@
+#include "lib/sql_bridge.h"
+
+
+#include "lib/args.h"
+
+namespace harvel {
+namespace {
+
+// Prepares the one statement of `sql` and binds `params` to it.
+Result<StmtHandle> prepare_bound(sqlite3* db, std::string_view sql, const nlohmann::json& params) {
+  auto values = json_to_sql_values(params);
+  std::string_view tail;
+  auto st = prepare(db, sql, &tail);
+  if (!st) return st;
+  if (!only_space_and_comments(tail)) return err_text("Multiple statements provided");
+  auto needed = static_cast<std::size_t>(*st ? sqlite3_bind_parameter_count(st->get()) : 0);
+  if (values.size() != needed) {
+    std::size_t got = values.size() < needed ? values.size() : needed + 1;
+    return err_text("Wrong number of parameters passed to query. Got " + std::to_string(got) + ", needed " +
+                    std::to_string(needed));
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (bind_value(st->get(), static_cast<int>(i + 1), values[i]) != SQLITE_OK)
+      return err_text(sqlite_message(db));
+  }
+  return st;
+}
+
+// Takes the connection lock; fails when no farm is open.
+template <class Fn>
+auto with_db(AppState& state, Fn&& fn) -> decltype(fn(static_cast<sqlite3*>(nullptr))) {
+  auto lock = state.db.lock();
+  if (!lock) return std::unexpected(lock.error());
+  if (!**lock) return err_text(kDatabaseNotOpen);
+  return fn((*lock)->get());
+}
+
+Reply cmd_db_execute(AppState& state, const Request& req) {
+  Args args(req, "db_execute");
+  auto sql = args.text("sql");
+  if (!sql) return Reply::error(sql.error());
+  auto params = args.array("params");
+  if (!params) return Reply::error(params.error());
+  auto r = db_execute(state, *sql, *params);
+  if (!r) return Reply::error(r.error());
+  return Reply::json(r->to_json());
+}
+
+Reply cmd_db_select(AppState& state, const Request& req) {
+  Args args(req, "db_select");
+  auto sql = args.text("sql");
+  if (!sql) return Reply::error(sql.error());
+  auto params = args.array("params");
+  if (!params) return Reply::error(params.error());
+  return to_reply(db_select(state, *sql, *params));
+}
+
+Reply cmd_db_batch(AppState& state, const Request& req) {
+  auto stmts = Args(req, "db_batch").statements("stmts");
+  if (!stmts) return Reply::error(stmts.error());
+  auto r = db_batch(state, *stmts);
+  if (!r) return Reply::error(r.error());
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& e : *r) out.push_back(e.to_json());
+  return Reply::json(out);
+}
+
+constexpr Command kCommands[] = {
+    {"db_execute", cmd_db_execute},
+    {"db_select", cmd_db_select},
+    {"db_batch", cmd_db_batch},
+};
+
+}  // namespace
+
+Result<DbHandle> open_farm_db(const std::filesystem::path& path) {
+  auto db = open_db(path.string(),
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+  if (!db) return db;
+  auto pragmas = exec_script(db->get(),
+                             "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
+                             "PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000;");
+  if (!pragmas) return std::unexpected(pragmas.error());
+  return db;
+}
+
+Result<ExecResult> exec_statement(sqlite3* db, std::string_view sql, const nlohmann::json& params) {
+  auto st = prepare_bound(db, sql, params);
+  if (!st) return std::unexpected(st.error());
+  if (*st) {
+    int rc = sqlite3_step(st->get());
+    if (rc == SQLITE_ROW) {
+      sqlite3_reset(st->get());
+      return err_text("Execute returned results - did you mean to call query?");
+    }
+    if (rc != SQLITE_DONE) {
+      std::string message = sqlite_message(db);
+      sqlite3_reset(st->get());
+      return err_text(std::move(message));
+    }
+    if (sqlite3_reset(st->get()) != SQLITE_OK) return err_text(sqlite_message(db));
+  }
+  return ExecResult{static_cast<std::uint64_t>(sqlite3_changes64(db)), sqlite3_last_insert_rowid(db)};
+}
+
+Result<nlohmann::json> select_rows(sqlite3* db, std::string_view sql, const nlohmann::json& params) {
+  auto st = prepare_bound(db, sql, params);
+  if (!st) return std::unexpected(st.error());
+  nlohmann::json rows = nlohmann::json::array();
+  if (!*st) return rows;
+  sqlite3_stmt* s = st->get();
+  int columns = sqlite3_column_count(s);
+  std::vector<std::string> names(static_cast<std::size_t>(columns));
+  for (int c = 0; c < columns; ++c) names[static_cast<std::size_t>(c)] = sqlite3_column_name(s, c);
+  for (;;) {
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) return err_text(sqlite_message(db));
+    nlohmann::json row = nlohmann::json::object();
+    for (int c = 0; c < columns; ++c) row[names[static_cast<std::size_t>(c)]] = column_to_json(s, c);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+nlohmann::json resolve_batch_refs(const nlohmann::json& params, const std::vector<ExecResult>& done) {
+  if (!params.is_array()) return params;
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& p : params) {
+    auto ref = p.is_object() ? p.find("$ref") : p.end();
+    if (p.is_object() && ref != p.end() && ref->is_number_unsigned()) {
+      auto k = ref->get<std::uint64_t>();
+      out.push_back(k < done.size() ? nlohmann::json(done[k].last_insert_id) : nlohmann::json(nullptr));
+    } else {
+      out.push_back(p);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// A statement of the batch may not end or nest its transaction: that would
+// commit part of the batch before a later statement fails.
+int refuse_transaction_control(void*, int action, const char*, const char*, const char*, const char*) {
+  return action == SQLITE_TRANSACTION || action == SQLITE_SAVEPOINT ? SQLITE_DENY : SQLITE_OK;
+}
+
+struct BatchAuthorizer {
+  sqlite3* db;
+  explicit BatchAuthorizer(sqlite3* d) : db(d) { sqlite3_set_authorizer(db, refuse_transaction_control, nullptr); }
+  ~BatchAuthorizer() { sqlite3_set_authorizer(db, nullptr, nullptr); }
+  BatchAuthorizer(const BatchAuthorizer&) = delete;
+  BatchAuthorizer& operator=(const BatchAuthorizer&) = delete;
+};
+
+}  // namespace
+
+Result<std::vector<ExecResult>> run_batch(sqlite3* db, const std::vector<Stmt>& stmts) {
+  auto tx = Transaction::begin(db);
+  if (!tx) return std::unexpected(tx.error());
+  std::vector<ExecResult> done;
+  done.reserve(stmts.size());
+  {
+    BatchAuthorizer guard(db);
+    for (const auto& stmt : stmts) {
+      auto r = exec_statement(db, stmt.sql, resolve_batch_refs(stmt.params, done));
+      if (!r) return std::unexpected(r.error());  // the transaction guard rolls back
+      done.push_back(*r);
+    }
+  }
+  if (auto c = tx->commit(); !c) return std::unexpected(c.error());
+  return done;
+}
+
+Result<ExecResult> db_execute(AppState& state, std::string_view sql, const nlohmann::json& params) {
+  return with_db(state, [&](sqlite3* db) { return exec_statement(db, sql, params); });
+}
+
+Result<nlohmann::json> db_select(AppState& state, std::string_view sql, const nlohmann::json& params) {
+  return with_db(state, [&](sqlite3* db) { return select_rows(db, sql, params); });
+}
+
+Result<std::vector<ExecResult>> db_batch(AppState& state, const std::vector<Stmt>& stmts) {
+  return with_db(state, [&](sqlite3* db) { return run_batch(db, stmts); });
+}
+
+std::span<const Command> sql_bridge_commands() { return kCommands; }
+
+}  // namespace harvel

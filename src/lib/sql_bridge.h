@@ -1,0 +1,45 @@
+// The SQL bridge: runs the front end's statements unchanged on the open farm's
+// connection, mapping values between JSON and SQL and resolving batch references.
+//
+// Invariants:
+//  1. Every command holds the `db` lock for its whole step and releases it before replying.
+//  2. No path out of a batch leaves a transaction open: each ends in COMMIT or ROLLBACK.
+//  3. A failed statement or batch leaves the database as it was before the command.
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/app_state.h"
+#include "lib/command.h"
+#include "lib/sql_values.h"
+
+namespace harvel {
+
+// Opens (creating when missing) a farm database with the farm pragmas: WAL,
+// synchronous FULL, foreign keys on, a 5000 ms busy timeout.
+Result<DbHandle> open_farm_db(const std::filesystem::path& path);
+
+// Runs one changing statement. Fails without running anything on a bad text or
+// parameter count; a statement that answers rows fails after its first step.
+Result<ExecResult> exec_statement(sqlite3* db, std::string_view sql, const nlohmann::json& params);
+
+// Runs one query and gives its rows as objects keyed by column name.
+Result<nlohmann::json> select_rows(sqlite3* db, std::string_view sql, const nlohmann::json& params);
+
+// Replaces `{"$ref": k}` by the `lastInsertId` of earlier result k, or null.
+nlohmann::json resolve_batch_refs(const nlohmann::json& params, const std::vector<ExecResult>& done);
+
+// Runs the statements in one deferred transaction, all or nothing.
+Result<std::vector<ExecResult>> run_batch(sqlite3* db, const std::vector<Stmt>& stmts);
+
+Result<ExecResult> db_execute(AppState& state, std::string_view sql, const nlohmann::json& params);
+Result<nlohmann::json> db_select(AppState& state, std::string_view sql, const nlohmann::json& params);
+Result<std::vector<ExecResult>> db_batch(AppState& state, const std::vector<Stmt>& stmts);
+
+std::span<const Command> sql_bridge_commands();
+
+}  // namespace harvel

@@ -1,0 +1,42 @@
+// Values crossing the SQL bridge: JSON parameters bound as SQL values, and SQL
+// column values read back as JSON.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace harvel {
+
+// NULL, INTEGER, REAL or TEXT; the bridge never binds a BLOB.
+using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+// One statement of a batch.
+struct Stmt {
+  std::string sql;
+  nlohmann::json params = nlohmann::json::array();
+};
+
+struct ExecResult {
+  std::uint64_t rows_affected = 0;
+  std::int64_t last_insert_id = 0;
+  nlohmann::json to_json() const {
+    return {{"rowsAffected", rows_affected}, {"lastInsertId", last_insert_id}};
+  }
+};
+
+SqlValue json_to_sql_value(const nlohmann::json& value);
+std::vector<SqlValue> json_to_sql_values(const nlohmann::json& params);
+
+// Binds one value at 1-based `index`.
+int bind_value(sqlite3_stmt* st, int index, const SqlValue& value);
+
+// Column `col` of the current row as JSON.
+nlohmann::json column_to_json(sqlite3_stmt* st, int col);
+
+}  // namespace harvel

@@ -1,0 +1,61 @@
+#include "lib/startup.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+
+namespace harvel {
+namespace fs = std::filesystem;
+
+fs::path choose_data_dir(const DataDirInputs& in) {
+  if (in.exe_path && in.exe_path->has_parent_path()) {
+    fs::path dir = in.exe_path->parent_path();
+    if (in.exists(dir / "portable.txt")) return dir / "harvel-data";
+    if (in.exists(dir / "harvel-data")) return dir / "harvel-data";
+  }
+  if (in.user_data_dir) return *in.user_data_dir / kAppIdentifier;
+  return fs::path("harvel-data");
+}
+
+DataDirInputs system_data_dir_inputs() {
+  DataDirInputs in;
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) in.exe_path = exe;
+  // XDG base directory rules: an absolute $XDG_DATA_HOME, else ~/.local/share.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && fs::path(xdg).is_absolute()) {
+    in.user_data_dir = fs::path(xdg);
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+      if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
+    }
+    if (home && *home) in.user_data_dir = fs::path(home) / ".local" / "share";
+  }
+  in.exists = [](const fs::path& p) {
+    std::error_code err;
+    return fs::exists(p, err);
+  };
+  return in;
+}
+
+Result<std::shared_ptr<AppState>> create_app_state(const fs::path& data_dir) {
+  auto state = std::make_shared<AppState>(data_dir);
+  for (const fs::path& dir : {state->data_dir, state->backup_dir}) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    // A file in the way is "File exists", whatever the library reports for it.
+    if (std::error_code is_dir_ec; !fs::is_directory(dir, is_dir_ec) && fs::exists(dir, is_dir_ec))
+      return err_text(os_error_text(EEXIST));
+    if (ec) return err_text(os_error_text(ec));
+  }
+  return state;
+}
+
+Result<std::shared_ptr<AppState>> setup_app() {
+  return create_app_state(choose_data_dir(system_data_dir_inputs()));
+}
+
+}  // namespace harvel

@@ -1,0 +1,39 @@
+// Start-up: choosing and creating the data folder and building the managed state.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "lib/app_state.h"
+#include "lib/errors.h"
+
+namespace harvel {
+
+inline constexpr const char* kAppIdentifier = "app.harvel.farm";
+
+// What the data-folder choice looks at, so it can be decided without touching
+// the real executable's folder.
+struct DataDirInputs {
+  std::optional<std::filesystem::path> exe_path;       // none when unknown
+  std::optional<std::filesystem::path> user_data_dir;  // the per-user data folder, none when unknown
+  std::function<bool(const std::filesystem::path&)> exists;
+};
+
+// Portable folder beside the executable when "portable.txt" or "harvel-data"
+// stands there, else the per-user folder joined with the identifier, else
+// "harvel-data" relative to the working folder.
+std::filesystem::path choose_data_dir(const DataDirInputs& in);
+
+// The inputs of this process: /proc/self/exe and the XDG data folder.
+DataDirInputs system_data_dir_inputs();
+
+// Creates the data folder and its "backups" folder and gives the state with
+// no farm open. A creation failure gives the OS error text; there is no fallback.
+Result<std::shared_ptr<AppState>> create_app_state(const std::filesystem::path& data_dir);
+
+// The start-up hook: the data folder of this process and the managed state.
+Result<std::shared_ptr<AppState>> setup_app();
+
+}  // namespace harvel

@@ -1,0 +1,166 @@
+#include "lib/args.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/command_table.h"
+#include "lib/startup.h"
+#include "test_support.h"
+
+namespace harvel {
+namespace {
+
+using test::json_request;
+
+std::string arg_error(const char* key, const char* detail) {
+  return std::string("invalid args `") + key + "` for command `cmd`: " + detail;
+}
+
+TEST(Args, UnsignedIntegerAcceptsOnlyWholeNumbersInRange) {
+  struct Case {
+    const char* json;
+    std::optional<std::uint32_t> value;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {R"~({"id":3})~", 3u, nullptr},
+      {R"~({"id":0})~", 0u, nullptr},
+      {R"~({"id":4294967295})~", 4294967295u, nullptr},
+      {R"~({"id":3.0})~", std::nullopt, "invalid type: floating point `3.0`, expected u32"},
+      {R"~({"id":3.5})~", std::nullopt, "invalid type: floating point `3.5`, expected u32"},
+      {R"~({"id":1e2})~", std::nullopt, "invalid type: floating point `100.0`, expected u32"},
+      {R"~({"id":-1})~", std::nullopt, "invalid value: integer `-1`, expected u32"},
+      {R"~({"id":4294967296})~", std::nullopt, "invalid value: integer `4294967296`, expected u32"},
+      {R"~({"id":"3"})~", std::nullopt, "invalid type: string \"3\", expected u32"},
+      {R"~({"id":null})~", std::nullopt, "invalid type: null, expected u32"},
+      {R"~({"id":true})~", std::nullopt, "invalid type: boolean `true`, expected u32"},
+      {R"~({})~", std::nullopt, "command cmd missing required key id"},
+      {R"~([3])~", std::nullopt, "command cmd missing required key id"},
+  };
+  for (const auto& c : cases) {
+    auto req = json_request("cmd", c.json);
+    auto got = Args(req, "cmd").u32("id");
+    if (c.value) {
+      ASSERT_TRUE(got) << c.json << ": " << got.error();
+      EXPECT_EQ(*got, *c.value);
+    } else {
+      ASSERT_FALSE(got) << c.json;
+      EXPECT_EQ(got.error(), arg_error("id", c.detail)) << c.json;
+    }
+  }
+}
+
+TEST(Args, EachKindRefusesOtherValues) {
+  auto req = json_request("cmd", R"~({"s":"x","n":5,"nul":null,"b":false,"a":[1],"o":{"k":1}})~");
+  Args args(req, "cmd");
+  EXPECT_EQ(*args.text("s"), "x");
+  EXPECT_EQ(args.text("n").error(), arg_error("n", "invalid type: integer `5`, expected a string"));
+  EXPECT_EQ(args.text("nul").error(), arg_error("nul", "invalid type: null, expected a string"));
+  EXPECT_EQ(args.text("missing").error(), arg_error("missing", "command cmd missing required key missing"));
+
+  EXPECT_EQ(*args.optional_text("s"), std::optional<std::string>("x"));
+  EXPECT_EQ(*args.optional_text("nul"), std::nullopt);
+  EXPECT_EQ(*args.optional_text("missing"), std::nullopt);
+  EXPECT_EQ(args.optional_text("n").error(), arg_error("n", "invalid type: integer `5`, expected a string"));
+
+  EXPECT_EQ(*args.boolean("b"), false);
+  EXPECT_EQ(args.boolean("s").error(), arg_error("s", "invalid type: string \"x\", expected a boolean"));
+  EXPECT_EQ(args.boolean("missing").error(), arg_error("missing", "command cmd missing required key missing"));
+
+  EXPECT_EQ(*args.array("a"), nlohmann::json::parse("[1]"));
+  EXPECT_EQ(args.array("o").error(), arg_error("o", "invalid type: map, expected a sequence"));
+}
+
+TEST(Args, RawBytesPayloadIsRefusedForNamedArguments) {
+  auto req = test::raw_request("cmd", "\x1f\x8b");
+  EXPECT_EQ(Args(req, "cmd").text("path").error(),
+            arg_error("path", "command cmd expected a value for key path but the IPC call used a bytes payload"));
+  EXPECT_EQ(Args(req, "cmd").optional_text("dir").error(),
+            arg_error("dir", "command cmd expected a value for key dir but the IPC call used a bytes payload"));
+}
+
+TEST(Args, StatementListTakesObjectsOrPairs) {
+  auto ok = json_request("cmd", R"~({"stmts":[{"sql":"a","params":[1],"extra":0},["b",[]]]})~");
+  auto stmts = Args(ok, "cmd").statements("stmts");
+  ASSERT_TRUE(stmts) << stmts.error();
+  ASSERT_EQ(stmts->size(), 2u);
+  EXPECT_EQ((*stmts)[0].sql, "a");
+  EXPECT_EQ((*stmts)[1].sql, "b");
+
+  struct Case {
+    const char* json;
+    const char* detail;
+  };
+  const Case bad[] = {
+      {R"~({"stmts":{}})~", "invalid type: map, expected a sequence"},
+      {R"~({"stmts":[{"sql":"a"}]})~", "missing field `params`"},
+      {R"~({"stmts":[{"params":[]}]})~", "missing field `sql`"},
+      {R"~({"stmts":[{"sql":"a","params":null}]})~", "invalid type: null, expected a sequence"},
+      {R"~({"stmts":[["a"]]})~", "invalid length 1, expected struct Stmt with 2 elements"},
+      {R"~({"stmts":[[1,[]]]})~", "invalid type: integer `1`, expected a string"},
+      {R"~({"stmts":["select 1"]})~", "invalid type: string \"select 1\", expected struct Stmt"},
+  };
+  for (const auto& c : bad) {
+    auto req = json_request("cmd", c.json);
+    auto got = Args(req, "cmd").statements("stmts");
+    ASSERT_FALSE(got) << c.json;
+    EXPECT_EQ(got.error(), arg_error("stmts", c.detail)) << c.json;
+  }
+}
+
+TEST(Args, FilePathIsAUrlOnlyWithALongScheme) {
+  struct Case {
+    const char* text;
+    bool url;
+    const char* local;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"/home/u/farm.morvasync", false, "/home/u/farm.morvasync"},
+      {"C:\\farm.morvasync", false, "C:\\farm.morvasync"},
+      {"file:///home/u/my%20farm.morvasync", true, "/home/u/my farm.morvasync"},
+      {"file://localhost/tmp/a", true, "/tmp/a"},
+      {"https://example.com/a", true, nullptr},
+      {"file:///tmp/%FF", true, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto fp = parse_file_path(c.text);
+    EXPECT_EQ(fp.is_url, c.url) << c.text;
+    auto local = fp.local_path();
+    if (c.local) {
+      ASSERT_TRUE(local) << c.text;
+      EXPECT_EQ(local->string(), c.local);
+    } else {
+      EXPECT_FALSE(local) << c.text;
+    }
+  }
+  EXPECT_EQ(parse_file_path("file:///tmp/%FF").local_path().error(), "path contains invalid UTF-8 characters");
+}
+
+TEST(CommandTable, LooksNamesUpExactly) {
+  test::TempDir tmp;
+  auto state = create_app_state(tmp.path());
+  ASSERT_TRUE(state);
+  for (const char* name : {"db_Execute", "db_execut", "DB_EXECUTE", ""}) {
+    auto req = json_request(name, R"~({"sql":"select 1","params":[]})~");
+    EXPECT_FALSE(dispatch_command(req, **state)) << name;
+    EXPECT_EQ(handle_request(req, **state), Reply::error(std::string("Command ") + name + " not found"));
+  }
+}
+
+TEST(CommandTable, ChecksArgumentsInOrderBeforeTheBodyRuns) {
+  test::TempDir tmp;
+  auto state = create_app_state(tmp.path());
+  ASSERT_TRUE(state);
+  // No farm is open: reaching the body would answer "database not open".
+  EXPECT_EQ(handle_request(test::raw_request("db_select", "abc"), **state),
+            Reply::error("invalid args `sql` for command `db_select`: command db_select expected a value "
+                         "for key sql but the IPC call used a bytes payload"));
+  EXPECT_EQ(handle_request(json_request("db_execute", R"~({"sql":1})~"), **state),
+            Reply::error("invalid args `sql` for command `db_execute`: invalid type: integer `1`, expected a string"));
+  EXPECT_EQ(handle_request(json_request("db_execute", R"~({"sql":"x"})~"), **state),
+            Reply::error("invalid args `params` for command `db_execute`: command db_execute missing required key params"));
+  EXPECT_EQ(handle_request(json_request("db_execute", R"~({"sql":"x","params":[]})~"), **state),
+            Reply::error("database not open"));
+}
+
+}  // namespace
+}  // namespace harvel

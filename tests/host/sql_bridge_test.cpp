@@ -1,0 +1,235 @@
+#include "lib/sql_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/command_table.h"
+#include "lib/startup.h"
+#include "test_support.h"
+
+namespace harvel {
+namespace {
+
+using nlohmann::json;
+using test::json_request;
+
+// A data folder with one farm database open, as after open_farm.
+class SqlBridge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = create_app_state(tmp_.path());
+    ASSERT_TRUE(s) << s.error();
+    state_ = *s;
+    auto db = open_farm_db(tmp_ / "farm.db");
+    ASSERT_TRUE(db) << db.error();
+    **state_->db.lock() = std::move(*db);
+    ok(R"~({"sql":"CREATE TABLE t (id INTEGER PRIMARY KEY, v, u TEXT UNIQUE)","params":[]})~");
+    ok(R"~({"sql":"CREATE TABLE c (id INTEGER PRIMARY KEY, t_id INTEGER NOT NULL REFERENCES t(id))","params":[]})~");
+  }
+
+  Reply call(const std::string& name, const std::string& args) {
+    return handle_request(json_request(name, args), *state_);
+  }
+  // Runs db_execute and expects success.
+  json ok(const std::string& args) {
+    Reply r = call("db_execute", args);
+    EXPECT_EQ(r.kind, Reply::Kind::json) << r.body;
+    return r.kind == Reply::Kind::json ? json::parse(r.body) : json();
+  }
+  json rows(const std::string& sql) {
+    Reply r = call("db_select", json{{"sql", sql}, {"params", json::array()}}.dump());
+    EXPECT_EQ(r.kind, Reply::Kind::json) << r.body;
+    return json::parse(r.body);
+  }
+  // No transaction may stay open after any command.
+  void TearDown() override {
+    if (!state_) return;
+    auto lock = state_->db.lock();
+    if (lock && **lock) {
+      EXPECT_TRUE(sqlite3_get_autocommit((*lock)->get()));
+    }
+  }
+
+  test::TempDir tmp_;
+  std::shared_ptr<AppState> state_;
+};
+
+TEST_F(SqlBridge, ParametersMapFromJsonToSql) {
+  struct Case {
+    const char* param;
+    const char* type;
+    const char* stored;  // the value as SQLite shows it in text
+  };
+  const Case cases[] = {
+      {"true", "integer", "1"},
+      {"false", "integer", "0"},
+      {"null", "null", ""},
+      {"9223372036854775807", "integer", "9223372036854775807"},
+      {"-9223372036854775808", "integer", "-9223372036854775808"},
+      {"9223372036854775808", "real", "9.22337203685478e+18"},
+      {"1.5", "real", "1.5"},
+      {"1e2", "real", "100.0"},
+      {R"~("نعجة")~", "text", "نعجة"},
+      {R"~({"b":1,"a":[true,null]})~", "text", R"~({"a":[true,null],"b":1})~"},
+      {R"~({"$ref":0})~", "text", R"~({"$ref":0})~"},  // references only resolve inside a batch
+  };
+  for (const auto& c : cases) {
+    ok(std::string(R"~({"sql":"INSERT INTO t (v) VALUES (?)","params":[)~") + c.param + "]}");
+    auto got = rows("SELECT typeof(v) AS type, CAST(v AS TEXT) AS text FROM t ORDER BY id DESC LIMIT 1");
+    EXPECT_EQ(got[0]["type"], c.type) << c.param;
+    if (std::string(c.type) != "null") {
+      EXPECT_EQ(got[0]["text"], c.stored) << c.param;
+    }
+  }
+}
+
+TEST_F(SqlBridge, ColumnsMapFromSqlToJson) {
+  auto got = rows(
+      "SELECT NULL AS n, 42 AS i, -7 AS neg, 2.5 AS r, 1e999 AS inf, -1e999 AS ninf, 'x' AS s, "
+      "x'010203' AS b, CAST(x'61FF62' AS TEXT) AS bad, 1 AS dup, 2 AS dup");
+  EXPECT_EQ(got, json::parse(R"~([{"n":null,"i":42,"neg":-7,"r":2.5,"inf":null,"ninf":null,"s":"x",
+      "b":"<blob 3 bytes>","bad":"a\uFFFDb","dup":2}])~"));
+  // Members are written sorted by name.
+  Reply r = call("db_select", R"~({"sql":"SELECT 1 AS z, 2 AS a","params":[]})~");
+  EXPECT_EQ(r.body, R"~([{"a":2,"z":1}])~");
+}
+
+TEST_F(SqlBridge, ExecuteReportsChangesAndLastInsertId) {
+  Reply r = call("db_execute", R"~({"sql":"INSERT INTO t (v) VALUES (?), (?)","params":[1,2]})~");
+  EXPECT_EQ(r, Reply::json_text(R"~({"lastInsertId":2,"rowsAffected":2})~"));
+  EXPECT_EQ(ok(R"~({"sql":"UPDATE t SET v = 0","params":[]})~"), json::parse(R"~({"lastInsertId":2,"rowsAffected":2})~"));
+}
+
+TEST_F(SqlBridge, BadStatementsFailWithTheirTextAndRunNothing) {
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"db_execute", R"~({"sql":"INSERT INTO t (v) VALUES (1); INSERT INTO t (v) VALUES (2)","params":[]})~",
+       "Multiple statements provided"},
+      {"db_select", R"~({"sql":"SELECT 1; SELECT 2","params":[]})~", "Multiple statements provided"},
+      {"db_select", R"~({"sql":"SELECT ?, ?","params":[1]})~",
+       "Wrong number of parameters passed to query. Got 1, needed 2"},
+      {"db_select", R"~({"sql":"SELECT ?, ?","params":[1,2,3]})~",
+       "Wrong number of parameters passed to query. Got 3, needed 2"},
+      {"db_execute", R"~({"sql":"INSERT INTO t (v, u) VALUES (?, ?)","params":[1,2,3,4,5]})~",
+       "Wrong number of parameters passed to query. Got 3, needed 2"},
+      {"db_execute", R"~({"sql":"SELECT 1","params":[]})~",
+       "Execute returned results - did you mean to call query?"},
+      {"db_execute", R"~({"sql":"INSERT INTO nope VALUES (1)","params":[]})~",
+       "no such table: nope"},
+      {"db_select", R"~({"sql":"SELEC 1","params":[]})~", "near \"SELEC\": syntax error in SELEC 1 at offset 0"},
+      {"db_execute", R"~({"sql":"INSERT INTO c (t_id) VALUES (99)","params":[]})~", "FOREIGN KEY constraint failed"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(call(c.command, c.args), Reply::error(c.error)) << c.args;
+  }
+  EXPECT_EQ(rows("SELECT count(*) AS n FROM t")[0]["n"], 0);
+  // Comments after the one statement are fine.
+  ok(R"~({"sql":"INSERT INTO t (v) VALUES (1); -- note\n /* more */ ","params":[]})~");
+}
+
+TEST_F(SqlBridge, UniqueViolationKeepsSqlitesText) {
+  ok(R"~({"sql":"INSERT INTO t (u) VALUES ('FR-1')","params":[]})~");
+  EXPECT_EQ(call("db_execute", R"~({"sql":"INSERT INTO t (u) VALUES ('FR-1')","params":[]})~"),
+            Reply::error("UNIQUE constraint failed: t.u"));
+}
+
+TEST_F(SqlBridge, SelectRunsAChangingStatementAndGivesNoRows) {
+  ok(R"~({"sql":"INSERT INTO t (v) VALUES (1)","params":[]})~");
+  EXPECT_EQ(call("db_select", R"~({"sql":"DELETE FROM t","params":[]})~"), Reply::json_text("[]"));
+  EXPECT_EQ(rows("SELECT count(*) AS n FROM t")[0]["n"], 0);
+}
+
+TEST_F(SqlBridge, BatchResolvesReferencesToEarlierInserts) {
+  ok(R"~({"sql":"INSERT INTO t (v) VALUES ('seed')","params":[]})~");  // row id 1
+  Reply r = call("db_batch", R"~({"stmts":[
+      {"sql":"INSERT INTO t (v) VALUES (?)","params":[{"$ref":0}]},
+      {"sql":"INSERT INTO t (v) VALUES (?)","params":[{"$ref":0}]},
+      ["INSERT INTO t (v) VALUES (?)",[{"$ref":1}]],
+      {"sql":"INSERT INTO t (v) VALUES (?)","params":[{"$ref":9}]},
+      {"sql":"INSERT INTO t (v) VALUES (?)","params":[{"$ref":-1}]},
+      {"sql":"INSERT INTO t (v) VALUES (?)","params":[{"$ref":0.5}]},
+      {"sql":"INSERT INTO t (v) VALUES (?)","params":[{"$ref":"0"}]},
+      {"sql":"INSERT INTO c (t_id) VALUES (?)","params":[{"$ref":2,"other":1}]}
+  ]})~");
+  ASSERT_EQ(r.kind, Reply::Kind::json) << r.body;
+  auto results = json::parse(r.body);
+  ASSERT_EQ(results.size(), 8u);
+  EXPECT_EQ(results[0], json::parse(R"~({"lastInsertId":2,"rowsAffected":1})~"));
+  EXPECT_EQ(results[7], json::parse(R"~({"lastInsertId":1,"rowsAffected":1})~"));
+  auto got = rows("SELECT quote(v) AS v FROM t WHERE id > 1 ORDER BY id");
+  std::vector<std::string> values;
+  for (const auto& row : got) values.push_back(row["v"]);
+  EXPECT_EQ(values, (std::vector<std::string>{"NULL", "2", "3", "NULL", R"~('{"$ref":-1}')~",
+                                              R"~('{"$ref":0.5}')~", R"~('{"$ref":"0"}')~"}));
+  EXPECT_EQ(rows("SELECT t_id FROM c")[0]["t_id"], 4);
+}
+
+TEST_F(SqlBridge, FailedBatchLeavesNoTraceAndTheNextCommandRuns) {
+  const char* failing_at[] = {
+      R"~({"stmts":[{"sql":"INSERT INTO t (u) VALUES ('a')","params":[]},
+                   {"sql":"INSERT INTO t (u) VALUES ('b')","params":[]},
+                   {"sql":"INSERT INTO t (u) VALUES ('a')","params":[]},
+                   {"sql":"INSERT INTO t (u) VALUES ('c')","params":[]}]})~",
+      R"~({"stmts":[{"sql":"INSERT INTO t (u) VALUES ('a')","params":[]},
+                   {"sql":"INSERT INTO t (u) VALUES ('b')","params":[]},
+                   {"sql":"SELECT 1","params":[]}]})~",
+      R"~({"stmts":[{"sql":"INSERT INTO t (u) VALUES ('a')","params":[]},
+                   {"sql":"INSERT INTO t (u) VALUES ('b')","params":[]},
+                   {"sql":"BEGIN","params":[]}]})~",
+      R"~({"stmts":[{"sql":"INSERT INTO t (u) VALUES ('a')","params":[]},
+                   {"sql":"INSERT INTO t (u) VALUES ('b')","params":[]},
+                   {"sql":"COMMIT","params":[]},
+                   {"sql":"INSERT INTO t (u) VALUES ('a')","params":[]}]})~",
+  };
+  const char* errors[] = {"UNIQUE constraint failed: t.u", "Execute returned results - did you mean to call query?",
+                          "not authorized", "not authorized"};
+  for (std::size_t i = 0; i < std::size(failing_at); ++i) {
+    Reply r = call("db_batch", failing_at[i]);
+    ASSERT_EQ(r.kind, Reply::Kind::error) << failing_at[i];
+    if (errors[i]) {
+      EXPECT_EQ(r.body, errors[i]);
+    }
+    EXPECT_EQ(rows("SELECT count(*) AS n FROM t")[0]["n"], 0) << failing_at[i];
+    ok(R"~({"sql":"INSERT INTO t (u) VALUES ('after')","params":[]})~");
+    ok(R"~({"sql":"DELETE FROM t","params":[]})~");
+  }
+}
+
+TEST_F(SqlBridge, EmptyBatchGivesAnEmptyArray) {
+  EXPECT_EQ(call("db_batch", R"~({"stmts":[]})~"), Reply::json_text("[]"));
+}
+
+TEST_F(SqlBridge, ConnectionRunsWithTheFarmPragmas) {
+  EXPECT_EQ(rows("PRAGMA journal_mode")[0]["journal_mode"], "wal");
+  EXPECT_EQ(rows("PRAGMA foreign_keys")[0]["foreign_keys"], 1);
+  EXPECT_EQ(rows("PRAGMA synchronous")[0]["synchronous"], 2);
+  EXPECT_EQ(rows("PRAGMA busy_timeout")[0]["timeout"], 5000);
+}
+
+TEST(OpenFarmDb, CreatesMissingFilesAndRefusesOthers) {
+  test::TempDir tmp;
+  ASSERT_TRUE(open_farm_db(tmp / "new.db"));
+  EXPECT_TRUE(std::filesystem::exists(tmp / "new.db"));
+
+  test::write_file(tmp / "notes.db", std::string(4096, 'x'));
+  auto db = open_farm_db(tmp / "notes.db");
+  ASSERT_FALSE(db);
+  EXPECT_EQ(db.error(), "file is not a database");
+}
+
+TEST(SqlBridgeClosed, EveryCommandNeedsAnOpenFarm) {
+  test::TempDir tmp;
+  auto state = create_app_state(tmp.path());
+  ASSERT_TRUE(state);
+  for (auto [name, args] : {std::pair{"db_execute", R"~({"sql":"SELECT 1","params":[]})~"},
+                            std::pair{"db_select", R"~({"sql":"SELECT 1","params":[]})~"},
+                            std::pair{"db_batch", R"~({"stmts":[]})~"}}) {
+    EXPECT_EQ(handle_request(json_request(name, args), **state), Reply::error("database not open")) << name;
+  }
+}
+
+}  // namespace
+}  // namespace harvel

@@ -1,0 +1,67 @@
+// Shared fixtures for host tests: a fresh temporary folder and JSON helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/command.h"
+
+namespace harvel::test {
+
+// A folder of its own for each test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() /
+            ("harvel-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline void write_file(const std::filesystem::path& p, const std::string& content) {
+  std::ofstream(p, std::ios::binary) << content;
+}
+
+// A request as the page sends it: JSON text parsed like the transport parses it.
+inline Request json_request(std::string name, const std::string& args_json = "{}") {
+  Request r;
+  r.name = std::move(name);
+  r.args = nlohmann::json::parse(args_json);
+  return r;
+}
+
+inline Request raw_request(std::string name, std::string bytes) {
+  Request r;
+  r.name = std::move(name);
+  r.raw = std::move(bytes);
+  return r;
+}
+
+}  // namespace harvel::test
+
+namespace harvel {
+inline void PrintTo(const Reply& r, std::ostream* os) {
+  const char* kinds[] = {"json", "bytes", "error"};
+  *os << kinds[static_cast<int>(r.kind)] << ": " << r.body;
+}
+}  // namespace harvel
