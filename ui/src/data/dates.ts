@@ -1,0 +1,77 @@
+// Date texts (year-month-day) on the computer's local calendar. Arithmetic
+// works on calendar fields, never on elapsed milliseconds, so daylight-saving
+// changes cannot shift a result by a day.
+
+const DAY_MS = 86_400_000;
+
+function pad(n: number, width: number): string {
+  return String(n).padStart(width, '0');
+}
+
+/** The local date of `date` as a date text; years below 1000 are zero-filled. */
+export function dateText(date: Date): string {
+  return `${pad(date.getFullYear(), 4)}-${pad(date.getMonth() + 1, 2)}-${pad(date.getDate(), 2)}`;
+}
+
+/** Today's local date as a date text. */
+export function today(): string {
+  return dateText(new Date());
+}
+
+/** Local date from calendar fields; months and days out of range carry over. */
+function localDate(year: number, monthIndex: number, day: number): Date {
+  const date = new Date(2000, 0, 1);
+  // setFullYear, unlike the constructor, does not read 0-99 as 1900-1999.
+  date.setFullYear(year, monthIndex, day);
+  return date;
+}
+
+function fields(text: string): [number, number, number] {
+  const [y = NaN, m = NaN, d = NaN] = text.slice(0, 10).split('-').map(Number);
+  return [y, m, d];
+}
+
+/** The local midnight of a date text. */
+export function parseDate(text: string): Date {
+  const [y, m, d] = fields(text);
+  return localDate(y, m - 1, d);
+}
+
+export function addDays(text: string, n: number): string {
+  const date = parseDate(text);
+  date.setDate(date.getDate() + n);
+  return dateText(date);
+}
+
+/** Moves by n months, the day clamped to the end of the target month. */
+export function addMonths(text: string, n: number): string {
+  const date = parseDate(text);
+  const day = date.getDate();
+  const target = localDate(date.getFullYear(), date.getMonth() + n, 1);
+  const lastDay = localDate(target.getFullYear(), target.getMonth() + 1, 0).getDate();
+  target.setDate(Math.min(day, lastDay));
+  return dateText(target);
+}
+
+/** Whole days from a to b; days of 23 or 25 hours count as one. */
+export function daysBetween(a: string, b: string): number {
+  return Math.round((parseDate(b).getTime() - parseDate(a).getTime()) / DAY_MS);
+}
+
+/** Full months from birth to the day, never below 0; null without a birth date. */
+export function ageInMonths(birth: string | null | undefined, day: string = today()): number | null {
+  if (!birth) return null;
+  const b = parseDate(birth);
+  const d = parseDate(day);
+  const months =
+    12 * (d.getFullYear() - b.getFullYear()) +
+    (d.getMonth() - b.getMonth()) -
+    (d.getDate() < b.getDate() ? 1 : 0);
+  return Math.max(0, months);
+}
+
+/** The last day of a month text (year-month). */
+export function monthEnd(month: string): string {
+  const [y = NaN, m = NaN] = month.split('-').map(Number);
+  return dateText(localDate(y, m, 0));
+}

@@ -1,0 +1,36 @@
+// Cleaning of values that come from forms, and the rounding used in figures.
+
+/** Trimmed text, or null when nothing is left. */
+export function cleanText(value: string | null | undefined): string | null {
+  const text = (value ?? '').trim();
+  return text === '' ? null : text;
+}
+
+/**
+ * The value as a number, or null when it is missing or not a finite number.
+ * An empty text converts to 0, as the front end's number conversion does.
+ */
+export function toNumber(value: unknown): number | null {
+  if (value === null || value === undefined) return null;
+  const n = Number(value);
+  return Number.isFinite(n) ? n : null;
+}
+
+/**
+ * Rounds to `decimals` places, halves upward. Binary fractions such as
+ * 0.145 * 100 = 14.499999999999998 count as the halves they stand for.
+ */
+export function roundHalfUp(value: number, decimals = 0): number {
+  const factor = 10 ** decimals;
+  const scaled = value * factor;
+  const floor = Math.floor(scaled);
+  const rest = scaled - floor;
+  const tolerance = 1e-9 * Math.max(1, Math.abs(scaled));
+  const whole = rest >= 0.5 - tolerance ? floor + 1 : floor;
+  return whole / factor;
+}
+
+/** The value written with one decimal, halves upward (1.25 gives "1.3"). */
+export function oneDecimal(value: number): string {
+  return roundHalfUp(value, 1).toFixed(1);
+}

@@ -1,0 +1,169 @@
+// The repository frame: settings, animal codes, the one animal insert, the
+// animal record check, audit statements and the translation of uniqueness
+// failures. Every change runs its checks first, then writes all its
+// statements, audit rows last, as one batch; a failed batch writes nothing
+// and, since codes follow the highest one stored, uses up no animal code.
+import { DomainError } from './domainError';
+import { today as localToday } from './dates';
+import type { FarmDb, RowRef, SqlParam, Stmt } from './farmDb';
+import { cleanText, toNumber } from './input';
+import { settingsDefaults, type FarmSettings, type SettingKey } from './rules';
+
+export type Sex = 'F' | 'M';
+export type AnimalOrigin = 'initial' | 'purchased' | 'born';
+
+/** The animal record that the animal forms hand to the repository. */
+export interface AnimalInput {
+  ear_tag?: string | null;
+  name?: string | null;
+  sex: Sex | string;
+  breed?: string | null;
+  birth_date?: string | null;
+  birth_date_estimated?: boolean | number | null;
+  dam_id?: number | null;
+  sire_id?: number | null;
+  purchase_price?: number | string | null;
+  birth_weight?: number | string | null;
+  photo?: string | null;
+  notes?: string | null;
+  is_breeder?: boolean | number | null;
+  zone_id?: number | null;
+}
+
+export interface AnimalLinks {
+  purchase_id?: number | RowRef | null;
+  lambing_id?: number | RowRef | null;
+}
+
+export interface RepositoryOptions {
+  /** Today's local date text; tests pass a fixed day. */
+  today?: () => string;
+}
+
+/** The audit row of a change, to be placed after the statements it describes. */
+export function auditStmt(
+  action: string,
+  entity: string,
+  entityId: number | RowRef | null,
+  details?: object | null,
+): Stmt {
+  return {
+    sql: 'INSERT INTO audit_log (action, entity, entity_id, details) VALUES (?,?,?,?)',
+    params: [action, entity, entityId, details == null ? null : JSON.stringify(details)],
+  };
+}
+
+/** Turns a uniqueness failure on an ear tag or a catalogue name into its domain error. */
+export function mapUniqueError(error: unknown): never {
+  const text = error instanceof Error ? error.message : String(error);
+  if (/UNIQUE.*ear_tag/i.test(text)) throw new DomainError('ear_tag_taken');
+  if (/UNIQUE.*(treatment_types|feed_types|zones)\.name/i.test(text)) throw new DomainError('name_taken');
+  throw error;
+}
+
+export function animalCode(n: number): string {
+  return `S-${String(n).padStart(4, '0')}`;
+}
+
+function settingText(value: unknown): string {
+  if (typeof value === 'boolean') return value ? '1' : '0';
+  return String(value);
+}
+
+export class FarmRepository {
+  readonly db: FarmDb;
+  protected readonly today: () => string;
+
+  constructor(db: FarmDb, options: RepositoryOptions = {}) {
+    this.db = db;
+    this.today = options.today ?? localToday;
+  }
+
+  async getSettings(): Promise<FarmSettings> {
+    const rows = await this.db.select<{ key: string; value: string | null }>('SELECT key, value FROM settings');
+    const settings: FarmSettings = { ...settingsDefaults };
+    const target = settings as unknown as Record<string, unknown>;
+    for (const { key, value } of rows) {
+      if (!Object.prototype.hasOwnProperty.call(settingsDefaults, key)) continue;
+      const fallback = settingsDefaults[key as SettingKey];
+      const text = value ?? '';
+      if (typeof fallback === 'number') {
+        // A damaged number keeps its default rather than spreading NaN.
+        const n = Number(text);
+        target[key] = Number.isFinite(n) ? n : fallback;
+      } else if (typeof fallback === 'boolean') {
+        target[key] = text === '1';
+      } else {
+        target[key] = text;
+      }
+    }
+    return settings;
+  }
+
+  async saveSettings(changes: Partial<FarmSettings>): Promise<void> {
+    const stmts: Stmt[] = [];
+    for (const [key, value] of Object.entries(changes)) {
+      // A number that is not finite is missing: the stored value stays.
+      if (value === undefined || (typeof value === 'number' && !Number.isFinite(value))) continue;
+      stmts.push({
+        sql: 'INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value',
+        params: [key, settingText(value)],
+      });
+    }
+    stmts.push(auditStmt('update', 'settings', null, changes));
+    await this.db.batch(stmts);
+  }
+
+  /** The next n free animal codes, in increasing order. */
+  async nextCodes(n: number): Promise<string[]> {
+    const rows = await this.db.select<{ m: number | null }>(
+      "SELECT MAX(CAST(SUBSTR(code, 3) AS INTEGER)) AS m FROM animals WHERE code LIKE 'S-%'",
+    );
+    const first = (rows[0]?.m ?? 0) + 1;
+    return Array.from({ length: Math.max(0, Math.floor(n)) }, (_, i) => animalCode(first + i));
+  }
+
+  insertAnimalStmt(
+    code: string,
+    a: AnimalInput,
+    origin: AnimalOrigin,
+    entryDate: string,
+    links: AnimalLinks = {},
+  ): Stmt {
+    const params: SqlParam[] = [
+      code,
+      cleanText(a.ear_tag),
+      cleanText(a.name),
+      a.sex,
+      cleanText(a.breed),
+      cleanText(a.birth_date),
+      a.birth_date_estimated ? 1 : 0,
+      a.dam_id ?? null,
+      a.sire_id ?? null,
+      origin,
+      entryDate,
+      links.purchase_id ?? null,
+      toNumber(a.purchase_price),
+      links.lambing_id ?? null,
+      toNumber(a.birth_weight),
+      a.photo || null,
+      cleanText(a.notes),
+      a.sex === 'M' && a.is_breeder ? 1 : 0,
+      a.zone_id ? a.zone_id : null,
+    ];
+    return {
+      sql:
+        'INSERT INTO animals (code, ear_tag, name, sex, breed, birth_date, birth_date_estimated, dam_id, sire_id, ' +
+        'origin, entry_date, purchase_id, purchase_price, lambing_id, birth_weight, photo, notes, is_breeder, zone_id) ' +
+        'VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)',
+      params,
+    };
+  }
+
+  /** Throws the first domain error that the record breaks. */
+  validateAnimal(a: AnimalInput): void {
+    if (a.sex !== 'F' && a.sex !== 'M') throw new DomainError('sex_required');
+    const birth = cleanText(a.birth_date);
+    if (birth !== null && birth > this.today()) throw new DomainError('future_date');
+  }
+}

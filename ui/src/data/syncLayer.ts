@@ -1,0 +1,65 @@
+// Migration 10: the sync layer. Every synced row carries `uid` (its identity
+// across copies of a farm) and `mtime` (Unix milliseconds of its last change),
+// kept by triggers whatever code writes the row; deletions leave tombstones.
+// Each trigger stands on one line so that the script splitter keeps it whole.
+
+/** Current time in Unix milliseconds; one value per statement step. */
+export const NOW_MS = "CAST((julianday('now') - 2440587.5) * 86400000 AS INTEGER)";
+/** 32 lower-case hexadecimal characters, fresh for each row. */
+export const NEW_UID = 'lower(hex(randomblob(16)))';
+
+/** The synced tables, in the fixed order that migration 10 and the sync files use. */
+export const syncedTables = [
+  'purchases',
+  'lambings',
+  'animals',
+  'weights',
+  'sales',
+  'treatment_types',
+  'treatments',
+  'treatment_animals',
+  'expenses',
+  'incomes',
+  'audit_log',
+  'lessons',
+  'lesson_slides',
+  'feed_types',
+  'feed_moves',
+  'zones',
+] as const;
+
+export type SyncedTable = (typeof syncedTables)[number];
+
+const UNLOCKED_SAME_MTIME = 'NEW.mtime IS OLD.mtime AND NOT EXISTS (SELECT 1 FROM sync_lock)';
+
+function tableStatements(t: SyncedTable): string[] {
+  return [
+    `ALTER TABLE ${t} ADD COLUMN uid TEXT`,
+    `ALTER TABLE ${t} ADD COLUMN mtime INTEGER`,
+    // Existing rows are filled before the triggers exist: no tombstones, no extra updates.
+    `UPDATE ${t} SET uid = ${NEW_UID}, mtime = ${NOW_MS}`,
+    `CREATE UNIQUE INDEX idx_${t}_uid ON ${t}(uid)`,
+    `CREATE TRIGGER ${t}_sync_ins AFTER INSERT ON ${t} FOR EACH ROW WHEN NEW.uid IS NULL OR NEW.mtime IS NULL BEGIN UPDATE ${t} SET uid = COALESCE(uid, ${NEW_UID}), mtime = COALESCE(mtime, ${NOW_MS}) WHERE rowid = NEW.rowid; END`,
+    `CREATE TRIGGER ${t}_sync_upd AFTER UPDATE ON ${t} FOR EACH ROW WHEN ${UNLOCKED_SAME_MTIME} BEGIN UPDATE ${t} SET mtime = ${NOW_MS} WHERE rowid = NEW.rowid; END`,
+    `CREATE TRIGGER ${t}_sync_del AFTER DELETE ON ${t} FOR EACH ROW WHEN OLD.uid IS NOT NULL BEGIN INSERT OR REPLACE INTO sync_tombstones (tbl, uid, mtime) VALUES ('${t}', OLD.uid, ${NOW_MS}); END`,
+  ];
+}
+
+/** The statements of migration 10, in order. */
+export function syncLayerStatements(): string[] {
+  return [
+    'CREATE TABLE sync_tombstones (tbl TEXT NOT NULL, uid TEXT NOT NULL, mtime INTEGER NOT NULL, PRIMARY KEY (tbl, uid))',
+    'CREATE TABLE sync_alias (tbl TEXT NOT NULL, other_uid TEXT NOT NULL, local_uid TEXT NOT NULL, PRIMARY KEY (tbl, other_uid))',
+    'CREATE TABLE sync_lock (k INTEGER)',
+    'ALTER TABLE settings ADD COLUMN mtime INTEGER',
+    `UPDATE settings SET mtime = ${NOW_MS}`,
+    `CREATE TRIGGER settings_sync_ins AFTER INSERT ON settings FOR EACH ROW WHEN NEW.mtime IS NULL BEGIN UPDATE settings SET mtime = ${NOW_MS} WHERE rowid = NEW.rowid; END`,
+    `CREATE TRIGGER settings_sync_upd AFTER UPDATE ON settings FOR EACH ROW WHEN ${UNLOCKED_SAME_MTIME} BEGIN UPDATE settings SET mtime = ${NOW_MS} WHERE rowid = NEW.rowid; END`,
+    ...syncedTables.flatMap(tableStatements),
+  ];
+}
+
+/** Migration 10 as one script: statements joined by a semicolon and a line break. */
+export function syncLayerScript(): string {
+  return `${syncLayerStatements().join(';\n')};\n`;
+}
