@@ -1,0 +1,72 @@
+#include "lib/files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace harvel {
+namespace fs = std::filesystem;
+namespace {
+
+// Closes a descriptor on every path out.
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+Result<std::string> read_file(const fs::path& path) {
+  Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (f.fd < 0) return err_text(os_error_text(errno));
+  std::string out;
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(f.fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return err_text(os_error_text(errno));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+Result<void> sync_path(const fs::path& path) {
+  Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (f.fd < 0) return err_text(os_error_text(errno));
+  if (::fsync(f.fd) != 0) return err_text(os_error_text(errno));
+  return {};
+}
+
+Result<void> write_file_atomic(const fs::path& path, std::string_view bytes, std::string_view temp_suffix) {
+  fs::path temp = path;
+  temp += std::string(temp_suffix);
+  auto fail = [&](int code) -> Result<void> {
+    ::unlink(temp.c_str());
+    return err_text(os_error_text(code));
+  };
+  {
+    Fd f{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+    if (f.fd < 0) return err_text(os_error_text(errno));
+    for (std::size_t done = 0; done < bytes.size();) {
+      ssize_t n = ::write(f.fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return fail(errno);
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(f.fd) != 0) return fail(errno);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) return fail(errno);
+  fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  (void)sync_path(folder);  // the rename is done; a folder that refuses fsync loses nothing here
+  return {};
+}
+
+}  // namespace harvel
