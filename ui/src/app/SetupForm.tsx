@@ -44,8 +44,12 @@ export function SetupForm() {
           <FarmLogo name={name.trim() || brandName} size={96} />
         </div>
         <h2>{t('welcome')}</h2>
-        <Field label={t('language')}>
-          <div className="seg" role="group">
+        {/* Not a label: a label would lend its text to the first button. */}
+        <div className="field">
+          <span className="field-label" id="setup-lang">
+            {t('language')}
+          </span>
+          <div className="seg" role="group" aria-labelledby="setup-lang">
             {(['ar', 'fr'] as const).map((code) => (
               <button
                 key={code}
@@ -58,7 +62,7 @@ export function SetupForm() {
               </button>
             ))}
           </div>
-        </Field>
+        </div>
         <Field label={t('farmName')}>
           <input value={name} required maxLength={40} onChange={(event) => setName(event.target.value)} />
         </Field>
