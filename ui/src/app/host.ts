@@ -32,8 +32,10 @@ export interface AskOptions {
   kind?: 'info' | 'warning' | 'error';
 }
 
+type InvokeFn = <T>(cmd: string, args?: InvokeArgs, options?: InvokeOptions) => Promise<T>;
+
 interface InvokeModule {
-  invoke<T>(cmd: string, args?: InvokeArgs, options?: InvokeOptions): Promise<T>;
+  loadInvoke(): Promise<InvokeFn>;
 }
 
 interface DialogModule {
@@ -43,10 +45,11 @@ interface DialogModule {
 }
 
 interface HostDbModule {
-  hostDb: FarmDb | (() => FarmDb);
+  hostDb(): FarmDb;
 }
 
-// The shell's modules, bundled lazily when they are present in the tree.
+// The shell's modules (`loadInvoke`, the dialog client, `hostDb`), bundled
+// lazily when they are present in the tree.
 const shellModules = import.meta.glob(['../host/invoke.ts', '../host/dialog.ts', '../data/hostDb.ts']);
 
 async function load<T>(path: string): Promise<T> {
@@ -57,8 +60,8 @@ async function load<T>(path: string): Promise<T> {
 
 /** Calls a host command; rejects with the host's error text as a plain string. */
 export async function invoke<T>(cmd: string, args?: InvokeArgs, options?: InvokeOptions): Promise<T> {
-  const m = await load<InvokeModule>('../host/invoke.ts');
-  return m.invoke<T>(cmd, args, options);
+  const call = await (await load<InvokeModule>('../host/invoke.ts')).loadInvoke();
+  return call<T>(cmd, args, options);
 }
 
 /** The native open-file dialog: the chosen path(s), or null when cancelled. */
@@ -78,6 +81,5 @@ export async function askDialog(text: string, options: AskOptions): Promise<bool
 
 /** A new database interface that reaches whatever farm the host has open. */
 export async function openHostDb(): Promise<FarmDb> {
-  const { hostDb } = await load<HostDbModule>('../data/hostDb.ts');
-  return typeof hostDb === 'function' ? hostDb() : hostDb;
+  return (await load<HostDbModule>('../data/hostDb.ts')).hostDb();
 }
