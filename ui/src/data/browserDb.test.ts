@@ -197,6 +197,11 @@ describe('connection', () => {
     expect(await copy.select('SELECT id, v FROM t')).toEqual([{ id: 1, v: 'kept' }]);
   });
 
+  it('refuses an image that is not a database', async () => {
+    const text = new TextEncoder().encode('farm notes, not a database\n'.repeat(40));
+    await expect(browserDb(text)).rejects.toBe('file is not a database');
+  });
+
   it('calls the change callback after execute and batch only', async () => {
     const onChange = vi.fn();
     const watched = await browserDb(null, { onChange });
