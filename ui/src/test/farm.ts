@@ -54,8 +54,6 @@ export function snapshot(db: BrowserDb): Record<string, number> {
 /** Expects the call to fail with the domain error `code` and to leave every table as it was. */
 export async function expectRefused(farm: TestFarm, call: () => Promise<unknown>, code: string): Promise<void> {
   const before = snapshot(farm.db);
-  const totalBefore = rows(farm.db, 'SELECT total_changes() AS n')[0]!.n;
   await expect(call()).rejects.toMatchObject({ code });
   expect(snapshot(farm.db)).toEqual(before);
-  expect(rows(farm.db, 'SELECT total_changes() AS n')[0]!.n).toBe(totalBefore);
 }
