@@ -42,7 +42,14 @@ export async function browserDb(
 ): Promise<BrowserDb> {
   const engine = await sqlEngine();
   const raw = new engine.Database(image ?? undefined);
-  raw.run('PRAGMA foreign_keys = ON');
+  try {
+    raw.run('PRAGMA foreign_keys = ON');
+    // Reads the header, so an image that is no database fails here, not later.
+    raw.exec('SELECT COUNT(*) FROM sqlite_master');
+  } catch (error) {
+    raw.close();
+    throw errorText(error);
+  }
   const changed = (): void => options.onChange?.();
 
   return {
@@ -53,13 +60,13 @@ export async function browserDb(
       raw.run('PRAGMA foreign_keys = ON');
       return bytes;
     },
-    async execute(sql, params = []) {
-      const result = guarded(() => execStatement(raw, sql, params.map(toBound)));
+    async execute(sql, params) {
+      const result = guarded(() => execStatement(raw, sql, (params ?? []).map(toBound)));
       changed();
       return result;
     },
-    async select<T extends object = RowObject>(sql: string, params: readonly SqlParam[] = []) {
-      return guarded(() => selectRows(raw, sql, params.map(toBound))) as T[];
+    async select<T extends object = RowObject>(sql: string, params?: readonly SqlParam[]) {
+      return guarded(() => selectRows(raw, sql, (params ?? []).map(toBound))) as T[];
     },
     async batch(stmts) {
       const results = guarded(() => runBatch(raw, stmts));
@@ -204,8 +211,8 @@ function closeIterator(iterator: StatementIterator): void {
 function onlySpaceAndComments(text: string): boolean {
   let i = 0;
   while (i < text.length) {
-    const c = text[i] ?? '';
-    if (/\s/.test(c)) {
+    // SQLite's own white space; other spaces are tokens to it.
+    if (' \t\n\f\r'.includes(text[i] ?? 'x')) {
       i += 1;
     } else if (text.startsWith('--', i)) {
       const end = text.indexOf('\n', i);
@@ -221,10 +228,13 @@ function onlySpaceAndComments(text: string): boolean {
 }
 
 const RANGE_ERROR = 'column index out of range';
+/** SQLite's highest parameter index. */
+const MAX_PARAMETERS = 32766;
 
 /** Whether the statement has at least k parameter slots. */
 function takes(stmt: Statement, k: number): boolean {
   try {
+    // Zeros, not nulls: sql.js ignores the failure to bind a null.
     stmt.bind(new Array<number>(k).fill(0));
     return true;
   } catch (error) {
@@ -245,7 +255,7 @@ function parameterCount(stmt: Statement, given: number): number {
     if (!takes(stmt, given + 1)) return given;
     low = given + 1;
     let step = 1;
-    while (takes(stmt, low + step)) {
+    while (low + step <= MAX_PARAMETERS && takes(stmt, low + step)) {
       low += step;
       step *= 2;
     }
