@@ -119,11 +119,13 @@ function withCategory<T extends Omit<AnimalRow, 'age_months' | 'category'>>(
   adultAgeMonths: number,
   day: string,
 ): (T & Pick<AnimalRow, 'age_months' | 'category'>)[] {
-  return rows.map((row) => ({
-    ...row,
-    age_months: ageInMonths(row.birth_date, day),
-    category: animalCategory(row, adultAgeMonths, day),
-  }));
+  // The rows are fresh from the select: completing them in place spares a copy of a large list.
+  return rows.map((row) =>
+    Object.assign(row, {
+      age_months: ageInMonths(row.birth_date, day),
+      category: animalCategory(row, adultAgeMonths, day),
+    }),
+  );
 }
 
 /** The animal's status and code; refuses a missing or departed animal. */
