@@ -1,6 +1,6 @@
 // The open farm's context for the setup form and the main layout.
 import { createContext, useContext } from 'react';
-import type { FarmRepository } from '../data/repository';
+import type { FarmRepository } from '../data';
 import type { FarmSettings } from '../data/rules';
 import type { PageKey } from './navigation';
 import type { ToastKind } from './toasts';

@@ -11,7 +11,7 @@ vi.mock('./host', () => host);
 import { browserDb } from '../data/browserDb';
 import type { FarmDb, SqlParam } from '../data/farmDb';
 import { migrate } from '../data/migrate';
-import { FarmRepository } from '../data/repository';
+import { FarmRepository } from '../data';
 import { AppShell, type ShellServices } from './AppShell';
 import { useApp } from './AppContext';
 import { pages } from './pages';
@@ -20,10 +20,12 @@ import { useViewState } from './viewState';
 import { Modal } from './widgets/Modal';
 import { Pending } from './widgets/Pending';
 
+// The tag search answers whatever the test puts in `hits`.
 class TaggedRepository extends FarmRepository {
   hits: { id: number }[] = [];
-  async findByTag(): Promise<{ id: number }[]> {
-    return this.hits;
+  constructor(db: FarmDb) {
+    super(db);
+    this.findByTag = async () => this.hits;
   }
 }
 

@@ -6,7 +6,7 @@
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
 import type { FarmDb } from '../data/farmDb';
 import { migrate } from '../data/migrate';
-import { FarmRepository } from '../data/repository';
+import { FarmRepository } from '../data';
 import type { FarmSettings } from '../data/rules';
 import { FarmPicker } from '../farms/FarmPicker';
 import { farmRegistry } from '../farms/farmRegistry';

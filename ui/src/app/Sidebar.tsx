@@ -6,7 +6,6 @@ import { brandName } from './i18n/brand';
 import { useI18n } from './i18n/I18nContext';
 import { langNames, otherLang } from './i18n/messages';
 import { navItems, type Route } from './navigation';
-import { findByTagOf } from './repoExtras';
 import { setViewState } from './viewState';
 import { FarmLogo } from './widgets/FarmLogo';
 
@@ -21,7 +20,7 @@ export function Sidebar({ route }: { route: Route }) {
     event.preventDefault();
     const text = tag.trim();
     if (!text) return;
-    const hits = await findByTagOf(repo, text);
+    const hits = await repo.findByTag(text);
     const [first] = hits;
     if (hits.length === 1 && first) {
       setTag('');

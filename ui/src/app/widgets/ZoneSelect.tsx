@@ -1,7 +1,6 @@
 // A select of the farm's zones; gives the zone id or null.
 import { useApp } from '../AppContext';
 import { useI18n } from '../i18n/I18nContext';
-import { listZonesOf } from '../repoExtras';
 import { useLoad } from '../useLoad';
 
 export interface ZoneSelectProps {
@@ -13,7 +12,7 @@ export interface ZoneSelectProps {
 export function ZoneSelect({ value, onChange, allowNone = true }: ZoneSelectProps) {
   const { repo } = useApp();
   const { t } = useI18n();
-  const [zones] = useLoad(() => listZonesOf(repo));
+  const [zones] = useLoad(async () => (await repo.listZones()).zones);
   if (!zones) return null;
   if (zones.length === 0) return <span className="muted">{t('noZonesYet')}</span>;
   return (
