@@ -67,6 +67,8 @@ Result<std::string> copy_open_farm(AppState& state, std::time_t when, std::strin
     return std::unexpected(opened.error());
   }
   dest = std::move(*opened);
+  // The copy is synced once, after its check and before it takes its name: per-step syncs buy nothing.
+  (void)exec_script(dest.get(), "PRAGMA synchronous=OFF");
   if (auto copied = copy_database((*db)->get(), dest.get()); !copied) {
     dest.reset();
     remove_temp(temp);
