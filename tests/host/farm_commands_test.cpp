@@ -6,6 +6,7 @@
 #include "farm_fixture.h"
 #include "farms/registry.h"
 #include "lib/command_table.h"
+#include "lib/run_event.h"
 
 namespace harvel {
 namespace {
@@ -178,6 +179,22 @@ TEST_F(FarmCommands, OpenSwitchesFarmsWithCloseBackupAndDailyBackup) {
   // Closing with nothing open writes nothing.
   EXPECT_EQ(ok("close_farm"), nullptr);
   EXPECT_EQ(backup_names().size(), 4u);
+}
+
+TEST_F(FarmCommands, ExitClosesTheOpenFarmWithItsCloseBackup) {
+  ok("add_farm", R"({"name":"a"})");
+  on_run_event(*state_, RunEvent::exit);  // nothing open: nothing written
+  EXPECT_TRUE(backup_names().empty());
+  ok("open_farm", R"({"id":1})");
+  on_run_event(*state_, RunEvent::exit_requested);
+  EXPECT_EQ(open_id(), 1u);
+  on_run_event(*state_, RunEvent::exit);
+  EXPECT_EQ(open_id(), std::nullopt);
+  auto names = backup_names();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_TRUE(names[0].ends_with("-close.db") || names[1].ends_with("-close.db"));
+  // The close backup is a complete, checked copy beside nothing else.
+  for (const auto& n : names) EXPECT_EQ(test::query_text(state_->backup_dir / n, "PRAGMA integrity_check"), "ok");
 }
 
 TEST_F(FarmCommands, OpenFailureLeavesNoFarmOpen) {
