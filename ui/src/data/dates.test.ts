@@ -87,6 +87,11 @@ describe('ageInMonths', () => {
     [null, '2025-01-01', null],
     ['', '2025-01-01', null],
     ['0090-06-01', '0100-06-01', 120],
+    ['2024-02-29', '2025-02-28', 11],
+    // Texts that are no existing day carry over as calendar dates do.
+    ['2024-02-30', '2024-04-01', 1],
+    ['2024-1-5', '2024-03-04', 1],
+    ['2024-01-15T10:00', '2024-02-15', 1],
   ])('born %s, at %s: %s', (birth, day, expected) => {
     expect(ageInMonths(birth, day)).toBe(expected);
   });

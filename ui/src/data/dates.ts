@@ -31,6 +31,43 @@ function fields(text: string): [number, number, number] {
   return [y, m, d];
 }
 
+function digit(text: string, i: number): number {
+  const c = text.charCodeAt(i) - 48;
+  return c >= 0 && c <= 9 ? c : NaN;
+}
+
+function daysInMonth(year: number, month: number): number {
+  if (month === 2) return (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0 ? 29 : 28;
+  return month === 4 || month === 6 || month === 9 || month === 11 ? 30 : 31;
+}
+
+/**
+ * The fields of a well-formed date text of an existing day, read without a
+ * Date (lists call this per animal); null for anything else, whose reading
+ * through a Date may carry over.
+ */
+function exactFields(text: string): [number, number, number] | null {
+  if (text.length < 10 || text.charCodeAt(4) !== 45 || text.charCodeAt(7) !== 45) return null;
+  const y = digit(text, 0) * 1000 + digit(text, 1) * 100 + digit(text, 2) * 10 + digit(text, 3);
+  const m = digit(text, 5) * 10 + digit(text, 6);
+  const d = digit(text, 8) * 10 + digit(text, 9);
+  // NaN fails every comparison.
+  if (!(m >= 1 && m <= 12 && d >= 1 && d <= daysInMonth(y, m))) return null;
+  return [y, m, d];
+}
+
+// The day of a list is the same for every row: read it once.
+let lastDay = '';
+let lastDayFields: [number, number, number] | null = null;
+
+function dayFields(text: string): [number, number, number] | null {
+  if (text !== lastDay) {
+    lastDayFields = exactFields(text);
+    lastDay = text;
+  }
+  return lastDayFields;
+}
+
 /** The local midnight of a date text. */
 export function parseDate(text: string): Date {
   const [y, m, d] = fields(text);
@@ -61,6 +98,12 @@ export function daysBetween(a: string, b: string): number {
 /** Full months from birth to the day, never below 0; null without a birth date. */
 export function ageInMonths(birth: string | null | undefined, day: string = today()): number | null {
   if (!birth) return null;
+  const bf = exactFields(birth);
+  const df = bf && dayFields(day);
+  if (bf && df) {
+    const months = 12 * (df[0] - bf[0]) + (df[1] - bf[1]) - (df[2] < bf[2] ? 1 : 0);
+    return Math.max(0, months);
+  }
   const b = parseDate(birth);
   const d = parseDate(day);
   const months =
