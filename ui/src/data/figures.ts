@@ -2,12 +2,11 @@
 // ranking and the audit log. Read only. Amounts are sums over date ranges,
 // both ends included; head counts come from the animal list and the
 // category rule.
-import { listAnimals, type AnimalRow } from './animals';
-import { addDays, addMonths, monthEnd } from './dates';
+import { addDays, addMonths, ageInMonths, monthEnd } from './dates';
 import { assessEwe, type EweAssessment } from './eweAssessment';
 import type { FarmDb, RowObject } from './farmDb';
 import type { Repo } from './repoCore';
-import { animalCategory, capitalSql, type AnimalCategory, type FarmSettings } from './rules';
+import { animalCategory, capitalSql, categoryAtAge, type AnimalCategory, type FarmSettings } from './rules';
 
 const ALL_FROM = '0000-01-01';
 const ALL_TO = '9999-12-31';
@@ -123,8 +122,32 @@ function emptyCounts(): Counts {
   return { ewe: 0, ram: 0, hawli: 0, lamb_f: 0, lamb_m: 0 };
 }
 
+/** What the head counts need of an animal. */
+interface HeadRow {
+  sex: string;
+  birth_date: string | null;
+  is_breeder: number;
+  first_lambing: string | null;
+  entry_date: string;
+  status: string;
+  status_date: string | null;
+}
+
+/**
+ * Every animal with just the members the head counts read: the full animal
+ * list would cost its joins and a few dozen columns per animal. Only a
+ * female's first lambing counts for her category.
+ */
+function headRows(db: FarmDb): Promise<HeadRow[]> {
+  return db.select<HeadRow>(
+    'SELECT a.sex, a.birth_date, a.is_breeder, a.entry_date, a.status, a.status_date, ' +
+      "CASE WHEN a.sex = 'F' THEN (SELECT MIN(l.date) FROM lambings l WHERE l.ewe_id = a.id) END AS first_lambing " +
+      'FROM animals a',
+  );
+}
+
 /** Present on the day unless not yet entered, or gone with a status date by then. */
-function presentOn(animal: AnimalRow, day: string): boolean {
+function presentOn(animal: HeadRow, day: string): boolean {
   if (animal.entry_date > day) return false;
   return animal.status === 'active' || animal.status_date == null || animal.status_date > day;
 }
@@ -133,9 +156,18 @@ export async function dashboard(repo: Repo, day?: string): Promise<Dashboard> {
   const on = day ?? repo.today();
   const db = repo.db;
   const settings = await repo.getSettings();
-  const active = await listAnimals(repo, { status: 'active' });
+  const adultAge = settings.adultAgeMonths;
+  // One read of every animal serves both the counts and the herd series.
+  const everyone = await headRows(db);
+  // The animal list's categories are those of today, whatever the day.
+  const now = repo.today();
   const counts = emptyCounts();
-  for (const animal of active) counts[animal.category] += 1;
+  let activeTotal = 0;
+  for (const animal of everyone) {
+    if (animal.status !== 'active') continue;
+    activeTotal += 1;
+    counts[categoryAtAge(animal, ageInMonths(animal.birth_date, now), adultAge, now)] += 1;
+  }
 
   const month = on.slice(0, 7);
   const year = on.slice(0, 4);
@@ -182,7 +214,6 @@ export async function dashboard(repo: Repo, day?: string): Promise<Dashboard> {
   );
 
   const months = Array.from({ length: 12 }, (_, i) => addMonths(`${month}-01`, i - 11).slice(0, 7));
-  const everyone = await listAnimals(repo, { status: 'all' });
   const herd = months.map((m) => {
     const ref = m === month ? on : monthEnd(m);
     let total = 0;
@@ -190,7 +221,7 @@ export async function dashboard(repo: Repo, day?: string): Promise<Dashboard> {
     for (const animal of everyone) {
       if (!presentOn(animal, ref)) continue;
       total += 1;
-      if (animal.sex === 'F' && animalCategory(animal, settings.adultAgeMonths, ref) === 'ewe') ewes += 1;
+      if (animal.sex === 'F' && categoryAtAge(animal, ageInMonths(animal.birth_date, ref), adultAge, ref) === 'ewe') ewes += 1;
     }
     return { month: m, total, ewes };
   });
@@ -214,7 +245,7 @@ export async function dashboard(repo: Repo, day?: string): Promise<Dashboard> {
   return {
     settings,
     counts,
-    total: active.length,
+    total: activeTotal,
     ewes,
     target,
     progress: target > 0 ? Math.min(1, ewes / target) : 0,
