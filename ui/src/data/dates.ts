@@ -56,6 +56,30 @@ function exactFields(text: string): [number, number, number] | null {
   return [y, m, d];
 }
 
+/** Days from 1970-01-01 to a calendar date of the proleptic Gregorian calendar. */
+function dayNumber(y: number, m: number, d: number): number {
+  const yy = m <= 2 ? y - 1 : y;
+  const era = Math.floor(yy / 400);
+  const yoe = yy - era * 400;
+  const doy = Math.floor((153 * ((m + 9) % 12) + 2) / 5) + d - 1;
+  return era * 146097 + yoe * 365 + Math.floor(yoe / 4) - Math.floor(yoe / 100) + doy - 719468;
+}
+
+/** The date text of a day number; null outside the four-digit years. */
+function dayNumberText(n: number): string | null {
+  const z = n + 719468;
+  const era = Math.floor(z / 146097);
+  const doe = z - era * 146097;
+  const yoe = Math.floor((doe - Math.floor(doe / 1460) + Math.floor(doe / 36524) - Math.floor(doe / 146096)) / 365);
+  const doy = doe - (365 * yoe + Math.floor(yoe / 4) - Math.floor(yoe / 100));
+  const mp = Math.floor((5 * doy + 2) / 153);
+  const d = doy - Math.floor((153 * mp + 2) / 5) + 1;
+  const m = mp < 10 ? mp + 3 : mp - 9;
+  const y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  if (y < 0 || y > 9999) return null;
+  return `${pad(y, 4)}-${pad(m, 2)}-${pad(d, 2)}`;
+}
+
 // The day of a list is the same for every row: read it once.
 let lastDay = '';
 let lastDayFields: [number, number, number] | null = null;
@@ -75,6 +99,9 @@ export function parseDate(text: string): Date {
 }
 
 export function addDays(text: string, n: number): string {
+  const f = Number.isInteger(n) ? exactFields(text) : null;
+  const fast = f && dayNumberText(dayNumber(f[0], f[1], f[2]) + n);
+  if (fast) return fast;
   const date = parseDate(text);
   date.setDate(date.getDate() + n);
   return dateText(date);
@@ -92,6 +119,9 @@ export function addMonths(text: string, n: number): string {
 
 /** Whole days from a to b; days of 23 or 25 hours count as one. */
 export function daysBetween(a: string, b: string): number {
+  const fa = exactFields(a);
+  const fb = fa && dayFields(b);
+  if (fa && fb) return dayNumber(fb[0], fb[1], fb[2]) - dayNumber(fa[0], fa[1], fa[2]);
   return Math.round((parseDate(b).getTime() - parseDate(a).getTime()) / DAY_MS);
 }
 

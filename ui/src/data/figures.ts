@@ -342,15 +342,16 @@ export async function ewePerformance(repo: Repo): Promise<EweRow[]> {
       "LEFT JOIN oi ON oi.dam_id = a.id LEFT JOIN os ON os.animal_id = a.id WHERE a.sex = 'F'",
   );
   const collator = new Intl.Collator();
-  return rows
-    .map((row) => ({ ...row, category: animalCategory(row, settings.adultAgeMonths, day) }))
-    .filter((row) => row.category === 'ewe' || row.offspring > 0 || row.lambings > 0)
-    .map((row) => ({
-      ...row,
-      balance: row.off_income + (row.own_sale ?? 0) - (row.purchase_price ?? 0),
-      assess: assessEwe(row, settings.adultAgeMonths, day),
-    }))
-    .sort((a, b) => b.off_income - a.off_income || b.offspring - a.offspring || collator.compare(a.code, b.code));
+  // The rows are fresh from the select: completed in place, not copied twice.
+  const ranked: EweRow[] = [];
+  for (const row of rows as EweRow[]) {
+    row.category = animalCategory(row, settings.adultAgeMonths, day);
+    if (row.category !== 'ewe' && !(row.offspring > 0) && !(row.lambings > 0)) continue;
+    row.balance = row.off_income + (row.own_sale ?? 0) - (row.purchase_price ?? 0);
+    row.assess = assessEwe(row, settings.adultAgeMonths, day);
+    ranked.push(row);
+  }
+  return ranked.sort((a, b) => b.off_income - a.off_income || b.offspring - a.offspring || collator.compare(a.code, b.code));
 }
 
 export function auditLog(repo: Repo, limit: number = 300) {
