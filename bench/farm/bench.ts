@@ -222,6 +222,8 @@ export async function main(args: string[]): Promise<void> {
     let db: BrowserDb;
     if (!fresh && existsSync(file) && existsSync(noteFile) && readFileSync(noteFile, 'utf8').trim() === note) {
       db = await browserDb(readFileSync(file));
+      // As the program's opening does: indexes added since the file was made.
+      await migrate(db);
       console.log(`${name} farm (seed ${seed}, scale ${scale}) reused: ${file}`);
     } else {
       const started = performance.now();

@@ -331,15 +331,15 @@ export async function ewePerformance(repo: Repo): Promise<EweRow[]> {
       "o AS (SELECT dam_id, COUNT(*) AS offspring, SUM(status = 'active') AS off_active, SUM(status = 'sold') AS off_sold, " +
       "SUM(status = 'dead') AS off_dead FROM animals WHERE dam_id IS NOT NULL GROUP BY dam_id), " +
       'oi AS (SELECT c.dam_id, SUM(s.price) AS off_income FROM sales s JOIN animals c ON c.id = s.animal_id ' +
-      'WHERE c.dam_id IS NOT NULL GROUP BY c.dam_id), ' +
-      'os AS (SELECT animal_id, SUM(price) AS own_sale FROM sales GROUP BY animal_id) ' +
+      'WHERE c.dam_id IS NOT NULL GROUP BY c.dam_id) ' +
       'SELECT a.id, a.code, a.ear_tag, a.name, a.sex, a.breed, a.birth_date, a.is_breeder, a.status, a.purchase_price, ' +
       'a.entry_date, l.first_lambing, l.last_lambing, COALESCE(l.born_alive, 0) AS born_alive, ' +
       'COALESCE(l.lambings, 0) AS lambings, COALESCE(l.stillborn, 0) AS stillborn, COALESCE(o.offspring, 0) AS offspring, ' +
       'COALESCE(o.off_active, 0) AS off_active, COALESCE(o.off_sold, 0) AS off_sold, COALESCE(o.off_dead, 0) AS off_dead, ' +
-      'COALESCE(oi.off_income, 0) AS off_income, os.own_sale ' +
+      // A female's own sales by the index, not a total for every animal sold.
+      'COALESCE(oi.off_income, 0) AS off_income, (SELECT SUM(price) FROM sales WHERE animal_id = a.id) AS own_sale ' +
       'FROM animals a LEFT JOIN l ON l.ewe_id = a.id LEFT JOIN o ON o.dam_id = a.id ' +
-      "LEFT JOIN oi ON oi.dam_id = a.id LEFT JOIN os ON os.animal_id = a.id WHERE a.sex = 'F'",
+      "LEFT JOIN oi ON oi.dam_id = a.id WHERE a.sex = 'F'",
   );
   const collator = new Intl.Collator();
   // The rows are fresh from the select: completed in place, not copied twice.
