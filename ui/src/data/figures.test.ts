@@ -222,6 +222,14 @@ describe('ewePerformance', () => {
     expect(ranked[3]!.assess.reasons).toEqual([{ code: 'r_never', value: 14 }]);
   });
 
+  it("counts a ewe's own sales and purchase in her balance", async () => {
+    const { repo } = await testFarm();
+    const { animalId: ewe } = await repo.buyAnimal({ animal: { sex: 'F', birth_date: '2020-01-01' }, price: 900, date: '2024-01-01' });
+    await repo.exitAnimal({ id: ewe, status: 'culled', date: '2025-06-01', price: 1200 });
+    const [row] = await repo.ewePerformance();
+    expect(row).toMatchObject({ id: ewe, status: 'culled', purchase_price: 900, own_sale: 1200, off_income: 0, balance: 300 });
+  });
+
   it('lists a young female that has lambed as a ewe', async () => {
     const { repo } = await testFarm();
     const [young] = await repo.addInitialAnimals({ sex: 'F', birth_date: '2025-01-01' });
