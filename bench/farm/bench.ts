@@ -1,7 +1,7 @@
 // Generates a large and a stress farm through the repository, writes them as
 // farm database files, and times each screen's data load through browserDb
 // beside a direct replay of the same statements on sql.js.
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -211,13 +211,28 @@ export async function main(args: string[]): Promise<void> {
   mkdirSync(out, { recursive: true });
   // A third argument scales the flock, for a quick trial run.
   const scale = Number(args[2] ?? 1);
+  // "fresh" as a fourth argument makes a new farm even when a matching one exists.
+  const fresh = args[3] === 'fresh';
   const farms: [string, number][] = [['large', 1000 * scale], ['stress', 3000 * scale]];
   for (const [name, ewes] of farms.filter(([n]) => which === 'all' || which === n)) {
-    const started = performance.now();
-    const db = await generate(ewes, seed);
     const file = path.join(out, `${name}.farm`);
-    writeFileSync(file, db.exportBytes());
-    console.log(`${name} farm (seed ${seed}) generated in ${((performance.now() - started) / 1000).toFixed(0)} s: ${file}`);
+    // The farm's seed and scale are noted beside it, so a later run may reuse it.
+    const noteFile = path.join(out, `${name}.json`);
+    const note = JSON.stringify({ seed, scale });
+    let db: BrowserDb;
+    if (!fresh && existsSync(file) && existsSync(noteFile) && readFileSync(noteFile, 'utf8').trim() === note) {
+      db = await browserDb(readFileSync(file));
+      // As the program's opening does: indexes added since the file was made.
+      await migrate(db);
+      console.log(`${name} farm (seed ${seed}, scale ${scale}) reused: ${file}`);
+    } else {
+      const started = performance.now();
+      db = await generate(ewes, seed);
+      rmSync(noteFile, { force: true });
+      writeFileSync(file, db.exportBytes());
+      writeFileSync(noteFile, `${note}\n`);
+      console.log(`${name} farm (seed ${seed}) generated in ${((performance.now() - started) / 1000).toFixed(0)} s: ${file}`);
+    }
     console.log(`  ${census(db)}`);
     await measure(db, 7);
   }

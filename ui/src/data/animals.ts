@@ -8,7 +8,7 @@ import type { RowObject, SqlParam } from './farmDb';
 import { cleanText, toNumber } from './input';
 import { parentLabel, periodBounds, type Period, type Repo } from './repoCore';
 import { auditStmt, mapUniqueError, type AnimalInput } from './repository';
-import { animalCategory, type AnimalCategory } from './rules';
+import { categoryAtAge, type AnimalCategory } from './rules';
 
 export type AnimalStatus = 'active' | 'sold' | 'dead' | 'culled';
 
@@ -120,12 +120,13 @@ function withCategory<T extends Omit<AnimalRow, 'age_months' | 'category'>>(
   day: string,
 ): (T & Pick<AnimalRow, 'age_months' | 'category'>)[] {
   // The rows are fresh from the select: completing them in place spares a copy of a large list.
-  return rows.map((row) =>
-    Object.assign(row, {
-      age_months: ageInMonths(row.birth_date, day),
-      category: animalCategory(row, adultAgeMonths, day),
-    }),
-  );
+  const done = rows as (T & Pick<AnimalRow, 'age_months' | 'category'>)[];
+  for (const row of done) {
+    // Plain stores: Object.assign here costs more than the select's own row building.
+    row.age_months = ageInMonths(row.birth_date, day);
+    row.category = categoryAtAge(row, row.age_months, adultAgeMonths, day);
+  }
+  return done;
 }
 
 /** The animal's status and code; refuses a missing or departed animal. */

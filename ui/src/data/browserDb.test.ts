@@ -57,6 +57,28 @@ describe('result mapping', () => {
     expect(Object.keys(row ?? {})).toEqual(['alpha', 'mid', 'zeta']);
   });
 
+  it('keeps a column named __proto__ as an own member', async () => {
+    const [row] = await db.select('SELECT 2 AS b, 1 AS "__proto__", 3 AS "__proto__"');
+    expect(Object.keys(row ?? {})).toEqual(['__proto__', 'b']);
+    expect(Object.getOwnPropertyDescriptor(row, '__proto__')?.value).toBe(3);
+    expect(Object.getPrototypeOf(row)).toBe(Object.prototype);
+  });
+
+  it('takes column names as they are, quotes and braces included', async () => {
+    const [row] = await db.select('SELECT 1 AS "a""b\\", 2 AS "x}); (0", 3 AS "1"');
+    expect(row).toEqual({ 'a"b\\': 1, 'x}); (0': 2, '1': 3 });
+  });
+
+  it('maps every row alike', async () => {
+    const rows = await db.select("SELECT 1 AS z, 'x' AS a UNION ALL SELECT NULL, 'y' UNION ALL SELECT 2.5, NULL");
+    expect(rows).toEqual([
+      { a: 'x', z: 1 },
+      { a: 'y', z: null },
+      { a: null, z: 2.5 },
+    ]);
+    expect(rows.map((row) => Object.keys(row).join())).toEqual(['a,z', 'a,z', 'a,z']);
+  });
+
   it('reports change counts and the last row id as SQLite leaves them', async () => {
     await db.execute('INSERT INTO t (v) VALUES (1)');
     const second = await db.execute('INSERT INTO t (v) VALUES (2)');

@@ -164,6 +164,60 @@ function fromColumn(value: unknown): SqlValue {
   return Number(value);
 }
 
+// --- row objects -----------------------------------------------------------------
+
+type RowBuilder = (cells: readonly unknown[]) => RowObject;
+
+const builders = new Map<string, RowBuilder>();
+const MAX_BUILDERS = 500;
+
+/**
+ * Makes the objects of a result's rows. Later columns of the same name win;
+ * members come in ascending name order. Adding a few dozen members by
+ * computed name would turn every row of a large list into a slow dictionary
+ * object, so rows are made by an object literal compiled once per column
+ * layout, or else copied from a parsed template.
+ */
+function rowBuilder(names: readonly string[]): RowBuilder {
+  const key = JSON.stringify(names);
+  let build = builders.get(key);
+  if (!build) {
+    if (builders.size >= MAX_BUILDERS) builders.clear();
+    build = compiledBuilder(names) ?? templateBuilder(names);
+    builders.set(key, build);
+  }
+  return build;
+}
+
+function layout(names: readonly string[]): { order: string[]; source: number[] } {
+  const order = [...new Set(names)].sort();
+  return { order, source: order.map((name) => names.lastIndexOf(name)) };
+}
+
+function compiledBuilder(names: readonly string[]): RowBuilder | null {
+  const { order, source } = layout(names);
+  // In a literal, "__proto__" would set the prototype instead of a member.
+  if (order.includes('__proto__')) return null;
+  const members = order.map((name, k) => `${JSON.stringify(name)}: f(c[${source[k]}])`);
+  try {
+    return new Function('f', `return (c) => ({${members.join(', ')}});`)(fromColumn) as RowBuilder;
+  } catch {
+    // A page whose policy forbids compiling code.
+    return null;
+  }
+}
+
+function templateBuilder(names: readonly string[]): RowBuilder {
+  const { order, source } = layout(names);
+  // JSON.parse keeps "__proto__" an own member.
+  const template = `{${order.map((name) => `${JSON.stringify(name)}:null`).join(',')}}`;
+  return (cells) => {
+    const row = JSON.parse(template) as RowObject;
+    for (let k = 0; k < order.length; k++) row[order[k]!] = fromColumn(cells[source[k]!]);
+    return row;
+  };
+}
+
 // --- batch references ----------------------------------------------------------
 
 function refIndex(param: unknown): number | null {
@@ -324,25 +378,9 @@ function selectRows(db: Database, sql: string, values: readonly Bound[]): RowObj
     sql,
     values,
     (stmt) => {
-      const names = stmt.getColumnNames();
-      // Later columns of the same name win; members in ascending name order.
-      const order = [...new Set(names)].sort();
+      const build = rowBuilder(stmt.getColumnNames());
       const rows: RowObject[] = [];
-      while (stmt.step()) {
-        const cells = stmt.get();
-        const byName = new Map<string, SqlValue>();
-        names.forEach((name, i) => byName.set(name, fromColumn(cells[i])));
-        const row: RowObject = {};
-        for (const name of order) {
-          const value = byName.get(name) ?? null;
-          if (name === '__proto__') {
-            Object.defineProperty(row, name, { value, enumerable: true, writable: true, configurable: true });
-          } else {
-            row[name] = value;
-          }
-        }
-        rows.push(row);
-      }
+      while (stmt.step()) rows.push(build(stmt.get()));
       return rows;
     },
     () => [],

@@ -87,6 +87,11 @@ describe('ageInMonths', () => {
     [null, '2025-01-01', null],
     ['', '2025-01-01', null],
     ['0090-06-01', '0100-06-01', 120],
+    ['2024-02-29', '2025-02-28', 11],
+    // Texts that are no existing day carry over as calendar dates do.
+    ['2024-02-30', '2024-04-01', 1],
+    ['2024-1-5', '2024-03-04', 1],
+    ['2024-01-15T10:00', '2024-02-15', 1],
   ])('born %s, at %s: %s', (birth, day, expected) => {
     expect(ageInMonths(birth, day)).toBe(expected);
   });
@@ -102,5 +107,47 @@ describe('monthEnd', () => {
     ['0096-02', '0096-02-29'],
   ])('of %s is %s', (month, expected) => {
     expect(monthEnd(month)).toBe(expected);
+  });
+});
+
+describe('well-formed date texts', () => {
+  // The reading of texts through local Date objects, day by day over four years.
+  const local = (text: string) => {
+    const [y, m, d] = text.split('-').map(Number);
+    const date = new Date(2000, 0, 1);
+    date.setFullYear(y!, m! - 1, d!);
+    return date;
+  };
+  const days = Array.from({ length: 4 * 366 }, (_, i) => {
+    const date = new Date(2023, 0, 1);
+    date.setDate(date.getDate() + i);
+    return dateText(date);
+  });
+
+  it('move and measure by days as the local calendar does', () => {
+    for (const text of days) {
+      for (const n of [-400, -31, -1, 1, 29, 365]) {
+        const date = local(text);
+        date.setDate(date.getDate() + n);
+        expect(addDays(text, n)).toBe(dateText(date));
+      }
+      expect(daysBetween('2024-02-29', text)).toBe(Math.round((local(text).getTime() - local('2024-02-29').getTime()) / 86_400_000));
+    }
+  });
+
+  it('count full months as the local calendar does', () => {
+    for (const birth of days.filter((_, i) => i % 7 === 0)) {
+      for (const day of ['2023-03-31', '2024-02-29', '2025-06-15', '2026-12-31']) {
+        const [b, d] = [local(birth), local(day)];
+        const months = 12 * (d.getFullYear() - b.getFullYear()) + d.getMonth() - b.getMonth() - (d.getDate() < b.getDate() ? 1 : 0);
+        expect(ageInMonths(birth, day)).toBe(Math.max(0, months));
+      }
+    }
+  });
+
+  it('keep the reading through dates for fractions of days and the edges of four-digit years', () => {
+    expect(addDays('2024-01-10', 1.5)).toBe('2024-01-11');
+    expect(addDays('9999-12-31', 1)).toBe('10000-01-01');
+    expect(addDays('0000-01-01', -1)).toBe('00-1-12-31');
   });
 });

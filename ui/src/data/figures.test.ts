@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { testFarm, TODAY } from '../test/farm';
+import { addMonths, monthEnd } from './dates';
 import { FarmRepository } from './repository';
+import { animalCategory } from './rules';
 
 const zeroMonths = (from: number) =>
   ['2024-07', '2024-08', '2024-09', '2024-10', '2024-11', '2024-12', '2025-01', '2025-02', '2025-03', '2025-04', '2025-05', '2025-06'].slice(from);
@@ -220,6 +222,14 @@ describe('ewePerformance', () => {
     expect(ranked[3]!.assess.reasons).toEqual([{ code: 'r_never', value: 14 }]);
   });
 
+  it("counts a ewe's own sales and purchase in her balance", async () => {
+    const { repo } = await testFarm();
+    const { animalId: ewe } = await repo.buyAnimal({ animal: { sex: 'F', birth_date: '2020-01-01' }, price: 900, date: '2024-01-01' });
+    await repo.exitAnimal({ id: ewe, status: 'culled', date: '2025-06-01', price: 1200 });
+    const [row] = await repo.ewePerformance();
+    expect(row).toMatchObject({ id: ewe, status: 'culled', purchase_price: 900, own_sale: 1200, off_income: 0, balance: 300 });
+  });
+
   it('lists a young female that has lambed as a ewe', async () => {
     const { repo } = await testFarm();
     const [young] = await repo.addInitialAnimals({ sex: 'F', birth_date: '2025-01-01' });
@@ -234,4 +244,61 @@ it('auditLog gives the newest rows first up to the limit', async () => {
   const { repo } = await testFarm();
   await repo.addInitialAnimals({ sex: 'F' }, 3);
   expect((await repo.auditLog(2)).map((r) => r.entity_id)).toEqual([3, 2]);
+});
+
+describe('head counts', () => {
+  /** Animals of every kind, with birth and exit dates on month ends, leap days and odd texts. */
+  async function mixedFarm() {
+    const farm = await testFarm();
+    const births = [null, '', '2024-01-31', '2024-02-29', '2024-06-15', '2024-06-30', '2024-07-31', '2024-12-31', '2025-01-15', '2023-05-31', '2024-02-30', '2024-7-4'];
+    const days = ['2024-03-31', '2024-06-30', '2024-09-15', '2024-11-30', '2025-02-28', '2025-05-31', '2025-06-15', '2025-06-20'];
+    let seed = 7;
+    const next = (n: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      // The high bits: the low ones of this generator repeat quickly.
+      return Math.floor(seed / 65536) % n;
+    };
+    const statuses = ['active', 'active', 'sold', 'dead', 'culled'];
+    for (let i = 1; i <= 240; i++) {
+      const status = statuses[next(statuses.length)]!;
+      const statusDate = status === 'active' || next(6) === 0 ? null : days[next(days.length)]!;
+      farm.db.raw.run(
+        'INSERT INTO animals (id, code, sex, birth_date, origin, entry_date, status, status_date, is_breeder) VALUES (?,?,?,?,?,?,?,?,?)',
+        [i, `A${i}`, next(2) ? 'F' : 'M', births[next(births.length)]!, 'initial', days[next(3)]!, status, statusDate, next(2)],
+      );
+      if (next(4) === 0) farm.db.raw.run('INSERT INTO lambings (ewe_id, date) VALUES (?, ?)', [i, days[next(days.length)]!]);
+    }
+    return farm;
+  }
+
+  /** The counts as the animal list and the category rule give them. */
+  async function expected(repo: FarmRepository, day: string, adultAge: number) {
+    const active = await repo.listAnimals({ status: 'active' });
+    const counts = { ewe: 0, ram: 0, hawli: 0, lamb_f: 0, lamb_m: 0 };
+    for (const animal of active) counts[animal.category] += 1;
+    const everyone = await repo.listAnimals({ status: 'all' });
+    const herd = Array.from({ length: 12 }, (_, i) => addMonths(`${day.slice(0, 7)}-01`, i - 11).slice(0, 7)).map((month) => {
+      const ref = month === day.slice(0, 7) ? day : monthEnd(month);
+      const present = everyone.filter(
+        (a) => a.entry_date <= ref && (a.status === 'active' || a.status_date == null || a.status_date > ref),
+      );
+      const ewes = present.filter((a) => a.sex === 'F' && animalCategory(a, adultAge, ref) === 'ewe').length;
+      return { month, total: present.length, ewes };
+    });
+    return { counts, total: active.length, herd };
+  }
+
+  it.each([
+    ['2025-06-15', 12],
+    ['2025-02-28', 12],
+    ['2024-12-31', 6],
+    ['2025-03-30', 1],
+  ])('agree with the animal list and the category rule at %s, adult at %i months', async (day, adultAge) => {
+    const { repo } = await mixedFarm();
+    await repo.saveSettings({ adultAgeMonths: adultAge });
+    const board = await repo.dashboard(day);
+    const want = await expected(repo, day, adultAge);
+    expect({ counts: board.counts, total: board.total, herd: board.herd }).toEqual(want);
+    expect(want.herd.some((m) => m.ewes > 0 && m.ewes < m.total)).toBe(true);
+  });
 });

@@ -2,12 +2,11 @@
 // ranking and the audit log. Read only. Amounts are sums over date ranges,
 // both ends included; head counts come from the animal list and the
 // category rule.
-import { listAnimals, type AnimalRow } from './animals';
-import { addDays, addMonths, monthEnd } from './dates';
+import { addDays, addMonths, ageInMonths, monthEnd } from './dates';
 import { assessEwe, type EweAssessment } from './eweAssessment';
 import type { FarmDb, RowObject } from './farmDb';
 import type { Repo } from './repoCore';
-import { animalCategory, capitalSql, type AnimalCategory, type FarmSettings } from './rules';
+import { animalCategory, capitalSql, categoryAtAge, type AnimalCategory, type FarmSettings } from './rules';
 
 const ALL_FROM = '0000-01-01';
 const ALL_TO = '9999-12-31';
@@ -123,8 +122,32 @@ function emptyCounts(): Counts {
   return { ewe: 0, ram: 0, hawli: 0, lamb_f: 0, lamb_m: 0 };
 }
 
+/** What the head counts need of an animal. */
+interface HeadRow {
+  sex: string;
+  birth_date: string | null;
+  is_breeder: number;
+  first_lambing: string | null;
+  entry_date: string;
+  status: string;
+  status_date: string | null;
+}
+
+/**
+ * Every animal with just the members the head counts read: the full animal
+ * list would cost its joins and a few dozen columns per animal. Only a
+ * female's first lambing counts for her category.
+ */
+function headRows(db: FarmDb): Promise<HeadRow[]> {
+  return db.select<HeadRow>(
+    'SELECT a.sex, a.birth_date, a.is_breeder, a.entry_date, a.status, a.status_date, ' +
+      "CASE WHEN a.sex = 'F' THEN (SELECT MIN(l.date) FROM lambings l WHERE l.ewe_id = a.id) END AS first_lambing " +
+      'FROM animals a',
+  );
+}
+
 /** Present on the day unless not yet entered, or gone with a status date by then. */
-function presentOn(animal: AnimalRow, day: string): boolean {
+function presentOn(animal: HeadRow, day: string): boolean {
   if (animal.entry_date > day) return false;
   return animal.status === 'active' || animal.status_date == null || animal.status_date > day;
 }
@@ -133,9 +156,18 @@ export async function dashboard(repo: Repo, day?: string): Promise<Dashboard> {
   const on = day ?? repo.today();
   const db = repo.db;
   const settings = await repo.getSettings();
-  const active = await listAnimals(repo, { status: 'active' });
+  const adultAge = settings.adultAgeMonths;
+  // One read of every animal serves both the counts and the herd series.
+  const everyone = await headRows(db);
+  // The animal list's categories are those of today, whatever the day.
+  const now = repo.today();
   const counts = emptyCounts();
-  for (const animal of active) counts[animal.category] += 1;
+  let activeTotal = 0;
+  for (const animal of everyone) {
+    if (animal.status !== 'active') continue;
+    activeTotal += 1;
+    counts[categoryAtAge(animal, ageInMonths(animal.birth_date, now), adultAge, now)] += 1;
+  }
 
   const month = on.slice(0, 7);
   const year = on.slice(0, 4);
@@ -182,7 +214,6 @@ export async function dashboard(repo: Repo, day?: string): Promise<Dashboard> {
   );
 
   const months = Array.from({ length: 12 }, (_, i) => addMonths(`${month}-01`, i - 11).slice(0, 7));
-  const everyone = await listAnimals(repo, { status: 'all' });
   const herd = months.map((m) => {
     const ref = m === month ? on : monthEnd(m);
     let total = 0;
@@ -190,7 +221,7 @@ export async function dashboard(repo: Repo, day?: string): Promise<Dashboard> {
     for (const animal of everyone) {
       if (!presentOn(animal, ref)) continue;
       total += 1;
-      if (animal.sex === 'F' && animalCategory(animal, settings.adultAgeMonths, ref) === 'ewe') ewes += 1;
+      if (animal.sex === 'F' && categoryAtAge(animal, ageInMonths(animal.birth_date, ref), adultAge, ref) === 'ewe') ewes += 1;
     }
     return { month: m, total, ewes };
   });
@@ -214,7 +245,7 @@ export async function dashboard(repo: Repo, day?: string): Promise<Dashboard> {
   return {
     settings,
     counts,
-    total: active.length,
+    total: activeTotal,
     ewes,
     target,
     progress: target > 0 ? Math.min(1, ewes / target) : 0,
@@ -300,26 +331,27 @@ export async function ewePerformance(repo: Repo): Promise<EweRow[]> {
       "o AS (SELECT dam_id, COUNT(*) AS offspring, SUM(status = 'active') AS off_active, SUM(status = 'sold') AS off_sold, " +
       "SUM(status = 'dead') AS off_dead FROM animals WHERE dam_id IS NOT NULL GROUP BY dam_id), " +
       'oi AS (SELECT c.dam_id, SUM(s.price) AS off_income FROM sales s JOIN animals c ON c.id = s.animal_id ' +
-      'WHERE c.dam_id IS NOT NULL GROUP BY c.dam_id), ' +
-      'os AS (SELECT animal_id, SUM(price) AS own_sale FROM sales GROUP BY animal_id) ' +
+      'WHERE c.dam_id IS NOT NULL GROUP BY c.dam_id) ' +
       'SELECT a.id, a.code, a.ear_tag, a.name, a.sex, a.breed, a.birth_date, a.is_breeder, a.status, a.purchase_price, ' +
       'a.entry_date, l.first_lambing, l.last_lambing, COALESCE(l.born_alive, 0) AS born_alive, ' +
       'COALESCE(l.lambings, 0) AS lambings, COALESCE(l.stillborn, 0) AS stillborn, COALESCE(o.offspring, 0) AS offspring, ' +
       'COALESCE(o.off_active, 0) AS off_active, COALESCE(o.off_sold, 0) AS off_sold, COALESCE(o.off_dead, 0) AS off_dead, ' +
-      'COALESCE(oi.off_income, 0) AS off_income, os.own_sale ' +
+      // A female's own sales by the index, not a total for every animal sold.
+      'COALESCE(oi.off_income, 0) AS off_income, (SELECT SUM(price) FROM sales WHERE animal_id = a.id) AS own_sale ' +
       'FROM animals a LEFT JOIN l ON l.ewe_id = a.id LEFT JOIN o ON o.dam_id = a.id ' +
-      "LEFT JOIN oi ON oi.dam_id = a.id LEFT JOIN os ON os.animal_id = a.id WHERE a.sex = 'F'",
+      "LEFT JOIN oi ON oi.dam_id = a.id WHERE a.sex = 'F'",
   );
   const collator = new Intl.Collator();
-  return rows
-    .map((row) => ({ ...row, category: animalCategory(row, settings.adultAgeMonths, day) }))
-    .filter((row) => row.category === 'ewe' || row.offspring > 0 || row.lambings > 0)
-    .map((row) => ({
-      ...row,
-      balance: row.off_income + (row.own_sale ?? 0) - (row.purchase_price ?? 0),
-      assess: assessEwe(row, settings.adultAgeMonths, day),
-    }))
-    .sort((a, b) => b.off_income - a.off_income || b.offspring - a.offspring || collator.compare(a.code, b.code));
+  // The rows are fresh from the select: completed in place, not copied twice.
+  const ranked: EweRow[] = [];
+  for (const row of rows as EweRow[]) {
+    row.category = animalCategory(row, settings.adultAgeMonths, day);
+    if (row.category !== 'ewe' && !(row.offspring > 0) && !(row.lambings > 0)) continue;
+    row.balance = row.off_income + (row.own_sale ?? 0) - (row.purchase_price ?? 0);
+    row.assess = assessEwe(row, settings.adultAgeMonths, day);
+    ranked.push(row);
+  }
+  return ranked.sort((a, b) => b.off_income - a.off_income || b.offspring - a.offspring || collator.compare(a.code, b.code));
 }
 
 export function auditLog(repo: Repo, limit: number = 300) {

@@ -87,7 +87,16 @@ export interface CategoryInput {
  * months of age; a female that has lambed by the day is a ewe at any age.
  */
 export function animalCategory(animal: CategoryInput, adultAgeMonths: number, day: string = today()): AnimalCategory {
-  const months = ageInMonths(animal.birth_date, day);
+  return categoryAtAge(animal, ageInMonths(animal.birth_date, day), adultAgeMonths, day);
+}
+
+/** `animalCategory` for a caller that already has the age in months at the day. */
+export function categoryAtAge(
+  animal: CategoryInput,
+  months: number | null,
+  adultAgeMonths: number,
+  day: string,
+): AnimalCategory {
   const adult = months === null || months >= adultAgeMonths;
   if (animal.sex === 'F') {
     const hasLambed = !!animal.first_lambing && animal.first_lambing <= day;

@@ -253,4 +253,11 @@ export const farmIndexes: readonly string[] = [
   'CREATE INDEX IF NOT EXISTS idx_incomes_date ON incomes(date)',
   'CREATE INDEX IF NOT EXISTS idx_weights_animal ON weights(animal_id, date)',
   'CREATE INDEX IF NOT EXISTS idx_animals_sire ON animals(sire_id)',
+  // Covering indexes: the figures' sums and per-ewe totals read them alone,
+  // without a lookup in the table for every row.
+  'CREATE INDEX IF NOT EXISTS idx_lambings_ewe_totals ON lambings(ewe_id, date, born_alive, stillborn)',
+  'CREATE INDEX IF NOT EXISTS idx_sales_animal_price ON sales(animal_id, price)',
+  'CREATE INDEX IF NOT EXISTS idx_animals_dam_status ON animals(dam_id, status)',
+  'CREATE INDEX IF NOT EXISTS idx_expenses_date_amount ON expenses(date, category, amount)',
+  'CREATE INDEX IF NOT EXISTS idx_incomes_date_amount ON incomes(date, amount)',
 ];

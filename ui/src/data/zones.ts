@@ -1,13 +1,12 @@
 // Zones where the animals live, the placing of animals in them, and the
 // farm's breed list with the renaming of breeds across the flock.
-import { listAnimals } from './animals';
 import { BatchBuilder } from './batch';
 import { DomainError } from './domainError';
 import type { SqlParam } from './farmDb';
 import { cleanText, toNumber } from './input';
 import type { Repo } from './repoCore';
 import { auditStmt, mapUniqueError } from './repository';
-import type { AnimalCategory } from './rules';
+import { animalCategory, type AnimalCategory, type CategoryInput } from './rules';
 
 export interface ZoneInput {
   id?: number | null;
@@ -34,18 +33,26 @@ export interface BreedRename {
 }
 
 export async function listZones(repo: Repo): Promise<{ zones: ZoneRow[]; none: Occupation }> {
-  const [zones, animals] = await Promise.all([
+  const day = repo.today();
+  const [settings, zones, active] = await Promise.all([
+    repo.getSettings(),
     repo.db.select<Omit<ZoneRow, keyof Occupation>>('SELECT id, name, capacity, notes FROM zones ORDER BY name'),
-    listAnimals(repo, { status: 'active' }),
+    // Only what the place and the category need, not the whole animal list.
+    repo.db.select<CategoryInput & { zone_id: number | null }>(
+      'SELECT a.zone_id, a.sex, a.birth_date, a.is_breeder, ' +
+        "CASE WHEN a.sex = 'F' THEN (SELECT MIN(l.date) FROM lambings l WHERE l.ewe_id = a.id) END AS first_lambing " +
+        "FROM animals a WHERE a.status = 'active'",
+    ),
   ]);
   const byZone = new Map<number, Occupation>(zones.map((zone) => [zone.id, { total: 0, by: {} }]));
   const none: Occupation = { total: 0, by: {} };
-  for (const animal of animals) {
+  for (const animal of active) {
     // An animal whose zone no longer exists is counted nowhere.
     const place = animal.zone_id === null ? none : byZone.get(animal.zone_id);
     if (!place) continue;
+    const category = animalCategory(animal, settings.adultAgeMonths, day);
     place.total += 1;
-    place.by[animal.category] = (place.by[animal.category] ?? 0) + 1;
+    place.by[category] = (place.by[category] ?? 0) + 1;
   }
   return { zones: zones.map((zone) => ({ ...zone, ...byZone.get(zone.id)! })), none };
 }
