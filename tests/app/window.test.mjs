@@ -1,0 +1,78 @@
+// The real window under Xvfb, driven by WebKitWebDriver: it opens maximized,
+// renders the page, and a command answers through the invoke bridge.
+import assert from 'node:assert/strict';
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { after, before, test } from 'node:test';
+import { newSession, startDriver } from './webdriver.mjs';
+
+const root = resolve(import.meta.dirname, '../..');
+const binary = process.env.HARVEL_APP ?? join(root, 'build/harvel-farm-automation');
+const output = join(root, 'test-output');
+
+let driver;
+let session;
+let home;
+
+before(async () => {
+  // Fresh per-user folders: the data folder and the web view's storage land here.
+  home = mkdtempSync(join(tmpdir(), 'harvel-app-'));
+  for (const dir of ['data', 'state', 'cache']) mkdirSync(join(home, dir));
+  process.env.XDG_DATA_HOME = join(home, 'data');
+  process.env.XDG_STATE_HOME = join(home, 'state');
+  process.env.XDG_CACHE_HOME = join(home, 'cache');
+  driver = await startDriver();
+  session = await newSession(driver.base, binary, ['--automation']);
+});
+
+after(async () => {
+  await session?.end().catch(() => {});
+  await driver?.stop();
+  if (home) rmSync(home, { recursive: true, force: true });
+});
+
+async function waitFor(script) {
+  return session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const check = () => { const v = (${script})(); if (v) done(v); else setTimeout(check, 50); };
+    check();`);
+}
+
+test('the window is titled and fills the screen', async () => {
+  assert.equal(await session.get('/title'), 'MORVA Farm');
+  const rect = await session.get('/window/rect');
+  assert.deepEqual({ width: rect.width, height: rect.height }, { width: 1360, height: 860 });
+});
+
+test('the page renders the brand name in Arabic right-to-left', async () => {
+  const text = await waitFor(`() => document.querySelector('#root h1')?.textContent`);
+  assert.equal(text, 'Harvel Farm');
+  const doc = await session.execute('return [document.documentElement.lang, document.documentElement.dir]');
+  assert.deepEqual(doc, ['ar', 'rtl']);
+});
+
+test('a command answers through the invoke bridge', async () => {
+  const outcome = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const { base, key } = globalThis.__HARVEL_IPC__;
+    const call = (name, headers) => fetch(base + '/ipc/' + name, {
+      method: 'POST', headers: { 'content-type': 'application/json', ...headers },
+      body: JSON.stringify({ sql: 'select 1', params: [] }) })
+      .then(async (r) => [r.status, await r.json()]);
+    Promise.all([call('db_select', { 'x-harvel-key': key }), call('db_select', {}),
+                 call('plugin:fs%7Cread_file', { 'x-harvel-key': key })])
+      .then(done, (e) => done(['failed', String(e)]));`);
+  assert.deepEqual(outcome, [
+    [500, 'database not open'],
+    [403, 'missing or wrong run key'],
+    [403, 'plugin:fs|read_file not allowed'],
+  ]);
+});
+
+test('a screenshot of the window is saved', async () => {
+  const png = Buffer.from(await session.get('/screenshot'), 'base64');
+  assert.equal(png.subarray(1, 4).toString(), 'PNG');
+  mkdirSync(output, { recursive: true });
+  writeFileSync(join(output, 'window.png'), png);
+});
