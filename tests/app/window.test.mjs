@@ -1,7 +1,7 @@
 // The real window under Xvfb, driven by WebKitWebDriver: it opens maximized,
 // renders the page, and a command answers through the invoke bridge.
 import assert from 'node:assert/strict';
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -52,6 +52,25 @@ test('the page renders the brand name in Arabic right-to-left', async () => {
   assert.deepEqual(doc, ['ar', 'rtl']);
 });
 
+test('a screenshot of the window is saved', async () => {
+  // Two animation frames: the rendered page has been painted at least once.
+  await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
+  const png = Buffer.from(await session.get('/screenshot'), 'base64');
+  assert.equal(png.subarray(1, 4).toString(), 'PNG');
+  mkdirSync(output, { recursive: true });
+  writeFileSync(join(output, 'window.png'), png);
+});
+
+test('the scheme serves the wasm so that streaming compilation takes it', async () => {
+  const wasm = readdirSync(join(root, 'build/ui-dist/assets')).find((f) => f.endsWith('.wasm'));
+  const outcome = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    fetch(arguments[0]).then((r) => [r.status, r.headers.get('content-type')])
+      .then(async (head) => [...head, WebAssembly.Module.exports(await WebAssembly.compileStreaming(fetch(arguments[0]))).length > 0])
+      .then(done, (e) => done(['failed', String(e)]));`, [`/assets/${wasm}`]);
+  assert.deepEqual(outcome, [200, 'application/wasm', true]);
+});
+
 test('a command answers through the invoke bridge', async () => {
   const outcome = await session.executeAsync(`
     const done = arguments[arguments.length - 1];
@@ -68,11 +87,4 @@ test('a command answers through the invoke bridge', async () => {
     [403, 'missing or wrong run key'],
     [403, 'plugin:fs|read_file not allowed'],
   ]);
-});
-
-test('a screenshot of the window is saved', async () => {
-  const png = Buffer.from(await session.get('/screenshot'), 'base64');
-  assert.equal(png.subarray(1, 4).toString(), 'PNG');
-  mkdirSync(output, { recursive: true });
-  writeFileSync(join(output, 'window.png'), png);
 });

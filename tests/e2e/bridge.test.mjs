@@ -1,0 +1,129 @@
+// The real page served by the devhost, in Chromium: the files load with their
+// types, and the invoke bridge carries JSON, raw bytes, errors and refusals.
+import assert from 'node:assert/strict';
+import { readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { root, startBrowser, startDevhost } from './harness.mjs';
+
+let host;
+let chrome;
+let page;
+
+before(async () => {
+  host = await startDevhost();
+  chrome = await startBrowser();
+  page = await chrome.context.newPage();
+  await page.goto(`${host.base}/`);
+});
+
+after(async () => {
+  await chrome?.stop();
+  await host?.stop();
+});
+
+/** Calls the bridge from inside the page with its injected settings; gives [status, type, body]. */
+function callFromPage(command, { body = {}, raw = false, key } = {}) {
+  return page.evaluate(
+    async ({ command, body, raw, key }) => {
+      const bridge = globalThis.__HARVEL_IPC__;
+      const res = await fetch(`${bridge.base}/ipc/${encodeURIComponent(command)}`, {
+        method: 'POST',
+        headers: {
+          'content-type': raw ? 'application/octet-stream' : 'application/json',
+          'x-harvel-key': key ?? bridge.key,
+        },
+        body: raw ? new Uint8Array(body) : JSON.stringify(body),
+      });
+      return [res.status, res.headers.get('content-type'), await res.json()];
+    },
+    { command, body, raw, key },
+  );
+}
+
+describe('the page', () => {
+  test('loads the entry document and renders the brand name', async () => {
+    assert.equal(await page.title(), 'MORVA Farm');
+    await page.waitForSelector('#root h1');
+    assert.equal(await page.textContent('#root h1'), 'Harvel Farm');
+    const attrs = await page.evaluate(() => [document.documentElement.lang, document.documentElement.dir]);
+    assert.deepEqual(attrs, ['ar', 'rtl']);
+  });
+
+  test('gets every embedded file with its content type; the wasm compiles by streaming', async () => {
+    const wasm = readdirSync(join(root, 'build/ui-dist/assets')).find((f) => f.endsWith('.wasm'));
+    assert.ok(wasm, 'the build holds the sql.js WebAssembly module');
+    const types = await page.evaluate(async (paths) => {
+      const out = [];
+      for (const p of paths) {
+        const res = await fetch(p);
+        out.push([p, res.status, res.headers.get('content-type')]);
+      }
+      return out;
+    }, ['/favicon.svg', `/assets/${wasm}`, '/assets/none.js']);
+    assert.deepEqual(types, [
+      ['/favicon.svg', 200, 'image/svg+xml'],
+      [`/assets/${wasm}`, 200, 'application/wasm'],
+      ['/assets/none.js', 404, 'text/plain'],
+    ]);
+    // Streaming compilation refuses any other content type.
+    const exports = await page.evaluate(
+      async (url) => WebAssembly.Module.exports(await WebAssembly.compileStreaming(fetch(url))).length,
+      `/assets/${wasm}`,
+    );
+    assert.ok(exports > 0);
+  });
+});
+
+describe('the invoke bridge', () => {
+  test('carries a JSON call and its JSON answer', async () => {
+    await host.queueDialogAnswers(['/tmp/farm.harvel']);
+    assert.deepEqual(await callFromPage('plugin:dialog|open', { body: { title: 'Open' } }), [
+      200,
+      'application/json',
+      '/tmp/farm.harvel',
+    ]);
+  });
+
+  test('carries raw bytes as raw bytes', async () => {
+    const [status, , text] = await callFromPage('db_select', { body: [1, 2, 3], raw: true });
+    assert.equal(status, 500);
+    assert.equal(
+      text,
+      'invalid args `sql` for command `db_select`: command db_select expected a value for key sql but the IPC call used a bytes payload',
+    );
+  });
+
+  describe('answers a failure with status 500 and the error text', () => {
+    for (const [command, body, text] of [
+      ['db_select', { sql: 'select 1', params: [] }, 'database not open'],
+      ['db_batch', { stmts: [] }, 'database not open'],
+      ['db_Select', {}, 'Command db_Select not found'],
+      ['plugin:dialog|save', {}, 'no dialog answer queued'],
+    ]) {
+      test(`${command} gives "${text}"`, async () => {
+        assert.deepEqual(await callFromPage(command, { body }), [500, 'application/json', text]);
+      });
+    }
+  });
+
+  test('refuses a wrong key with 403 and runs nothing', async () => {
+    await host.queueDialogAnswers(['kept']);
+    assert.deepEqual(await callFromPage('plugin:dialog|open', { key: 'wrong' }), [
+      403,
+      'application/json',
+      'missing or wrong run key',
+    ]);
+    // The queued answer was not taken by the refused call.
+    assert.deepEqual(await callFromPage('plugin:dialog|open'), [200, 'application/json', 'kept']);
+  });
+
+  test('refuses every other plugin command and a foreign origin', async () => {
+    assert.deepEqual(await callFromPage('plugin:fs|read_file'), [403, 'application/json', 'plugin:fs|read_file not allowed']);
+    const foreign = await host.post('db_select', { headers: { origin: 'http://example.com' } });
+    assert.equal(foreign.status, 403);
+    assert.equal(await foreign.json(), 'foreign origin refused');
+    const keyless = await host.post('db_select', { headers: { 'x-harvel-key': '' } });
+    assert.equal(keyless.status, 403);
+  });
+});
