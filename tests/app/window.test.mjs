@@ -6,6 +6,9 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import { newSession, startDriver } from './webdriver.mjs';
+import { resize, restore, settle, windowSize, windowState } from './x11.mjs';
+
+const TITLE = 'Harvel Farm';
 
 const root = resolve(import.meta.dirname, '../..');
 const binary = process.env.HARVEL_APP ?? join(root, 'build/harvel-farm-automation');
@@ -39,10 +42,13 @@ async function waitFor(script) {
     check();`);
 }
 
-test('the window is titled and fills the screen', async () => {
+const MAXIMIZED = ['_NET_WM_STATE_MAXIMIZED_HORZ', '_NET_WM_STATE_MAXIMIZED_VERT'];
+
+test('the window "Harvel Farm" opens maximized and shows the page', async () => {
+  const state = await settle(() => windowState(TITLE), (s) => MAXIMIZED.every((a) => s.includes(a)));
+  assert.deepEqual(state.filter((a) => a.includes('MAXIMIZED')), MAXIMIZED);
+  assert.equal(windowSize(TITLE).width, await session.execute('return screen.width'));
   assert.equal(await session.get('/title'), 'MORVA Farm');
-  const rect = await session.get('/window/rect');
-  assert.deepEqual({ width: rect.width, height: rect.height }, { width: 1360, height: 860 });
 });
 
 test('the page renders the brand name in Arabic right-to-left', async () => {
@@ -87,4 +93,13 @@ test('a command answers through the invoke bridge', async () => {
     [403, 'missing or wrong run key'],
     [403, 'plugin:fs|read_file not allowed'],
   ]);
+});
+
+test('restored, the window is 1360 x 860 and cannot shrink below 1024 x 680', async () => {
+  restore(TITLE);
+  const restored = await settle(() => windowSize(TITLE), (s) => s.height === 860);
+  assert.deepEqual(restored, { width: 1360, height: 860 });
+  resize(TITLE, 500, 400);
+  const smallest = await settle(() => windowSize(TITLE), (s) => s.width !== 1360);
+  assert.deepEqual(smallest, { width: 1024, height: 680 });
 });
