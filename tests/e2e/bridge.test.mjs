@@ -50,6 +50,25 @@ describe('the page', () => {
     assert.deepEqual(attrs, ['ar', 'rtl']);
   });
 
+  test("has the entry document's head, an empty root, and the bridge settings of this host", async () => {
+    const head = await page.evaluate(() => ({
+      charset: document.characterSet,
+      icon: [document.querySelector('link[rel=icon]')?.getAttribute('href'), document.querySelector('link[rel=icon]')?.getAttribute('type')],
+      viewport: document.querySelector('meta[name=viewport]')?.getAttribute('content'),
+      module: document.querySelector('script[type=module]')?.hasAttribute('crossorigin'),
+      bodyChildren: [...document.body.children].map((e) => e.id),
+      bridgeBase: globalThis.__HARVEL_IPC__.base,
+    }));
+    assert.deepEqual(head, {
+      charset: 'UTF-8',
+      icon: ['/favicon.svg', 'image/svg+xml'],
+      viewport: 'width=device-width, initial-scale=1.0, viewport-fit=cover',
+      module: true,
+      bodyChildren: ['root'],
+      bridgeBase: host.base,
+    });
+  });
+
   test('gets every embedded file with its content type; the wasm compiles by streaming', async () => {
     const wasm = readdirSync(join(root, 'build/ui-dist/assets')).find((f) => f.endsWith('.wasm'));
     assert.ok(wasm, 'the build holds the sql.js WebAssembly module');
