@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
 
   httplib::Server server;
   server.set_payload_max_length(512u << 20);
+  server.set_keep_alive_timeout(1);  // a stop waits for open connections to go idle
   const int port = options->port == 0 ? server.bind_to_any_port("127.0.0.1")
                    : server.bind_to_port("127.0.0.1", options->port) ? options->port
                                                                      : -1;

@@ -19,6 +19,8 @@ export async function startDriver() {
   const child = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
     stdio: ['ignore', 'inherit', 'inherit'],
   });
+  // The driver ends the program it started when it stops itself.
+  process.on('exit', () => child.kill('SIGTERM'));
   const base = `http://127.0.0.1:${port}`;
   for (;;) {
     if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);
