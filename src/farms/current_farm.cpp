@@ -1,10 +1,15 @@
 #include "farms/current_farm.h"
 
+#include "backup/create_backup.h"
+
 namespace harvel {
 
 void close_current_farm(AppState& state) {
-  if (auto farm = state.current_farm.lock()) (*farm)->reset();
+  bool open = false;
+  if (auto farm = state.current_farm.lock()) open = (**farm).has_value();
+  if (open) (void)create_backup(state, "close");
   if (auto db = state.db.lock()) (*db)->reset();
+  if (auto farm = state.current_farm.lock()) (*farm)->reset();
 }
 
 }  // namespace harvel

@@ -5,7 +5,8 @@
 
 namespace harvel {
 
-// Drops the open farm's connection and clears `current_farm`. Never fails;
+// Takes the open farm's "close" backup, then drops its connection and clears
+// `current_farm`, each step under its own lock. Never fails;
 // a poisoned lock only skips the part of the work that needs it.
 void close_current_farm(AppState& state);
 

@@ -6,7 +6,8 @@
 //  2. `db` and `current_farm` are both set while a farm is open and both empty otherwise;
 //     only a failed restore leaves `current_farm` set with `db` empty.
 //  3. Each lock is held for one step. The only nesting is `current_farm` taken while `db`
-//     is held (restore); no code takes `db` while holding `current_farm`.
+//     is held (restore, opening a farm, a backup reading the farm's name with its
+//     connection); no code takes `db` while holding `current_farm`.
 #pragma once
 
 #include <cstdint>

@@ -5,14 +5,18 @@
 #include <set>
 #include <vector>
 
+#include "backup/backup_commands.h"
+#include "farms/farm_commands.h"
 #include "lib/sql_bridge.h"
+#include "sync/sync_commands.h"
 
 namespace harvel {
 namespace {
 
 std::vector<Command> build_table() {
   std::vector<Command> table;
-  for (auto group : {sql_bridge_commands()}) table.insert(table.end(), group.begin(), group.end());
+  for (auto group : {sql_bridge_commands(), farm_commands(), backup_commands(), sync_commands()})
+    table.insert(table.end(), group.begin(), group.end());
   std::set<std::string_view> seen;
   for (const auto& c : table) {
     if (!seen.insert(c.name).second) {

@@ -1,5 +1,7 @@
 #include "lib/startup.h"
 
+#include "backup/auto_backup.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -55,7 +57,10 @@ Result<std::shared_ptr<AppState>> create_app_state(const fs::path& data_dir) {
 }
 
 Result<std::shared_ptr<AppState>> setup_app() {
-  return create_app_state(choose_data_dir(system_data_dir_inputs()));
+  auto state = create_app_state(choose_data_dir(system_data_dir_inputs()));
+  if (!state) return state;
+  if (auto started = start_auto_backup(*state); !started) return std::unexpected(started.error());
+  return state;
 }
 
 }  // namespace harvel

@@ -33,7 +33,8 @@ DataDirInputs system_data_dir_inputs();
 // no farm open. A creation failure gives the OS error text; there is no fallback.
 Result<std::shared_ptr<AppState>> create_app_state(const std::filesystem::path& data_dir);
 
-// The start-up hook: the data folder of this process and the managed state.
+// The start-up hook: the data folder of this process, the managed state, and
+// the hourly backup thread (never joined).
 Result<std::shared_ptr<AppState>> setup_app();
 
 }  // namespace harvel

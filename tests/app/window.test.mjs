@@ -25,6 +25,7 @@ before(async () => {
   process.env.XDG_DATA_HOME = join(home, 'data');
   process.env.XDG_STATE_HOME = join(home, 'state');
   process.env.XDG_CACHE_HOME = join(home, 'cache');
+  process.env.MESA_SHADER_CACHE_DISABLE = 'true';
   driver = await startDriver();
   session = await newSession(driver.base, binary, ['--automation']);
 });
@@ -32,7 +33,8 @@ before(async () => {
 after(async () => {
   await session?.end().catch(() => {});
   await driver?.stop();
-  if (home) rmSync(home, { recursive: true, force: true });
+  // The web view's helper processes may still be finishing their cache writes.
+  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 });
 
 async function waitFor(script) {

@@ -1,7 +1,8 @@
 // The real page served by the devhost, in Chromium: the files load with their
 // types, and the invoke bridge carries JSON, raw bytes, errors and refusals.
 import assert from 'node:assert/strict';
-import { readdirSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { root, startBrowser, startDevhost } from './harness.mjs';
@@ -35,7 +36,9 @@ function callFromPage(command, { body = {}, raw = false, key } = {}) {
         },
         body: raw ? new Uint8Array(body) : JSON.stringify(body),
       });
-      return [res.status, res.headers.get('content-type'), await res.json()];
+      const type = res.headers.get('content-type');
+      const reply = type === 'application/octet-stream' ? [...new Uint8Array(await res.arrayBuffer())] : await res.json();
+      return [res.status, type, reply];
     },
     { command, body, raw, key },
   );
@@ -104,7 +107,33 @@ describe('the invoke bridge', () => {
     ]);
   });
 
-  test('carries raw bytes as raw bytes', async () => {
+  test('runs the real commands on a farm in the data folder', async () => {
+    const [, , id] = await callFromPage('add_farm', { body: { name: 'Ferme du test' } });
+    assert.equal(id, 1);
+    // The farm gets the schema the front end's migrations would give it.
+    const fixture = readFileSync(join(root, 'tests/fixtures/farm-schema.sql'));
+    const made = spawnSync('sqlite3', [join(host.dataDir, 'morva.db')], { input: fixture });
+    assert.equal(made.status, 0, String(made.stderr));
+    assert.deepEqual(await callFromPage('open_farm', { body: { id } }), [200, 'application/json', null]);
+    const [status, , farms] = await callFromPage('list_farms');
+    assert.equal(status, 200);
+    assert.deepEqual(farms.map((f) => [f.id, f.name, f.current]), [[1, 'Ferme du test', true]]);
+    assert.deepEqual(await callFromPage('db_select', { body: { sql: 'select ? as v', params: ['نعجة'] } }), [
+      200,
+      'application/json',
+      [{ v: 'نعجة' }],
+    ]);
+  });
+
+  test('carries raw bytes both ways: an exported sync file imported again', async () => {
+    const [status, type, bytes] = await callFromPage('sync_export_bytes');
+    assert.deepEqual([status, type, bytes.slice(0, 2)], [200, 'application/octet-stream', [0x1f, 0x8b]]);
+    const [importStatus, , summary] = await callFromPage('sync_import_bytes', { body: bytes, raw: true });
+    assert.equal(importStatus, 200);
+    assert.deepEqual([summary.added, summary.updated, summary.deleted], [0, 0, 0]);
+  });
+
+  test('carries raw bytes as raw bytes to a command that wants named arguments', async () => {
     const [status, , text] = await callFromPage('db_select', { body: [1, 2, 3], raw: true });
     assert.equal(status, 500);
     assert.equal(
@@ -115,8 +144,8 @@ describe('the invoke bridge', () => {
 
   describe('answers a failure with status 500 and the error text', () => {
     for (const [command, body, text] of [
-      ['db_select', { sql: 'select 1', params: [] }, 'database not open'],
-      ['db_batch', { stmts: [] }, 'database not open'],
+      ['db_select', { sql: 'select nothing from nowhere', params: [] }, 'near "nothing": syntax error in select nothing from nowhere at offset 7'],
+      ['open_farm', { id: 7 }, 'farm not found'],
       ['db_Select', {}, 'Command db_Select not found'],
       ['plugin:dialog|save', {}, 'no dialog answer queued'],
     ]) {

@@ -7,7 +7,7 @@
 //    interleave with a batch's transaction.
 // 2. Every path out of `batch` after BEGIN ends with COMMIT or ROLLBACK.
 // 3. Failures reject with SQLite's message as a plain string, like the host.
-import type { Database, SqlJsStatic, Statement, StatementIterator } from 'sql.js';
+import type { Database, Statement, StatementIterator } from 'sql.js';
 import type { ExecResult, FarmDb, RowObject, SqlParam, SqlValue, Stmt } from './farmDb';
 import { sqlEngine } from './sqlEngine';
 
@@ -25,7 +25,6 @@ export interface BrowserDbOptions {
 
 type Bound = null | number | bigint | string;
 
-const SQLITE_OK = 0;
 const INT64_MIN = -(2 ** 63);
 const INT64_LIMIT = 2 ** 63;
 
@@ -43,7 +42,14 @@ export async function browserDb(
 ): Promise<BrowserDb> {
   const engine = await sqlEngine();
   const raw = new engine.Database(image ?? undefined);
-  raw.run('PRAGMA foreign_keys = ON');
+  try {
+    raw.run('PRAGMA foreign_keys = ON');
+    // Reads the header, so an image that is no database fails here, not later.
+    raw.exec('SELECT COUNT(*) FROM sqlite_master');
+  } catch (error) {
+    raw.close();
+    throw errorText(error);
+  }
   const changed = (): void => options.onChange?.();
 
   return {
@@ -54,16 +60,16 @@ export async function browserDb(
       raw.run('PRAGMA foreign_keys = ON');
       return bytes;
     },
-    async execute(sql, params = []) {
-      const result = guarded(() => execStatement(engine, raw, sql, params.map(toBound)));
+    async execute(sql, params) {
+      const result = guarded(() => execStatement(raw, sql, (params ?? []).map(toBound)));
       changed();
       return result;
     },
-    async select<T extends object = RowObject>(sql: string, params: readonly SqlParam[] = []) {
-      return guarded(() => selectRows(engine, raw, sql, params.map(toBound))) as T[];
+    async select<T extends object = RowObject>(sql: string, params?: readonly SqlParam[]) {
+      return guarded(() => selectRows(raw, sql, (params ?? []).map(toBound))) as T[];
     },
     async batch(stmts) {
-      const results = guarded(() => runBatch(engine, raw, stmts));
+      const results = guarded(() => runBatch(raw, stmts));
       changed();
       return results;
     },
@@ -205,8 +211,8 @@ function closeIterator(iterator: StatementIterator): void {
 function onlySpaceAndComments(text: string): boolean {
   let i = 0;
   while (i < text.length) {
-    const c = text[i] ?? '';
-    if (/\s/.test(c)) {
+    // SQLite's own white space; other spaces are tokens to it.
+    if (' \t\n\f\r'.includes(text[i] ?? 'x')) {
       i += 1;
     } else if (text.startsWith('--', i)) {
       const end = text.indexOf('\n', i);
@@ -221,32 +227,70 @@ function onlySpaceAndComments(text: string): boolean {
   return true;
 }
 
-/** The statement's number of parameter slots (the highest index it uses). */
-function parameterCount(engine: SqlJsStatic, stmt: Statement): number {
-  const api = engine as unknown as { _sqlite3_bind_int(stmt: number, index: number, value: number): number };
-  const handle = (stmt as unknown as { stmt: number }).stmt;
-  let count = 0;
-  while (api._sqlite3_bind_int(handle, count + 1, 0) === SQLITE_OK) count += 1;
-  return count;
+const RANGE_ERROR = 'column index out of range';
+/** SQLite's highest parameter index. */
+const MAX_PARAMETERS = 32766;
+
+/** Whether the statement has at least k parameter slots. */
+function takes(stmt: Statement, k: number): boolean {
+  try {
+    // Zeros, not nulls: sql.js ignores the failure to bind a null.
+    stmt.bind(new Array<number>(k).fill(0));
+    return true;
+  } catch (error) {
+    if (errorText(error) === RANGE_ERROR) return false;
+    throw error;
+  }
 }
 
-function bindAll(engine: SqlJsStatic, stmt: Statement, values: readonly Bound[]): void {
-  const needed = parameterCount(engine, stmt);
+/**
+ * The statement's number of parameter slots (its highest index), found by
+ * binding: sql.js does not expose the count itself. Two binds settle the
+ * usual case, where `given` is right.
+ */
+function parameterCount(stmt: Statement, given: number): number {
+  let low: number; // takes(low) holds
+  let high: number; // takes(high) does not
+  if (takes(stmt, given)) {
+    if (!takes(stmt, given + 1)) return given;
+    low = given + 1;
+    let step = 1;
+    while (low + step <= MAX_PARAMETERS && takes(stmt, low + step)) {
+      low += step;
+      step *= 2;
+    }
+    high = low + step;
+  } else {
+    low = 0;
+    high = given;
+  }
+  while (high - low > 1) {
+    const mid = Math.floor((low + high) / 2);
+    if (takes(stmt, mid)) low = mid;
+    else high = mid;
+  }
+  return low;
+}
+
+function bindAll(stmt: Statement, values: readonly Bound[]): void {
+  const needed = parameterCount(stmt, values.length);
   if (values.length !== needed) {
     throw wrongParamCount(values.length < needed ? values.length : needed + 1, needed);
   }
-  // bind() clears the probe's values first; sql.js binds bigint as a 64-bit INTEGER.
+  // sql.js binds a bigint as a 64-bit INTEGER.
   stmt.bind(values as unknown as (number | string | null)[]);
 }
 
-function withStatement<T>(engine: SqlJsStatic, db: Database, sql: string, values: readonly Bound[], run: (stmt: Statement) => T, empty: () => T): T {
+function withStatement<T>(
+  db: Database,
+  sql: string, values: readonly Bound[], run: (stmt: Statement) => T, empty: () => T): T {
   const prepared = prepareOne(db, sql);
   if (!prepared) {
     if (values.length > 0) throw wrongParamCount(1, 0);
     return empty();
   }
   try {
-    bindAll(engine, prepared.stmt, values);
+    bindAll(prepared.stmt, values);
     return run(prepared.stmt);
   } finally {
     closeIterator(prepared.iterator);
@@ -259,9 +303,8 @@ function currentResult(db: Database): ExecResult {
   return { rowsAffected, lastInsertId: Number(row?.[0] ?? 0) };
 }
 
-function execStatement(engine: SqlJsStatic, db: Database, sql: string, values: readonly Bound[]): ExecResult {
+function execStatement(db: Database, sql: string, values: readonly Bound[]): ExecResult {
   return withStatement(
-    engine,
     db,
     sql,
     values,
@@ -275,9 +318,8 @@ function execStatement(engine: SqlJsStatic, db: Database, sql: string, values: r
   );
 }
 
-function selectRows(engine: SqlJsStatic, db: Database, sql: string, values: readonly Bound[]): RowObject[] {
+function selectRows(db: Database, sql: string, values: readonly Bound[]): RowObject[] {
   return withStatement(
-    engine,
     db,
     sql,
     values,
@@ -307,13 +349,13 @@ function selectRows(engine: SqlJsStatic, db: Database, sql: string, values: read
   );
 }
 
-function runBatch(engine: SqlJsStatic, db: Database, stmts: readonly Stmt[]): ExecResult[] {
+function runBatch(db: Database, stmts: readonly Stmt[]): ExecResult[] {
   db.run('BEGIN DEFERRED');
   const results: ExecResult[] = [];
   try {
     for (const { sql, params } of stmts) {
       const values = resolveRefs(params ?? [], results).map(toBound);
-      results.push(execStatement(engine, db, sql, values));
+      results.push(execStatement(db, sql, values));
     }
     db.run('COMMIT');
   } catch (error) {

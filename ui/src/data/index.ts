@@ -11,3 +11,4 @@ export * from './domainError';
 export * from './rules';
 export * from './eweAssessment';
 export * from './repository';
+export * from './operations';

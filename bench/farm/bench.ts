@@ -1,0 +1,224 @@
+// Generates a large and a stress farm through the repository, writes them as
+// farm database files, and times each screen's data load through browserDb
+// beside a direct replay of the same statements on sql.js.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import type { SqlJsStatic } from 'sql.js';
+import { browserDb, toBound, type BrowserDb } from '../../ui/src/data/browserDb';
+import { addDays } from '../../ui/src/data/dates';
+import type { FarmDb, SqlParam, Stmt } from '../../ui/src/data/farmDb';
+import { migrate } from '../../ui/src/data/migrate';
+import '../../ui/src/data/operations';
+import { FarmRepository } from '../../ui/src/data/repository';
+import { setSqlEngineLoader } from '../../ui/src/data/sqlEngine';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const uiRequire = createRequire(path.join(here, '../../ui/package.json'));
+const END = '2025-06-15';
+
+/** Deterministic generator (mulberry32). */
+function random(seed: number): () => number {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+async function generate(ewes: number, seed: number): Promise<BrowserDb> {
+  const rnd = random(seed);
+  const pick = <T>(list: readonly T[]): T => list[Math.floor(rnd() * list.length)]!;
+  const dayIn = (year: number, from = 0, span = 365) => addDays(`${year}-01-01`, from + Math.floor(rnd() * span));
+  const db = await browserDb();
+  await migrate(db);
+  const repo = new FarmRepository(db, { today: () => END });
+  const first = 2015;
+
+  const zones = [];
+  for (const name of ['Bergerie A', 'Bergerie B', 'Parcours', 'Engraissement']) zones.push(await repo.saveZone({ name }));
+  const types = [];
+  for (const name of ['Entérotoxémie', 'Clavelée', 'Ivermectine', 'Vitamines']) types.push(await repo.saveTreatmentType({ name }));
+  const feed = await repo.saveFeedType({ name: 'Orge', unit: 'kg', initial: { qty: 5000, date: `${first}-01-01`, unit_price: 3 } });
+  await repo.setFeedRate({ type_id: feed, qty: 300, period: 'day', since: addDays(END, -20) });
+  const rams: number[] = [];
+  for (let i = 0; i < Math.max(1, ewes / 40); i++) {
+    rams.push(...(await repo.addInitialAnimals({ sex: 'M', is_breeder: true, breed: 'Sardi', birth_date: `${first - 3}-03-01` }, 1, `${first}-01-01`)));
+  }
+  let flock: number[] = [];
+  for (let left = ewes; left > 0; left -= 500) {
+    flock.push(
+      ...(await repo.addInitialAnimals(
+        { sex: 'F', breed: pick(['Sardi', "D'man", 'Timahdite']), birth_date: `${first - 2}-02-01`, zone_id: pick(zones) },
+        Math.min(500, left),
+        `${first}-01-01`,
+      )),
+    );
+  }
+
+  for (let year = first; year <= 2025; year++) {
+    const last = year === 2025;
+    const lambs: { id: number; sex: string; born: string }[] = [];
+    for (const ewe of flock) {
+      if (rnd() > 0.9) continue;
+      const born = last ? dayIn(year, 0, 160) : dayIn(year, 0, 240);
+      const n = rnd() < 0.55 ? 2 : 1;
+      const batch = Array.from({ length: n }, () => ({ sex: rnd() < 0.5 ? 'F' : 'M', alive: rnd() > 0.06, weight: rnd() < 0.9 ? 3 + rnd() * 2 : 0 }));
+      await repo.recordBirth({ eweId: ewe, sireId: pick(rams), date: born, lambs: batch });
+      const ids = await db.select<{ id: number; sex: string }>('SELECT id, sex FROM animals WHERE dam_id = ? AND birth_date = ?', [ewe, born]);
+      lambs.push(...ids.map((l) => ({ id: l.id, sex: l.sex, born })));
+    }
+    for (const lamb of lambs) {
+      for (let k = 1; k <= 3; k++) {
+        const date = addDays(lamb.born, 30 * k);
+        if (date <= END && rnd() < 0.8) await repo.addWeight(lamb.id, date, 5 + 6 * k + rnd() * 4);
+      }
+    }
+    // Treat the whole flock of the year a few times.
+    const herd = [...flock, ...lambs.map((l) => l.id)];
+    const perYear = Math.round((80 * ewes) / 1000);
+    for (let t = 0; t < perYear; t++) {
+      const group = herd.filter(() => rnd() < 190 / herd.length);
+      const date = last ? dayIn(year, 0, 160) : dayIn(year);
+      await repo.recordTreatment({ typeId: pick(types), animalIds: group.length ? group : [herd[0]!], date, cost: Math.round(rnd() * 500), nextDate: addDays(date, 180) });
+    }
+    if (!last) {
+      const replacements = lambs.filter((l) => l.sex === 'F' && rnd() < 0.25).map((l) => l.id);
+      const others = lambs.filter((l) => !replacements.includes(l.id));
+      // The year before last keeps a third of its lambs for fattening.
+      const sold = others.filter(() => rnd() < (year === 2024 ? 0.6 : 0.92));
+      for (let i = 0; i < sold.length; i += 8) {
+        const items = sold.slice(i, i + 8).map((l) => ({ id: l.id, price: 900 + Math.round(rnd() * 800) }));
+        await repo.sellAnimals({ items, date: dayIn(year, 250, 100), buyer: pick(['Souk', 'Ali', 'Omar']) });
+      }
+      const kept = new Set(sold);
+      for (const l of others.filter((l) => !kept.has(l) && rnd() < 0.15)) await repo.exitAnimal({ id: l.id, status: 'dead', date: dayIn(year, 250, 100) });
+      const culled = flock.filter(() => rnd() < 0.15);
+      for (const ewe of culled) await repo.exitAnimal({ id: ewe, status: 'culled', date: dayIn(year, 300, 60), price: 1200 });
+      flock = [...flock.filter((e) => !culled.includes(e)), ...replacements];
+    }
+    const expensesPerYear = Math.round((450 * ewes) / 1000);
+    for (let e = 0; e < expensesPerYear; e++) {
+      await repo.addExpense({ date: last ? dayIn(year, 0, 160) : dayIn(year), category: pick(['feed', 'health', 'water', 'labor', 'equipment', 'transport']), amount: 50 + Math.round(rnd() * 2000) });
+    }
+    for (let e = 0; e < Math.round((100 * ewes) / 1000); e++) {
+      await repo.addIncome({ date: last ? dayIn(year, 0, 160) : dayIn(year), category: pick(['wool', 'milk', 'manure']), amount: 100 + Math.round(rnd() * 500) });
+    }
+  }
+  return db;
+}
+
+interface Recorded {
+  kind: 'select' | 'batch';
+  sql: string;
+  params: readonly SqlParam[];
+  stmts?: readonly Stmt[];
+}
+
+/** A FarmDb that notes every statement it passes on. */
+function recording(db: FarmDb, log: Recorded[]): FarmDb {
+  return {
+    execute: (sql, params = []) => {
+      log.push({ kind: 'batch', sql, params, stmts: [{ sql, params }] });
+      return db.execute(sql, params);
+    },
+    select: (sql, params = []) => {
+      log.push({ kind: 'select', sql, params });
+      return db.select(sql, params);
+    },
+    batch: (stmts) => {
+      log.push({ kind: 'batch', sql: '', params: [], stmts });
+      return db.batch(stmts);
+    },
+  };
+}
+
+/** SQLite alone: the recorded statements prepared, bound and stepped on the engine. */
+function replay(db: BrowserDb, log: readonly Recorded[]): void {
+  for (const entry of log) {
+    const stmts = entry.kind === 'select' ? [{ sql: entry.sql, params: entry.params }] : entry.stmts!;
+    for (const { sql, params } of stmts) {
+      const stmt = db.raw.prepare(sql);
+      stmt.bind((params ?? []).map(toBound) as (number | string | null)[]);
+      while (stmt.step()) stmt.get();
+      stmt.free();
+    }
+  }
+}
+
+const loads: [string, (repo: FarmRepository) => Promise<unknown>][] = [
+  ['dashboard', (r) => r.dashboard()],
+  ['overview', (r) => r.overview()],
+  ['ewePerformance', (r) => r.ewePerformance()],
+  ['listAnimals active', (r) => r.listAnimals({ status: 'active' })],
+  ['listAnimals all', (r) => r.listAnimals({ status: 'all' })],
+  ['listZones', (r) => r.listZones()],
+  ['lambAlerts', (r) => r.lambAlerts()],
+  ['listFeedTypes', (r) => r.listFeedTypes()],
+];
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)]!;
+}
+
+async function measure(db: BrowserDb, rounds: number): Promise<void> {
+  const repo = new FarmRepository(db, { today: () => END });
+  console.log(`  ${'load'.padEnd(20)} ${'browserDb ms'.padStart(13)} ${'SQLite ms'.padStart(10)} ${'ratio'.padStart(6)}`);
+  for (const [name, load] of loads) {
+    await load(repo); // warm up; books any feed due
+    const log: Recorded[] = [];
+    await load(new FarmRepository(recording(db, log), { today: () => END }));
+    const viaDb: number[] = [];
+    const direct: number[] = [];
+    for (let i = 0; i < rounds; i++) {
+      let t = performance.now();
+      await load(repo);
+      viaDb.push(performance.now() - t);
+      t = performance.now();
+      replay(db, log);
+      direct.push(performance.now() - t);
+    }
+    const [a, b] = [median(viaDb), median(direct)];
+    console.log(`  ${name.padEnd(20)} ${a.toFixed(1).padStart(13)} ${b.toFixed(1).padStart(10)} ${(a / b).toFixed(2).padStart(6)}  (${log.length} statements)`);
+  }
+}
+
+function census(db: BrowserDb): string {
+  const n = (sql: string) => Number(db.raw.exec(sql)[0]!.values[0]![0]);
+  return [
+    `animals ${n('SELECT COUNT(*) FROM animals')} (active ${n("SELECT COUNT(*) FROM animals WHERE status = 'active'")})`,
+    `lambings ${n('SELECT COUNT(*) FROM lambings')}`,
+    `weights ${n('SELECT COUNT(*) FROM weights')}`,
+    `treatments ${n('SELECT COUNT(*) FROM treatments')} with ${n('SELECT COUNT(*) FROM treatment_animals')} links`,
+    `sales ${n('SELECT COUNT(*) FROM sales')}, incomes ${n('SELECT COUNT(*) FROM incomes')}`,
+    `expenses ${n('SELECT COUNT(*) FROM expenses')}`,
+    `audit rows ${n('SELECT COUNT(*) FROM audit_log')}`,
+  ].join(', ');
+}
+
+export async function main(args: string[]): Promise<void> {
+  const which = args[0] ?? 'large';
+  const seed = Number(args[1] ?? 1);
+  const engine = uiRequire('sql.js') as (config: object) => Promise<SqlJsStatic>;
+  const wasm = uiRequire.resolve('sql.js/dist/sql-wasm.wasm');
+  setSqlEngineLoader(() => engine({ locateFile: () => wasm }));
+  const out = path.join(here, 'out');
+  mkdirSync(out, { recursive: true });
+  // A third argument scales the flock, for a quick trial run.
+  const scale = Number(args[2] ?? 1);
+  const farms: [string, number][] = [['large', 1000 * scale], ['stress', 3000 * scale]];
+  for (const [name, ewes] of farms.filter(([n]) => which === 'all' || which === n)) {
+    const started = performance.now();
+    const db = await generate(ewes, seed);
+    const file = path.join(out, `${name}.farm`);
+    writeFileSync(file, db.exportBytes());
+    console.log(`${name} farm (seed ${seed}) generated in ${((performance.now() - started) / 1000).toFixed(0)} s: ${file}`);
+    console.log(`  ${census(db)}`);
+    await measure(db, 7);
+  }
+}

@@ -1,0 +1,67 @@
+#include "backup/backup_commands.h"
+
+#include "backup/backup_list.h"
+#include "backup/backup_settings.h"
+#include "backup/create_backup.h"
+#include "backup/restore.h"
+#include "lib/app_state.h"
+#include "lib/args.h"
+#include "lib/utf8.h"
+
+namespace harvel {
+namespace {
+
+Reply cmd_backup_now(AppState& state, const Request&) {
+  auto message = create_backup(state, "manual");
+  if (!message) return Reply::error(message.error());
+  return Reply::json(nlohmann::json(*message));
+}
+
+Reply cmd_list_backups(AppState& state, const Request&) {
+  auto entries = list_backups(state);
+  if (!entries) return Reply::error(entries.error());
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const auto& e : *entries) out.push_back(e.to_json());
+  return Reply::json(out);
+}
+
+Reply cmd_restore_backup(AppState& state, const Request& req) {
+  auto path = Args(req, "restore_backup").text("path");
+  if (!path) return Reply::error(path.error());
+  auto done = restore_backup(state, *path);
+  if (!done) return Reply::error(done.error());
+  return Reply::json(nlohmann::json(*done));
+}
+
+Reply cmd_get_paths(AppState& state, const Request&) {
+  const auto& data = state.data_dir.native();
+  const auto& backups = state.backup_dir.native();
+  if (!is_valid_utf8(data) || !is_valid_utf8(backups)) return Reply::error(kInvalidUtf8Path);
+  nlohmann::json out;
+  out["dataDir"] = data;
+  out["backupDir"] = backups;
+  auto external = load_backup_settings(state.settings_path);
+  out["externalDir"] = external ? nlohmann::json(*external) : nlohmann::json(nullptr);
+  return Reply::json(out);
+}
+
+Reply cmd_set_external_dir(AppState& state, const Request& req) {
+  auto dir = Args(req, "set_external_dir").optional_text("dir");
+  if (!dir) return Reply::error(dir.error());
+  if (auto saved = save_backup_settings(state.settings_path, *dir); !saved) return Reply::error(saved.error());
+  return Reply::json_text("null");
+}
+
+constexpr Command kCommands[] = {
+    {"backup_now", cmd_backup_now},
+    {"list_backups", cmd_list_backups},
+    {"restore_backup", cmd_restore_backup},
+    {"get_paths", cmd_get_paths},
+    {"set_external_dir", cmd_set_external_dir},
+};
+
+}  // namespace
+
+std::span<const Command> backup_commands() { return kCommands; }
+
+}  // namespace harvel

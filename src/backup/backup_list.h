@@ -1,0 +1,30 @@
+// The open farm's backups in the internal and the external folder, newest first.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/app_state.h"
+#include "lib/errors.h"
+
+namespace harvel {
+
+struct BackupEntry {
+  std::string name;
+  std::string path;                 // as text, the value restore_backup takes back
+  std::filesystem::path file;       // the file itself
+  std::uint64_t size = 0;
+  std::string location;             // "internal" or "external"
+  nlohmann::ordered_json to_json() const;
+};
+
+// Entries of the open farm's prefix, sorted by name in descending byte order,
+// the internal copy of a name before its external one. A folder that cannot be
+// listed is skipped. Fails with "no farm open" when no farm is recorded.
+Result<std::vector<BackupEntry>> list_backups(AppState& state);
+
+}  // namespace harvel

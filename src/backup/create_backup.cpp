@@ -1,0 +1,154 @@
+#include "backup/create_backup.h"
+
+#include <mutex>
+
+#include "backup/backup_names.h"
+#include "backup/backup_settings.h"
+#include "backup/db_copy.h"
+#include "backup/retention.h"
+#include "lib/files.h"
+#include "lib/sqlite.h"
+
+namespace harvel {
+namespace fs = std::filesystem;
+namespace {
+
+// Serialises the file work of backups (temporary names, retention) between the
+// main thread and the hourly thread. Taken before any `AppState` lock.
+std::recursive_mutex& backup_files_mutex() {
+  static std::recursive_mutex m;
+  return m;
+}
+
+fs::path temp_for(const fs::path& p) {
+  fs::path t = p;
+  t += ".tmp";
+  return t;
+}
+
+void remove_temp(const fs::path& temp) {
+  std::error_code ec;
+  fs::remove(temp, ec);
+  fs::path journal = temp;
+  journal += "-journal";
+  fs::remove(journal, ec);
+}
+
+// Gives the checked temporary copy its final name, durably.
+Result<void> publish(const fs::path& temp, const fs::path& path) {
+  if (auto s = sync_path(temp); !s) return s;
+  std::error_code ec;
+  fs::rename(temp, path, ec);
+  if (ec) return err_text(os_error_text(ec));
+  (void)sync_path(path.parent_path());  // the rename is done; a folder that refuses fsync loses nothing
+  return {};
+}
+
+// The open farm copied into `temp` under the `db` lock; gives the farm's prefix.
+Result<std::string> copy_open_farm(AppState& state, std::time_t when, std::string_view kind, fs::path& path,
+                                   DbHandle& dest) {
+  auto db = state.db.lock();
+  if (!db) return std::unexpected(db.error());
+  std::string prefix;
+  {
+    auto farm = state.current_farm.lock();
+    if (!farm) return std::unexpected(farm.error());
+    if (!**farm) return err_text(kNoFarmOpen);
+    prefix = prefix_for_file((**farm)->file);
+  }
+  if (!**db) return err_text(kDatabaseNotOpen);
+  path = state.backup_dir / backup_file_name(prefix, when, kind);
+  fs::path temp = temp_for(path);
+  remove_temp(temp);
+  auto opened = open_db(temp.string(),
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+  if (!opened) {
+    remove_temp(temp);
+    return std::unexpected(opened.error());
+  }
+  dest = std::move(*opened);
+  // The copy is synced once, after its check and before it takes its name: per-step syncs buy nothing.
+  (void)exec_script(dest.get(), "PRAGMA synchronous=OFF");
+  if (auto copied = copy_database((*db)->get(), dest.get()); !copied) {
+    dest.reset();
+    remove_temp(temp);
+    return std::unexpected(copied.error());
+  }
+  return prefix;
+}
+
+}  // namespace
+
+Result<fs::path> copy_to_external(const fs::path& backup, const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return err_text(os_error_text(ec));
+  fs::path path = folder / backup.filename();
+  fs::path temp = temp_for(path);
+  fs::copy_file(backup, temp, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    remove_temp(temp);
+    return err_text(os_error_text(ec));
+  }
+  auto done = verify_backup(temp);
+  if (done) done = publish(temp, path);
+  if (!done) {
+    remove_temp(temp);
+    return std::unexpected(done.error());
+  }
+  return path;
+}
+
+Result<std::string> create_backup(AppState& state, std::string_view kind, const BackupOptions& options) {
+  std::lock_guard files(backup_files_mutex());
+  std::time_t when = options.when.value_or(std::time(nullptr));
+  fs::path path;
+  DbHandle dest;
+  auto prefix = copy_open_farm(state, when, kind, path, dest);
+  if (!prefix) return std::unexpected(prefix.error());
+  fs::path temp = temp_for(path);
+  // Leave WAL mode so the file stands alone; closing then removes the copy's -wal and -shm.
+  auto mode = exec_script(dest.get(), "PRAGMA journal_mode=DELETE");
+  dest.reset();
+  auto ready = mode;
+  if (ready) ready = verify_backup(temp);
+  if (ready) ready = publish(temp, path);
+  if (!ready) {
+    remove_temp(temp);
+    return std::unexpected(ready.error());
+  }
+
+  std::vector<fs::path> protect = options.protect;
+  protect.push_back(path);
+  prune_backups(state.backup_dir, *prefix, protect);
+  std::string message = path_text(path);
+
+  auto external = load_backup_settings(state.settings_path);
+  if (!external) return message;
+  auto copied = copy_to_external(path, fs::path(*external));
+  if (!copied) return message + " (external failed: " + copied.error() + ")";
+  protect.back() = *copied;
+  prune_backups(fs::path(*external), *prefix, protect);
+  return message + " + external";
+}
+
+Result<void> daily_backup_if_due(AppState& state, std::optional<std::time_t> when) {
+  std::lock_guard files(backup_files_mutex());
+  auto prefix = backup_prefix(state);
+  if (!prefix) return {};
+  std::time_t now = when.value_or(std::time(nullptr));
+  std::string today = *prefix + local_day(now);
+  std::error_code ec;
+  fs::directory_iterator it(state.backup_dir, ec);
+  if (ec) return err_text(os_error_text(ec));
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::string name = file_name_text(it->path());
+    if (name.starts_with(today) && is_backup_name(name, *prefix)) return {};
+  }
+  auto made = create_backup(state, "daily", BackupOptions{now, {}});
+  if (!made) return std::unexpected(made.error());
+  return {};
+}
+
+}  // namespace harvel

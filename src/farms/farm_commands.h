@@ -1,0 +1,32 @@
+// The farm commands: list_farms, add_farm, rename_farm, open_farm and close_farm.
+// They alone set the open farm; the farm list is loaded afresh by each of them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "farms/farm_info.h"
+#include "lib/app_state.h"
+#include "lib/command.h"
+#include "lib/errors.h"
+
+namespace harvel {
+
+inline constexpr const char* kNoFreeFarmId = "no free farm id";
+
+Result<std::vector<FarmInfo>> list_farms(AppState& state);
+
+// Appends a farm with the trimmed name and the next id; gives the id.
+Result<std::uint32_t> add_farm(AppState& state, std::string_view name);
+
+Result<void> rename_farm(AppState& state, std::uint32_t id, std::string_view name);
+
+// Closes the open farm (with its "close" backup) unless it is this one, opens
+// this one, records it as last and makes the day's backup if due.
+Result<void> open_farm(AppState& state, std::uint32_t id);
+
+std::span<const Command> farm_commands();
+
+}  // namespace harvel

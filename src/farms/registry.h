@@ -1,0 +1,49 @@
+// The farm list file `farms.json` in the data folder, and the names of new farm files.
+//
+// Invariants:
+//  1. `farms.json` is only ever replaced whole, through `farms.json.tmp`, a sync and a rename:
+//     a reader finds the old or the new list, never a mix.
+//  2. A list that cannot be read or parsed is never overwritten: it is kept as
+//     `farms.json.bad` before anything replaces it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/app_state.h"
+#include "lib/errors.h"
+
+namespace harvel {
+
+struct Registry {
+  std::vector<Farm> farms;  // in the order they were added
+  std::optional<std::uint32_t> last;
+  bool operator==(const Registry&) const = default;
+};
+
+inline constexpr const char* kRegistryFile = "farms.json";
+inline constexpr const char* kLegacyFarmFile = "morva.db";
+
+// The list in its file form: two-space pretty JSON, members in record order, no final newline.
+std::string registry_to_text(const Registry& registry);
+
+// Strict parse: unknown keys ignored; a duplicate known key, an id outside
+// 0..4294967295, a wrong type, trailing text or a byte-order mark fail.
+Result<Registry> registry_from_text(std::string_view text);
+
+// The data folder's list; never fails. A missing or damaged list reads as the
+// one-farm list when `morva.db` exists (written at once), else as the empty list.
+Registry load_registry(const std::filesystem::path& data_dir);
+
+// Replaces `farms.json` whole; the OS error text on failure, the old list then stands.
+Result<void> save_registry(const std::filesystem::path& data_dir, const Registry& registry);
+
+// The first free file name for farm `id`: morva.db for 1, else farm-<id>.db,
+// then farm-<n+1>.db and on while a file of that name exists.
+std::string next_farm_file(const std::filesystem::path& data_dir, std::uint32_t id);
+
+}  // namespace harvel

@@ -1,0 +1,97 @@
+#include "sync/gzip.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace harvel {
+namespace {
+
+constexpr unsigned char kHeader[10] = {0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff};
+
+void put_le32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+}
+
+std::string zlib_text(const z_stream& z, int rc) {
+  return z.msg ? std::string(z.msg) : "zlib error " + std::to_string(rc);
+}
+
+}  // namespace
+
+Result<std::string> gzip_bytes(std::string_view data) {
+  z_stream z{};
+  // Negative window bits: a raw deflate stream, so the header and trailer are ours.
+  int rc = deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  if (rc != Z_OK) return err_text(zlib_text(z, rc));
+  std::string out(reinterpret_cast<const char*>(kHeader), sizeof kHeader);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  const std::size_t chunk = std::numeric_limits<uInt>::max() / 2;
+  std::size_t pos = 0;
+  char buf[1 << 16];
+  int flush;
+  do {
+    std::size_t take = std::min(chunk, data.size() - pos);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + pos));
+    z.avail_in = static_cast<uInt>(take);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data() + pos), static_cast<uInt>(take));
+    pos += take;
+    flush = pos == data.size() ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buf);
+      z.avail_out = sizeof buf;
+      rc = deflate(&z, flush);
+      if (rc == Z_STREAM_ERROR) {
+        deflateEnd(&z);
+        return err_text(zlib_text(z, rc));
+      }
+      out.append(buf, sizeof buf - z.avail_out);
+    } while (z.avail_out == 0);
+  } while (flush != Z_FINISH);
+  deflateEnd(&z);
+  put_le32(out, static_cast<std::uint32_t>(crc));
+  put_le32(out, static_cast<std::uint32_t>(data.size() & 0xffffffffu));
+  return out;
+}
+
+Result<std::string> gunzip_member(std::string_view bytes, std::size_t max_size) {
+  if (bytes.size() < 18 || static_cast<unsigned char>(bytes[0]) != 0x1f ||
+      static_cast<unsigned char>(bytes[1]) != 0x8b || bytes[2] != 0x08)
+    return err_text("not a gzip member");
+  z_stream z{};
+  // 16 + 15: gzip wrapping only, so zlib checks the header, CRC-32 and length.
+  int rc = inflateInit2(&z, 16 + 15);
+  if (rc != Z_OK) return err_text(zlib_text(z, rc));
+  if (bytes.size() > std::numeric_limits<uInt>::max()) {
+    inflateEnd(&z);
+    return err_text("file too large");
+  }
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  std::string out;
+  char buf[1 << 16];
+  for (;;) {
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = sizeof buf;
+    rc = inflate(&z, Z_NO_FLUSH);
+    std::size_t got = sizeof buf - z.avail_out;
+    if (out.size() + got > max_size) {
+      inflateEnd(&z);
+      return err_text("inflated content too large");
+    }
+    out.append(buf, got);
+    if (rc == Z_STREAM_END) break;
+    if (rc != Z_OK && !(rc == Z_BUF_ERROR && z.avail_out == 0)) {
+      std::string text = rc == Z_BUF_ERROR ? "truncated gzip stream" : zlib_text(z, rc);
+      inflateEnd(&z);
+      return err_text(text);
+    }
+  }
+  bool trailing = z.avail_in != 0;
+  inflateEnd(&z);
+  if (trailing) return err_text("bytes after the gzip member");
+  return out;
+}
+
+}  // namespace harvel

@@ -1,0 +1,510 @@
+#include "sync/merge.h"
+
+#include <map>
+#include <unordered_set>
+#include <vector>
+
+#include "sync/stmt_cache.h"
+#include "sync/sync_document.h"
+#include "sync/sync_tables.h"
+#include "sync/sync_values.h"
+
+namespace harvel {
+namespace {
+
+using nlohmann::json;
+
+struct LocalRow {
+  std::int64_t rowid;
+  std::int64_t mtime;
+};
+
+struct LocalColumn {
+  std::string name;
+  bool not_null;
+};
+
+struct DeferredRef {
+  std::string_view table;
+  std::int64_t rowid;
+  std::string column;
+  std::string_view parent;
+  std::string parent_uid;
+};
+
+Result<std::vector<LocalColumn>> local_columns(StmtCache& sql, std::string_view table) {
+  auto st = sql.bind("PRAGMA table_info(" + quote_ident(table) + ")");
+  if (!st) return std::unexpected(st.error());
+  std::vector<LocalColumn> out;
+  for (;;) {
+    auto row = sql.step(*st);
+    if (!row) return std::unexpected(row.error());
+    if (!*row) break;
+    out.push_back({reinterpret_cast<const char*>(sqlite3_column_text(*st, 1)), sqlite3_column_int(*st, 3) != 0});
+  }
+  return out;
+}
+
+std::string text_of(sqlite3_stmt* st, int col) {
+  auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+  return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, col))) : std::string();
+}
+
+class Merger {
+ public:
+  Merger(sqlite3* db, SyncSummary& summary) : sql_(db), summary_(summary) {}
+
+  Result<void> run(const json& doc, bool adopt, const std::string& farm_id) {
+    if (adopt) {
+      SqlValue id = farm_id;
+      auto r = sql_.run("INSERT INTO settings (key, value) VALUES ('syncFarmId', ?1) "
+                        "ON CONFLICT(key) DO UPDATE SET value = ?1",
+                        {&id, 1});
+      if (!r) return std::unexpected(r.error());
+    }
+    if (auto r = merge_settings(doc, adopt); !r) return r;
+    if (auto r = load_local_tombstones(); !r) return r;
+    auto tables = doc.find("tables");
+    if (tables != doc.end() && tables->is_object()) {
+      for (const auto& t : synced_tables()) {
+        auto member = tables->find(std::string(t.name));
+        if (member == tables->end()) continue;
+        if (auto r = merge_table(t, *member); !r) return r;
+      }
+    }
+    if (auto r = settle_deferred(); !r) return r;
+    if (auto r = apply_file_tombstones(doc); !r) return r;
+    auto dup = sql_.run(
+        "DELETE FROM feed_moves WHERE auto = 1 AND id NOT IN (SELECT id FROM (SELECT id, ROW_NUMBER() OVER "
+        "(PARTITION BY type_id, substr(date, 1, 7) ORDER BY qty DESC, uid) AS rn FROM feed_moves WHERE auto = 1) "
+        "WHERE rn = 1)");
+    if (!dup) return std::unexpected(dup.error());
+    add_count(summary_.deleted, *dup);
+    return {};
+  }
+
+  // The local row of `uid` in `table`, directly or through an alias.
+  Result<std::optional<LocalRow>> find_local_row_by_uid(std::string_view table, const std::string& uid) {
+    auto direct = row_with_uid(table, uid);
+    if (!direct || *direct) return direct;
+    SqlValue params[] = {std::string(table), uid};
+    auto st = sql_.bind("SELECT local_uid FROM sync_alias WHERE tbl = ? AND other_uid = ?", params);
+    if (!st) return std::unexpected(st.error());
+    auto row = sql_.step(*st);
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return std::optional<LocalRow>{};
+    std::string local_uid = text_of(*st, 0);
+    sqlite3_reset(*st);
+    return row_with_uid(table, local_uid);
+  }
+
+ private:
+  Result<std::optional<LocalRow>> row_with_uid(std::string_view table, const std::string& uid) {
+    SqlValue param = uid;
+    auto st = sql_.bind("SELECT rowid, COALESCE(mtime, 0) FROM " + std::string(table) + " WHERE uid = ?", {&param, 1});
+    if (!st) return std::unexpected(st.error());
+    auto row = sql_.step(*st);
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return std::optional<LocalRow>{};
+    LocalRow out{sqlite3_column_int64(*st, 0), sqlite3_column_int64(*st, 1)};
+    sqlite3_reset(*st);
+    return std::optional<LocalRow>(out);
+  }
+
+  Result<std::optional<std::int64_t>> local_id(std::string_view parent, const json& value) {
+    if (!value.is_string()) return std::optional<std::int64_t>{};
+    auto row = find_local_row_by_uid(parent, value.get_ref<const std::string&>());
+    if (!row) return std::unexpected(row.error());
+    return *row ? std::optional<std::int64_t>((*row)->rowid) : std::nullopt;
+  }
+
+  Result<void> merge_settings(const json& doc, bool adopt) {
+    auto list = doc.find("settings");
+    if (list == doc.end() || !list->is_array()) return {};
+    for (const auto& e : *list) {
+      if (!e.is_array() || e.empty() || !e[0].is_string()) continue;
+      const auto& key = e[0].get_ref<const std::string&>();
+      if (is_local_setting(key)) continue;
+      json value = e.size() > 1 ? e[1] : json(nullptr);
+      std::int64_t time = whole_or_zero(e.size() > 2 ? &e[2] : nullptr);
+      SqlValue k = key;
+      auto st = sql_.bind("SELECT COALESCE(mtime, 0) FROM settings WHERE key = ?", {&k, 1});
+      if (!st) return std::unexpected(st.error());
+      auto row = sql_.step(*st);
+      if (!row) return std::unexpected(row.error());
+      bool exists = *row;
+      std::int64_t local_time = exists ? sqlite3_column_int64(*st, 0) : 0;
+      sqlite3_reset(*st);
+      if (!(adopt || !exists || time > local_time)) continue;
+      SqlValue params[] = {key, json_to_sql_value(value), time};
+      auto w = sql_.run("INSERT INTO settings (key, value, mtime) VALUES (?1, ?2, ?3) "
+                        "ON CONFLICT(key) DO UPDATE SET value = ?2, mtime = ?3",
+                        params);
+      if (!w) return std::unexpected(w.error());
+    }
+    return {};
+  }
+
+  Result<void> load_local_tombstones() {
+    auto st = sql_.bind("SELECT tbl, uid FROM sync_tombstones");
+    if (!st) return std::unexpected(st.error());
+    for (;;) {
+      auto row = sql_.step(*st);
+      if (!row) return std::unexpected(row.error());
+      if (!*row) break;
+      tombstones_.insert(tomb_key(text_of(*st, 0), text_of(*st, 1)));
+    }
+    return {};
+  }
+
+  static std::string tomb_key(std::string_view table, std::string_view uid) {
+    std::string k(table);
+    k += '\x1f';
+    k += uid;
+    return k;
+  }
+
+  // The column layout of one table member: which file position feeds which local column.
+  struct Layout {
+    std::vector<std::pair<std::size_t, std::string>> mapped;  // file position, local column
+    std::size_t uid_at = 0;
+    std::optional<std::size_t> mtime_at, source_type_at, name_at;
+    bool local_mtime = false;
+  };
+
+  Result<void> merge_table(const SyncedTable& table, const json& member) {
+    auto locals = local_columns(sql_, table.name);
+    if (!locals) return std::unexpected(locals.error());
+    static const json kEmpty = json::array();
+    auto cols_it = member.is_object() ? member.find("cols") : member.end();
+    const json& cols = member.is_object() && cols_it != member.end() && cols_it->is_array() ? *cols_it : kEmpty;
+    auto rows_it = member.is_object() ? member.find("rows") : member.end();
+    const json& rows = member.is_object() && rows_it != member.end() && rows_it->is_array() ? *rows_it : kEmpty;
+
+    Layout layout;
+    std::optional<std::size_t> uid_at;
+    std::unordered_set<std::string> taken;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      if (!cols[i].is_string()) continue;
+      const auto& name = cols[i].get_ref<const std::string&>();
+      if (name == "uid" && !uid_at) uid_at = i;
+      if (name == "mtime" && !layout.mtime_at) layout.mtime_at = i;
+      if (name == "source_type" && !layout.source_type_at) layout.source_type_at = i;
+      if (name == "name" && !layout.name_at) layout.name_at = i;
+      if (name == "id" || taken.contains(name)) continue;
+      for (const auto& c : *locals)
+        if (c.name == name) {
+          layout.mapped.emplace_back(i, name);
+          taken.insert(name);
+        }
+    }
+    if (!uid_at) return {};
+    layout.uid_at = *uid_at;
+    for (const auto& c : *locals)
+      if (c.name == "mtime") layout.local_mtime = true;
+
+    for (int pass = 1; pass <= 2; ++pass)
+      for (const auto& row : rows)
+        if (auto r = merge_row(table, layout, row, pass == 1); !r) return r;
+    return {};
+  }
+
+  Result<void> merge_row(const SyncedTable& table, const Layout& layout, const json& row, bool existing_pass) {
+    if (!row.is_array()) return {};
+    auto item = [&](std::optional<std::size_t> at) -> const json* {
+      return at && *at < row.size() ? &row[*at] : nullptr;
+    };
+    const json* uid_item = item(layout.uid_at);
+    if (!uid_item || !uid_item->is_string()) return {};
+    const std::string& file_uid = uid_item->get_ref<const std::string&>();
+    if (tombstones_.contains(tomb_key(table.name, file_uid))) return {};
+    std::int64_t file_time = whole_or_zero(item(layout.mtime_at));
+
+    auto found = find_local_row_by_uid(table.name, file_uid);
+    if (!found) return std::unexpected(found.error());
+    std::optional<LocalRow> local = *found;
+    if (existing_pass != local.has_value()) return {};
+
+    if (!existing_pass && table.name_keyed && item(layout.name_at)) {
+      auto match = match_by_name(table.name, *item(layout.name_at), file_uid);
+      if (!match) return std::unexpected(match.error());
+      local = *match;
+    }
+    if (local && file_time <= local->mtime) return {};
+
+    // Values to write, column by column.
+    std::vector<std::pair<std::string, SqlValue>> values;
+    std::vector<DeferredRef> deferred;
+    for (const auto& [at, column] : layout.mapped) {
+      const json* v = item(at);
+      const json value = v ? *v : json(nullptr);
+      const RefColumn* ref = nullptr;
+      for (const auto& r : table.refs)
+        if (r.column == column) ref = &r;
+      if (ref) {
+        if (value.is_null()) {
+          values.emplace_back(column, std::monostate{});
+          continue;
+        }
+        auto id = local_id(ref->parent, value);
+        if (!id) return std::unexpected(id.error());
+        if (*id) {
+          values.emplace_back(column, **id);
+        } else if (ref->required) {
+          return {};  // the row cannot stand without its parent
+        } else {
+          values.emplace_back(column, std::monostate{});
+          if (value.is_string())
+            deferred.push_back({table.name, 0, column, ref->parent, value.get<std::string>()});
+        }
+      } else if (column == "source_id") {
+        const json* type = item(layout.source_type_at);
+        std::optional<std::string_view> parent;
+        if (type && type->is_string()) parent = source_table_for(table.name, type->get_ref<const std::string&>());
+        std::optional<std::int64_t> id;
+        if (parent) {
+          auto got = local_id(*parent, value);
+          if (!got) return std::unexpected(got.error());
+          id = *got;
+        }
+        values.emplace_back(column, id ? SqlValue(*id) : SqlValue(std::monostate{}));
+      } else {
+        values.emplace_back(column, json_to_sql_value(value));
+      }
+    }
+    if (local) std::erase_if(values, [](const auto& v) { return v.first == "uid"; });
+
+    auto renamed = rename_clashes(table, values, local ? std::optional<std::int64_t>(local->rowid) : std::nullopt);
+    if (!renamed) return std::unexpected(renamed.error());
+    if (*renamed && layout.local_mtime) {
+      auto it = std::find_if(values.begin(), values.end(), [](const auto& v) { return v.first == "mtime"; });
+      if (it == values.end()) values.emplace_back("mtime", now_millis());
+      else it->second = now_millis();
+    }
+
+    std::int64_t rowid;
+    if (local) {
+      rowid = local->rowid;
+      if (!values.empty()) {
+        std::string text = "UPDATE " + std::string(table.name) + " SET ";
+        std::vector<SqlValue> params;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+          text += (i ? ", " : "") + quote_ident(values[i].first) + " = ?";
+          params.push_back(values[i].second);
+        }
+        text += " WHERE rowid = ?";
+        params.push_back(rowid);
+        auto w = sql_.run(text, params);
+        if (!w) return std::unexpected(w.error());
+      }
+      add_count(summary_.updated, 1);
+    } else {
+      std::string text = table.name == "treatment_animals" ? "INSERT OR IGNORE INTO " : "INSERT INTO ";
+      text += std::string(table.name) + " (";
+      std::string marks;
+      std::vector<SqlValue> params;
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        text += (i ? ", " : "") + quote_ident(values[i].first);
+        marks += i ? ", ?" : "?";
+        params.push_back(values[i].second);
+      }
+      text += ") VALUES (" + marks + ")";
+      auto w = sql_.run(text, params);
+      if (!w) return std::unexpected(w.error());
+      if (*w == 0) return {};  // an existing pair: dropped without a count
+      add_count(summary_.added, 1);
+      rowid = sqlite3_last_insert_rowid(sql_.db());
+    }
+    for (auto& d : deferred) {
+      d.rowid = rowid;
+      deferred_.push_back(std::move(d));
+    }
+    return {};
+  }
+
+  // The local namesake of a new row, recorded as an alias of the file's uid.
+  Result<std::optional<LocalRow>> match_by_name(std::string_view table, const json& name, const std::string& file_uid) {
+    SqlValue param = json_to_sql_value(name);
+    auto st = sql_.bind("SELECT rowid, COALESCE(mtime, 0), uid FROM " + std::string(table) + " WHERE name = ?",
+                        {&param, 1});
+    if (!st) return std::unexpected(st.error());
+    auto row = sql_.step(*st);
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return std::optional<LocalRow>{};
+    LocalRow found{sqlite3_column_int64(*st, 0), sqlite3_column_int64(*st, 1)};
+    std::string local_uid = text_of(*st, 2);
+    sqlite3_reset(*st);
+    SqlValue params[] = {std::string(table), file_uid, local_uid};
+    auto w = sql_.run("INSERT OR REPLACE INTO sync_alias (tbl, other_uid, local_uid) VALUES (?, ?, ?)", params);
+    if (!w) return std::unexpected(w.error());
+    return std::optional<LocalRow>(found);
+  }
+
+  Result<bool> value_taken(std::string_view table, const std::string& column, const SqlValue& value,
+                           std::optional<std::int64_t> rowid) {
+    if (std::holds_alternative<std::monostate>(value)) return false;
+    SqlValue params[] = {value, rowid ? SqlValue(*rowid) : SqlValue(std::monostate{})};
+    auto st = sql_.bind("SELECT rowid FROM " + std::string(table) + " WHERE " + quote_ident(column) +
+                            " = ? AND rowid IS NOT ?",
+                        params);
+    if (!st) return std::unexpected(st.error());
+    auto row = sql_.step(*st);
+    if (!row) return std::unexpected(row.error());
+    sqlite3_reset(*st);
+    return *row;
+  }
+
+  Result<std::string> next_animal_code() {
+    auto st = sql_.bind("SELECT MAX(CAST(SUBSTR(code, 3) AS INTEGER)) FROM animals WHERE code LIKE 'S-%'");
+    if (!st) return std::unexpected(st.error());
+    auto row = sql_.step(*st);
+    if (!row) return std::unexpected(row.error());
+    std::int64_t n = *row && sqlite3_column_type(*st, 0) != SQLITE_NULL ? sqlite3_column_int64(*st, 0) + 1 : 1;
+    sqlite3_reset(*st);
+    std::string digits = std::to_string(n);
+    if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+    return "S-" + digits;
+  }
+
+  // Replaces clashing unique values; true when anything was renamed.
+  Result<bool> rename_clashes(const SyncedTable& table, std::vector<std::pair<std::string, SqlValue>>& values,
+                              std::optional<std::int64_t> rowid) {
+    bool any = false;
+    for (auto clash : table.clashes) {
+      auto it = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == clash; });
+      if (it == values.end()) continue;
+      auto taken = value_taken(table.name, it->first, it->second, rowid);
+      if (!taken) return std::unexpected(taken.error());
+      if (!*taken) continue;
+      std::string old = std::holds_alternative<std::string>(it->second) ? std::get<std::string>(it->second) : "";
+      std::string fresh;
+      if (clash == "code") {
+        auto code = next_animal_code();
+        if (!code) return std::unexpected(code.error());
+        fresh = *code;
+      } else {
+        for (int n = 2;; ++n) {
+          fresh = old + " (" + std::to_string(n) + ")";
+          auto again = value_taken(table.name, it->first, fresh, rowid);
+          if (!again) return std::unexpected(again.error());
+          if (!*again) break;
+        }
+      }
+      summary_.renamed.push_back(old + " \u2192 " + fresh);
+      it->second = fresh;
+      any = true;
+    }
+    return any;
+  }
+
+  Result<void> settle_deferred() {
+    for (const auto& d : deferred_) {
+      auto parent = find_local_row_by_uid(d.parent, d.parent_uid);
+      if (!parent) return std::unexpected(parent.error());
+      if (!*parent) continue;
+      SqlValue params[] = {(*parent)->rowid, d.rowid};
+      auto w = sql_.run("UPDATE " + std::string(d.table) + " SET " + quote_ident(d.column) + " = ? WHERE rowid = ?",
+                        params);
+      if (!w) return std::unexpected(w.error());
+    }
+    return {};
+  }
+
+  Result<void> apply_file_tombstones(const json& doc) {
+    auto list = doc.find("tombstones");
+    if (list == doc.end() || !list->is_array()) return {};
+    for (const auto& e : *list) {
+      if (!e.is_array() || e.size() < 2 || !e[0].is_string() || !e[1].is_string()) continue;
+      const SyncedTable* table = find_synced_table(e[0].get_ref<const std::string&>());
+      if (!table) continue;
+      const std::string& uid = e[1].get_ref<const std::string&>();
+      std::int64_t time = whole_or_zero(e.size() > 2 ? &e[2] : nullptr);
+      auto local = find_local_row_by_uid(table->name, uid);
+      if (!local) return std::unexpected(local.error());
+      if (*local) {
+        SqlValue id = (*local)->rowid;
+        auto d = sql_.run("DELETE FROM " + std::string(table->name) + " WHERE rowid = ?", {&id, 1});
+        if (!d) return std::unexpected(d.error());
+        add_count(summary_.deleted, *d);
+      }
+      SqlValue params[] = {std::string(table->name), uid, time};
+      auto t = sql_.run("INSERT OR IGNORE INTO sync_tombstones (tbl, uid, mtime) VALUES (?, ?, ?)", params);
+      if (!t) return std::unexpected(t.error());
+    }
+    return {};
+  }
+
+  StmtCache sql_;
+  SyncSummary& summary_;
+  std::unordered_set<std::string> tombstones_;
+  std::vector<DeferredRef> deferred_;
+};
+
+struct Violation {
+  std::string table;
+  std::int64_t rowid;
+  std::int64_t fk_id;
+};
+
+}  // namespace
+
+Result<void> merge_sync_document(sqlite3* db, const json& document, bool adopt, const std::string& farm_id,
+                                 SyncSummary& summary) {
+  {
+    Merger merger(db, summary);
+    if (auto r = merger.run(document, adopt, farm_id); !r) return r;
+  }
+  return repair_foreign_keys(db, summary);
+}
+
+Result<void> repair_foreign_keys(sqlite3* db, SyncSummary& summary) {
+  StmtCache sql(db);
+  std::map<std::string, std::vector<LocalColumn>> columns;
+  for (int round = 0; round < 10; ++round) {
+    std::vector<Violation> found;
+    {
+      auto st = sql.bind("PRAGMA foreign_key_check");
+      if (!st) return std::unexpected(st.error());
+      for (;;) {
+        auto row = sql.step(*st);
+        if (!row) return std::unexpected(row.error());
+        if (!*row) break;
+        found.push_back({text_of(*st, 0), sqlite3_column_int64(*st, 1), sqlite3_column_int64(*st, 3)});
+      }
+    }
+    if (found.empty()) return {};
+    for (const auto& v : found) {
+      std::optional<std::string> column;
+      auto list = sql.bind("PRAGMA foreign_key_list(" + quote_ident(v.table) + ")");
+      if (!list) return std::unexpected(list.error());
+      for (;;) {
+        auto row = sql.step(*list);
+        if (!row) return std::unexpected(row.error());
+        if (!*row) break;
+        if (!column && sqlite3_column_int64(*list, 0) == v.fk_id) column = text_of(*list, 3);
+      }
+      auto cached = columns.find(v.table);
+      if (cached == columns.end()) {
+        auto locals = local_columns(sql, v.table);
+        if (!locals) return std::unexpected(locals.error());
+        cached = columns.emplace(v.table, std::move(*locals)).first;
+      }
+      bool nullable = false;
+      for (const auto& c : cached->second)
+        if (column && c.name == *column) nullable = !c.not_null;
+      SqlValue id = v.rowid;
+      if (nullable) {
+        auto w = sql.run("UPDATE " + quote_ident(v.table) + " SET " + quote_ident(*column) + " = NULL WHERE rowid = ?",
+                         {&id, 1});
+        if (!w) return std::unexpected(w.error());
+      } else {
+        auto w = sql.run("DELETE FROM " + quote_ident(v.table) + " WHERE rowid = ?", {&id, 1});
+        if (!w) return std::unexpected(w.error());
+        add_count(summary.deleted, *w);  // a row named by two violations is deleted and counted once
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace harvel

@@ -1,0 +1,35 @@
+// The merge of a sync document into the open farm, row by row by uid and
+// modification time.
+//
+// Invariants:
+//  1. Runs only inside the caller's transaction, with `sync_lock` holding a row
+//     and foreign keys deferred; it never begins, commits or rolls back.
+//  2. The first database error ends it at once; the caller rolls everything back.
+//  3. A row deleted here is never brought back; a deletion in the file wins
+//     over any change here.
+//  4. No name from the file reaches SQL text unless it is a local column name.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include "lib/errors.h"
+#include "sync/sync_summary.h"
+
+namespace harvel {
+
+// Merges `document` into the farm and adds its counts and renames to `summary`.
+// With `adopt`, the farm first takes `farm_id` as its identity and every file
+// setting wins.
+Result<void> merge_sync_document(sqlite3* db, const nlohmann::json& document, bool adopt,
+                                 const std::string& farm_id, SyncSummary& summary);
+
+// Sets broken nullable references to NULL and deletes rows whose required
+// reference is broken, for at most ten rounds; deletions count in `summary`.
+Result<void> repair_foreign_keys(sqlite3* db, SyncSummary& summary);
+
+}  // namespace harvel

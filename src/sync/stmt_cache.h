@@ -1,0 +1,36 @@
+// Prepared statements kept for the length of one export or merge, so that the
+// per-row queries are prepared once per text.
+#pragma once
+
+#include <span>
+#include <string>
+#include <unordered_map>
+
+#include "lib/sql_values.h"
+#include "lib/sqlite.h"
+
+namespace harvel {
+
+class StmtCache {
+ public:
+  explicit StmtCache(sqlite3* db) : db_(db) {}
+  sqlite3* db() const { return db_; }
+
+  // The statement for `sql`, reset, with `params` bound from 1; valid until the next call for the same text.
+  Result<sqlite3_stmt*> bind(const std::string& sql, std::span<const SqlValue> params = {});
+
+  // Runs a statement that answers no rows; gives the rows it changed itself (triggers excluded).
+  Result<std::int64_t> run(const std::string& sql, std::span<const SqlValue> params = {});
+
+  // Steps a bound statement: true on a row, false when done, or SQLite's message.
+  Result<bool> step(sqlite3_stmt* st);
+
+ private:
+  sqlite3* db_;
+  std::unordered_map<std::string, StmtHandle> prepared_;
+};
+
+// "name" with inner quotes doubled: an identifier safe to splice into SQL text.
+std::string quote_ident(std::string_view name);
+
+}  // namespace harvel

@@ -1,0 +1,131 @@
+#include "sync/sync_commands.h"
+
+#include "lib/files.h"
+#include "lib/sql_bridge.h"
+#include "sync/before_sync_backup.h"
+#include "sync/sync_document.h"
+#include "sync/sync_import.h"
+#include "sync/sync_reader.h"
+
+namespace harvel {
+namespace {
+
+using nlohmann::json;
+
+json member_or_null(const json& doc, const char* key) {
+  auto it = doc.find(key);
+  return it == doc.end() ? json(nullptr) : *it;
+}
+
+Result<json> peek(AppState& state, const json& doc) {
+  json out = {{"farmName", member_or_null(doc, "farmName")},
+              {"device", member_or_null(doc, "device")},
+              {"exportedAt", member_or_null(doc, "exportedAt")},
+              {"animals", member_or_null(doc, "animals")},
+              {"sameFarm", false},
+              {"otherFarm", false},
+              {"empty", true}};
+  auto lock = state.db.lock();
+  if (!lock) return std::unexpected(lock.error());
+  if (!**lock) return out;
+  sqlite3* db = (*lock)->get();
+  auto id = select_rows(db, "SELECT value FROM settings WHERE key = ?", json::array({"syncFarmId"}));
+  if (!id) return std::unexpected(id.error());
+  auto count = query_int(db, "SELECT COUNT(*) FROM animals");
+  if (!count) return std::unexpected(count.error());
+  bool has_id = !id->empty() && !(*id)[0]["value"].is_null();
+  auto file_id = doc.find("farmId");
+  bool same = has_id && file_id != doc.end() && file_id->is_string() && (*id)[0]["value"] == *file_id;
+  out["empty"] = *count == 0;
+  out["sameFarm"] = same;
+  out["otherFarm"] = has_id && !same && *count != 0;
+  return out;
+}
+
+// Parses, backs up, then merges under the connection lock.
+Result<SyncSummary> import_bytes(AppState& state, std::string_view bytes, bool force) {
+  auto doc = parse_sync_bytes(bytes);
+  if (!doc) return std::unexpected(doc.error());
+  if (auto backup = take_before_sync_backup(state); !backup) return std::unexpected(backup.error());
+  auto lock = state.db.lock();
+  if (!lock) return std::unexpected(lock.error());
+  if (!**lock) return err_text(kDatabaseNotOpen);
+  return apply_sync_document((*lock)->get(), *doc, force);
+}
+
+Reply summary_reply(const Result<SyncSummary>& r) {
+  if (!r) return Reply::error(r.error());
+  return Reply::json(r->to_json());
+}
+
+Reply cmd_sync_export(AppState& state, const Request& req) {
+  auto arg = Args(req, "sync_export").file_path("path");
+  if (!arg) return Reply::error(arg.error());
+  auto path = arg->local_path();
+  if (!path) return Reply::error(path.error());
+  auto bytes = sync_export_bytes(state);
+  if (!bytes) return Reply::error(bytes.error());
+  if (auto w = write_file_atomic(*path, *bytes, ".tmp"); !w) return Reply::error(w.error());
+  return Reply::json(json(kib_text(bytes->size())));
+}
+
+Reply cmd_sync_export_bytes(AppState& state, const Request&) {
+  auto bytes = sync_export_bytes(state);
+  if (!bytes) return Reply::error(bytes.error());
+  return Reply::bytes(std::move(*bytes));
+}
+
+Reply cmd_sync_peek(AppState& state, const Request& req) {
+  auto arg = Args(req, "sync_peek").file_path("path");
+  if (!arg) return Reply::error(arg.error());
+  auto bytes = read_file_bytes(*arg);
+  if (!bytes) return Reply::error(bytes.error());
+  auto doc = parse_sync_bytes(*bytes);
+  if (!doc) return Reply::error(doc.error());
+  return to_reply(peek(state, *doc));
+}
+
+Reply cmd_sync_import(AppState& state, const Request& req) {
+  Args args(req, "sync_import");
+  auto path = args.file_path("path");
+  if (!path) return Reply::error(path.error());
+  auto force = args.boolean("force");
+  if (!force) return Reply::error(force.error());
+  auto bytes = read_file_bytes(*path);
+  if (!bytes) return Reply::error(bytes.error());
+  return summary_reply(import_bytes(state, *bytes, *force));
+}
+
+Reply cmd_sync_import_bytes(AppState& state, const Request& req) {
+  if (!req.raw) return Reply::error(kNotSyncFile);
+  return summary_reply(import_bytes(state, *req.raw, req.has_header("x-force")));
+}
+
+constexpr Command kCommands[] = {
+    {"sync_export", cmd_sync_export},
+    {"sync_export_bytes", cmd_sync_export_bytes},
+    {"sync_peek", cmd_sync_peek},
+    {"sync_import", cmd_sync_import},
+    {"sync_import_bytes", cmd_sync_import_bytes},
+};
+
+}  // namespace
+
+Result<std::string> read_file_bytes(const FilePath& path) {
+  auto local = path.local_path();
+  if (!local) return std::unexpected(local.error());
+  return read_file(*local);
+}
+
+Result<std::string> sync_export_bytes(AppState& state) {
+  auto lock = state.db.lock();
+  if (!lock) return std::unexpected(lock.error());
+  if (!**lock) return err_text(kDatabaseNotOpen);
+  auto doc = build_sync_document((*lock)->get());
+  if (!doc) return std::unexpected(doc.error());
+  return gzip_sync_document(*doc);
+}
+
+std::span<const Command> sync_commands() { return kCommands; }
+
+}  // namespace harvel

@@ -1,0 +1,30 @@
+// The five sync commands of the command table: export to a file or to bytes,
+// peek at a file, and import a file or bytes into the open farm.
+//
+// Invariants:
+//  1. The `db` lock is held for one step (build and compress, or check and
+//     merge) and released before any file is written or a reply is made.
+//  2. An export never leaves a half-written destination: it is written under a
+//     temporary name and renamed.
+//  3. An import reads and checks the file before anything is written; the
+//     before-sync backup comes next, then the merge.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "lib/app_state.h"
+#include "lib/args.h"
+#include "lib/command.h"
+
+namespace harvel {
+
+// The whole content of a file named by a path or a file URL.
+Result<std::string> read_file_bytes(const FilePath& path);
+
+// The open farm's sync file bytes, or "database not open" or the first error.
+Result<std::string> sync_export_bytes(AppState& state);
+
+std::span<const Command> sync_commands();
+
+}  // namespace harvel

@@ -1,0 +1,35 @@
+// The sync document of the open farm and its sync file bytes.
+//
+// Invariants:
+//  1. The only write is the farm's first `syncFarmId`, which stays even when a
+//     later step of the build fails.
+//  2. No local id leaves the farm: every reference travels as its parent's uid.
+//  3. Settings whose key begins with "sync", and `lambAlertsHidden` (it holds
+//     local ids), never travel.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include "lib/errors.h"
+
+namespace harvel {
+
+inline constexpr const char* kSyncFormat = "morva-farm-sync";
+
+// The kind of device this host runs on, as the document's `device` names it.
+const char* host_device_kind();
+
+// True for a setting that never travels in a document and is never taken from one.
+bool is_local_setting(std::string_view key);
+
+// The farm's document, keys in byte order; or the first database error.
+Result<nlohmann::json> build_sync_document(sqlite3* db);
+
+// The sync file: compact JSON text of `document`, gzip-compressed.
+Result<std::string> gzip_sync_document(const nlohmann::json& document);
+
+// "N KB": the size in KiB, rounded up.
+std::string kib_text(std::size_t bytes);
+
+}  // namespace harvel

@@ -1,0 +1,91 @@
+#include "sync/sync_import.h"
+
+#include <optional>
+
+#include "sync/merge.h"
+#include "sync/stmt_cache.h"
+#include "sync/sync_reader.h"
+#include "sync/sync_values.h"
+
+namespace harvel {
+namespace {
+
+using nlohmann::json;
+
+std::string member_text(const json& doc, const char* key) {
+  auto it = doc.find(key);
+  return it != doc.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The farm's `syncFarmId` as text, none when it has none.
+Result<std::optional<std::string>> local_farm_id(sqlite3* db) {
+  StmtCache sql(db);
+  SqlValue key = std::string("syncFarmId");
+  auto st = sql.bind("SELECT value FROM settings WHERE key = ?", {&key, 1});
+  if (!st) return std::unexpected(st.error());
+  auto row = sql.step(*st);
+  if (!row) return std::unexpected(row.error());
+  if (!*row || sqlite3_column_type(*st, 0) == SQLITE_NULL) return std::optional<std::string>{};
+  return std::optional<std::string>(reinterpret_cast<const char*>(sqlite3_column_text(*st, 0)));
+}
+
+// Steps 8 to 13 inside one transaction; on failure the caller rolls back.
+Result<void> merge_in_transaction(sqlite3* db, const json& doc, bool adopt, const std::string& farm_id,
+                                  SyncSummary& summary) {
+  if (auto r = exec_script(db, "PRAGMA defer_foreign_keys = ON; DELETE FROM sync_lock; INSERT INTO sync_lock VALUES (1);");
+      !r)
+    return r;
+  if (auto r = merge_sync_document(db, doc, adopt, farm_id, summary); !r) return r;
+  if (auto r = exec_script(db, "DELETE FROM sync_lock;"); !r) return r;
+  StmtCache sql(db);
+  SqlValue details = summary.audit_details();
+  auto audit = sql.run("INSERT INTO audit_log (action, entity, details) VALUES ('sync', 'farm', ?)", {&details, 1});
+  if (!audit) return std::unexpected(audit.error());
+  return {};
+}
+
+}  // namespace
+
+Result<SyncSummary> apply_sync_document(sqlite3* db, const json& doc, bool force) {
+  auto local_schema = query_int(db, "SELECT version FROM schema_version");
+  if (!local_schema) return std::unexpected(local_schema.error());
+  auto schema_it = doc.find("schema");
+  std::int64_t file_schema = whole_or_zero(schema_it == doc.end() ? nullptr : &*schema_it);
+  if (file_schema > *local_schema) return err_text(kUpdateApp);
+  if (file_schema < *local_schema) return err_text(kUpdateOther);
+
+  auto farm_id_it = doc.find("farmId");
+  if (farm_id_it == doc.end() || !farm_id_it->is_string()) return err_text(kNotSyncFile);
+  const std::string& farm_id = farm_id_it->get_ref<const std::string&>();
+  auto local_id = local_farm_id(db);
+  if (!local_id) return std::unexpected(local_id.error());
+  auto animals = query_int(db, "SELECT COUNT(*) FROM animals");
+  if (!animals) return std::unexpected(animals.error());
+
+  bool same = *local_id && **local_id == farm_id;
+  bool adopt = *animals == 0 && !same;
+  if (*animals != 0 && *local_id && !same && !force) return err_text(kOtherFarm);
+
+  SyncSummary summary;
+  summary.farm_name = member_text(doc, "farmName");
+  summary.device = member_text(doc, "device");
+  summary.exported_at = member_text(doc, "exportedAt");
+
+  std::optional<Transaction> tx;
+  {
+    auto begun = Transaction::begin(db);
+    if (!begun) return std::unexpected(begun.error());
+    tx.emplace(std::move(*begun));
+  }
+  Result<void> done = merge_in_transaction(db, doc, adopt, farm_id, summary);
+  if (done) done = tx->commit();  // a refused COMMIT is rolled back before it returns
+  tx.reset();                     // any other failure: ROLLBACK here
+  if (!done) {
+    // A lock row left from before this import would freeze every later mtime.
+    (void)exec_script(db, "DELETE FROM sync_lock");
+    return std::unexpected(done.error());
+  }
+  return summary;
+}
+
+}  // namespace harvel

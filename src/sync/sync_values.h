@@ -1,0 +1,25 @@
+// Small value rules shared by the sync document's writer, reader and merge.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+namespace harvel {
+
+// A JSON number written without fraction or exponent that fits a signed 64-bit integer.
+std::optional<std::int64_t> whole_number(const nlohmann::json& value);
+
+// A whole number, or 0 for anything else (missing, text, fraction, too large).
+std::int64_t whole_or_zero(const nlohmann::json* value);
+
+// Column `col` of the current row as the document carries it: a BLOB becomes
+// its bytes read as UTF-8 (bad sequences replaced), an infinite REAL null.
+nlohmann::json document_value(sqlite3_stmt* st, int col);
+
+// The system clock in Unix milliseconds; 0 before 1970.
+std::int64_t now_millis();
+
+}  // namespace harvel

@@ -1,0 +1,184 @@
+// The sync document of a small farm, field by field, and the file it makes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "lib/command_table.h"
+#include "lib/files.h"
+#include "sync/gzip.h"
+#include "sync/sync_document.h"
+#include "sync/sync_reader.h"
+#include "sync_test_support.h"
+
+namespace harvel {
+namespace {
+
+using nlohmann::json;
+
+class SyncExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    farm_.exec(R"(
+      INSERT INTO settings (key, value, mtime) VALUES ('farmName', 'Ferme Atlas', 111),
+        ('syncSiteFarmId', 'site', 1), ('syncSiteLast', '5', 1), ('lambAlertsHidden', '[3]', 1), ('lang', NULL, NULL);
+      UPDATE settings SET mtime = NULL WHERE key = 'lang';
+      INSERT INTO zones (id, name, uid, mtime) VALUES (7, 'Nord', 'z1', 10);
+      INSERT INTO purchases (id, date, total_price, uid, mtime) VALUES (3, '2024-01-01', 500, 'p1', 10);
+      INSERT INTO animals (id, code, sex, origin, entry_date, purchase_id, zone_id, purchase_price, uid, mtime)
+        VALUES (5, 'S-0001', 'F', 'purchased', '2024-01-01', 3, 7, 250.0, 'a1', 10);
+      PRAGMA foreign_keys = OFF;
+      INSERT INTO animals (id, code, sex, origin, entry_date, dam_id, status, uid, mtime)
+        VALUES (6, 'S-0002', 'M', 'born', '2024-02-01', 99, 'sold', 'a2', 10);
+      PRAGMA foreign_keys = ON;
+      INSERT INTO sales (id, animal_id, date, price, uid, mtime) VALUES (4, 6, '2024-03-01', 800, 's1', 10);
+      INSERT INTO feed_types (id, name, uid, mtime) VALUES (2, 'Orge', 'ft1', 10);
+      INSERT INTO feed_moves (id, type_id, date, kind, qty, uid, mtime) VALUES (9, 2, '2024-01-02', 'in', 3.0, 'm1', 10);
+      INSERT INTO expenses (date, category, amount, source_type, source_id, uid, mtime) VALUES
+        ('2024-01-02', 'feed', 30, 'feed', 9, 'e1', 10), ('2024-01-03', 'other', 5, NULL, 9, 'e2', 10),
+        ('2024-01-04', 'feed', 6, 'feed', 42, 'e3', 10), ('2024-01-05', 'x', 7, 'sale', 4, 'e4', 10);
+      INSERT INTO incomes (date, category, amount, source_type, source_id, uid, mtime) VALUES
+        ('2024-03-01', 'animal_sale', 800, 'sale', 4, 'i1', 10);
+      INSERT INTO sync_tombstones VALUES ('weights', 'w-gone', 77);
+    )");
+  }
+
+  json document() {
+    auto doc = build_sync_document(farm_.db());
+    EXPECT_TRUE(doc) << doc.error();
+    return doc ? *doc : json();
+  }
+
+  // Rows of one table as objects keyed by the document's `cols`.
+  static std::map<std::string, json> rows_by_uid(const json& doc, const std::string& table) {
+    const auto& member = doc["tables"][table];
+    std::map<std::string, json> out;
+    for (const auto& row : member["rows"]) {
+      json obj;
+      for (std::size_t i = 0; i < member["cols"].size(); ++i) obj[member["cols"][i].get<std::string>()] = row[i];
+      out[obj["uid"].get<std::string>()] = obj;
+    }
+    return out;
+  }
+
+  test::OpenFarm farm_;
+};
+
+TEST_F(SyncExport, DocumentCarriesTheFarmFieldByField) {
+  json doc = document();
+  EXPECT_EQ(doc["format"], "morva-farm-sync");
+  EXPECT_EQ(doc["formatVersion"], 1);
+  EXPECT_EQ(doc["schema"], 10);
+  EXPECT_EQ(doc["farmName"], "Ferme Atlas");
+  EXPECT_EQ(doc["animals"], 1);
+  EXPECT_EQ(doc["device"], host_device_kind());
+  EXPECT_TRUE(std::regex_match(doc["exportedAt"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d)")));
+  EXPECT_TRUE(std::regex_match(doc["farmId"].get<std::string>(), std::regex("[0-9a-f]{24}")));
+  EXPECT_EQ(document()["farmId"], doc["farmId"]) << "the identity is made once";
+
+  EXPECT_EQ(doc["settings"], json::parse(R"([["farmName","Ferme Atlas",111],["lang",null,0]])"));
+  EXPECT_EQ(doc["tombstones"], json::parse(R"([["weights","w-gone",77]])"));
+
+  std::vector<std::string> names;
+  for (auto& [name, member] : doc["tables"].items()) {
+    names.push_back(name);
+    auto cols = test::query(farm_.db(), "SELECT name FROM pragma_table_info('" + name + "') WHERE name <> 'id'");
+    ASSERT_EQ(member["cols"].size(), cols.size()) << name;
+    for (std::size_t i = 0; i < cols.size(); ++i) EXPECT_EQ(member["cols"][i], cols[i]["name"]) << name;
+    EXPECT_EQ(member["cols"].back(), "mtime");
+    EXPECT_EQ(member["cols"][cols.size() - 2], "uid");
+  }
+  EXPECT_EQ(names.size(), 16u);
+
+  auto animals = rows_by_uid(doc, "animals");
+  EXPECT_EQ(animals["a1"]["purchase_id"], "p1");
+  EXPECT_EQ(animals["a1"]["zone_id"], "z1");
+  EXPECT_EQ(animals["a1"]["purchase_price"].dump(), "250.0");
+  EXPECT_TRUE(animals["a2"]["dam_id"].is_null()) << "a parent that does not exist travels as null";
+  EXPECT_EQ(rows_by_uid(doc, "sales")["s1"]["animal_id"], "a2");
+  EXPECT_EQ(rows_by_uid(doc, "feed_moves")["m1"]["type_id"], "ft1");
+  auto expenses = rows_by_uid(doc, "expenses");
+  EXPECT_EQ(expenses["e1"]["source_id"], "m1");
+  EXPECT_TRUE(expenses["e2"]["source_id"].is_null());
+  EXPECT_TRUE(expenses["e3"]["source_id"].is_null());
+  EXPECT_TRUE(expenses["e4"]["source_id"].is_null()) << "\"sale\" names no parent in expenses";
+  EXPECT_EQ(rows_by_uid(doc, "incomes")["i1"]["source_id"], "s1");
+  EXPECT_EQ(doc.dump().find("\"id\""), std::string::npos);
+}
+
+TEST_F(SyncExport, FileIsOneGzipMemberThatGzipReads) {
+  auto reply = handle_request(test::raw_request("sync_export_bytes", ""), *farm_.state);
+  ASSERT_EQ(reply.kind, Reply::Kind::bytes) << reply.body;
+  const std::string header("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+  EXPECT_EQ(reply.body.substr(0, 10), header);
+
+  auto path = farm_.dir / "farm.morvasync";
+  test::write_file(path, reply.body);
+  std::string cmd = "gzip -dc '" + path.string() + "' > '" + (farm_.dir / "out.json").string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  auto text = read_file(farm_.dir / "out.json");
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->starts_with("{\"animals\":1,\"device\":"));
+  EXPECT_EQ(text->find('\n'), std::string::npos);
+  auto doc = parse_sync_bytes(reply.body);
+  ASSERT_TRUE(doc) << doc.error();
+  EXPECT_EQ((*doc)["farmName"], "Ferme Atlas");
+}
+
+TEST_F(SyncExport, ExportWritesTheFileAndRepliesItsSize) {
+  auto dest = farm_.dir / "out.morvasync";
+  test::write_file(dest, std::string(100000, 'x'));  // an older, larger file is replaced whole
+  auto reply = handle_request(test::json_request("sync_export", json{{"path", "file://" + dest.string()}}.dump()),
+                              *farm_.state);
+  ASSERT_EQ(reply.kind, Reply::Kind::json) << reply.body;
+  auto bytes = read_file(dest);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(reply.body, json(kib_text(bytes->size())).dump());
+  EXPECT_TRUE(parse_sync_bytes(*bytes));
+  EXPECT_FALSE(std::filesystem::exists(dest.string() + ".tmp"));
+
+  auto missing = farm_.dir / "no-such-folder" / "x.morvasync";
+  reply = handle_request(test::json_request("sync_export", json{{"path", missing.string()}}.dump()), *farm_.state);
+  EXPECT_EQ(reply, Reply::error("No such file or directory (os error 2)"));
+  EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
+}
+
+TEST(SyncExportText, SizeIsKibRoundedUp) {
+  const std::pair<std::size_t, const char*> cases[] = {
+      {0, "0 KB"}, {1, "1 KB"}, {1024, "1 KB"}, {1025, "2 KB"}, {2048, "2 KB"}, {2049, "3 KB"}};
+  for (auto [bytes, text] : cases) EXPECT_EQ(kib_text(bytes), text) << bytes;
+}
+
+TEST(SyncExportNoFarm, RepliesDatabaseNotOpen) {
+  test::TempDir dir;
+  AppState state(dir.path());
+  EXPECT_EQ(handle_request(test::raw_request("sync_export_bytes", ""), state), Reply::error("database not open"));
+  EXPECT_EQ(handle_request(test::json_request("sync_export", R"({"path":"x"})"), state),
+            Reply::error("database not open"));
+  EXPECT_EQ(handle_request(test::json_request("sync_export", "{}"), state),
+            Reply::error("invalid args `path` for command `sync_export`: command sync_export missing required key path"));
+}
+
+TEST(SyncExportEmpty, EmptyFarmExportsEveryTableWithNoRows) {
+  test::OpenFarm farm;
+  auto doc = build_sync_document(farm.db());
+  ASSERT_TRUE(doc) << doc.error();
+  EXPECT_EQ((*doc)["animals"], 0);
+  EXPECT_EQ((*doc)["farmName"], "");
+  for (auto& [name, member] : (*doc)["tables"].items()) EXPECT_TRUE(member["rows"].empty()) << name;
+  EXPECT_EQ(test::count(farm.db(), "SELECT COUNT(*) FROM settings WHERE key = 'syncFarmId'"), 1);
+}
+
+TEST(SyncGzip, RoundTripsAndKeepsTheHeader) {
+  std::string text(300000, 'a');
+  for (std::size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('a' + i % 26);
+  auto z = gzip_bytes(text);
+  ASSERT_TRUE(z) << z.error();
+  auto back = gunzip_member(*z, text.size());
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(*back, text);
+  EXPECT_FALSE(gunzip_member(*z, text.size() - 1)) << "the size cap holds";
+}
+
+}  // namespace
+}  // namespace harvel

@@ -1,0 +1,236 @@
+// Peek and import through the command table: the checks on bad files, the
+// identity rules, and an import that fails leaving the farm as it was.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "lib/command_table.h"
+#include "sync/gzip.h"
+#include "sync/sync_import.h"
+#include "sync/sync_reader.h"
+#include "sync_test_support.h"
+
+namespace harvel {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kFarmId = "aaaaaaaaaaaaaaaaaaaaaaaa";
+
+// A farm with one animal and an identity, and a valid document of the same farm.
+class SyncImport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    farm_.exec(std::string("INSERT INTO settings (key, value, mtime) VALUES ('syncFarmId', '") + kFarmId + "', 1);"
+               "INSERT INTO animals (code, sex, origin, entry_date, uid, mtime) "
+               "VALUES ('S-0001', 'F', 'initial', '2024-01-01', 'a1', 10);");
+  }
+
+  static json base_doc() {
+    return json{{"format", "morva-farm-sync"}, {"formatVersion", 1}, {"schema", 10}, {"farmId", kFarmId},
+                {"farmName", "Autre"}, {"animals", 1}, {"device", "web"}, {"exportedAt", "2025-01-02 03:04"},
+                {"settings", json::array()}, {"tombstones", json::array()},
+                {"tables", {{"zones", {{"cols", {"name", "uid", "mtime"}}, {"rows", {{"Sud", "z-new", 20}}}}}}}};
+  }
+  static std::string gz(const std::string& text) { return *gzip_bytes(text); }
+  static std::string gz(const json& doc) { return gz(doc.dump()); }
+
+  Reply call(const Request& r) { return handle_request(r, *farm_.state); }
+  Reply peek(const std::string& bytes) {
+    auto path = farm_.dir / "in.morvasync";
+    test::write_file(path, bytes);
+    return call(test::json_request("sync_peek", json{{"path", path.string()}}.dump()));
+  }
+  Reply import(const std::string& bytes, bool force) {
+    auto path = farm_.dir / "in.morvasync";
+    test::write_file(path, bytes);
+    return call(test::json_request("sync_import", json{{"path", path.string()}, {"force", force}}.dump()));
+  }
+
+  test::OpenFarm farm_;
+};
+
+TEST_F(SyncImport, BadFilesAreRefusedWithTheirCodeAndChangeNothing) {
+  std::string good = gz(base_doc());
+  auto with = [](std::function<void(json&)> edit) {
+    json d = base_doc();
+    edit(d);
+    return gz(d);
+  };
+  std::string flipped_crc = good;
+  flipped_crc[flipped_crc.size() - 6] ^= 0x01;
+  std::string bad_utf8 = base_doc().dump();
+  bad_utf8.replace(bad_utf8.find("Autre"), 5, "Au\xff\xfe");
+  std::string nested = base_doc().dump();
+  nested.insert(nested.size() - 1, ",\"deep\":" + std::string(100000, '[') + std::string(100000, ']'));
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* peek;    // "ok" when peek answers
+    const char* import;  // without force
+  };
+  const Case cases[] = {
+      {"plain JSON", base_doc().dump(), "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
+      {"truncated", good.substr(0, good.size() - 12), "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
+      {"flipped CRC", flipped_crc, "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
+      {"trailing bytes", good + "x", "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
+      {"two members", good + good, "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
+      {"invalid UTF-8", gz(bad_utf8), "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
+      {"not JSON", gz(std::string("{\"format\":")), "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
+      {"not an object", gz(std::string("[1]")), "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
+      {"wrong marker", with([](json& d) { d["format"] = "morva-farm-sync "; }), "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
+      {"deeply nested", gz(nested), "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
+      {"formatVersion 2", with([](json& d) { d["formatVersion"] = 2; }), "UPDATE_APP", "UPDATE_APP"},
+      {"schema newer", with([](json& d) { d["schema"] = 11; }), "ok", "UPDATE_APP"},
+      {"schema older", with([](json& d) { d["schema"] = 9; }), "ok", "UPDATE_OTHER"},
+      {"schema missing", with([](json& d) { d.erase("schema"); }), "ok", "UPDATE_OTHER"},
+      {"schema 10.0", with([](json& d) { d["schema"] = 10.0; }), "ok", "UPDATE_OTHER"},
+      {"numeric farmId", with([](json& d) { d["farmId"] = 5; }), "ok", "NOT_SYNC_FILE"},
+      {"other farm", with([](json& d) { d["farmId"] = "bbbbbbbbbbbbbbbbbbbbbbbb"; }), "ok", "OTHER_FARM"},
+  };
+  json before = test::canonical_dump(farm_.db());
+  for (const auto& c : cases) {
+    Reply p = peek(c.bytes);
+    if (std::string(c.peek) == "ok") EXPECT_EQ(p.kind, Reply::Kind::json) << c.name << ": " << p.body;
+    else EXPECT_EQ(p, Reply::error(c.peek)) << c.name;
+    EXPECT_EQ(import(c.bytes, false), Reply::error(c.import)) << c.name;
+    EXPECT_EQ(call(test::raw_request("sync_import_bytes", c.bytes)), Reply::error(c.import)) << c.name;
+    EXPECT_EQ(test::canonical_dump(farm_.db()), before) << c.name;
+    EXPECT_EQ(test::count(farm_.db(), "SELECT COUNT(*) FROM sync_lock"), 0) << c.name;
+  }
+}
+
+TEST_F(SyncImport, FormatVersionPassesUnlessAWholeNumberAboveOne) {
+  for (json v : {json(nullptr), json(0), json(1), json("2"), json(2.5), json(-3)}) {
+    json d = base_doc();
+    if (v.is_null()) d.erase("formatVersion");
+    else d["formatVersion"] = v;
+    EXPECT_TRUE(parse_sync_bytes(gz(d))) << v.dump();
+  }
+}
+
+TEST_F(SyncImport, InflatedSizeAndDepthAreCapped) {
+  // A "gzip bomb": a few kilobytes that inflate far past the cap.
+  std::string bomb = gz(std::string(8 << 20, ' '));
+  EXPECT_LT(bomb.size(), 20000u);
+  SyncReadLimits small{1 << 20, 32};
+  EXPECT_EQ(parse_sync_bytes(bomb, small), std::unexpected(std::string("NOT_SYNC_FILE")));
+  EXPECT_EQ(json_nesting_depth(R"({"a":"[[[[","b":[[1],{"c":[]}]})"), 4u);
+  EXPECT_TRUE(parse_sync_bytes(gz(base_doc()), SyncReadLimits{1 << 20, 5}));
+  EXPECT_FALSE(parse_sync_bytes(gz(base_doc()), SyncReadLimits{1 << 20, 4}));
+}
+
+TEST_F(SyncImport, PeekDescribesTheFileAndTheFarm) {
+  Reply same = peek(gz(base_doc()));
+  EXPECT_EQ(same, Reply::json_text(R"({"animals":1,"device":"web","empty":false,"exportedAt":"2025-01-02 03:04",)"
+                                   R"("farmName":"Autre","otherFarm":false,"sameFarm":true})"));
+  json other = base_doc();
+  other["farmId"] = "bbbbbbbbbbbbbbbbbbbbbbbb";
+  other.erase("device");
+  EXPECT_EQ(json::parse(peek(gz(other)).body)["otherFarm"], true);
+  EXPECT_TRUE(json::parse(peek(gz(other)).body)["device"].is_null());
+  EXPECT_EQ(json::parse(peek(gz(other)).body)["sameFarm"], false);
+}
+
+TEST_F(SyncImport, OtherFarmNeedsForceAndKeepsItsIdentity) {
+  json other = base_doc();
+  other["farmId"] = "bbbbbbbbbbbbbbbbbbbbbbbb";
+  EXPECT_EQ(call(test::raw_request("sync_import_bytes", gz(other))), Reply::error("OTHER_FARM"));
+  Request forced = test::raw_request("sync_import_bytes", gz(other));
+  forced.headers["x-force"] = "0";
+  Reply r = call(forced);
+  ASSERT_EQ(r.kind, Reply::Kind::json) << r.body;
+  EXPECT_EQ(r.body, R"({"added":1,"updated":0,"deleted":0,"renamed":[],"farmName":"Autre","device":"web",)"
+                    R"("exportedAt":"2025-01-02 03:04"})");
+  EXPECT_EQ(test::query(farm_.db(), "SELECT value FROM settings WHERE key = 'syncFarmId'")[0]["value"], kFarmId);
+}
+
+TEST_F(SyncImport, FarmWithoutIdentityTakesAnyFileAndStaysWithout) {
+  farm_.exec("DELETE FROM settings WHERE key = 'syncFarmId'");
+  json other = base_doc();
+  other["farmId"] = "cccccccccccccccccccccccc";
+  EXPECT_EQ(import(gz(other), false).kind, Reply::Kind::json);
+  EXPECT_EQ(test::count(farm_.db(), "SELECT COUNT(*) FROM settings WHERE key = 'syncFarmId'"), 0);
+}
+
+TEST_F(SyncImport, SecondImportOfTheSameFileChangesNothingButAddsAnAuditRow) {
+  std::string bytes = gz(base_doc());
+  Reply first = import(bytes, false);
+  ASSERT_EQ(first.kind, Reply::Kind::json) << first.body;
+  EXPECT_EQ(json::parse(first.body)["added"], 1);
+  json after_first = test::canonical_dump(farm_.db(), true);
+  Reply second = import(bytes, false);
+  EXPECT_EQ(second.body, R"({"added":0,"updated":0,"deleted":0,"renamed":[],"farmName":"Autre","device":"web",)"
+                         R"("exportedAt":"2025-01-02 03:04"})");
+  auto audit = test::query(farm_.db(), "SELECT action, entity, entity_id, details FROM audit_log ORDER BY id");
+  ASSERT_EQ(audit.size(), 2u);
+  EXPECT_EQ(audit[1]["details"], R"({"added":0,"deleted":0,"exportedAt":"2025-01-02 03:04","from":"web","renamed":[],"updated":0})");
+  EXPECT_EQ(audit[0]["details"], R"({"added":1,"deleted":0,"exportedAt":"2025-01-02 03:04","from":"web","renamed":[],"updated":0})");
+  json after_second = test::canonical_dump(farm_.db(), true);
+  after_first["tables"].erase("audit_log");
+  after_second["tables"].erase("audit_log");
+  EXPECT_EQ(after_second, after_first);
+}
+
+TEST_F(SyncImport, ArgumentsAndBodiesAreChecked) {
+  EXPECT_EQ(call(test::json_request("sync_import", R"({"path":"x"})")),
+            Reply::error("invalid args `force` for command `sync_import`: command sync_import missing required key force"));
+  EXPECT_EQ(call(test::json_request("sync_import", R"({"path":"x","force":"yes"})")),
+            Reply::error("invalid args `force` for command `sync_import`: invalid type: string \"yes\", expected a boolean"));
+  EXPECT_EQ(call(test::json_request("sync_import_bytes", R"({"bytes":[1,2]})")), Reply::error("NOT_SYNC_FILE"));
+  EXPECT_EQ(call(test::json_request("sync_peek", json{{"path", (farm_.dir / "none").string()}}.dump())),
+            Reply::error("No such file or directory (os error 2)"));
+}
+
+TEST(SyncImportNoFarm, PeekAnswersAndImportRefuses) {
+  test::TempDir dir;
+  AppState state(dir.path());
+  json doc = {{"format", "morva-farm-sync"}, {"farmName", "X"}, {"animals", 3}};
+  test::write_file(dir / "f", *gzip_bytes(doc.dump()));
+  std::string args = json{{"path", (dir / "f").string()}, {"force", false}}.dump();
+  EXPECT_EQ(handle_request(test::json_request("sync_peek", args), state),
+            Reply::json_text(R"({"animals":3,"device":null,"empty":true,"exportedAt":null,"farmName":"X",)"
+                             R"("otherFarm":false,"sameFarm":false})"));
+  EXPECT_EQ(handle_request(test::json_request("sync_import", args), state), Reply::error("no farm open"));
+}
+
+// Failures inside the transaction: the farm is as before and the next command works.
+TEST_F(SyncImport, FailureInTheLastTableRollsEverythingBack) {
+  json d = base_doc();
+  d["tables"]["audit_log"] = {{"cols", {"action", "entity", "uid", "mtime"}}, {"rows", {{nullptr, "x", "al-1", 5}}}};
+  d["settings"] = {{"lang", "fr", 99999}};
+  d["tombstones"] = {{"animals", "a1", 5}};
+  farm_.exec("INSERT INTO sync_lock VALUES (7)");  // a stale lock row must not survive either
+  json before = test::canonical_dump(farm_.db());
+  EXPECT_EQ(call(test::raw_request("sync_import_bytes", gz(d))),
+            Reply::error("NOT NULL constraint failed: audit_log.action"));
+  EXPECT_EQ(test::count(farm_.db(), "SELECT COUNT(*) FROM sync_lock"), 0);
+  farm_.exec("INSERT INTO sync_lock VALUES (7)");
+  EXPECT_EQ(test::canonical_dump(farm_.db()), before);
+  farm_.exec("DELETE FROM sync_lock");
+  EXPECT_EQ(test::check_farm(farm_.db()), "ok");
+  Reply next = call(test::json_request("db_select", R"({"sql":"SELECT COUNT(*) AS n FROM zones","params":[]})"));
+  EXPECT_EQ(next, Reply::json_text(R"([{"n":0}])"));
+}
+
+TEST_F(SyncImport, CommitRefusedByForeignKeysRollsEverythingBack) {
+  // A row that the repair cannot delete keeps a broken reference until COMMIT.
+  farm_.exec("CREATE TABLE pin (id INTEGER PRIMARY KEY, zone_id INTEGER NOT NULL REFERENCES zones(id));"
+             "CREATE TRIGGER pin_keep BEFORE DELETE ON pin BEGIN SELECT RAISE(IGNORE); END;"
+             "INSERT INTO zones (id, name, uid, mtime) VALUES (1, 'Nord', 'z-old', 1);"
+             "INSERT INTO pin (zone_id) VALUES (1);");
+  json d = base_doc();
+  d["tombstones"] = {{"zones", "z-old", 5}};
+  json before = test::canonical_dump(farm_.db());
+  EXPECT_EQ(call(test::raw_request("sync_import_bytes", gz(d))), Reply::error("FOREIGN KEY constraint failed"));
+  EXPECT_EQ(test::canonical_dump(farm_.db()), before);
+  EXPECT_EQ(test::count(farm_.db(), "SELECT COUNT(*) FROM sync_lock"), 0);
+  EXPECT_TRUE(sqlite3_get_autocommit(farm_.db()));
+  EXPECT_EQ(test::check_farm(farm_.db()), "ok");
+  farm_.exec("DROP TRIGGER pin_keep; DROP TABLE pin;");
+  EXPECT_EQ(call(test::raw_request("sync_import_bytes", gz(d))).kind, Reply::Kind::json);
+}
+
+}  // namespace
+}  // namespace harvel

@@ -1,0 +1,7 @@
+// The root component with the stylesheet.
+import './styles.css';
+import { AppShell } from './AppShell';
+
+export default function App() {
+  return <AppShell />;
+}

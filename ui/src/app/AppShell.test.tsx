@@ -1,0 +1,223 @@
+// @vitest-environment happy-dom
+import '@testing-library/jest-dom/vitest';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { useState } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+const host = vi.hoisted(() => ({ invoke: vi.fn(), openDialog: vi.fn(), saveDialog: vi.fn(), askDialog: vi.fn(), openHostDb: vi.fn() }));
+vi.mock('./host', () => host);
+
+import { browserDb } from '../data/browserDb';
+import type { FarmDb, SqlParam } from '../data/farmDb';
+import { migrate } from '../data/migrate';
+import { FarmRepository } from '../data';
+import { AppShell, type ShellServices } from './AppShell';
+import { useApp } from './AppContext';
+import { pages } from './pages';
+import { useLoad } from './useLoad';
+import { useViewState } from './viewState';
+import { Modal } from './widgets/Modal';
+import { Pending } from './widgets/Pending';
+
+// The tag search answers whatever the test puts in `hits`.
+class TaggedRepository extends FarmRepository {
+  hits: { id: number }[] = [];
+  constructor(db: FarmDb) {
+    super(db);
+    this.findByTag = async () => this.hits;
+  }
+}
+
+// A plain FarmDb over the sql.js engine, enough for settings reads and writes.
+async function memoryDb(): Promise<FarmDb> {
+  const { raw } = await browserDb();
+  const bind = (params: readonly SqlParam[] = []) =>
+    params.map((p) => (p === undefined ? null : typeof p === 'boolean' ? Number(p) : (p as string | number | null)));
+  const execute = async (sql: string, params?: readonly SqlParam[]) => {
+    raw.run(sql, bind(params));
+    return { rowsAffected: raw.getRowsModified(), lastInsertId: 0 };
+  };
+  return {
+    execute,
+    async select<T extends object>(sql: string, params?: readonly SqlParam[]) {
+      const stmt = raw.prepare(sql, bind(params));
+      const rows: T[] = [];
+      while (stmt.step()) rows.push(stmt.getAsObject() as T);
+      stmt.free();
+      return rows;
+    },
+    async batch(stmts) {
+      const out = [];
+      for (const s of stmts) out.push(await execute(s.sql, s.params ?? []));
+      return out;
+    },
+  };
+}
+
+let db: FarmDb;
+let repo: TaggedRepository;
+let services: ShellServices;
+let importFile: ReturnType<typeof vi.fn<ShellServices['importFile']>>;
+
+beforeEach(async () => {
+  localStorage.clear();
+  db = await memoryDb();
+  host.invoke.mockImplementation(async (cmd: string) =>
+    cmd === 'list_farms' ? [{ id: 1, name: 'Nord', file: 'f.db', animals: 0, ewes: 0, current: false, last: true }] : null,
+  );
+  services = {
+    registry: { open: vi.fn(async () => db), close: vi.fn(async () => {}) },
+    migrate,
+    makeRepository: (farmDb) => (repo = new TaggedRepository(farmDb)),
+    importFile: (importFile = vi.fn<ShellServices['importFile']>()),
+  };
+});
+
+afterEach(() => {
+  cleanup();
+  for (const key of Object.keys(pages)) delete pages[key as keyof typeof pages];
+});
+
+async function openDoneFarm(settings: Record<string, string>) {
+  await migrate(db);
+  await new FarmRepository(db).saveSettings({ setupDone: true, ...settings });
+  render(<AppShell services={services} />);
+  await userEvent.click(await screen.findByRole('button', { name: /Nord/ }));
+  await screen.findByRole('navigation');
+}
+
+describe('AppShell', () => {
+  it('creates a farm in the picker language, passes the setup form and lands on the main layout', async () => {
+    localStorage.setItem('farm.lang', 'fr');
+    host.invoke.mockImplementation(async (cmd: string) => (cmd === 'list_farms' ? [] : cmd === 'add_farm' ? 5 : null));
+    render(<AppShell services={services} />);
+    expect(document.title).toBe('Harvel — Farm');
+    expect(document.documentElement).toHaveAttribute('dir', 'ltr');
+    await userEvent.type(await screen.findByLabelText('Nom de votre première ferme'), 'Ferme du Sud');
+    await userEvent.click(screen.getByRole('button', { name: 'Créer et ouvrir' }));
+
+    const name = await screen.findByLabelText('Nom de la ferme');
+    expect(name).toHaveValue('Ferme du Sud');
+    expect(screen.getByLabelText('Objectif de brebis')).toHaveValue(1000);
+    await userEvent.click(screen.getByRole('button', { name: 'العربية' }));
+    expect(screen.getByRole('heading', { name: 'مرحبا! الإعداد الأول' })).toBeInTheDocument();
+    expect(document.documentElement).toHaveAttribute('lang', 'fr');
+    await userEvent.click(screen.getByRole('button', { name: 'ابدأ' }));
+
+    await screen.findByRole('navigation');
+    expect(document.documentElement).toHaveAttribute('lang', 'ar');
+    expect(document.documentElement).toHaveAttribute('dir', 'rtl');
+    expect(document.documentElement).toHaveAttribute('data-theme', 'light');
+    expect(document.title).toBe('Ferme du Sud — Farm');
+    expect(localStorage.getItem('farm.lang')).toBe('ar');
+    expect(await new FarmRepository(db).getSettings()).toMatchObject({ setupDone: true, farmName: 'Ferme du Sud', lang: 'ar', targetEwes: 1000 });
+  });
+
+  it('switches theme and language from the sidebar and goes back to the picker', async () => {
+    await openDoneFarm({ lang: 'fr', farmName: 'Nord' });
+    await userEvent.click(screen.getByRole('button', { name: '🌙 Sombre' }));
+    await waitFor(() => expect(document.documentElement).toHaveAttribute('data-theme', 'dark'));
+    await userEvent.click(screen.getByRole('button', { name: 'العربية' }));
+    await waitFor(() => expect(document.documentElement).toHaveAttribute('dir', 'rtl'));
+    await userEvent.click(screen.getByRole('button', { name: '🏡 تغيير الضيعة' }));
+    expect(services.registry.close).toHaveBeenCalled();
+    expect(await screen.findByRole('heading', { name: '🏡 اختيار الضيعة' })).toBeInTheDocument();
+    expect(document.documentElement).toHaveAttribute('data-theme', 'light');
+  });
+
+  it('closes a farm made from a sync file again when its import fails, and shows the translated error', async () => {
+    host.invoke.mockImplementation(async (cmd: string) => (cmd === 'list_farms' ? [] : cmd === 'add_farm' ? 5 : null));
+    host.openDialog.mockResolvedValue('/usb/x.morvasync');
+    host.invoke.mockImplementation(async (cmd: string) =>
+      cmd === 'list_farms' ? [] : cmd === 'add_farm' ? 5 : cmd === 'sync_peek' ? { farmName: 'Sud' } : null,
+    );
+    importFile.mockRejectedValue('UPDATE_APP');
+    render(<AppShell services={services} />);
+    await userEvent.click(await screen.findByRole('button', { name: /استيراد ضيعة/ }));
+    expect(await screen.findByText('الملف من نسخة أحدث: حدّث البرنامج في هذا الجهاز.')).toBeInTheDocument();
+    expect(importFile).toHaveBeenCalledWith('/usb/x.morvasync', false, 'Sud');
+    expect(services.registry.close).toHaveBeenCalled();
+  });
+
+  it('filters an animals page already open when a tag search has several hits', async () => {
+    pages.animals = function Animals() {
+      const [search] = useViewState('animals.search', '');
+      const [status] = useViewState('animals.status', 'active');
+      return <p>{`search=${search} status=${status}`}</p>;
+    };
+    await openDoneFarm({ lang: 'fr', farmName: 'Nord' });
+    await userEvent.click(screen.getByRole('button', { name: /Troupeau/ }));
+    expect(screen.getByText('search= status=active')).toBeInTheDocument();
+    repo.hits = [{ id: 1 }, { id: 2 }];
+    const tag = screen.getByRole('textbox', { name: 'Chercher un n° de boucle...' });
+    await userEvent.type(tag, ' 7 {Enter}');
+    expect(await screen.findByText('search=7 status=all')).toBeInTheDocument();
+    expect(tag).toHaveValue('');
+    repo.hits = [];
+    await userEvent.type(tag, '99{Enter}');
+    expect(await screen.findByText('Aucun animal avec ce numéro')).toHaveClass('toast', 'err');
+    expect(tag).toHaveValue('99');
+  });
+
+  it('goes back by Alt+ArrowLeft and the mouse back button; Backspace in an input only deletes', async () => {
+    pages.sales = () => <h1>sales page</h1>;
+    pages.feed = () => <h1>feed page</h1>;
+    await openDoneFarm({ lang: 'fr', farmName: 'Nord' });
+    expect(screen.queryByRole('button', { name: '← Retour' })).toBeNull();
+    await userEvent.click(screen.getByRole('button', { name: /Ventes/ }));
+    await userEvent.click(screen.getByRole('button', { name: /Aliments/ }));
+    const tag = screen.getByRole('textbox', { name: 'Chercher un n° de boucle...' });
+    await userEvent.type(tag, 'ab{Backspace}');
+    expect(tag).toHaveValue('a');
+    expect(screen.getByRole('heading', { name: 'feed page' })).toBeInTheDocument();
+    fireEvent.keyDown(window, { key: 'ArrowLeft', altKey: true });
+    expect(await screen.findByRole('heading', { name: 'sales page' })).toBeInTheDocument();
+    fireEvent.mouseUp(window, { button: 3 });
+    await waitFor(() => expect(screen.queryByRole('button', { name: '← Retour' })).toBeNull());
+  });
+
+  it('keeps three toasts at most', async () => {
+    function Toaster() {
+      const { toast } = useApp();
+      const [n, setN] = useState(0);
+      return <button onClick={() => { toast(`t${n + 1}`); setN(n + 1); }}>toast</button>;
+    }
+    pages.dashboard = Toaster;
+    await openDoneFarm({ lang: 'fr' });
+    for (let i = 0; i < 4; i++) await userEvent.click(screen.getByRole('button', { name: 'toast' }));
+    expect(screen.getByRole('status')).toHaveTextContent(/^t2t3t4$/);
+  });
+});
+
+describe('Modal', () => {
+  it('Escape closes only the newest dialog; a press inside the panel does not close it', async () => {
+    const closed: string[] = [];
+    render(
+      <>
+        <Modal title="outer" onClose={() => closed.push('outer')}>a</Modal>
+        <Modal title="inner" onClose={() => closed.push('inner')}>b</Modal>
+      </>,
+    );
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(closed).toEqual(['inner']);
+    fireEvent.mouseDown(screen.getByRole('dialog', { name: 'inner' }));
+    expect(closed).toEqual(['inner']);
+    fireEvent.mouseDown(screen.getByRole('dialog', { name: 'inner' }).parentElement!);
+    expect(closed).toEqual(['inner', 'inner']);
+  });
+});
+
+describe('useLoad', () => {
+  it('shows the error of a failed load instead of loading forever', async () => {
+    pages.dashboard = function Failing() {
+      const [data, reload, error] = useLoad(() => Promise.reject(new Error('disk I/O error')));
+      return data === undefined ? <Pending error={error} onRetry={reload} /> : null;
+    };
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+    await openDoneFarm({ lang: 'fr' });
+    expect(await screen.findByRole('alert')).toHaveTextContent('Une erreur est survenue: disk I/O error');
+    expect(logged).toHaveBeenCalled();
+    logged.mockRestore();
+  });
+});

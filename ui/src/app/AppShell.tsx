@@ -1,0 +1,183 @@
+// The root of the front end. It owns what outlives a page (the open farm's
+// repository and settings, the pre-farm language, the route and its back
+// stack, the toasts and the data version) and passes the user through three
+// gates: the farm picker while no farm is open, the setup form while
+// setupDone is false, then the main layout.
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
+import type { FarmDb } from '../data/farmDb';
+import { migrate } from '../data/migrate';
+import { FarmRepository } from '../data';
+import type { FarmSettings } from '../data/rules';
+import { FarmPicker } from '../farms/FarmPicker';
+import { farmRegistry } from '../farms/farmRegistry';
+import { syncErrorText } from '../sync/syncErrorText';
+import { syncFiles } from '../sync/syncFiles';
+import { AppContext, type AppContextValue } from './AppContext';
+import { brandName } from './i18n/brand';
+import { I18nContext } from './i18n/I18nContext';
+import { toLang, type Lang } from './i18n/messages';
+import { translator } from './i18n/translator';
+import { MainLayout } from './MainLayout';
+import { homeState, navReducer, type PageKey } from './navigation';
+import { SetupForm } from './SetupForm';
+import { useToasts } from './toasts';
+import { useBackKeys } from './useBackKeys';
+import { clearViewState } from './viewState';
+import { Toasts } from './widgets/Toasts';
+
+const LANG_KEY = 'farm.lang';
+const RESTORE_DELAYS = [50, 250, 600];
+
+function readStoredLang(): Lang {
+  try {
+    return toLang(localStorage.getItem(LANG_KEY));
+  } catch {
+    return 'ar';
+  }
+}
+
+function storeLang(lang: Lang): void {
+  try {
+    localStorage.setItem(LANG_KEY, lang);
+  } catch {
+    // The next start falls back to Arabic.
+  }
+}
+
+/** The services the shell uses; tests pass fakes. */
+export interface ShellServices {
+  registry: Pick<typeof farmRegistry, 'open' | 'close'>;
+  migrate: (db: FarmDb) => Promise<unknown>;
+  makeRepository: (db: FarmDb) => FarmRepository;
+  importFile: typeof syncFiles.importFile;
+}
+
+const defaultServices: ShellServices = {
+  registry: farmRegistry,
+  migrate,
+  makeRepository: (db) => new FarmRepository(db),
+  importFile: (path, force, name) => syncFiles.importFile(path, force, name),
+};
+
+export function AppShell({ services = defaultServices }: { services?: ShellServices }) {
+  const [repo, setRepo] = useState<FarmRepository | null>(null);
+  const [settings, setSettings] = useState<FarmSettings | null>(null);
+  const [version, setVersion] = useState(0);
+  const [nav, dispatch] = useReducer(navReducer, homeState);
+  const [preLang, setPreLang] = useState<Lang>(readStoredLang);
+  const { toasts, toast } = useToasts();
+  const navRef = useRef(nav);
+  navRef.current = nav;
+
+  const open = repo !== null && settings !== null;
+  const lang: Lang = open ? toLang(settings.lang) : preLang;
+  const t = useMemo(() => translator(lang), [lang]);
+
+  // The farm's language is remembered for the picker of the next start.
+  useEffect(() => {
+    if (settings?.lang) storeLang(toLang(settings.lang));
+  }, [settings?.lang]);
+
+  useEffect(() => {
+    const root = document.documentElement;
+    root.lang = lang;
+    root.dir = lang === 'ar' ? 'rtl' : 'ltr';
+    root.dataset.theme = open && settings.theme ? settings.theme : 'light';
+    document.title = `${(open && settings.farmName) || brandName} — Farm`;
+  }, [lang, open, settings?.theme, settings?.farmName]);
+
+  const setPickerLang = useCallback((next: Lang) => {
+    setPreLang(next);
+    storeLang(next);
+  }, []);
+
+  const openFarm = useCallback(
+    async (id: number, newName?: string, syncPath?: string) => {
+      const db = await services.registry.open(id);
+      await services.migrate(db);
+      const repository = services.makeRepository(db);
+      if (newName !== undefined) await repository.saveSettings({ farmName: newName, lang: preLang });
+      if (syncPath !== undefined) {
+        try {
+          await services.importFile(syncPath, false, newName ?? '');
+        } catch (error) {
+          await services.registry.close().catch(() => undefined);
+          throw new Error(syncErrorText(error, translator(preLang)));
+        }
+      }
+      clearViewState();
+      dispatch({ type: 'reset' });
+      const loaded = await repository.getSettings();
+      setSettings(loaded);
+      setRepo(repository);
+    },
+    [services, preLang],
+  );
+
+  const switchFarm = useCallback(async () => {
+    await services.registry.close().catch(() => undefined);
+    setRepo(null);
+    setSettings(null);
+  }, [services]);
+
+  const go = useCallback((page: PageKey, id?: number) => {
+    const route = id === undefined ? { p: page } : { p: page, id };
+    const before = navRef.current;
+    dispatch({ type: 'go', route, y: window.scrollY });
+    if (navReducer(before, { type: 'go', route, y: 0 }) !== before) window.scrollTo(0, 0);
+  }, []);
+
+  const back = useCallback(() => {
+    const top = navRef.current.stack[navRef.current.stack.length - 1];
+    if (!top) return;
+    dispatch({ type: 'back' });
+    // The page may still be loading its data: restore the position a few times.
+    for (const delay of RESTORE_DELAYS) setTimeout(() => window.scrollTo(0, top.y), delay);
+  }, []);
+
+  useBackKeys(back);
+
+  const reloadSettings = useCallback(async () => {
+    if (!repo) return;
+    setSettings(await repo.getSettings());
+  }, [repo]);
+
+  const changed = useCallback(() => setVersion((v) => v + 1), []);
+
+  const context = useMemo<AppContextValue | null>(
+    () =>
+      repo && settings
+        ? {
+            repo,
+            settings,
+            toast,
+            version,
+            reloadSettings,
+            changed,
+            go,
+            back,
+            canBack: nav.stack.length > 0,
+            switchFarm,
+          }
+        : null,
+    [repo, settings, toast, version, reloadSettings, changed, go, back, nav.stack.length, switchFarm],
+  );
+
+  if (!context) {
+    return (
+      <>
+        <FarmPicker lang={preLang} setLang={setPickerLang} onOpen={openFarm} />
+        <Toasts items={toasts} />
+      </>
+    );
+  }
+
+  return (
+    <I18nContext.Provider value={{ lang, t }}>
+      <AppContext.Provider value={context}>
+        {context.settings.setupDone ? <MainLayout route={nav.route} /> : <SetupForm />}
+        <Toasts items={toasts} />
+      </AppContext.Provider>
+    </I18nContext.Provider>
+  );
+}

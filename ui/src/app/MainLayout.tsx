@@ -1,0 +1,29 @@
+// The main layout: the sidebar and the content with the back button and
+// the page of the current route.
+import { useApp } from './AppContext';
+import { useI18n } from './i18n/I18nContext';
+import type { Route } from './navigation';
+import { pages } from './pages';
+import { Sidebar } from './Sidebar';
+
+export function MainLayout({ route }: { route: Route }) {
+  const { back, canBack } = useApp();
+  const { lang, t } = useI18n();
+  const Page = route.p === 'animal' && route.id === undefined ? undefined : pages[route.p];
+  // A lesson page is built anew whenever its id changes.
+  const pageKey = route.p === 'training' ? `training-${route.id ?? ''}` : route.p;
+
+  return (
+    <div className="layout">
+      <Sidebar route={route} />
+      <main className="content">
+        {canBack ? (
+          <button type="button" className="back-btn" title="Alt + ←" onClick={back}>
+            {(lang === 'ar' ? '→' : '←') + ' ' + t('back')}
+          </button>
+        ) : null}
+        {Page ? <Page key={pageKey} id={route.id} /> : null}
+      </main>
+    </div>
+  );
+}

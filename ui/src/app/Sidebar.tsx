@@ -1,0 +1,102 @@
+// The sidebar: brand block, tag search, menu, switch-farm button, and the
+// theme and language buttons.
+import { useState, type FormEvent } from 'react';
+import { useApp } from './AppContext';
+import { brandName } from './i18n/brand';
+import { useI18n } from './i18n/I18nContext';
+import { langNames, otherLang } from './i18n/messages';
+import { navItems, type Route } from './navigation';
+import { setViewState } from './viewState';
+import { FarmLogo } from './widgets/FarmLogo';
+
+export function Sidebar({ route }: { route: Route }) {
+  const { repo, settings, go, toast, reloadSettings, switchFarm } = useApp();
+  const { lang, t } = useI18n();
+  const [tag, setTag] = useState('');
+  const farmName = settings.farmName || brandName;
+  const activePage = route.p === 'animal' ? 'animals' : route.p;
+
+  const search = async (event: FormEvent) => {
+    event.preventDefault();
+    const text = tag.trim();
+    if (!text) return;
+    const hits = await repo.findByTag(text);
+    const [first] = hits;
+    if (hits.length === 1 && first) {
+      setTag('');
+      go('animal', first.id);
+    } else if (hits.length > 1) {
+      setTag('');
+      setViewState('animals.search', text);
+      setViewState('animals.status', 'all');
+      setViewState('animals.cat', 'all');
+      setViewState('animals.zone', 'all');
+      go('animals');
+    } else {
+      toast(t('tagNotFound'), 'err');
+    }
+  };
+
+  const save = (changes: { theme?: string; lang?: string }) => {
+    repo
+      .saveSettings(changes)
+      .then(reloadSettings)
+      .catch((error: unknown) => console.error(error));
+  };
+
+  return (
+    <aside className="sidebar">
+      <div className="brand">
+        <FarmLogo name={farmName} />
+        <div>
+          <div className="brand-name">{farmName}</div>
+          <div className="brand-sub">
+            {t('appName')} · {settings.targetEwes} 🐑
+          </div>
+        </div>
+      </div>
+      <form className="tag-form" role="search" onSubmit={(event) => void search(event).catch(console.error)}>
+        <input
+          className="tag-search"
+          name="tag"
+          autoComplete="off"
+          aria-label={t('tagSearch')}
+          placeholder={'🔍 ' + t('tagSearch')}
+          value={tag}
+          onChange={(event) => setTag(event.target.value)}
+        />
+      </form>
+      <nav className="nav">
+        {navItems.map((item) => (
+          <button
+            key={item.page}
+            type="button"
+            className={item.page === activePage ? 'nav-item active' : 'nav-item'}
+            aria-current={item.page === activePage ? 'page' : undefined}
+            onClick={() => go(item.page)}
+          >
+            <span className="nav-icon">{item.icon}</span>
+            {t(item.key)}
+          </button>
+        ))}
+      </nav>
+      <div className="switch-farm">
+        <button type="button" className="btn ghost small" onClick={() => void switchFarm()}>
+          {'🏡 ' + t('switchFarm')}
+        </button>
+      </div>
+      <div className="sidebar-foot">
+        <button
+          type="button"
+          className="btn ghost small"
+          onClick={() => save({ theme: settings.theme === 'dark' ? 'light' : 'dark' })}
+        >
+          {settings.theme === 'dark' ? '☀️ ' + t('light') : '🌙 ' + t('dark')}
+        </button>
+        <button type="button" className="btn ghost small" onClick={() => save({ lang: otherLang(lang) })}>
+          {langNames[otherLang(lang)]}
+        </button>
+      </div>
+    </aside>
+  );
+}

@@ -1,0 +1,57 @@
+import { describe, expect, it } from 'vitest';
+import { animalLabel } from './animalLabel';
+import { isMobile } from './isMobile';
+import { safePhoto, scaledSize } from './photo';
+import { setupTarget } from './SetupForm';
+
+describe('animalLabel', () => {
+  it.each([
+    [{ code: 'S-0012', ear_tag: '45', name: null }, 'S-0012 · #45'],
+    [{ code: 'S-0012', ear_tag: '45', name: 'Zina' }, 'S-0012 · #45 · Zina'],
+    [{ code: 'S-0001' }, 'S-0001'],
+  ])('%o', (animal, text) => {
+    expect(animalLabel(animal)).toBe(text);
+  });
+});
+
+describe('photos', () => {
+  it.each([
+    [3000, 2000, 900, 600],
+    [800, 600, 800, 600],
+    [1000, 3000, 300, 900],
+  ])('%i x %i is scaled to %i x %i', (w, h, sw, sh) => {
+    expect(scaledSize(w, h)).toEqual({ width: sw, height: sh });
+  });
+
+  it.each([
+    ['data:image/jpeg;base64,AAAA', true],
+    ['data:image/png;base64,AAAA', true],
+    ['data:image/webp;base64,AAAA', true],
+    ['data:image/svg+xml;base64,AAAA', false],
+    ['javascript:alert(1)', false],
+    ['https://example.com/a.jpg', false],
+  ])('%s shown: %s', (url, shown) => {
+    expect(safePhoto(url)).toBe(shown ? url : null);
+  });
+});
+
+describe('setup target', () => {
+  it.each([
+    ['', 1000],
+    ['0', 1000],
+    ['1', 1],
+    ['250', 250],
+  ])('%s is saved as %i', (typed, saved) => {
+    expect(setupTarget(typed)).toBe(saved);
+  });
+});
+
+describe('isMobile', () => {
+  it.each([
+    ['Mozilla/5.0 (Linux; Android 14)', true],
+    ['Mozilla/5.0 (iPad; CPU OS 17_0)', true],
+    ['Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15', false],
+  ])('%s', (ua, mobile) => {
+    expect(isMobile(ua)).toBe(mobile);
+  });
+});

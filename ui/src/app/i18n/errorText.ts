@@ -1,0 +1,22 @@
+// The user's text for a failed change.
+import type { T } from './translator';
+
+function messageOf(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  if (error !== null && typeof error === 'object' && 'message' in error) return String(error.message);
+  return String(error);
+}
+
+/**
+ * The translated text of a domain error's code when the dictionary has it;
+ * otherwise the text of `err_unknown`, ": " and the error's message.
+ */
+export function errorText(error: unknown, t: T): string {
+  const code = error !== null && typeof error === 'object' && 'code' in error ? error.code : undefined;
+  if (typeof code === 'string') {
+    const key = `err_${code}`;
+    const text = t(key);
+    if (text && text !== key) return text;
+  }
+  return `${t('err_unknown')}: ${messageOf(error)}`;
+}

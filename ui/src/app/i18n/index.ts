@@ -1,0 +1,7 @@
+// Texts, languages and formats.
+export * from './messages';
+export * from './translator';
+export * from './I18nContext';
+export * from './format';
+export * from './errorText';
+export * from './brand';

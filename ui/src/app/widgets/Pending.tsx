@@ -1,0 +1,24 @@
+// What a page shows until its data has come: a muted loading line, or the
+// load's error with a retry button.
+import { errorText } from '../i18n/errorText';
+import { useI18n } from '../i18n/I18nContext';
+
+export interface PendingProps {
+  error?: unknown;
+  onRetry?: () => void;
+}
+
+export function Pending({ error, onRetry }: PendingProps) {
+  const { t } = useI18n();
+  if (error === undefined) return <div className="muted">{t('loading')}</div>;
+  return (
+    <div className="load-error" role="alert">
+      <span>{errorText(error, t)}</span>
+      {onRetry ? (
+        <button type="button" className="btn small" onClick={onRetry}>
+          ↻
+        </button>
+      ) : null}
+    </div>
+  );
+}

@@ -1,0 +1,214 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { browserDb, type BrowserDb } from './browserDb';
+import type { SqlParam } from './farmDb';
+import { emptyDb, rawRows } from '../test/db';
+
+let db: BrowserDb;
+
+beforeEach(async () => {
+  db = await emptyDb();
+  db.raw.run('CREATE TABLE t (id INTEGER PRIMARY KEY, v)');
+});
+
+async function stored(param: SqlParam): Promise<{ type: unknown; v: unknown }> {
+  const { lastInsertId } = await db.execute('INSERT INTO t (v) VALUES (?)', [param]);
+  const [row] = rawRows(db, `SELECT typeof(v) AS type, v FROM t WHERE id = ${lastInsertId}`);
+  return { type: row?.type, v: row?.v };
+}
+
+describe('parameter mapping', () => {
+  it.each<[string, SqlParam, string, unknown]>([
+    ['true', true, 'integer', 1],
+    ['false', false, 'integer', 0],
+    ['a small whole number', 42, 'integer', 42],
+    ['a whole number above 32 bits', 2 ** 40, 'integer', 2 ** 40],
+    ['the lowest 64-bit integer', -(2 ** 63), 'integer', -(2 ** 63)],
+    ['a whole number past the 64-bit range', 2 ** 63, 'real', 2 ** 63],
+    ['a fraction', 1.5, 'real', 1.5],
+    ['NaN', NaN, 'null', null],
+    ['Infinity', Infinity, 'null', null],
+    ['undefined', undefined, 'null', null],
+    ['a string', 'Sardi', 'text', 'Sardi'],
+    ['an object, keys sorted', { b: 1, a: [1, { d: 2, c: null }], skip: undefined }, 'text', '{"a":[1,{"c":null,"d":2}],"b":1}'],
+    ['an array with holes and non-finite numbers', [NaN, undefined, 'x', true], 'text', '[null,null,"x",true]'],
+    ['a $ref outside a batch', { $ref: 0 }, 'text', '{"$ref":0}'],
+  ])('%s', async (_name, param, type, v) => {
+    expect(await stored(param)).toEqual({ type, v });
+  });
+
+  it('binds a byte array as the JSON array of its numbers', async () => {
+    expect(await stored(new Uint8Array([1, 2, 250]) as unknown as SqlParam)).toEqual({ type: 'text', v: '[1,2,250]' });
+  });
+});
+
+describe('result mapping', () => {
+  it.each<[string, string, Record<string, unknown>]>([
+    ['integer and real', 'SELECT 7 AS i, 2.5 AS r', { i: 7, r: 2.5 }],
+    ['an infinite REAL as null', 'SELECT 9e999 AS r, -9e999 AS s', { r: null, s: null }],
+    ['a BLOB as its size', "SELECT x'010203' AS b", { b: '<blob 3 bytes>' }],
+    ['invalid UTF-8 replaced', "SELECT CAST(x'ff61' AS TEXT) AS s", { s: '\uFFFDa' }],
+    ['the later of two equal names', 'SELECT 1 AS a, 2 AS a', { a: 2 }],
+  ])('%s', async (_name, sql, row) => {
+    expect(await db.select(sql)).toEqual([row]);
+  });
+
+  it('writes members in ascending order of their names', async () => {
+    const [row] = await db.select('SELECT 1 AS zeta, 2 AS alpha, 3 AS mid');
+    expect(Object.keys(row ?? {})).toEqual(['alpha', 'mid', 'zeta']);
+  });
+
+  it('reports change counts and the last row id as SQLite leaves them', async () => {
+    await db.execute('INSERT INTO t (v) VALUES (1)');
+    const second = await db.execute('INSERT INTO t (v) VALUES (2)');
+    expect(second).toEqual({ rowsAffected: 1, lastInsertId: 2 });
+    expect(await db.execute('UPDATE t SET v = v + 1')).toEqual({ rowsAffected: 2, lastInsertId: 2 });
+    // A statement that changes no row leaves the previous counts.
+    expect(await db.execute('CREATE TABLE u (x)')).toEqual({ rowsAffected: 2, lastInsertId: 2 });
+  });
+});
+
+describe('batch references', () => {
+  // Three inserts get the ids 41, 42 and 43; `at` is the statement carrying the parameter.
+  it.each<[string, SqlParam, number, unknown]>([
+    ['{$ref: 0} in statement 1 is statement 0 id', { $ref: 0 }, 1, 41],
+    ['{$ref: 1} in statement 2 is statement 1 id', { $ref: 1 }, 2, 42],
+    ['other members play no part', { $ref: 0, note: 'x' }, 2, 41],
+    ['{$ref: 1} in statement 1 is null', { $ref: 1 }, 1, null],
+    ['{$ref: 0} in statement 0 is null', { $ref: 0 }, 0, null],
+    ['{$ref: 5} in a batch of three is null', { $ref: 5 }, 2, null],
+    ['{$ref: -1} stays an object', { $ref: -1 }, 1, '{"$ref":-1}'],
+    ['{$ref: 0.5} stays an object', { $ref: 0.5 }, 1, '{"$ref":0.5}'],
+    ['{$ref: "0"} stays an object', { $ref: '0' } as unknown as SqlParam, 1, '{"$ref":"0"}'],
+  ])('%s', async (_name, param, at, expected) => {
+    db.raw.run('INSERT INTO t (id, v) VALUES (40, NULL)');
+    const stmts = [0, 1, 2].map((i) => ({ sql: 'INSERT INTO t (v) VALUES (?)', params: [i === at ? param : 'x'] }));
+    const results = await db.batch(stmts);
+    expect(results).toEqual([41, 42, 43].map((id) => ({ rowsAffected: 1, lastInsertId: id })));
+    expect(rawRows(db, `SELECT v FROM t WHERE id = ${41 + at}`)).toEqual([{ v: expected }]);
+  });
+
+  it('treats missing or null params as none', async () => {
+    const results = await db.batch([{ sql: "INSERT INTO t (v) VALUES ('a')" }, { sql: "INSERT INTO t (v) VALUES ('b')", params: null }]);
+    expect(results.map((r) => r.lastInsertId)).toEqual([1, 2]);
+  });
+
+  it('gives an empty array for an empty batch', async () => {
+    expect(await db.batch([])).toEqual([]);
+  });
+});
+
+describe('batch atomicity', () => {
+  it('leaves no trace when the third statement fails, and the next command runs normally', async () => {
+    db.raw.run('CREATE TABLE n (id INTEGER PRIMARY KEY, v TEXT NOT NULL)');
+    const failing = db.batch([
+      { sql: "INSERT INTO t (v) VALUES ('first')", params: [] },
+      { sql: 'INSERT INTO n (v) VALUES (?)', params: ['second'] },
+      { sql: 'INSERT INTO n (v) VALUES (?)', params: [null] },
+      { sql: "INSERT INTO t (v) VALUES ('never')", params: [] },
+    ]);
+    await expect(failing).rejects.toBe('NOT NULL constraint failed: n.v');
+    expect(rawRows(db, 'SELECT COUNT(*) AS c FROM t UNION ALL SELECT COUNT(*) FROM n')).toEqual([{ c: 0 }, { c: 0 }]);
+
+    await db.execute("INSERT INTO t (v) VALUES ('after')");
+    await db.batch([{ sql: "INSERT INTO n (v) VALUES ('again')" }]);
+    // Had a transaction stayed open, this new connection image would miss the rows.
+    const copy = await browserDb(db.exportBytes());
+    expect(await copy.select('SELECT v FROM t UNION ALL SELECT v FROM n')).toEqual([{ v: 'after' }, { v: 'again' }]);
+  });
+
+  it('rolls back a failure of a statement that a trigger rejects', async () => {
+    db.raw.run("CREATE TRIGGER no_x BEFORE INSERT ON t WHEN NEW.v = 'x' BEGIN SELECT RAISE(ABORT, 'x refused'); END");
+    await expect(db.batch([{ sql: "INSERT INTO t (v) VALUES ('a')" }, { sql: "INSERT INTO t (v) VALUES ('x')" }])).rejects.toBe('x refused');
+    expect(await db.select('SELECT v FROM t')).toEqual([]);
+  });
+});
+
+describe('statement rules', () => {
+  it.each<[string, string]>([
+    ['two statements', "INSERT INTO t (v) VALUES (1); INSERT INTO t (v) VALUES (2)"],
+    ['a statement after a comment', "INSERT INTO t (v) VALUES (1); -- note\nDELETE FROM t"],
+    ['an empty second statement', 'INSERT INTO t (v) VALUES (1); ;'],
+  ])('refuses %s and runs neither', async (_name, sql) => {
+    await expect(db.execute(sql)).rejects.toBe('Multiple statements provided');
+    await expect(db.select(sql)).rejects.toBe('Multiple statements provided');
+    expect(rawRows(db, 'SELECT COUNT(*) AS c FROM t')).toEqual([{ c: 0 }]);
+  });
+
+  it.each<[string, string]>([
+    ['a trailing semicolon', 'INSERT INTO t (v) VALUES (1);'],
+    ['trailing comments', 'INSERT INTO t (v) VALUES (1); -- done\n/* really */  '],
+  ])('accepts %s', async (_name, sql) => {
+    await db.execute(sql);
+    expect(rawRows(db, 'SELECT COUNT(*) AS c FROM t')).toEqual([{ c: 1 }]);
+  });
+
+  it.each<[string, SqlParam[], string]>([
+    ['too few', [1], 'Wrong number of parameters passed to query. Got 1, needed 2'],
+    ['one too many', [1, 2, 3], 'Wrong number of parameters passed to query. Got 3, needed 2'],
+    ['three too many', [1, 2, 3, 4, 5], 'Wrong number of parameters passed to query. Got 3, needed 2'],
+    ['none', [], 'Wrong number of parameters passed to query. Got 0, needed 2'],
+  ])('counts parameters: %s', async (_name, params, message) => {
+    await expect(db.select('SELECT ? AS a, ? AS b', params)).rejects.toBe(message);
+    await expect(db.execute('INSERT INTO t (id, v) VALUES (?, ?)', params)).rejects.toBe(message);
+    await expect(db.batch([{ sql: 'INSERT INTO t (id, v) VALUES (?, ?)', params }])).rejects.toBe(message);
+  });
+
+  it('counts numbered parameters up to the highest index', async () => {
+    expect(await db.select('SELECT ?3 AS c, ?1 AS a', ['a', 'b', 'c'])).toEqual([{ a: 'a', c: 'c' }]);
+    await expect(db.select('SELECT 1 AS one', [7])).rejects.toBe('Wrong number of parameters passed to query. Got 1, needed 0');
+  });
+
+  it('refuses a query through execute', async () => {
+    await expect(db.execute('SELECT 1')).rejects.toBe('Execute returned results - did you mean to call query?');
+  });
+
+  it('runs a change through select and gives no rows', async () => {
+    db.raw.run('INSERT INTO t (v) VALUES (1), (2)');
+    expect(await db.select('DELETE FROM t WHERE v = ?', [1])).toEqual([]);
+    expect(rawRows(db, 'SELECT v FROM t')).toEqual([{ v: 2 }]);
+  });
+
+  it("rejects with SQLite's own text as a plain string", async () => {
+    await expect(db.select('SELECT * FROM nowhere')).rejects.toMatch(/^no such table: nowhere/);
+    await expect(db.execute("INSERT INTO t (id, v) VALUES (1, 'a')").then(() => db.execute("INSERT INTO t (id, v) VALUES (1, 'b')"))).rejects.toBe(
+      'UNIQUE constraint failed: t.id',
+    );
+  });
+});
+
+describe('connection', () => {
+  it('enforces foreign keys and leaves recursive triggers off, also after an export', async () => {
+    const check = async (target: BrowserDb) => {
+      expect(await target.select('PRAGMA foreign_keys')).toEqual([{ foreign_keys: 1 }]);
+      expect(await target.select('PRAGMA recursive_triggers')).toEqual([{ recursive_triggers: 0 }]);
+      await target.execute('CREATE TABLE IF NOT EXISTS p (id INTEGER PRIMARY KEY)');
+      await target.execute('CREATE TABLE IF NOT EXISTS c (p_id INTEGER REFERENCES p(id))');
+      await expect(target.execute('INSERT INTO c (p_id) VALUES (99)')).rejects.toBe('FOREIGN KEY constraint failed');
+    };
+    await check(db);
+    const image = db.exportBytes();
+    await check(db);
+    await check(await browserDb(image));
+  });
+
+  it('opens a database from a file image', async () => {
+    await db.execute("INSERT INTO t (v) VALUES ('kept')");
+    const copy = await browserDb(db.exportBytes());
+    expect(await copy.select('SELECT id, v FROM t')).toEqual([{ id: 1, v: 'kept' }]);
+  });
+
+  it('refuses an image that is not a database', async () => {
+    const text = new TextEncoder().encode('farm notes, not a database\n'.repeat(40));
+    await expect(browserDb(text)).rejects.toBe('file is not a database');
+  });
+
+  it('calls the change callback after execute and batch only', async () => {
+    const onChange = vi.fn();
+    const watched = await browserDb(null, { onChange });
+    await watched.execute('CREATE TABLE w (x)');
+    await watched.batch([{ sql: 'INSERT INTO w VALUES (1)' }]);
+    await watched.select('SELECT * FROM w');
+    await expect(watched.execute('INSERT INTO nowhere VALUES (1)')).rejects.toBeTypeOf('string');
+    expect(onChange).toHaveBeenCalledTimes(2);
+  });
+});

@@ -1,0 +1,456 @@
+// The feed store: feed types, stock moves, stock figures and alerts, and the
+// automatic consumption that draws a rated type's stock down day by day.
+//
+// Booking invariants:
+// 1. Bookings of one database run one at a time (a queue per `FarmDb`), so
+//    two screens loading together cannot read the same `auto_until`.
+// 2. A booking's move is written only if its update of `auto_until` found the
+//    value the booking read; a booking that another writer overtook writes
+//    nothing. The same days are therefore never booked twice.
+// 3. The booking never takes the stock below 0 and writes no audit row.
+import { BatchBuilder } from './batch';
+import { daysBetween, addDays } from './dates';
+import { DomainError } from './domainError';
+import type { FarmDb, SqlParam } from './farmDb';
+import { cleanText, roundHalfUp, toNumber } from './input';
+import { periodBounds, type Period, type Repo } from './repoCore';
+import { auditStmt, mapUniqueError } from './repository';
+
+/** Quantities compare with this tolerance; they are stored unrounded. */
+export const QTY_EPSILON = 1e-9;
+
+const STOCK_SQL = "COALESCE(SUM(CASE kind WHEN 'out' THEN -qty ELSE qty END), 0)";
+
+export interface FeedTypeInput {
+  id?: number | null;
+  name: string;
+  unit?: string | null;
+  kg_per_unit?: number | string | null;
+  min_stock?: number | string | null;
+  notes?: string | null;
+  active?: boolean | number | null;
+  /** Opening stock of a new type, written in the same batch as the type. */
+  initial?: Omit<InitialFeed, 'type_id'> | null;
+}
+
+export interface InitialFeed {
+  type_id: number | null;
+  qty: number | string;
+  date: string;
+  unit_price?: number | string | null;
+  notes?: string | null;
+}
+
+export interface FeedPurchase {
+  type_id: number | null;
+  qty: number | string;
+  date: string;
+  total?: number | string | null;
+  unit_price?: number | string | null;
+  supplier?: string | null;
+  notes?: string | null;
+}
+
+export interface FeedUse {
+  type_id: number | null;
+  qty: number | string;
+  date: string;
+  notes?: string | null;
+}
+
+export interface FeedCount {
+  type_id: number | null;
+  counted: number | string | null;
+  date: string;
+  notes?: string | null;
+}
+
+export interface FeedRate {
+  type_id: number;
+  qty: number | string | null;
+  period: string;
+  since?: string | null;
+}
+
+export interface FeedTypeRow {
+  id: number;
+  name: string;
+  unit: string;
+  kg_per_unit: number | null;
+  min_stock: number | null;
+  notes: string | null;
+  active: number;
+  rate_qty: number | null;
+  rate_period: string | null;
+  auto_until: string | null;
+  stock: number;
+  in_qty: number;
+  in_cost: number;
+  used_30: number;
+  first_use_30: string | null;
+  last_buy: string | null;
+  n_moves: number;
+  avg_price: number | null;
+  per_day: number;
+  days_left: number | null;
+  value: number;
+  low: boolean;
+}
+
+interface RatedType {
+  id: number;
+  rate_qty: number | null;
+  rate_period: string | null;
+  auto_until: string | null;
+}
+
+/** The daily quantity of a rate; 0 without a positive rate. */
+export function feedPerDay(type: Pick<RatedType, 'rate_qty' | 'rate_period'>): number {
+  const qty = type.rate_qty ?? 0;
+  if (!(qty > 0)) return 0;
+  return type.rate_period === 'week' ? qty / 7 : qty;
+}
+
+const queues = new WeakMap<FarmDb, Promise<unknown>>();
+
+/** Runs `task` after every booking already queued on the same database. */
+function serialised<T>(db: FarmDb, task: () => Promise<T>): Promise<T> {
+  const previous = queues.get(db) ?? Promise.resolve();
+  const run = previous.then(task, task);
+  queues.set(
+    db,
+    run.catch(() => undefined),
+  );
+  return run;
+}
+
+export async function feedStock(repo: Repo, typeId: number): Promise<number> {
+  const [row] = await repo.db.select<{ s: number }>(`SELECT ${STOCK_SQL} AS s FROM feed_moves WHERE type_id = ?`, [typeId]);
+  return row?.s ?? 0;
+}
+
+/** Books one type's consumption from its `auto_until` up to `day`. */
+async function bookType(repo: Repo, type: RatedType, day: string): Promise<void> {
+  if (type.auto_until === null) return;
+  const days = daysBetween(type.auto_until, day);
+  if (!(days > 0)) return;
+  const stock = Math.max(0, await feedStock(repo, type.id));
+  const qty = Math.min(feedPerDay(type) * days, stock);
+  const stmts = [
+    {
+      sql: 'UPDATE feed_types SET auto_until = ? WHERE id = ? AND auto_until = ?',
+      params: [day, type.id, type.auto_until],
+    },
+  ];
+  if (qty > QTY_EPSILON) {
+    const [last] = await repo.db.select<{ id: number; date: string }>(
+      'SELECT id, date FROM feed_moves WHERE type_id = ? AND auto = 1 ORDER BY date DESC, id DESC LIMIT 1',
+      [type.id],
+    );
+    // changes() is the row count of the update just before: 0 when another
+    // booking moved `auto_until` after it was read here.
+    stmts.push(
+      last && last.date.slice(0, 7) === day.slice(0, 7)
+        ? {
+            sql: 'UPDATE feed_moves SET qty = qty + ?, date = ? WHERE id = ? AND changes() = 1',
+            params: [qty, day, last.id],
+          }
+        : {
+            sql: "INSERT INTO feed_moves (type_id, date, kind, qty, auto) SELECT ?, ?, 'out', ?, 1 WHERE changes() = 1",
+            params: [type.id, day, qty],
+          },
+    );
+  }
+  await repo.db.batch(stmts);
+}
+
+/** Books every due type up to `day`; the caller holds the booking queue. */
+async function catchUp(repo: Repo, day: string, skipId?: number): Promise<void> {
+  const types = await repo.db.select<RatedType>(
+    'SELECT id, rate_qty, rate_period, auto_until FROM feed_types WHERE active = 1 AND rate_qty > 0 AND auto_until IS NOT NULL AND auto_until < ?',
+    [day],
+  );
+  for (const type of types) {
+    if (type.id !== skipId) await bookType(repo, type, day);
+  }
+}
+
+export function catchUpFeed(repo: Repo, day?: string): Promise<void> {
+  return serialised(repo.db, () => catchUp(repo, day ?? repo.today()));
+}
+
+export async function listFeedTypes(repo: Repo, all: boolean = false, day?: string): Promise<FeedTypeRow[]> {
+  const on = day ?? repo.today();
+  await catchUpFeed(repo, on);
+  const since = addDays(on, -30);
+  const rows = await repo.db.select<Omit<FeedTypeRow, 'avg_price' | 'per_day' | 'days_left' | 'value' | 'low'>>(
+    'SELECT ft.*, COALESCE(m.stock, 0) AS stock, COALESCE(m.in_qty, 0) AS in_qty, COALESCE(m.in_cost, 0) AS in_cost, ' +
+      'COALESCE(m.used_30, 0) AS used_30, m.first_use_30, m.last_buy, COALESCE(m.n_moves, 0) AS n_moves ' +
+      'FROM feed_types ft LEFT JOIN (SELECT type_id, ' +
+      "SUM(CASE kind WHEN 'out' THEN -qty ELSE qty END) AS stock, " +
+      "SUM(CASE WHEN kind = 'in' AND total > 0 THEN qty ELSE 0 END) AS in_qty, " +
+      "SUM(CASE WHEN kind = 'in' THEN total END) AS in_cost, " +
+      "SUM(CASE WHEN kind = 'out' AND date > ? THEN qty ELSE 0 END) AS used_30, " +
+      "MIN(CASE WHEN kind = 'out' AND date > ? THEN date END) AS first_use_30, " +
+      "MAX(CASE WHEN kind = 'in' THEN date END) AS last_buy, " +
+      'COUNT(*) AS n_moves FROM feed_moves GROUP BY type_id) m ON m.type_id = ft.id' +
+      (all ? '' : ' WHERE ft.active = 1') +
+      ' ORDER BY ft.active DESC, ft.name',
+    [since, since],
+  );
+  return rows.map((row) => {
+    const avgPrice = row.in_qty > 0 ? row.in_cost / row.in_qty : null;
+    let perDay = feedPerDay(row);
+    if (perDay === 0 && row.first_use_30) {
+      const span = Math.min(30, Math.max(1, daysBetween(row.first_use_30, on) + 1));
+      perDay = row.used_30 / span;
+    }
+    const daysLeft = perDay > 0 ? Math.floor(row.stock / perDay) : null;
+    const minStock = row.min_stock ?? 0;
+    return {
+      ...row,
+      avg_price: avgPrice,
+      per_day: perDay,
+      days_left: daysLeft,
+      value: avgPrice === null ? 0 : Math.max(0, row.stock) * avgPrice,
+      low:
+        row.active === 1 &&
+        ((minStock > 0 && row.stock <= minStock + QTY_EPSILON) || (daysLeft !== null && daysLeft <= 7)),
+    };
+  });
+}
+
+export async function feedAlerts(repo: Repo, day?: string): Promise<FeedTypeRow[]> {
+  return (await listFeedTypes(repo, false, day)).filter((row) => row.low);
+}
+
+/** A quantity above 0, or the domain error `bad_qty`. */
+function positiveQty(value: unknown): number {
+  const qty = toNumber(value);
+  if (qty === null || !(qty > 0)) throw new DomainError('bad_qty');
+  return qty;
+}
+
+function checkInitial(repo: Repo, stock: Omit<InitialFeed, 'type_id'>): number {
+  const qty = positiveQty(stock.qty);
+  if (stock.date > repo.today()) throw new DomainError('future_date');
+  return qty;
+}
+
+/** The opening-stock move and its audit row, for a type id or a reference to its insert. */
+function addInitialStmts(batch: BatchBuilder, typeId: SqlParam, qty: number, stock: Omit<InitialFeed, 'type_id'>) {
+  const price = toNumber(stock.unit_price);
+  const unitPrice = price !== null && price > 0 ? price : null;
+  const move = batch.add(
+    "INSERT INTO feed_moves (type_id, date, kind, qty, unit_price, total, notes, initial) VALUES (?,?,'in',?,?,?,?,1)",
+    [typeId, stock.date, qty, unitPrice, unitPrice === null ? null : unitPrice * qty, cleanText(stock.notes)],
+  );
+  // The type id may be a reference, so the details are built in SQL.
+  batch.add(
+    "INSERT INTO audit_log (action, entity, entity_id, details) VALUES ('create', 'feed_initial', ?, json_object('type_id', ?, 'qty', ?))",
+    [move, typeId, qty],
+  );
+  return move;
+}
+
+export async function saveFeedType(repo: Repo, type: FeedTypeInput): Promise<number> {
+  const name = cleanText(type.name);
+  if (name === null) throw new DomainError('name_required');
+  const initial = !type.id && type.initial ? type.initial : null;
+  const initialQty = initial ? checkInitial(repo, initial) : 0;
+  const unit = cleanText(type.unit) ?? 'kg';
+  const values = [
+    name,
+    unit,
+    toNumber(type.kg_per_unit) || null,
+    toNumber(type.min_stock) || null,
+    cleanText(type.notes),
+    type.active === false ? 0 : 1,
+  ];
+  if (type.id) {
+    await repo.db
+      .batch([
+        {
+          sql: 'UPDATE feed_types SET name=?, unit=?, kg_per_unit=?, min_stock=?, notes=?, active=? WHERE id=?',
+          params: [...values, type.id],
+        },
+        auditStmt('update', 'feed_type', type.id, { name, unit }),
+      ])
+      .catch(mapUniqueError);
+    return type.id;
+  }
+  const batch = new BatchBuilder();
+  const ref = batch.add(
+    'INSERT INTO feed_types (name, unit, kg_per_unit, min_stock, notes, active) VALUES (?,?,?,?,?,?)',
+    values,
+  );
+  batch.push(auditStmt('create', 'feed_type', ref, { name, unit }));
+  if (initial) addInitialStmts(batch, ref, initialQty, initial);
+  const results = await repo.db.batch(batch.stmts).catch(mapUniqueError);
+  return results[ref.$ref]!.lastInsertId;
+}
+
+export async function deleteFeedType(repo: Repo, id: number): Promise<void> {
+  await repo.db.batch([
+    {
+      sql: "UPDATE expenses SET source_type = NULL, source_id = NULL WHERE source_type = 'feed' AND source_id IN (SELECT id FROM feed_moves WHERE type_id = ?)",
+      params: [id],
+    },
+    { sql: 'DELETE FROM feed_moves WHERE type_id = ?', params: [id] },
+    { sql: 'DELETE FROM feed_types WHERE id = ?', params: [id] },
+    auditStmt('delete', 'feed_type', id),
+  ]);
+}
+
+export async function addInitialFeed(repo: Repo, stock: InitialFeed): Promise<number> {
+  if (!stock.type_id) throw new DomainError('type_required');
+  const qty = checkInitial(repo, stock);
+  await catchUpFeed(repo);
+  const batch = new BatchBuilder();
+  const move = addInitialStmts(batch, stock.type_id, qty, stock);
+  const results = await repo.db.batch(batch.stmts);
+  return results[move.$ref]!.lastInsertId;
+}
+
+/** The quantity written in its shortest form, to two decimals at most. */
+function qtyText(qty: number): string {
+  return String(roundHalfUp(qty, 2));
+}
+
+export async function buyFeed(repo: Repo, purchase: FeedPurchase): Promise<number> {
+  if (!purchase.type_id) throw new DomainError('type_required');
+  const qty = positiveQty(purchase.qty);
+  if (purchase.date > repo.today()) throw new DomainError('future_date');
+  const given = toNumber(purchase.total);
+  const unit = toNumber(purchase.unit_price);
+  const total = given ? given : unit ? unit * qty : 0;
+  if (!(total > 0)) throw new DomainError('bad_amount');
+  await catchUpFeed(repo);
+  const [type] = await repo.db.select<{ name: string; unit: string }>('SELECT name, unit FROM feed_types WHERE id = ?', [
+    purchase.type_id,
+  ]);
+  if (!type) throw new DomainError('not_found');
+  const supplier = cleanText(purchase.supplier);
+  const note = `${type.name} × ${qtyText(qty)} ${type.unit}${supplier ? ` · ${supplier}` : ''}`;
+
+  const batch = new BatchBuilder();
+  const move = batch.add(
+    "INSERT INTO feed_moves (type_id, date, kind, qty, unit_price, total, supplier, notes) VALUES (?,?,'in',?,?,?,?,?)",
+    [purchase.type_id, purchase.date, qty, total / qty, total, supplier, cleanText(purchase.notes)],
+  );
+  batch.add(
+    "INSERT INTO expenses (date, category, amount, notes, source_type, source_id) VALUES (?, 'feed', ?, ?, 'feed', ?)",
+    [purchase.date, total, note, move],
+  );
+  batch.push(auditStmt('create', 'feed_in', move, { type: type.name, qty, total }));
+  const results = await repo.db.batch(batch.stmts);
+  return results[move.$ref]!.lastInsertId;
+}
+
+export async function useFeed(repo: Repo, use: FeedUse): Promise<number> {
+  if (!use.type_id) throw new DomainError('type_required');
+  const qty = positiveQty(use.qty);
+  if (use.date > repo.today()) throw new DomainError('future_date');
+  await catchUpFeed(repo);
+  if (qty > (await feedStock(repo, use.type_id)) + QTY_EPSILON) throw new DomainError('not_enough_stock');
+  const batch = new BatchBuilder();
+  const move = batch.add("INSERT INTO feed_moves (type_id, date, kind, qty, notes) VALUES (?,?,'out',?,?)", [
+    use.type_id,
+    use.date,
+    qty,
+    cleanText(use.notes),
+  ]);
+  batch.push(auditStmt('create', 'feed_out', move, { type_id: use.type_id, qty }));
+  const results = await repo.db.batch(batch.stmts);
+  return results[move.$ref]!.lastInsertId;
+}
+
+export async function countFeed(repo: Repo, count: FeedCount): Promise<number | null> {
+  if (!count.type_id) throw new DomainError('type_required');
+  const counted = toNumber(count.counted);
+  if (counted === null || !(counted >= 0)) throw new DomainError('bad_qty');
+  await catchUpFeed(repo);
+  const diff = counted - (await feedStock(repo, count.type_id));
+  if (Math.abs(diff) < QTY_EPSILON) return null;
+  const batch = new BatchBuilder();
+  const move = batch.add("INSERT INTO feed_moves (type_id, date, kind, qty, notes) VALUES (?,?,'adjust',?,?)", [
+    count.type_id,
+    count.date,
+    diff,
+    cleanText(count.notes),
+  ]);
+  batch.push(auditStmt('create', 'feed_adjust', move, { type_id: count.type_id, diff }));
+  const results = await repo.db.batch(batch.stmts);
+  return results[move.$ref]!.lastInsertId;
+}
+
+/**
+ * Changes a type's rate. A start in the past ends the old rate at that start:
+ * the old rate is booked up to it, never beyond, and the new one from it.
+ * Days that the old rate had already booked past the start stay booked, and
+ * the new rate starts after them.
+ */
+export function setFeedRate(repo: Repo, rate: FeedRate): Promise<void> {
+  return serialised(repo.db, async () => {
+    const today = repo.today();
+    const qty = toNumber(rate.qty);
+    const perPeriod = qty !== null && qty > 0 ? qty : null;
+    let start = rate.since && rate.since < today ? rate.since : today;
+    await catchUp(repo, today, rate.type_id);
+
+    const [old] = await repo.db.select<RatedType & { active: number }>(
+      'SELECT id, rate_qty, rate_period, auto_until, active FROM feed_types WHERE id = ?',
+      [rate.type_id],
+    );
+    if (old && old.active === 1 && feedPerDay(old) > 0 && old.auto_until !== null) {
+      await bookType(repo, old, start);
+      if (old.auto_until > start) start = old.auto_until;
+    }
+    const since = perPeriod === null ? null : start;
+    await repo.db.batch([
+      {
+        sql: 'UPDATE feed_types SET rate_qty = ?, rate_period = ?, auto_until = ? WHERE id = ?',
+        params: [perPeriod, rate.period, since, rate.type_id],
+      },
+      auditStmt('update', 'feed_rate', rate.type_id, { qty: perPeriod, period: rate.period, since }),
+    ]);
+    if (since !== null && since < today) await catchUp(repo, today);
+  });
+}
+
+export interface FeedMoveFilter extends Period {
+  type_id?: number | null;
+}
+
+export function listFeedMoves(repo: Repo, filter: FeedMoveFilter = {}) {
+  const type = filter.type_id ?? null;
+  return repo.db.select(
+    'SELECT m.*, ft.name AS type_name, ft.unit FROM feed_moves m JOIN feed_types ft ON ft.id = m.type_id ' +
+      'WHERE (? IS NULL OR m.type_id = ?) AND m.date >= ? AND m.date <= ? ORDER BY m.date DESC, m.id DESC',
+    [type, type, ...periodBounds(filter)],
+  );
+}
+
+export async function deleteFeedMove(repo: Repo, id: number): Promise<void> {
+  await repo.db.batch([
+    { sql: "DELETE FROM expenses WHERE source_type = 'feed' AND source_id = ?", params: [id] },
+    { sql: 'DELETE FROM feed_moves WHERE id = ?', params: [id] },
+    auditStmt('delete', 'feed_move', id),
+  ]);
+}
+
+export const feedOps = {
+  listFeedTypes,
+  feedAlerts,
+  saveFeedType,
+  deleteFeedType,
+  addInitialFeed,
+  buyFeed,
+  useFeed,
+  countFeed,
+  setFeedRate,
+  listFeedMoves,
+  deleteFeedMove,
+  catchUpFeed,
+  feedStock,
+};

@@ -1,0 +1,154 @@
+// Training lessons written or copied into the farm: ordered slides with a
+// title, stage, body, tip, drawing and photo. No audit rows.
+import { BatchBuilder } from './batch';
+import { DomainError } from './domainError';
+import type { RowObject } from './farmDb';
+import { cleanText } from './input';
+import type { Repo } from './repoCore';
+
+const DEFAULT_ICON = '📘';
+
+export interface LessonInput {
+  id?: number | null;
+  title: string;
+  subtitle?: string | null;
+  icon?: string | null;
+}
+
+export interface LessonImport {
+  title: string;
+  subtitle?: string | null;
+  icon?: string | null;
+  slides: readonly { title: string; stage?: string | null; body: readonly string[]; tip?: string | null; art?: string | null }[];
+}
+
+export interface SlideInput {
+  id?: number | null;
+  lesson_id: number;
+  title: string;
+  stage?: string | null;
+  body?: string | null;
+  tip?: string | null;
+  art?: string | null;
+  photo?: string | null;
+}
+
+export function listLessons(repo: Repo) {
+  return repo.db.select(
+    'SELECT l.*, (SELECT COUNT(*) FROM lesson_slides s WHERE s.lesson_id = l.id) AS n_slides FROM lessons l ORDER BY l.id',
+  );
+}
+
+export interface Lesson {
+  id: number;
+  title: string;
+  subtitle: string | null;
+  icon: string | null;
+  created_at: string;
+  slides: RowObject[];
+}
+
+export async function getLesson(repo: Repo, id: number): Promise<Lesson | undefined> {
+  const [lesson] = await repo.db.select<Omit<Lesson, 'slides'>>('SELECT * FROM lessons WHERE id = ?', [id]);
+  if (!lesson) return undefined;
+  const slides = await repo.db.select('SELECT * FROM lesson_slides WHERE lesson_id = ? ORDER BY sort, id', [id]);
+  return { ...lesson, slides };
+}
+
+export async function saveLesson(repo: Repo, lesson: LessonInput): Promise<number> {
+  const title = cleanText(lesson.title);
+  if (title === null) throw new DomainError('name_required');
+  const subtitle = cleanText(lesson.subtitle);
+  const icon = cleanText(lesson.icon);
+  if (lesson.id) {
+    await repo.db.execute('UPDATE lessons SET title=?, subtitle=?, icon=? WHERE id=?', [title, subtitle, icon, lesson.id]);
+    return lesson.id;
+  }
+  const result = await repo.db.execute('INSERT INTO lessons (title, subtitle, icon) VALUES (?,?,?)', [
+    title,
+    subtitle,
+    icon ?? DEFAULT_ICON,
+  ]);
+  return result.lastInsertId;
+}
+
+export async function importLesson(repo: Repo, lesson: LessonImport): Promise<number> {
+  const batch = new BatchBuilder();
+  const ref = batch.add('INSERT INTO lessons (title, subtitle, icon) VALUES (?,?,?)', [
+    lesson.title,
+    lesson.subtitle || null,
+    lesson.icon || DEFAULT_ICON,
+  ]);
+  lesson.slides.forEach((slide, n) => {
+    batch.add('INSERT INTO lesson_slides (lesson_id, sort, title, stage, body, tip, art) VALUES (?,?,?,?,?,?,?)', [
+      ref,
+      n,
+      slide.title,
+      slide.stage || null,
+      slide.body.join('\n'),
+      slide.tip || null,
+      slide.art || null,
+    ]);
+  });
+  const results = await repo.db.batch(batch.stmts);
+  return results[ref.$ref]!.lastInsertId;
+}
+
+export async function deleteLesson(repo: Repo, id: number): Promise<void> {
+  await repo.db.batch([
+    { sql: 'DELETE FROM lesson_slides WHERE lesson_id = ?', params: [id] },
+    { sql: 'DELETE FROM lessons WHERE id = ?', params: [id] },
+  ]);
+}
+
+export async function saveSlide(repo: Repo, slide: SlideInput): Promise<number> {
+  const title = cleanText(slide.title);
+  if (title === null) throw new DomainError('name_required');
+  const values = [
+    title,
+    cleanText(slide.stage),
+    (slide.body ?? '').trim() || null,
+    cleanText(slide.tip),
+    slide.art || null,
+    slide.photo || null,
+  ];
+  if (slide.id) {
+    await repo.db.execute('UPDATE lesson_slides SET title=?, stage=?, body=?, tip=?, art=?, photo=? WHERE id=?', [
+      ...values,
+      slide.id,
+    ]);
+    return slide.id;
+  }
+  const result = await repo.db.execute(
+    'INSERT INTO lesson_slides (lesson_id, sort, title, stage, body, tip, art, photo) ' +
+      'VALUES (?, (SELECT COALESCE(MAX(sort), -1) + 1 FROM lesson_slides WHERE lesson_id = ?), ?,?,?,?,?,?)',
+    [slide.lesson_id, slide.lesson_id, ...values],
+  );
+  return result.lastInsertId;
+}
+
+export async function deleteSlide(repo: Repo, id: number): Promise<void> {
+  await repo.db.execute('DELETE FROM lesson_slides WHERE id = ?', [id]);
+}
+
+export async function moveSlide(repo: Repo, lessonId: number, slideId: number, step: number): Promise<void> {
+  const ids = (await repo.db.select<{ id: number }>('SELECT id FROM lesson_slides WHERE lesson_id = ? ORDER BY sort, id', [lessonId])).map(
+    (row) => row.id,
+  );
+  const i = ids.indexOf(slideId);
+  const j = i + step;
+  if (i < 0 || j < 0 || j >= ids.length) return;
+  [ids[i], ids[j]] = [ids[j]!, ids[i]!];
+  await repo.db.batch(ids.map((id, sort) => ({ sql: 'UPDATE lesson_slides SET sort = ? WHERE id = ?', params: [sort, id] })));
+}
+
+export const lessonOps = {
+  listLessons,
+  getLesson,
+  saveLesson,
+  importLesson,
+  deleteLesson,
+  saveSlide,
+  deleteSlide,
+  moveSlide,
+};

@@ -1,0 +1,146 @@
+// Expenses, other incomes, the period lists of money and the trade by breed.
+// An expense or income with a `source_type` belongs to the record that wrote
+// it (purchase, treatment, feed purchase, sale) and goes only with it.
+import { BatchBuilder } from './batch';
+import { DomainError } from './domainError';
+import { cleanText } from './input';
+import { periodBounds, type Period, type Repo } from './repoCore';
+import { auditStmt } from './repository';
+
+export interface ExpenseInput {
+  date: string;
+  category: string;
+  amount: number | string;
+  notes?: string | null;
+  receipt?: string | null;
+}
+
+export interface IncomeInput {
+  date: string;
+  category: string;
+  amount: number | string;
+  notes?: string | null;
+}
+
+export interface BreedRow {
+  breed: string | null;
+  active: number;
+  sold: number;
+  dead: number;
+  sales: number;
+  bought: number;
+  purchases: number;
+}
+
+export async function addExpense(repo: Repo, expense: ExpenseInput): Promise<number> {
+  const amount = Number(expense.amount);
+  if (!(amount > 0)) throw new DomainError('bad_amount');
+  if (cleanText(expense.category) === null) throw new DomainError('category_required');
+  if (expense.date > repo.today()) throw new DomainError('future_date');
+  const batch = new BatchBuilder();
+  const ref = batch.add('INSERT INTO expenses (date, category, amount, notes, receipt) VALUES (?,?,?,?,?)', [
+    expense.date,
+    expense.category,
+    amount,
+    cleanText(expense.notes),
+    expense.receipt || null,
+  ]);
+  // The receipt image never enters the log.
+  batch.push(auditStmt('create', 'expense', ref, { ...expense, receipt: expense.receipt ? '[image]' : null }));
+  const results = await repo.db.batch(batch.stmts);
+  return results[ref.$ref]!.lastInsertId;
+}
+
+export function listExpenses(repo: Repo, period: Period = {}) {
+  return repo.db.select(
+    'SELECT id, date, category, amount, notes, receipt IS NOT NULL AS has_receipt, source_type FROM expenses ' +
+      'WHERE date >= ? AND date <= ? ORDER BY date DESC, id DESC',
+    periodBounds(period),
+  );
+}
+
+export async function getReceipt(repo: Repo, id: number): Promise<string | null> {
+  const [row] = await repo.db.select<{ receipt: string | null }>('SELECT receipt FROM expenses WHERE id = ?', [id]);
+  return row?.receipt ?? null;
+}
+
+/** Deletes a row entered by hand; a missing row is no error and writes nothing. */
+async function deleteUnlinked(
+  repo: Repo,
+  table: 'expenses' | 'incomes',
+  entity: 'expense' | 'income',
+  id: number,
+): Promise<void> {
+  const [row] = await repo.db.select<{ source_type: string | null }>(`SELECT source_type FROM ${table} WHERE id = ?`, [id]);
+  if (!row) return;
+  if (row.source_type != null) throw new DomainError(table === 'expenses' ? 'linked_expense' : 'linked_income');
+  await repo.db.batch([{ sql: `DELETE FROM ${table} WHERE id = ?`, params: [id] }, auditStmt('delete', entity, id)]);
+}
+
+export function deleteExpense(repo: Repo, id: number): Promise<void> {
+  return deleteUnlinked(repo, 'expenses', 'expense', id);
+}
+
+export async function addIncome(repo: Repo, income: IncomeInput): Promise<number> {
+  const amount = Number(income.amount);
+  if (!(amount > 0)) throw new DomainError('bad_amount');
+  if (income.date > repo.today()) throw new DomainError('future_date');
+  const batch = new BatchBuilder();
+  const ref = batch.add('INSERT INTO incomes (date, category, amount, notes) VALUES (?,?,?,?)', [
+    income.date,
+    income.category,
+    amount,
+    cleanText(income.notes),
+  ]);
+  batch.push(auditStmt('create', 'income', ref, income));
+  const results = await repo.db.batch(batch.stmts);
+  return results[ref.$ref]!.lastInsertId;
+}
+
+export function listIncomes(repo: Repo, period: Period = {}) {
+  return repo.db.select(
+    'SELECT id, date, category, amount, notes, source_type FROM incomes WHERE date >= ? AND date <= ? ORDER BY date DESC, id DESC',
+    periodBounds(period),
+  );
+}
+
+export function deleteIncome(repo: Repo, id: number): Promise<void> {
+  return deleteUnlinked(repo, 'incomes', 'income', id);
+}
+
+export function listSales(repo: Repo, period: Period = {}) {
+  return repo.db.select(
+    'SELECT s.id, s.animal_id, a.code, a.sex, s.date, s.buyer, s.weight, s.price, a.purchase_price ' +
+      'FROM sales s JOIN animals a ON a.id = s.animal_id WHERE s.date >= ? AND s.date <= ? ORDER BY s.date DESC, s.id DESC',
+    periodBounds(period),
+  );
+}
+
+export function byBreed(repo: Repo, period: Period = {}): Promise<BreedRow[]> {
+  const [from, to] = periodBounds(period);
+  return repo.db.select<BreedRow>(
+    'SELECT a.breed, ' +
+      "SUM(a.status = 'active') AS active, " +
+      'COALESCE(SUM(s.n), 0) AS sold, ' +
+      "SUM(a.status = 'dead' AND a.status_date BETWEEN ? AND ?) AS dead, " +
+      'COALESCE(SUM(s.total), 0) AS sales, ' +
+      "SUM(a.origin = 'purchased' AND a.entry_date BETWEEN ? AND ?) AS bought, " +
+      "COALESCE(SUM(CASE WHEN a.origin = 'purchased' AND a.entry_date BETWEEN ? AND ? THEN a.purchase_price END), 0) AS purchases " +
+      'FROM animals a LEFT JOIN (SELECT animal_id, COUNT(*) AS n, SUM(price) AS total FROM sales ' +
+      'WHERE date BETWEEN ? AND ? GROUP BY animal_id) s ON s.animal_id = a.id ' +
+      'GROUP BY a.breed ORDER BY sales DESC, active DESC',
+    [from, to, from, to, from, to, from, to],
+  );
+}
+
+export const moneyOps = {
+  addExpense,
+  listExpenses,
+  getReceipt,
+  deleteExpense,
+  addIncome,
+  listIncomes,
+  deleteIncome,
+  listSales,
+  byBreed,
+};

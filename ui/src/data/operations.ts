@@ -1,0 +1,43 @@
+// Installs the operation families as methods of `FarmRepository`, so pages
+// call `repo.recordBirth(...)` and the like. Importing the data layer's index
+// installs them once.
+import { animalOps } from './animals';
+import { birthOps } from './births';
+import { feedOps } from './feed';
+import { figureOps } from './figures';
+import { lessonOps } from './lessons';
+import { moneyOps } from './money';
+import type { Repo } from './repoCore';
+import { FarmRepository } from './repository';
+import { treatmentOps } from './treatments';
+import { zoneOps } from './zones';
+
+const families = {
+  ...animalOps,
+  ...birthOps,
+  ...treatmentOps,
+  ...moneyOps,
+  ...feedOps,
+  ...zoneOps,
+  ...figureOps,
+  ...lessonOps,
+};
+
+type Method<F> = F extends (repo: Repo, ...args: infer A) => infer R ? (...args: A) => R : never;
+export type RepositoryOperations = { [K in keyof typeof families]: Method<(typeof families)[K]> };
+
+declare module './repository' {
+  // eslint-disable-next-line @typescript-eslint/no-empty-object-type
+  interface FarmRepository extends RepositoryOperations {}
+}
+
+for (const [name, operation] of Object.entries(families)) {
+  Object.defineProperty(FarmRepository.prototype, name, {
+    value: function (this: FarmRepository, ...args: unknown[]) {
+      // The frame's `today` is protected; the families read it through `Repo`.
+      return (operation as (repo: Repo, ...rest: unknown[]) => unknown)(this as unknown as Repo, ...args);
+    },
+    writable: true,
+    configurable: true,
+  });
+}

@@ -1,0 +1,216 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { BrowserDb } from './browserDb';
+import { DomainError } from './domainError';
+import { auditStmt, FarmRepository, mapUniqueError, type AnimalInput } from './repository';
+import { settingsDefaults } from './rules';
+import { farmDb, rawRows } from '../test/db';
+
+let db: BrowserDb;
+let repo: FarmRepository;
+
+beforeEach(async () => {
+  db = await farmDb();
+  repo = new FarmRepository(db, { today: () => '2025-01-15' });
+});
+
+function addCodes(codes: string[]): void {
+  for (const code of codes) {
+    db.raw.run("INSERT INTO animals (code, sex, origin, entry_date) VALUES (?, 'F', 'initial', '2024-01-01')", [code]);
+  }
+}
+
+function auditRows(): Record<string, unknown>[] {
+  return rawRows(db, 'SELECT action, entity, entity_id, details FROM audit_log ORDER BY id');
+}
+
+describe('nextCodes', () => {
+  it.each<[string, string[], number, string[]]>([
+    ['an empty farm', [], 3, ['S-0001', 'S-0002', 'S-0003']],
+    ['codes in either case', ['S-0009', 's-0010'], 1, ['S-0011']],
+    ['past four digits', ['S-9999'], 2, ['S-10000', 'S-10001']],
+    ['a code without digits', ['S-'], 1, ['S-0001']],
+    ['codes of another form', ['X-0050', 'S-0002'], 1, ['S-0003']],
+    ['a count of zero', ['S-0004'], 0, []],
+  ])('%s', async (_name, codes, n, expected) => {
+    addCodes(codes);
+    expect(await repo.nextCodes(n)).toEqual(expected);
+  });
+});
+
+describe('settings', () => {
+  it('gives the defaults on an empty table and skips other keys', async () => {
+    db.raw.run("INSERT INTO settings (key, value) VALUES ('syncFarmId', 'abc')");
+    expect(await repo.getSettings()).toEqual(settingsDefaults);
+  });
+
+  it.each<[string, string, Partial<typeof settingsDefaults>]>([
+    ['setupDone', '1', { setupDone: true }],
+    ['setupDone', '0', { setupDone: false }],
+    ['setupDone', 'true', { setupDone: false }],
+    ['targetEwes', '800', { targetEwes: 800 }],
+    ['targetEwes', 'abc', { targetEwes: 1000 }],
+    ['farmName', 'Ferme Atlas', { farmName: 'Ferme Atlas' }],
+  ])('reads %s stored as %j', async (key, value, expected) => {
+    db.raw.run('INSERT INTO settings (key, value) VALUES (?, ?)', [key, value]);
+    expect(await repo.getSettings()).toEqual({ ...settingsDefaults, ...expected });
+  });
+
+  it('stores flags and numbers as text, with one audit row for the map', async () => {
+    await repo.saveSettings({ setupDone: true, targetEwes: 800 });
+    expect(rawRows(db, 'SELECT key, value FROM settings ORDER BY key')).toEqual([
+      { key: 'setupDone', value: '1' },
+      { key: 'targetEwes', value: '800' },
+    ]);
+    expect(auditRows()).toEqual([{ action: 'update', entity: 'settings', entity_id: null, details: '{"setupDone":true,"targetEwes":800}' }]);
+
+    await repo.saveSettings({ targetEwes: 650.5, breeds: 'Sardi\nCroisée' });
+    expect(await repo.getSettings()).toMatchObject({ setupDone: true, targetEwes: 650.5, breeds: 'Sardi\nCroisée' });
+  });
+
+  it('writes only the audit row for an empty map', async () => {
+    await repo.saveSettings({});
+    expect(rawRows(db, 'SELECT COUNT(*) AS n FROM settings')).toEqual([{ n: 0 }]);
+    expect(auditRows()).toEqual([{ action: 'update', entity: 'settings', entity_id: null, details: '{}' }]);
+  });
+
+  it('keeps the stored value when a number from a form is not finite', async () => {
+    await repo.saveSettings({ targetEwes: 500 });
+    await repo.saveSettings({ targetEwes: NaN, gestationDays: 152 });
+    expect(await repo.getSettings()).toMatchObject({ targetEwes: 500, gestationDays: 152 });
+  });
+});
+
+describe('insertAnimalStmt', () => {
+  async function insert(input: AnimalInput): Promise<Record<string, unknown>> {
+    const stmt = repo.insertAnimalStmt('S-0001', input, 'initial', '2024-01-01');
+    const { lastInsertId } = await db.execute(stmt.sql, stmt.params ?? []);
+    return rawRows(db, `SELECT * FROM animals WHERE id = ${lastInsertId}`)[0] ?? {};
+  }
+
+  it('stores a full record with its cleaned fields', async () => {
+    db.raw.exec("INSERT INTO zones (id, name) VALUES (3, 'Nord')");
+    const row = await insert({
+      sex: 'M',
+      ear_tag: ' MA-12 ',
+      name: '  Atlas ',
+      breed: 'Sardi ',
+      birth_date: '2023-02-01',
+      birth_date_estimated: true,
+      purchase_price: '1500.5',
+      birth_weight: 4.2,
+      notes: '   ',
+      is_breeder: true,
+      zone_id: 3,
+      photo: 'data:image/png;base64,AA==',
+    });
+    expect(row).toMatchObject({
+      code: 'S-0001',
+      ear_tag: 'MA-12',
+      name: 'Atlas',
+      sex: 'M',
+      breed: 'Sardi',
+      birth_date: '2023-02-01',
+      birth_date_estimated: 1,
+      origin: 'initial',
+      entry_date: '2024-01-01',
+      purchase_price: 1500.5,
+      birth_weight: 4.2,
+      notes: null,
+      is_breeder: 1,
+      zone_id: 3,
+      status: 'active',
+      photo: 'data:image/png;base64,AA==',
+    });
+  });
+
+  it.each<[string, Partial<AnimalInput>, Record<string, unknown>]>([
+    ['a breeding flag on a female', { sex: 'F', is_breeder: true }, { is_breeder: 0 }],
+    ['zone 0', { zone_id: 0 }, { zone_id: null }],
+    ['an empty ear tag', { ear_tag: '  ' }, { ear_tag: null }],
+    ['an empty price text', { purchase_price: '' }, { purchase_price: 0 }],
+    ['a price that is not a number', { purchase_price: 'abc' }, { purchase_price: null }],
+    ['an infinite weight', { birth_weight: Infinity }, { birth_weight: null }],
+    ['an empty photo', { photo: '' }, { photo: null }],
+  ])('stores %s as missing or off', async (_name, input, expected) => {
+    expect(await insert({ sex: 'F', ...input })).toMatchObject(expected);
+  });
+
+  it('links a lamb to the lambing inserted earlier in the same batch, audit row last', async () => {
+    addCodes(['S-0001']);
+    const [code] = await repo.nextCodes(1);
+    const results = await db.batch([
+      { sql: "INSERT INTO lambings (ewe_id, date, born_alive) VALUES (1, '2025-01-10', 1)", params: [] },
+      repo.insertAnimalStmt(code ?? '', { sex: 'F', dam_id: 1 }, 'born', '2025-01-10', { lambing_id: { $ref: 0 } }),
+      auditStmt('create', 'lambing', { $ref: 0 }, { eweId: 1, lambs: 1, codes: [code] }),
+    ]);
+    expect(rawRows(db, `SELECT code, lambing_id, dam_id FROM animals WHERE id = ${results[1]?.lastInsertId}`)).toEqual([
+      { code: 'S-0002', lambing_id: results[0]?.lastInsertId, dam_id: 1 },
+    ]);
+    expect(auditRows()).toEqual([
+      { action: 'create', entity: 'lambing', entity_id: results[0]?.lastInsertId, details: '{"eweId":1,"lambs":1,"codes":["S-0002"]}' },
+    ]);
+  });
+});
+
+describe('validateAnimal on 2025-01-15', () => {
+  it.each<[string, AnimalInput, string | null]>([
+    ['a female born today', { sex: 'F', birth_date: '2025-01-15' }, null],
+    ['a male without birth date', { sex: 'M' }, null],
+    ['the sex in lower case', { sex: 'f' }, 'sex_required'],
+    ['no sex', { sex: '' }, 'sex_required'],
+    ['a birth tomorrow', { sex: 'F', birth_date: '2025-01-16' }, 'future_date'],
+    ['no sex and a birth tomorrow', { sex: 'x', birth_date: '2025-01-16' }, 'sex_required'],
+    ['a blank birth date', { sex: 'F', birth_date: '   ' }, null],
+  ])('%s', (_name, input, code) => {
+    if (code === null) expect(() => repo.validateAnimal(input)).not.toThrow();
+    else expect(() => repo.validateAnimal(input)).toThrow(expect.objectContaining({ code }));
+  });
+});
+
+describe('auditStmt', () => {
+  it.each<[string, object | null | undefined, string | null]>([
+    ['keeps member order and nulls, drops missing members', { code: 'S-0001', origin: 'initial', skip: undefined, n: null }, '{"code":"S-0001","origin":"initial","n":null}'],
+    ['writes null without details', undefined, null],
+    ['writes null for null details', null, null],
+  ])('%s', async (_name, details, stored) => {
+    await db.batch([auditStmt('create', 'animal', 4, details)]);
+    expect(auditRows()).toEqual([{ action: 'create', entity: 'animal', entity_id: 4, details: stored }]);
+  });
+});
+
+describe('mapUniqueError', () => {
+  it.each<[string, unknown, string | null]>([
+    ['an ear tag clash', 'UNIQUE constraint failed: animals.ear_tag', 'ear_tag_taken'],
+    ['an ear tag clash as an Error', new Error('UNIQUE constraint failed: animals.ear_tag'), 'ear_tag_taken'],
+    ['a zone name clash', 'UNIQUE constraint failed: zones.name', 'name_taken'],
+    ['a feed type name clash', 'UNIQUE constraint failed: feed_types.name', 'name_taken'],
+    ['a treatment type name clash', 'unique constraint failed: treatment_types.name', 'name_taken'],
+    ['a code clash', 'UNIQUE constraint failed: animals.code', null],
+    ['a broken reference', 'FOREIGN KEY constraint failed', null],
+  ])('%s', (_name, error, code) => {
+    let thrown: unknown;
+    try {
+      mapUniqueError(error);
+    } catch (e) {
+      thrown = e;
+    }
+    if (code === null) expect(thrown).toBe(error);
+    else expect(thrown).toEqual(new DomainError(code as 'name_taken'));
+  });
+
+  it('receives the engine text of an ear tag clash, and the failed batch writes nothing nor uses a code', async () => {
+    addCodes(['S-0001']);
+    db.raw.run("UPDATE animals SET ear_tag = 'MA-7'");
+    const codes = await repo.nextCodes(2);
+    const failed = db.batch(
+      codes.flatMap((code, i) => [
+        repo.insertAnimalStmt(code, { sex: 'F', ear_tag: i === 0 ? 'MA-8' : 'MA-7' }, 'initial', '2025-01-15'),
+        auditStmt('create', 'animal', { $ref: 2 * i }, { code, origin: 'initial' }),
+      ]),
+    );
+    await expect(failed).rejects.toBe('UNIQUE constraint failed: animals.ear_tag');
+    await expect(failed.catch(mapUniqueError)).rejects.toEqual(new DomainError('ear_tag_taken'));
+    expect(rawRows(db, 'SELECT COUNT(*) AS n FROM animals UNION ALL SELECT COUNT(*) FROM audit_log')).toEqual([{ n: 1 }, { n: 0 }]);
+    expect(await repo.nextCodes(2)).toEqual(codes);
+  });
+});

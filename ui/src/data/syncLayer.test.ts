@@ -1,0 +1,131 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { BrowserDb } from './browserDb';
+import { farmDb, rawRows } from '../test/db';
+
+let db: BrowserDb;
+let before: number;
+
+beforeEach(async () => {
+  db = await farmDb();
+  before = Date.now();
+});
+
+/** True when an mtime was written during this test, by SQLite's clock. */
+function isNow(mtime: unknown): boolean {
+  return typeof mtime === 'number' && mtime >= before - 1 && mtime <= Date.now() + 1;
+}
+
+function animal(id: number, columns = '', values = ''): string {
+  return `INSERT INTO animals (id, code, sex, origin, entry_date${columns}) VALUES (${id}, 'S-${id}', 'F', 'initial', '2024-01-01'${values})`;
+}
+
+function row(sql: string): Record<string, unknown> {
+  return rawRows(db, sql)[0] ?? {};
+}
+
+describe('sync triggers on a synced table', () => {
+  it.each<[string, string[], boolean, { uid: 'fresh' | string; mtime: 'now' | number }]>([
+    ['insert without uid and mtime', [animal(1)], false, { uid: 'fresh', mtime: 'now' }],
+    ['insert with uid and mtime', [animal(1, ', uid, mtime', ", 'abc', 5")], false, { uid: 'abc', mtime: 5 }],
+    ['insert with mtime only', [animal(1, ', mtime', ', 5')], false, { uid: 'fresh', mtime: 'now' }],
+    ['insert with mtime only, locked', [animal(1, ', mtime', ', 5')], true, { uid: 'fresh', mtime: 5 }],
+    ['update of a column', [animal(1, ', uid, mtime', ", 'abc', 5"), "UPDATE animals SET name = 'Zina'"], false, { uid: 'abc', mtime: 'now' }],
+    ['update writing a new mtime', [animal(1, ', uid, mtime', ", 'abc', 5"), "UPDATE animals SET name = 'Zina', mtime = 7"], false, { uid: 'abc', mtime: 7 }],
+    ['update writing the same mtime', [animal(1, ', uid, mtime', ", 'abc', 5"), 'UPDATE animals SET mtime = 5'], false, { uid: 'abc', mtime: 'now' }],
+    ['update of a column, locked', [animal(1, ', uid, mtime', ", 'abc', 5"), "UPDATE animals SET name = 'Zina'"], true, { uid: 'abc', mtime: 5 }],
+    ['update writing a new mtime, locked', [animal(1, ', uid, mtime', ", 'abc', 5"), 'UPDATE animals SET mtime = 9'], true, { uid: 'abc', mtime: 9 }],
+  ])('%s', async (_name, statements, locked, expected) => {
+    if (locked) await db.execute('INSERT INTO sync_lock (k) VALUES (1)');
+    for (const sql of statements) await db.execute(sql);
+    const { uid, mtime } = row('SELECT uid, mtime FROM animals WHERE id = 1');
+    if (expected.uid === 'fresh') expect(uid).toMatch(/^[0-9a-f]{32}$/);
+    else expect(uid).toBe(expected.uid);
+    if (expected.mtime === 'now') expect(isNow(mtime), `mtime ${String(mtime)}`).toBe(true);
+    else expect(mtime).toBe(expected.mtime);
+  });
+
+  it('gives every row of one insert its own uid', async () => {
+    await db.execute("INSERT INTO zones (name) VALUES ('A'), ('B'), ('C')");
+    const uids = rawRows(db, 'SELECT uid FROM zones').map((r) => r.uid);
+    expect(new Set(uids).size).toBe(3);
+  });
+
+  it('refuses a supplied uid that another row holds', async () => {
+    await db.execute(animal(1, ', uid', ", 'abc'"));
+    await expect(db.execute(animal(2, ', uid', ", 'abc'"))).rejects.toBe('UNIQUE constraint failed: animals.uid');
+  });
+});
+
+describe('tombstones', () => {
+  it('writes the children of a cascade first, then the parent', async () => {
+    await db.execute(animal(1));
+    await db.execute("INSERT INTO weights (animal_id, date, kg) VALUES (1, '2024-02-01', 30)");
+    const weightUid = row('SELECT uid FROM weights').uid;
+    const animalUid = row('SELECT uid FROM animals').uid;
+    await db.execute('DELETE FROM animals WHERE id = 1');
+    const stones = rawRows(db, 'SELECT tbl, uid, mtime FROM sync_tombstones ORDER BY rowid');
+    expect(stones.map((s) => [s.tbl, s.uid])).toEqual([
+      ['weights', weightUid],
+      ['animals', animalUid],
+    ]);
+    for (const stone of stones) expect(isNow(stone.mtime)).toBe(true);
+  });
+
+  it('keeps one tombstone per uid, with the later time', async () => {
+    await db.execute(animal(1, ', uid', ", 'abc'"));
+    await db.execute('DELETE FROM animals');
+    await db.execute('UPDATE sync_tombstones SET mtime = 1');
+    await db.execute(animal(1, ', uid', ", 'abc'"));
+    await db.execute('DELETE FROM animals');
+    const stones = rawRows(db, 'SELECT tbl, uid, mtime FROM sync_tombstones');
+    expect(stones).toHaveLength(1);
+    expect(isNow(stones[0]?.mtime)).toBe(true);
+  });
+
+  it('writes tombstones while the lock is held, and none for settings', async () => {
+    await db.execute("INSERT INTO settings (key, value) VALUES ('farmName', 'A')");
+    await db.execute(animal(1));
+    await db.execute('INSERT INTO sync_lock (k) VALUES (1)');
+    await db.execute('DELETE FROM animals');
+    await db.execute('DELETE FROM settings');
+    expect(rawRows(db, 'SELECT tbl FROM sync_tombstones')).toEqual([{ tbl: 'animals' }]);
+  });
+
+  it('leaves lastInsertId and batch references to the statement that inserted', async () => {
+    await db.execute(animal(7));
+    const results = await db.batch([
+      { sql: animal(20) },
+      // The delete's trigger inserts a tombstone; the id seen after it is still 20.
+      { sql: 'DELETE FROM animals WHERE id = 7' },
+      { sql: "INSERT INTO weights (animal_id, date, kg) VALUES (?, '2024-02-01', 30)", params: [{ $ref: 0 }] },
+      { sql: "UPDATE animals SET name = 'x' WHERE id = ?", params: [{ $ref: 2 }] },
+    ]);
+    const weightId = Number(row('SELECT id FROM weights').id);
+    expect(results.map((r) => r.lastInsertId)).toEqual([20, 20, weightId, weightId]);
+    expect(row('SELECT animal_id FROM weights')).toEqual({ animal_id: 20 });
+  });
+});
+
+describe('sync triggers on settings', () => {
+  it.each<[string, string[], boolean, 'now' | number]>([
+    ['insert', ["INSERT INTO settings (key, value) VALUES ('lang', 'fr')"], false, 'now'],
+    ['insert with mtime', ["INSERT INTO settings (key, value, mtime) VALUES ('lang', 'fr', 5)"], false, 5],
+    ['update', ["INSERT INTO settings (key, value, mtime) VALUES ('lang', 'fr', 5)", "UPDATE settings SET value = 'ar'"], false, 'now'],
+    ['update, locked', ["INSERT INTO settings (key, value, mtime) VALUES ('lang', 'fr', 5)", "UPDATE settings SET value = 'ar'"], true, 5],
+    [
+      'upsert of an existing key',
+      [
+        "INSERT INTO settings (key, value, mtime) VALUES ('lang', 'fr', 5)",
+        "INSERT INTO settings (key, value) VALUES ('lang', 'ar') ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+      ],
+      false,
+      'now',
+    ],
+  ])('%s', async (_name, statements, locked, expected) => {
+    if (locked) await db.execute('INSERT INTO sync_lock (k) VALUES (1)');
+    for (const sql of statements) await db.execute(sql);
+    const { mtime } = row("SELECT mtime FROM settings WHERE key = 'lang'");
+    if (expected === 'now') expect(isNow(mtime)).toBe(true);
+    else expect(mtime).toBe(expected);
+  });
+});

@@ -1,0 +1,117 @@
+// The health record: treatment types, treatments given to groups of animals,
+// and the health expense that a paid treatment books with itself.
+import { BatchBuilder } from './batch';
+import { DomainError } from './domainError';
+import { cleanText, toNumber } from './input';
+import type { Repo } from './repoCore';
+import { auditStmt, mapUniqueError } from './repository';
+
+export type TreatmentKind = 'vaccine' | 'medicine' | 'deworming' | 'other';
+
+export interface TreatmentTypeInput {
+  id?: number | null;
+  name: string;
+  kind?: TreatmentKind | string;
+  notes?: string | null;
+  active?: boolean | number | null;
+}
+
+export interface TreatmentInput {
+  typeId?: number | null;
+  animalIds: readonly number[];
+  date: string;
+  dose?: string | null;
+  cost?: number | string | null;
+  nextDate?: string | null;
+  notes?: string | null;
+  zoneName?: string | null;
+}
+
+export function listTreatmentTypes(repo: Repo, all: boolean = false) {
+  return repo.db.select(
+    'SELECT tt.*, (SELECT COUNT(*) FROM treatments t WHERE t.type_id = tt.id) AS uses FROM treatment_types tt' +
+      (all ? '' : ' WHERE tt.active = 1') +
+      ' ORDER BY tt.name',
+  );
+}
+
+export async function saveTreatmentType(repo: Repo, type: TreatmentTypeInput): Promise<number> {
+  const name = cleanText(type.name);
+  if (name === null) throw new DomainError('name_required');
+  const notes = cleanText(type.notes);
+  if (type.id) {
+    await repo.db
+      .batch([
+        {
+          sql: 'UPDATE treatment_types SET name=?, kind=?, notes=?, active=? WHERE id=?',
+          params: [name, type.kind, notes, type.active === false ? 0 : 1, type.id],
+        },
+        auditStmt('update', 'treatment_type', type.id, { name }),
+      ])
+      .catch(mapUniqueError);
+    return type.id;
+  }
+  const batch = new BatchBuilder();
+  const ref = batch.add('INSERT INTO treatment_types (name, kind, notes) VALUES (?,?,?)', [name, type.kind ?? 'vaccine', notes]);
+  batch.push(auditStmt('create', 'treatment_type', ref, { name }));
+  const results = await repo.db.batch(batch.stmts).catch(mapUniqueError);
+  return results[ref.$ref]!.lastInsertId;
+}
+
+export async function recordTreatment(repo: Repo, treatment: TreatmentInput): Promise<number> {
+  if (!treatment.typeId) throw new DomainError('type_required');
+  if (treatment.animalIds.length === 0) throw new DomainError('animals_required');
+  if (treatment.date > repo.today()) throw new DomainError('future_date');
+  const cost = toNumber(treatment.cost) ?? 0;
+  if (cost < 0) throw new DomainError('bad_amount');
+
+  const batch = new BatchBuilder();
+  const ref = batch.add(
+    'INSERT INTO treatments (date, type_id, dose, cost, next_date, notes, zone_name) VALUES (?,?,?,?,?,?,?)',
+    [
+      treatment.date,
+      treatment.typeId,
+      cleanText(treatment.dose),
+      cost,
+      cleanText(treatment.nextDate),
+      cleanText(treatment.notes),
+      cleanText(treatment.zoneName),
+    ],
+  );
+  for (const id of new Set(treatment.animalIds)) {
+    batch.add('INSERT INTO treatment_animals (treatment_id, animal_id) VALUES (?,?)', [ref, id]);
+  }
+  const n = treatment.animalIds.length;
+  if (cost > 0) {
+    const [type] = await repo.db.select<{ name: string }>('SELECT name FROM treatment_types WHERE id = ?', [
+      treatment.typeId,
+    ]);
+    batch.add(
+      "INSERT INTO expenses (date, category, amount, notes, source_type, source_id) VALUES (?, 'health', ?, ?, 'treatment', ?)",
+      [treatment.date, cost, `${type?.name ?? ''} × ${n}`, ref],
+    );
+  }
+  batch.push(auditStmt('create', 'treatment', ref, { typeId: treatment.typeId, n, cost }));
+  const results = await repo.db.batch(batch.stmts);
+  return results[ref.$ref]!.lastInsertId;
+}
+
+export function listTreatments(repo: Repo, limit: number = 200) {
+  return repo.db.select(
+    'SELECT t.*, tt.name AS type_name, tt.kind, ' +
+      '(SELECT COUNT(*) FROM treatment_animals ta WHERE ta.treatment_id = t.id) AS n_animals ' +
+      'FROM treatments t JOIN treatment_types tt ON tt.id = t.type_id ORDER BY t.date DESC, t.id DESC LIMIT ?',
+    [limit],
+  );
+}
+
+export async function deleteTreatment(repo: Repo, id: number): Promise<void> {
+  await repo.db.batch([
+    { sql: "DELETE FROM expenses WHERE source_type = 'treatment' AND source_id = ?", params: [id] },
+    { sql: 'DELETE FROM treatment_animals WHERE treatment_id = ?', params: [id] },
+    { sql: 'DELETE FROM treatments WHERE id = ?', params: [id] },
+    auditStmt('delete', 'treatment', id),
+  ]);
+}
+
+export const treatmentOps = { listTreatmentTypes, saveTreatmentType, recordTreatment, listTreatments, deleteTreatment };

@@ -1,0 +1,128 @@
+// Zones where the animals live, the placing of animals in them, and the
+// farm's breed list with the renaming of breeds across the flock.
+import { listAnimals } from './animals';
+import { BatchBuilder } from './batch';
+import { DomainError } from './domainError';
+import type { SqlParam } from './farmDb';
+import { cleanText, toNumber } from './input';
+import type { Repo } from './repoCore';
+import { auditStmt, mapUniqueError } from './repository';
+import type { AnimalCategory } from './rules';
+
+export interface ZoneInput {
+  id?: number | null;
+  name: string;
+  capacity?: number | string | null;
+  notes?: string | null;
+}
+
+export interface Occupation {
+  total: number;
+  by: Partial<Record<AnimalCategory, number>>;
+}
+
+export interface ZoneRow extends Occupation {
+  id: number;
+  name: string;
+  capacity: number | null;
+  notes: string | null;
+}
+
+export interface BreedRename {
+  from: string;
+  to: string;
+}
+
+export async function listZones(repo: Repo): Promise<{ zones: ZoneRow[]; none: Occupation }> {
+  const [zones, animals] = await Promise.all([
+    repo.db.select<Omit<ZoneRow, keyof Occupation>>('SELECT id, name, capacity, notes FROM zones ORDER BY name'),
+    listAnimals(repo, { status: 'active' }),
+  ]);
+  const byZone = new Map<number, Occupation>(zones.map((zone) => [zone.id, { total: 0, by: {} }]));
+  const none: Occupation = { total: 0, by: {} };
+  for (const animal of animals) {
+    // An animal whose zone no longer exists is counted nowhere.
+    const place = animal.zone_id === null ? none : byZone.get(animal.zone_id);
+    if (!place) continue;
+    place.total += 1;
+    place.by[animal.category] = (place.by[animal.category] ?? 0) + 1;
+  }
+  return { zones: zones.map((zone) => ({ ...zone, ...byZone.get(zone.id)! })), none };
+}
+
+export async function saveZone(repo: Repo, zone: ZoneInput): Promise<number> {
+  const name = cleanText(zone.name);
+  if (name === null) throw new DomainError('name_required');
+  const values = [name, toNumber(zone.capacity) || null, cleanText(zone.notes)];
+  if (zone.id) {
+    await repo.db
+      .batch([
+        { sql: 'UPDATE zones SET name=?, capacity=?, notes=? WHERE id=?', params: [...values, zone.id] },
+        auditStmt('update', 'zone', zone.id, { name }),
+      ])
+      .catch(mapUniqueError);
+    return zone.id;
+  }
+  const batch = new BatchBuilder();
+  const ref = batch.add('INSERT INTO zones (name, capacity, notes) VALUES (?,?,?)', values);
+  batch.push(auditStmt('create', 'zone', ref, { name }));
+  const results = await repo.db.batch(batch.stmts).catch(mapUniqueError);
+  return results[ref.$ref]!.lastInsertId;
+}
+
+export async function deleteZone(repo: Repo, id: number): Promise<void> {
+  await repo.db.batch([
+    { sql: 'UPDATE animals SET zone_id = NULL WHERE zone_id = ?', params: [id] },
+    { sql: 'DELETE FROM zones WHERE id = ?', params: [id] },
+    auditStmt('delete', 'zone', id),
+  ]);
+}
+
+export async function moveAnimals(repo: Repo, ids: readonly number[], zoneId: number | null): Promise<void> {
+  if (ids.length === 0) throw new DomainError('animals_required');
+  const zone = zoneId || null;
+  const batch = new BatchBuilder();
+  for (const id of ids) batch.add('UPDATE animals SET zone_id = ? WHERE id = ?', [zone, id]);
+  batch.push(auditStmt('move', 'zone', zone, { animals: ids }));
+  await repo.db.batch(batch.stmts);
+}
+
+/**
+ * Saves the breed list and renames breeds on the animals. All renames run as
+ * one statement, each animal's breed mapped from its value before the
+ * change, so swapping two names or renaming along a chain keeps each
+ * animal's breed.
+ */
+export async function saveBreeds(
+  repo: Repo,
+  list: readonly string[],
+  renames: readonly BreedRename[] = [],
+): Promise<void> {
+  const names: string[] = [];
+  for (const raw of list) {
+    const name = raw.trim();
+    if (name !== '' && !names.includes(name)) names.push(name);
+  }
+  if (names.length === 0) throw new DomainError('name_required');
+
+  const batch = new BatchBuilder();
+  const effective = renames.filter((r) => r.from !== r.to && r.to.trim() !== '');
+  if (effective.length) {
+    const params: SqlParam[] = [];
+    for (const r of effective) params.push(r.from, r.to.trim());
+    for (const r of effective) params.push(r.from);
+    batch.add(
+      `UPDATE animals SET breed = CASE breed ${effective.map(() => 'WHEN ? THEN ?').join(' ')} END ` +
+        `WHERE breed IN (${effective.map(() => '?').join(',')})`,
+      params,
+    );
+  }
+  batch.add(
+    "INSERT INTO settings (key, value) VALUES ('breeds', ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+    [names.join('\n')],
+  );
+  batch.push(auditStmt('update', 'breeds', null, { list: names, renames }));
+  await repo.db.batch(batch.stmts);
+}
+
+export const zoneOps = { listZones, saveZone, deleteZone, moveAnimals, saveBreeds };

@@ -1,0 +1,115 @@
+// @vitest-environment happy-dom
+import '@testing-library/jest-dom/vitest';
+import { cleanup, render, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { SyncPeek } from '../sync/types';
+import { FarmPicker, type FarmPickerProps } from './FarmPicker';
+import type { FarmInfo } from './farmRegistry';
+
+afterEach(cleanup);
+
+const farm = (over: Partial<FarmInfo>): FarmInfo => ({
+  id: 1, name: 'Nord', file: 'farm-1.db', animals: 0, ewes: 0, current: false, last: false, ...over,
+});
+
+const peek = (farmName: unknown): SyncPeek => ({
+  farmName, device: 'android', exportedAt: '', animals: 3, sameFarm: false, otherFarm: false, empty: true,
+});
+
+function setup(list: FarmInfo[] | Error, over: Partial<FarmPickerProps> = {}) {
+  const registry = {
+    list: vi.fn(() => (list instanceof Error ? Promise.reject(list) : Promise.resolve(list))),
+    add: vi.fn(async () => 9),
+  };
+  const sync = { available: () => true, pickFile: vi.fn(async (): Promise<string | null> => null), peek: vi.fn(async () => peek('Sud')) };
+  const onOpen = vi.fn(async () => {});
+  const setLang = vi.fn();
+  render(<FarmPicker lang="fr" setLang={setLang} onOpen={onOpen} registry={registry} sync={sync} {...over} />);
+  return { registry, sync, onOpen, setLang };
+}
+
+describe('FarmPicker', () => {
+  it('shows the creation form at once when there is no farm yet', async () => {
+    setup([]);
+    const input = await screen.findByLabelText('Nom de votre première ferme');
+    expect(input).toHaveFocus();
+    expect(input).toHaveAttribute('maxLength', '40');
+    expect(screen.queryByRole('button', { name: 'Annuler' })).toBeNull();
+    expect(screen.getByRole('button', { name: /Importer une ferme/ })).toBeEnabled();
+  });
+
+  it('lists farms with counts, the last-opened badge and the brand for an empty name', async () => {
+    const { onOpen } = setup([farm({ id: 1, name: 'Nord', animals: 12, ewes: 8, last: true }), farm({ id: 2, name: '' })]);
+    const nord = await screen.findByRole('button', { name: /Nord/ });
+    expect(nord).toHaveTextContent('12 têtes · 8 brebis');
+    expect(nord).toHaveTextContent('Dernière ouverte');
+    expect(nord).toHaveClass('farm-item', 'last');
+    const unnamed = screen.getByRole('button', { name: /Harvel/ });
+    expect(unnamed).toHaveTextContent('0 têtes · 0 brebis');
+    expect(screen.queryByLabelText(/Nom de la nouvelle ferme/)).toBeNull();
+    await userEvent.click(nord);
+    expect(onOpen).toHaveBeenCalledWith(1, undefined, undefined);
+  });
+
+  it('creates a farm with the trimmed name and opens it; blanks alone do nothing', async () => {
+    const { registry, onOpen } = setup([farm({})]);
+    await userEvent.click(await screen.findByRole('button', { name: '＋ Ajouter une ferme' }));
+    const input = screen.getByLabelText('Nom de la nouvelle ferme');
+    await userEvent.type(input, '   ');
+    await userEvent.click(screen.getByRole('button', { name: 'Créer et ouvrir' }));
+    expect(registry.add).not.toHaveBeenCalled();
+    await userEvent.clear(input);
+    await userEvent.type(input, '  Ferme du Sud  ');
+    await userEvent.click(screen.getByRole('button', { name: 'Créer et ouvrir' }));
+    expect(registry.add).toHaveBeenCalledWith('Ferme du Sud');
+    expect(onOpen).toHaveBeenCalledWith(9, 'Ferme du Sud', undefined);
+  });
+
+  it('disables every action but the language button while busy, and shows a failed open', async () => {
+    let fail: (e: Error) => void = () => {};
+    const onOpen = vi.fn(() => new Promise<void>((_, reject) => (fail = reject)));
+    const { setLang } = setup([farm({ id: 1 })], { onOpen });
+    await userEvent.click(await screen.findByRole('button', { name: /Nord/ }));
+    expect(screen.getByRole('button', { name: /Nord/ })).toBeDisabled();
+    expect(screen.getByRole('button', { name: '＋ Ajouter une ferme' })).toBeDisabled();
+    expect(screen.getByRole('button', { name: /Importer une ferme/ })).toBeDisabled();
+    await userEvent.click(screen.getByRole('button', { name: 'العربية' }));
+    expect(setLang).toHaveBeenCalledWith('ar');
+    fail(new Error('no such table: settings'));
+    expect(await screen.findByText('no such table: settings')).toHaveClass('farm-err');
+    expect(screen.getByRole('button', { name: /Nord/ })).toBeEnabled();
+  });
+
+  it('shows a failed list and keeps the add and import buttons', async () => {
+    setup(new Error('poisoned lock: another task failed inside'));
+    expect(await screen.findByText('poisoned lock: another task failed inside')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: '＋ Ajouter une ferme' })).toBeEnabled();
+    expect(screen.getByRole('button', { name: /Importer une ferme/ })).toBeEnabled();
+  });
+
+  it('starts a farm from a sync file under the name the file carries', async () => {
+    const { registry, sync, onOpen } = setup([]);
+    sync.pickFile.mockResolvedValue('/usb/sud.morvasync');
+    await userEvent.click(await screen.findByRole('button', { name: /Importer une ferme/ }));
+    await waitFor(() => expect(onOpen).toHaveBeenCalledWith(9, 'Sud', '/usb/sud.morvasync'));
+    expect(registry.add).toHaveBeenCalledWith('Sud');
+  });
+
+  it('leaves the picker as it was when the file dialog is cancelled', async () => {
+    const { registry } = setup([]);
+    await userEvent.click(await screen.findByRole('button', { name: /Importer une ferme/ }));
+    expect(registry.add).not.toHaveBeenCalled();
+    expect(screen.getByRole('button', { name: /Importer une ferme/ })).toBeEnabled();
+    expect(document.querySelector('.farm-err')).toBeNull();
+  });
+
+  it('shows the translated sync error and creates no farm for a file that is not a sync file', async () => {
+    const { registry, sync } = setup([]);
+    sync.pickFile.mockResolvedValue('/tmp/photo.jpg');
+    sync.peek.mockRejectedValue('NOT_SYNC_FILE');
+    await userEvent.click(await screen.findByRole('button', { name: /Importer une ferme/ }));
+    expect(await screen.findByText("Ce n'est pas un fichier de synchronisation du programme.")).toBeInTheDocument();
+    expect(registry.add).not.toHaveBeenCalled();
+  });
+});

@@ -1,0 +1,175 @@
+// The farm picker: the installation's farms with their head counts, a form
+// to create a farm, and the creation of a farm from a sync file. Opening is
+// left to the shell's `onOpen`.
+import { useEffect, useState, type FormEvent } from 'react';
+import { brandName } from '../app/i18n/brand';
+import { langNames, otherLang, type Lang } from '../app/i18n/messages';
+import { translator } from '../app/i18n/translator';
+import { FarmLogo } from '../app/widgets/FarmLogo';
+import { syncErrorText } from '../sync/syncErrorText';
+import { syncFiles } from '../sync/syncFiles';
+import { farmRegistry, type FarmInfo } from './farmRegistry';
+
+export interface FarmPickerProps {
+  lang: Lang;
+  setLang: (lang: Lang) => void;
+  onOpen: (id: number, name?: string, syncPath?: string) => Promise<void>;
+  /** Replaced by tests. */
+  registry?: Pick<typeof farmRegistry, 'list' | 'add'>;
+  sync?: Pick<typeof syncFiles, 'available' | 'pickFile' | 'peek'>;
+}
+
+const messageOf = (error: unknown): string => (error instanceof Error ? error.message : String(error));
+
+export function FarmPicker({ lang, setLang, onOpen, registry = farmRegistry, sync = syncFiles }: FarmPickerProps) {
+  const t = translator(lang);
+  const [farms, setFarms] = useState<FarmInfo[] | null>(null);
+  const [adding, setAdding] = useState(false);
+  const [name, setName] = useState('');
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+
+  useEffect(() => {
+    let live = true;
+    registry.list().then(
+      (list) => live && setFarms(list),
+      (failure: unknown) => live && setError(messageOf(failure)),
+    );
+    return () => {
+      live = false;
+    };
+    // The list is read once while the picker stays on screen.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const openStep = async (id: number, newName?: string, path?: string) => {
+    setBusy(true);
+    setError(null);
+    try {
+      await onOpen(id, newName, path);
+    } catch (failure) {
+      setError(messageOf(failure));
+      setBusy(false);
+    }
+  };
+
+  const create = async (event: FormEvent) => {
+    event.preventDefault();
+    const trimmed = name.trim();
+    if (!trimmed) return;
+    setBusy(true);
+    let id: number;
+    try {
+      id = await registry.add(trimmed);
+    } catch (failure) {
+      setError(messageOf(failure));
+      setBusy(false);
+      return;
+    }
+    await openStep(id, trimmed);
+  };
+
+  const importFarm = async () => {
+    setError(null);
+    let opened: { id: number; name: string; path: string };
+    try {
+      const path = await sync.pickFile();
+      if (!path) return;
+      setBusy(true);
+      const peek = await sync.peek(path);
+      const fileName = typeof peek.farmName === 'string' ? peek.farmName : '';
+      const newName = (fileName || brandName).trim();
+      opened = { id: await registry.add(newName), name: newName, path };
+    } catch (failure) {
+      setError(syncErrorText(failure, t));
+      setBusy(false);
+      return;
+    }
+    await openStep(opened.id, opened.name, opened.path);
+  };
+
+  const empty = farms !== null && farms.length === 0;
+  const showForm = empty || adding;
+
+  return (
+    <div className="setup" dir={lang === 'ar' ? 'rtl' : 'ltr'} lang={lang}>
+      <div className="card farm-picker">
+        <div className="picker-head">
+          <h2>{'🏡 ' + t('chooseFarm')}</h2>
+          <button type="button" className="btn small" onClick={() => setLang(otherLang(lang))}>
+            {langNames[otherLang(lang)]}
+          </button>
+        </div>
+
+        {farms === null && error === null ? <div className="muted">…</div> : null}
+
+        {farms?.map((farm) => {
+          const shown = farm.name || brandName;
+          return (
+            <button
+              key={farm.id}
+              type="button"
+              className={farm.last ? 'farm-item last' : 'farm-item'}
+              disabled={busy}
+              onClick={() => void openStep(farm.id)}
+            >
+              <FarmLogo name={shown} size={52} />
+              <span className="farm-text">
+                <b className="farm-name">{shown}</b>
+                <span className="muted">
+                  {farm.animals} {t('headCount')} · {farm.ewes} {t('ewesShort')}
+                </span>
+              </span>
+              {farm.last ? <span className="badge active">{t('lastOpened')}</span> : null}
+              <span className="farm-arrow" aria-hidden="true">
+                {lang === 'ar' ? '←' : '→'}
+              </span>
+            </button>
+          );
+        })}
+
+        {showForm ? (
+          <form className="farm-form" onSubmit={(event) => void create(event)}>
+            <label className="field">
+              <span className="field-label">{empty ? t('firstFarmName') : t('newFarmName')}</span>
+              <input
+                autoFocus
+                required
+                maxLength={40}
+                placeholder={t('farmName')}
+                value={name}
+                onChange={(event) => setName(event.target.value)}
+              />
+            </label>
+            <div className="form-actions">
+              {adding && !empty ? (
+                <button type="button" className="btn" onClick={() => setAdding(false)}>
+                  {t('cancel')}
+                </button>
+              ) : null}
+              <button type="submit" className="btn primary" disabled={busy}>
+                {t('createFarm')}
+              </button>
+            </div>
+          </form>
+        ) : (
+          <button type="button" className="btn block dashed" disabled={busy} onClick={() => setAdding(true)}>
+            {'＋ ' + t('addFarm')}
+          </button>
+        )}
+
+        {sync.available() ? (
+          <div className="import-area">
+            <button type="button" className="btn block" disabled={busy} onClick={() => void importFarm()}>
+              {'📥 ' + t('importFarm')}
+            </button>
+            <small className="muted">{t('importFarmHint')}</small>
+          </div>
+        ) : null}
+
+        <small className="muted">{t('farmsHint')}</small>
+        {error ? <div className="farm-err">{error}</div> : null}
+      </div>
+    </div>
+  );
+}

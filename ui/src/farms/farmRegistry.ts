@@ -1,0 +1,38 @@
+// The front end's facade over the host's farm commands. Every operation
+// passes the host's error on unchanged.
+import { invoke, openHostDb } from '../app/host';
+import type { FarmDb } from '../data/farmDb';
+
+/** One farm as `list_farms` gives it. */
+export interface FarmInfo {
+  id: number;
+  name: string;
+  file: string;
+  animals: number;
+  ewes: number;
+  current: boolean;
+  last: boolean;
+}
+
+export const farmRegistry = {
+  list(): Promise<FarmInfo[]> {
+    return invoke<FarmInfo[]>('list_farms');
+  },
+
+  /** The new farm's id. */
+  add(name: string): Promise<number> {
+    return invoke<number>('add_farm', { name });
+  },
+
+  /** Opens the farm on the host and gives a database interface for it. */
+  async open(id: number): Promise<FarmDb> {
+    await invoke<null>('open_farm', { id });
+    return openHostDb();
+  },
+
+  async close(): Promise<void> {
+    await invoke<null>('close_farm');
+  },
+};
+
+export type FarmRegistry = typeof farmRegistry;

@@ -1,0 +1,45 @@
+// Sync files through the host: export to a chosen path, pick a file, peek
+// into it and import it, keeping the last-sync note of the farm name.
+// Every operation fails with the host's error string unchanged; a cancelled
+// dialog is no failure and gives null.
+import { invoke, openDialog, saveDialog } from '../app/host';
+import { deviceLabel } from './deviceLabel';
+import { exportFileName, exportStamp } from './exportName';
+import { utcMinute, writeLastSync } from './lastSync';
+import type { SyncPeek, SyncSummary } from './types';
+
+const filters = [{ name: 'MORVA sync', extensions: ['morvasync'] }];
+
+export const syncFiles = {
+  /** Sync files are always available in the desktop program. */
+  available(): boolean {
+    return true;
+  },
+
+  /** The size text of the written file, or null when no path was chosen. */
+  async exportFile(farmName: string): Promise<string | null> {
+    const stamp = exportStamp(new Date());
+    const path = await saveDialog({ defaultPath: exportFileName(farmName, stamp), filters });
+    if (!path) return null;
+    const size = await invoke<string>('sync_export', { path });
+    writeLastSync(farmName, `↑ ${stamp}`);
+    return size;
+  },
+
+  async pickFile(): Promise<string | null> {
+    const chosen = await openDialog({ multiple: false, directory: false, filters });
+    return typeof chosen === 'string' ? chosen : null;
+  },
+
+  peek(path: string): Promise<SyncPeek> {
+    return invoke<SyncPeek>('sync_peek', { path });
+  },
+
+  async importFile(path: string, force: boolean, farmName: string): Promise<SyncSummary> {
+    const summary = await invoke<SyncSummary>('sync_import', { path, force });
+    writeLastSync(farmName, `↓ ${utcMinute(new Date())} (${deviceLabel(summary.device)})`);
+    return summary;
+  },
+};
+
+export type SyncFiles = typeof syncFiles;
