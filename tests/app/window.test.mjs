@@ -1,12 +1,14 @@
 // The real window under Xvfb, driven by WebKitWebDriver: it opens maximized,
 // renders the page, and a command answers through the invoke bridge.
 import assert from 'node:assert/strict';
-import { mkdtempSync, mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import { newSession, startDriver } from './webdriver.mjs';
-import { resize, restore, settle, windowSize, windowState } from './x11.mjs';
+import { settle } from './settle.mjs';
+import { resize, restore, windowSize, windowState } from './x11.mjs';
 
 const TITLE = 'Harvel Farm';
 
@@ -31,7 +33,7 @@ before(async () => {
 });
 
 after(async () => {
-  await session?.end().catch(() => {});
+  if (session) await session.end().catch(() => {});
   await driver?.stop();
   // The web view's helper processes may still be finishing their cache writes.
   if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
@@ -104,4 +106,31 @@ test('restored, the window is 1360 x 860 and cannot shrink below 1024 x 680', as
   resize(TITLE, 500, 400);
   const smallest = await settle(() => windowSize(TITLE), (s) => s.width !== 1360);
   assert.deepEqual(smallest, { width: 1024, height: 680 });
+});
+
+/** Runs a command through the page's bridge; gives [status, reply]. */
+function invokeInPage(command, body) {
+  return session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const { base, key } = globalThis.__HARVEL_IPC__;
+     fetch(base + '/ipc/' + arguments[0], { method: 'POST',
+       headers: { 'content-type': 'application/json', 'x-harvel-key': key }, body: JSON.stringify(arguments[1]) })
+       .then(async (r) => done([r.status, await r.json()]), (e) => done(['failed', String(e)]));`,
+    [command, body],
+  );
+}
+
+test('closing the window closes the open farm with its "close" backup', async () => {
+  const dataDir = join(process.env.XDG_DATA_HOME, 'app.harvel.farm');
+  assert.deepEqual(await invokeInPage('add_farm', { name: 'Ferme' }), [200, 1]);
+  const made = spawnSync('sqlite3', [join(dataDir, 'morva.db')], {
+    input: readFileSync(join(root, 'tests/fixtures/farm-schema.sql')),
+  });
+  assert.equal(made.status, 0, String(made.stderr));
+  assert.deepEqual(await invokeInPage('open_farm', { id: 1 }), [200, null]);
+  await session.end();
+  session = null;
+  const closeBackups = (names) => names.filter((n) => n.endsWith('-close.db'));
+  const names = await settle(() => readdirSync(join(dataDir, 'backups')), (n) => closeBackups(n).length > 0);
+  assert.equal(closeBackups(names).length, 1);
 });

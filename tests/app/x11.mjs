@@ -26,18 +26,3 @@ export function restore(title) {
 export function resize(title, width, height) {
   run('wmctrl', ['-r', title, '-e', `0,0,0,${width},${height}`]);
 }
-
-/** Polls `read` until `done(value)` holds or the attempts run out; gives the last value. */
-export async function settle(read, done, attempts = 100) {
-  let value;
-  for (let i = 0; i < attempts; ++i) {
-    try {
-      value = read();
-      if (done(value)) return value;
-    } catch {
-      // the window manager has not caught up yet
-    }
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  return value;
-}
