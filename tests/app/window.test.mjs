@@ -120,6 +120,16 @@ function invokeInPage(command, body) {
   );
 }
 
+test('the dialog service answers through the scheme (as cancelled in the automation build)', async () => {
+  const cases = [
+    ['plugin:dialog%7Copen', { title: 'Open' }, [200, null]],
+    ['plugin:dialog%7Csave', { defaultPath: 'farm.harvel' }, [200, null]],
+    ['plugin:dialog%7Cmessage', { message: 'Delete?', buttons: 'YesNo' }, [200, 'No']],
+    ['plugin:dialog%7Cask', {}, [403, 'plugin:dialog|ask not allowed']],
+  ];
+  for (const [command, args, expected] of cases) assert.deepEqual(await invokeInPage(command, args), expected, command);
+});
+
 test('closing the window closes the open farm with its "close" backup', async () => {
   const dataDir = join(process.env.XDG_DATA_HOME, 'app.harvel.farm');
   assert.deepEqual(await invokeInPage('add_farm', { name: 'Ferme' }), [200, 1]);
