@@ -7,7 +7,7 @@ const zones = ['Europe/Paris', 'Africa/Casablanca'];
 
 export default defineConfig({
   plugins: [react()],
-  base: './',
+  base: '/',
   build: {
     outDir: 'dist',
     assetsInlineLimit: 0,

@@ -6,7 +6,10 @@ const root = document.getElementById('root');
 if (root) {
   createRoot(root).render(
     <StrictMode>
-      <h1>Harvel</h1>
+      <h1>Harvel Farm</h1>
     </StrictMode>,
   );
 }
+
+/** The in-memory engine of the site sync (sql.js and its WebAssembly), loaded only when a sync runs. */
+export const loadBrowserDb = () => import('./data/browserDb');

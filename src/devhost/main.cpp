@@ -1,0 +1,167 @@
+// harvel-devhost: the command table and the embedded front end served over
+// HTTP on 127.0.0.1, for browser tests and front-end work.
+//   harvel-devhost --data-dir DIR [--port N] [--key K]
+// Prints "http://127.0.0.1:PORT" then the run key, one per line, once listening.
+#include <httplib.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "devhost/dialog_queue.h"
+#include "lib/run_event.h"
+#include "lib/startup.h"
+#include "shell/embedded_files.h"
+#include "shell/ipc.h"
+
+namespace {
+
+using namespace harvel;
+
+struct Options {
+  std::string data_dir;
+  int port = 0;
+  std::optional<std::string> key;
+};
+
+std::optional<Options> parse_options(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (i + 1 >= argc) return std::nullopt;
+    std::string value = argv[++i];
+    if (arg == "--data-dir") {
+      o.data_dir = value;
+    } else if (arg == "--port") {
+      try {
+        std::size_t used = 0;
+        o.port = std::stoi(value, &used);
+        if (used != value.size() || o.port < 0 || o.port > 65535) return std::nullopt;
+      } catch (...) {
+        return std::nullopt;
+      }
+    } else if (arg == "--key") {
+      if (value.empty()) return std::nullopt;
+      o.key = value;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (o.data_dir.empty()) return std::nullopt;
+  return o;
+}
+
+HttpRequest to_request(const httplib::Request& req) {
+  HttpRequest r{req.method, req.path, {}, req.body};
+  for (const auto& [name, value] : req.headers) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    r.headers[lower] = value;
+  }
+  return r;
+}
+
+void send(httplib::Response& res, const HttpResponse& out) {
+  res.status = out.status;
+  res.set_content(out.body, out.content_type.c_str());
+}
+
+// The entry document with the bridge settings placed first in its head, as
+// the window's user script does at document start.
+std::string with_bridge_script(std::string html, const std::string& script) {
+  auto at = html.find("<head>");
+  std::string tag = "<script>" + script + "</script>";
+  if (at == std::string::npos) return tag + html;
+  return html.insert(at + 6, tag);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto options = parse_options(argc, argv);
+  if (!options) {
+    std::cerr << "usage: harvel-devhost --data-dir DIR [--port N] [--key K]\n";
+    return 2;
+  }
+  auto state = create_app_state(options->data_dir);
+  if (!state) {
+    std::cerr << "Failed to setup app: error encountered during setup hook: " << state.error() << "\n";
+    return 1;
+  }
+
+  // SIGINT and SIGTERM are taken by one thread that stops the server.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  const EmbeddedFileSet files(embedded_files());
+  DialogQueue dialogs;
+  std::mutex one_at_a_time;  // commands run one at a time, as on the window's main thread
+  IpcGate gate{options->key.value_or(new_run_key()), ""};
+
+  httplib::Server server;
+  server.set_payload_max_length(512u << 20);
+  server.set_keep_alive_timeout(1);  // a stop waits for open connections to go idle
+  const int port = options->port == 0 ? server.bind_to_any_port("127.0.0.1")
+                   : server.bind_to_port("127.0.0.1", options->port) ? options->port
+                                                                     : -1;
+  if (port < 0) {
+    std::cerr << "harvel-devhost: cannot listen on 127.0.0.1:" << options->port << "\n";
+    return 1;
+  }
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  gate.own_origin = base;
+  const std::string bridge_script = page_bridge_script(base, gate.key);
+
+  server.Post(R"(/ipc/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(one_at_a_time);
+    serve_ipc(to_request(req), gate, **state, dialogs, [&](HttpResponse out) { send(res, out); });
+  });
+  server.Post("/test/dialog", [&](const httplib::Request& req, httplib::Response& res) {
+    auto r = to_request(req);
+    if (r.headers.contains("origin") && r.headers["origin"] != gate.own_origin)
+      return send(res, refusal("foreign origin refused"));
+    auto answers = nlohmann::json::parse(req.body, nullptr, false);
+    if (!answers.is_array()) return send(res, to_http(Reply::error("expected a JSON array of answers")));
+    dialogs.push(answers);
+    send(res, to_http(Reply::json_text("null")));
+  });
+  server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+    const EmbeddedFile* file = files.find(req.path);
+    if (!file) {
+      res.status = 404;
+      res.set_content("not found", "text/plain");
+      return;
+    }
+    auto bytes = decompress(*file);
+    if (!bytes) {
+      res.status = 500;
+      res.set_content(bytes.error(), "text/plain");
+      return;
+    }
+    if (file->path == "/index.html") *bytes = with_bridge_script(std::move(*bytes), bridge_script);
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(std::move(*bytes), std::string(content_type_for(file->path)).c_str());
+  });
+
+  std::thread stopper([&] {
+    int signal_number = 0;
+    sigwait(&stop_signals, &signal_number);
+    server.stop();
+  });
+  stopper.detach();
+
+  std::cout << base << "\n" << gate.key << std::endl;
+  const bool ok = server.listen_after_bind();
+  {
+    std::lock_guard lock(one_at_a_time);
+    on_run_event(**state, RunEvent::exit);
+  }
+  return ok ? 0 : 1;
+}

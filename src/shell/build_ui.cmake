@@ -1,0 +1,15 @@
+# Builds the front end into OUT_DIR: installs its packages first when they are missing.
+# Usage: cmake -DUI_DIR=… -DOUT_DIR=… -DSTAMP=… -P build_ui.cmake
+if(NOT EXISTS "${UI_DIR}/node_modules")
+  execute_process(COMMAND npm ci --no-audit --no-fund --loglevel=error WORKING_DIRECTORY "${UI_DIR}"
+                  RESULT_VARIABLE rc)
+  if(rc)
+    message(FATAL_ERROR "npm ci failed in ${UI_DIR}")
+  endif()
+endif()
+execute_process(COMMAND npm run --silent build -- --outDir "${OUT_DIR}" --emptyOutDir --logLevel warn
+                WORKING_DIRECTORY "${UI_DIR}" RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "the front-end build failed")
+endif()
+file(TOUCH "${STAMP}")

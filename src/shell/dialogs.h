@@ -1,0 +1,27 @@
+// The dialog service the page may call: exactly message, open and save.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/command.h"
+
+namespace harvel {
+
+enum class DialogKind { message, open, save };
+
+// The kind for "plugin:dialog|message", "|open" and "|save"; none for every other name.
+std::optional<DialogKind> dialog_kind(std::string_view command);
+
+// Shows one dialog and calls `done` exactly once with its answer (a JSON reply),
+// possibly later, from the service's own thread of control.
+class DialogService {
+ public:
+  virtual ~DialogService() = default;
+  virtual void show(DialogKind kind, const nlohmann::json& args, std::function<void(Reply)> done) = 0;
+};
+
+}  // namespace harvel

@@ -1,0 +1,171 @@
+// Native dialogs for the page: file choosers (GtkFileChooserNative) and message boxes.
+// Each is modal and answered from its "response" signal; `done` runs exactly once.
+#include <string>
+#include <vector>
+
+#include "shell/gtk/gtk_parts.h"
+
+namespace harvel::gtk {
+namespace {
+
+using nlohmann::json;
+
+std::string text_member(const json& args, const char* name, std::string fallback = {}) {
+  auto it = args.find(name);
+  return it != args.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+bool bool_member(const json& args, const char* name) {
+  auto it = args.find(name);
+  return it != args.end() && it->is_boolean() && it->get<bool>();
+}
+
+// Labels of the message box's buttons: a preset name or a list of labels.
+std::vector<std::string> button_labels(const json& args) {
+  auto it = args.find("buttons");
+  if (it != args.end() && it->is_array()) {
+    std::vector<std::string> labels;
+    for (const auto& b : *it)
+      if (b.is_string()) labels.push_back(b.get<std::string>());
+    if (!labels.empty()) return labels;
+  }
+  std::string preset = it != args.end() && it->is_string() ? it->get<std::string>() : "Ok";
+  if (preset == "OkCancel") return {"Ok", "Cancel"};
+  if (preset == "YesNo") return {"Yes", "No"};
+  if (preset == "YesNoCancel") return {"Yes", "No", "Cancel"};
+  return {"Ok"};
+}
+
+GtkMessageType message_type(const std::string& kind) {
+  if (kind == "warning") return GTK_MESSAGE_WARNING;
+  if (kind == "error") return GTK_MESSAGE_ERROR;
+  return GTK_MESSAGE_INFO;
+}
+
+struct PendingMessage {
+  std::function<void(Reply)> done;
+  std::vector<std::string> labels;
+};
+
+struct PendingChooser {
+  std::function<void(Reply)> done;
+  GtkFileChooserNative* native;
+  bool multiple;
+};
+
+void add_filters(GtkFileChooser* chooser, const json& args) {
+  auto it = args.find("filters");
+  if (it == args.end() || !it->is_array()) return;
+  for (const auto& f : *it) {
+    if (!f.is_object()) continue;
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, text_member(f, "name").c_str());
+    if (auto ext = f.find("extensions"); ext != f.end() && ext->is_array())
+      for (const auto& e : *ext)
+        if (e.is_string()) gtk_file_filter_add_pattern(filter, ("*." + e.get<std::string>()).c_str());
+    gtk_file_chooser_add_filter(chooser, filter);
+  }
+}
+
+void set_default_path(GtkFileChooser* chooser, const std::string& path, bool saving) {
+  if (path.empty()) return;
+  if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+    gtk_file_chooser_set_current_folder(chooser, path.c_str());
+    return;
+  }
+  gchar* dir = g_path_get_dirname(path.c_str());
+  gchar* base = g_path_get_basename(path.c_str());
+  if (g_file_test(dir, G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, dir);
+  if (saving) gtk_file_chooser_set_current_name(chooser, base);
+  g_free(dir);
+  g_free(base);
+}
+
+class NativeDialogs final : public DialogService {
+ public:
+  explicit NativeDialogs(GtkWindow* parent) : parent_(parent) {}
+
+  void show(DialogKind kind, const json& args, std::function<void(Reply)> done) override {
+    if (!args.is_object()) return done(Reply::error("dialog options must be an object"));
+    if (kind == DialogKind::message) return show_message(args, std::move(done));
+    show_chooser(kind, args, std::move(done));
+  }
+
+ private:
+  void show_message(const json& args, std::function<void(Reply)> done) {
+    auto* pending = new PendingMessage{std::move(done), button_labels(args)};
+    GtkWidget* dialog =
+        gtk_message_dialog_new(parent_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               message_type(text_member(args, "kind")), GTK_BUTTONS_NONE, "%s",
+                               text_member(args, "message").c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), text_member(args, "title", "Harvel Farm").c_str());
+    for (std::size_t i = 0; i < pending->labels.size(); ++i)
+      gtk_dialog_add_button(GTK_DIALOG(dialog), pending->labels[i].c_str(), static_cast<gint>(i));
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+                       auto* p = static_cast<PendingMessage*>(data);
+                       // Closing the box without a button counts as its last button (Cancel or No).
+                       std::size_t i = response >= 0 && std::size_t(response) < p->labels.size()
+                                           ? std::size_t(response)
+                                           : p->labels.size() - 1;
+                       gtk_widget_destroy(GTK_WIDGET(d));
+                       p->done(Reply::json(json(p->labels[i])));
+                       delete p;
+                     }),
+                     pending);
+    gtk_widget_show(dialog);
+  }
+
+  void show_chooser(DialogKind kind, const json& args, std::function<void(Reply)> done) {
+    const bool saving = kind == DialogKind::save;
+    const bool folder = !saving && bool_member(args, "directory");
+    GtkFileChooserAction action = saving ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                  : folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                           : GTK_FILE_CHOOSER_ACTION_OPEN;
+    GtkFileChooserNative* native = gtk_file_chooser_native_new(
+        text_member(args, "title").c_str(), parent_, action, saving ? "_Save" : "_Open", "_Cancel");
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, saving);
+    const bool multiple = !saving && bool_member(args, "multiple");
+    gtk_file_chooser_set_select_multiple(chooser, multiple);
+    add_filters(chooser, args);
+    set_default_path(chooser, text_member(args, "defaultPath"), saving);
+
+    auto* pending = new PendingChooser{std::move(done), native, multiple};
+    g_signal_connect(native, "response", G_CALLBACK(+[](GtkNativeDialog*, gint response, gpointer data) {
+                       auto* p = static_cast<PendingChooser*>(data);
+                       json answer = nullptr;
+                       if (response == GTK_RESPONSE_ACCEPT) {
+                         GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(p->native));
+                         json paths = json::array();
+                         for (GSList* n = names; n; n = n->next) paths.push_back(static_cast<char*>(n->data));
+                         g_slist_free_full(names, g_free);
+                         if (p->multiple) answer = paths;
+                         else if (!paths.empty()) answer = paths[0];
+                       }
+                       auto done = std::move(p->done);
+                       g_object_unref(p->native);
+                       delete p;
+                       done(Reply::json(answer));
+                     }),
+                     pending);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+  }
+
+  GtkWindow* parent_;
+};
+
+class CancelledDialogs final : public DialogService {
+ public:
+  void show(DialogKind kind, const json& args, std::function<void(Reply)> done) override {
+    if (kind != DialogKind::message) return done(Reply::json(json(nullptr)));
+    done(Reply::json(json(button_labels(args.is_object() ? args : json::object()).back())));
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<DialogService> native_dialogs(GtkWindow* parent) { return std::make_unique<NativeDialogs>(parent); }
+std::unique_ptr<DialogService> cancelled_dialogs() { return std::make_unique<CancelledDialogs>(); }
+
+}  // namespace harvel::gtk

@@ -1,0 +1,176 @@
+// The GTK 3 + WebKitGTK application: one window "main" with its web view on
+// harvel://localhost/, the start-up hook once the window exists, the exit event
+// after the loop ends.
+//
+// Ownership: the app owns the context, the data manager and the content
+// manager (one reference each, dropped in its destructor); the window owns the view.
+#include <cstdio>
+#include <string>
+
+#include "shell/gtk/gtk_parts.h"
+#include "shell/shell.h"
+
+// The window icon, a PNG compiled in from icons/.
+extern "C" const unsigned char harvel_window_icon_png[];
+extern "C" const unsigned long harvel_window_icon_png_size;
+
+namespace harvel {
+namespace {
+
+// Folders of the web view's own data: local, persistent, apart from the data folder.
+std::string web_data_dir(const std::string& id) {
+  return std::string(g_get_user_state_dir()) + "/" + id + "/webview";
+}
+std::string web_cache_dir(const std::string& id) {
+  return std::string(g_get_user_cache_dir()) + "/" + id + "/webview";
+}
+
+class GtkShellApp final : public ShellApp {
+ public:
+  GtkShellApp(ShellContext context, ShellHooks hooks, bool automation)
+      : context_(std::move(context)), hooks_(std::move(hooks)), automation_(automation) {}
+
+  ~GtkShellApp() override {
+    if (content_) g_object_unref(content_);
+    if (web_context_) g_object_unref(web_context_);
+    if (data_manager_) g_object_unref(data_manager_);
+  }
+
+  GtkShellApp(const GtkShellApp&) = delete;
+  GtkShellApp& operator=(const GtkShellApp&) = delete;
+
+  void build() {
+    const std::string& id = context_.identity.identifier;
+    data_manager_ = webkit_website_data_manager_new("base-data-directory", web_data_dir(id).c_str(),
+                                                    "base-cache-directory", web_cache_dir(id).c_str(), nullptr);
+    web_context_ = webkit_web_context_new_with_website_data_manager(data_manager_);
+    server_.files = &context_.files;
+    server_.gate = {new_run_key(), "harvel://localhost"};
+    gtk::register_scheme(web_context_, &server_);
+
+    content_ = webkit_user_content_manager_new();
+    const char* allow[] = {"harvel://*/*", nullptr};
+    WebKitUserScript* script = webkit_user_script_new(
+        page_bridge_script("harvel://localhost", server_.gate.key).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+#ifdef HARVEL_AUTOMATION
+    if (automation_) enable_automation();
+#endif
+  }
+
+  int run() override {
+    create_window();
+    auto state = hooks_.setup();
+    if (!state) {
+      std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n", state.error().c_str());
+      return 1;
+    }
+    state_ = std::move(*state);
+    server_.state = state_.get();
+    webkit_web_view_load_uri(view_, context_.window.entry_url.c_str());
+    gtk_main();
+    hooks_.on_run_event(*state_, RunEvent::exit);
+    return 0;
+  }
+
+ private:
+  void create_window() {
+    const WindowConfig& w = context_.window;
+    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_widget_set_name(GTK_WIDGET(window_), w.label.c_str());
+    gtk_window_set_title(window_, w.title.c_str());
+    gtk_window_set_default_size(window_, w.width, w.height);
+    GdkGeometry min{};
+    min.min_width = w.min_width;
+    min.min_height = w.min_height;
+    gtk_window_set_geometry_hints(window_, nullptr, &min, GDK_HINT_MIN_SIZE);
+    set_icon();
+    if (w.maximized) gtk_window_maximize(window_);
+
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, automation_);
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                         content_, "settings", settings, "is-controlled-by-automation",
+                                         automation_ ? TRUE : FALSE, nullptr));
+    g_object_unref(settings);
+    gtk::keep_navigation_inside(view_, window_);
+    dialogs_ = automation_ ? gtk::cancelled_dialogs() : gtk::native_dialogs(window_);
+    server_.dialogs = dialogs_.get();
+    // The page closing itself (or the driver ending its session) closes the window.
+    g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
+
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                       auto* app = static_cast<GtkShellApp*>(self);
+                       if (app->state_) app->hooks_.on_run_event(*app->state_, RunEvent::exit_requested);
+                       return FALSE;  // never vetoed
+                     }),
+                     this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    gtk_widget_show_all(GTK_WIDGET(window_));
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+  }
+
+  void set_icon() {
+    GInputStream* stream = g_memory_input_stream_new_from_data(harvel_window_icon_png,
+                                                               static_cast<gssize>(harvel_window_icon_png_size), nullptr);
+    if (GdkPixbuf* icon = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr)) {
+      gtk_window_set_icon(window_, icon);
+      g_object_unref(icon);
+    }
+    g_object_unref(stream);
+  }
+
+#ifdef HARVEL_AUTOMATION
+  // Test builds only: WebKitWebDriver drives this same window and view.
+  void enable_automation() {
+    webkit_web_context_set_automation_allowed(web_context_, TRUE);
+    g_signal_connect(web_context_, "automation-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                       auto* app = static_cast<GtkShellApp*>(self);
+                       WebKitApplicationInfo* info = webkit_application_info_new();
+                       webkit_application_info_set_name(info, app->context_.identity.product_name.c_str());
+                       webkit_application_info_set_version(info, 0, 3, 0);
+                       webkit_automation_session_set_application_info(session, info);
+                       webkit_application_info_unref(info);
+                       g_signal_connect(session, "create-web-view",
+                                        G_CALLBACK(+[](WebKitAutomationSession*, gpointer s) -> WebKitWebView* {
+                                          return static_cast<GtkShellApp*>(s)->view_;
+                                        }),
+                                        app);
+                     }),
+                     this);
+  }
+#endif
+
+  ShellContext context_;
+  ShellHooks hooks_;
+  bool automation_;
+  WebKitWebsiteDataManager* data_manager_ = nullptr;
+  WebKitWebContext* web_context_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  std::unique_ptr<DialogService> dialogs_;
+  gtk::SchemeServer server_;
+  std::shared_ptr<AppState> state_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<ShellApp>> build_shell_app(ShellContext context, ShellHooks hooks, int argc, char** argv) {
+  bool automation = false;
+#ifdef HARVEL_AUTOMATION
+  for (int i = 1; i < argc; ++i) automation = automation || std::string(argv[i]) == "--automation";
+#endif
+  if (!gtk_init_check(&argc, &argv)) return err_text("cannot open the display");
+  auto app = std::make_unique<GtkShellApp>(std::move(context), std::move(hooks), automation);
+  app->build();
+  return std::unique_ptr<ShellApp>(std::move(app));
+}
+
+}  // namespace harvel

@@ -1,0 +1,31 @@
+// Pieces of the GTK shell shared between its files; included only inside src/shell/gtk.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "shell/dialogs.h"
+#include "shell/embedded_files.h"
+#include "shell/ipc.h"
+
+namespace harvel::gtk {
+
+// Serves harvel://localhost/: the embedded files on GET, the invoke bridge on POST.
+struct SchemeServer {
+  const EmbeddedFileSet* files = nullptr;
+  IpcGate gate;
+  AppState* state = nullptr;  // null until the start-up hook has run
+  DialogService* dialogs = nullptr;
+};
+void register_scheme(WebKitWebContext* context, SchemeServer* server);
+
+// Native dialogs, modal to `parent`, answered from their "response" signal.
+std::unique_ptr<DialogService> native_dialogs(GtkWindow* parent);
+// Every dialog answers as cancelled (automation builds: no one is there to answer).
+std::unique_ptr<DialogService> cancelled_dialogs();
+
+// Keeps the view inside harvel://; http(s) links open in the system browser.
+void keep_navigation_inside(WebKitWebView* view, GtkWindow* window);
+
+}  // namespace harvel::gtk

@@ -1,0 +1,133 @@
+#include "shell/ipc.h"
+
+#include <sys/random.h>
+
+#include <cstdio>
+
+#include "lib/command_table.h"
+
+namespace harvel {
+namespace {
+
+constexpr std::string_view kIpcPrefix = "/ipc/";
+
+// Compares without stopping at the first difference.
+bool same_key(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Percent-decoding of the command name; none for a broken escape.
+std::optional<std::string> percent_decode(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return out;
+}
+
+std::string_view header(const HttpRequest& r, std::string_view name) {
+  auto it = r.headers.find(name);
+  return it == r.headers.end() ? std::string_view{} : std::string_view(it->second);
+}
+
+}  // namespace
+
+std::string new_run_key() {
+  unsigned char bytes[16];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<std::size_t>(n);
+  }
+  std::string key;
+  for (unsigned char b : bytes) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", b);
+    key += pair;
+  }
+  return key;
+}
+
+bool is_ipc_path(std::string_view path) { return path.starts_with(kIpcPrefix); }
+
+HttpResponse refusal(std::string_view reason) {
+  return {403, "application/json", nlohmann::json(std::string(reason)).dump()};
+}
+
+HttpResponse to_http(const Reply& reply) {
+  switch (reply.kind) {
+    case Reply::Kind::json: return {200, "application/json", reply.body};
+    case Reply::Kind::bytes: return {200, "application/octet-stream", reply.body};
+    case Reply::Kind::error: break;
+  }
+  // Error texts come from SQLite and files and may hold bytes that are not UTF-8.
+  return {500, "application/json", nlohmann::json(reply.body).dump(-1, ' ', false,
+                                                                   nlohmann::json::error_handler_t::replace)};
+}
+
+void serve_ipc(const HttpRequest& request, const IpcGate& gate, AppState& state, DialogService& dialogs,
+               const std::function<void(HttpResponse)>& done) {
+  if (request.method != "POST") return done(refusal("the bridge answers POST only"));
+  if (!request.headers.contains(kKeyHeader) || !same_key(header(request, kKeyHeader), gate.key))
+    return done(refusal("missing or wrong run key"));
+  if (request.headers.contains("origin") && header(request, "origin") != gate.own_origin)
+    return done(refusal("foreign origin refused"));
+  if (!is_ipc_path(request.path)) return done(refusal("unknown bridge path"));
+
+  auto name = percent_decode(std::string_view(request.path).substr(kIpcPrefix.size()));
+  if (!name || name->empty()) return done(refusal("unknown bridge path"));
+
+  Request call;
+  call.name = *name;
+  call.headers = request.headers;
+  call.headers.erase(std::string(kKeyHeader));
+  std::string_view type = header(request, "content-type");
+  if (type.starts_with("application/octet-stream")) {
+    call.raw = request.body;
+  } else if (!request.body.empty()) {
+    call.args = nlohmann::json::parse(request.body, nullptr, false);
+    if (call.args.is_discarded()) return done(to_http(Reply::error("the request body is not JSON")));
+  }
+
+  if (call.name.starts_with("plugin:")) {
+    auto kind = dialog_kind(call.name);
+    if (!kind) return done(refusal(call.name + " not allowed"));
+    if (call.raw) return done(to_http(Reply::error(call.name + " expects JSON arguments")));
+    dialogs.show(*kind, call.args, [done](Reply reply) { done(to_http(reply)); });
+    return;
+  }
+  done(to_http(handle_request(call, state)));
+}
+
+std::optional<DialogKind> dialog_kind(std::string_view command) {
+  if (command == "plugin:dialog|message") return DialogKind::message;
+  if (command == "plugin:dialog|open") return DialogKind::open;
+  if (command == "plugin:dialog|save") return DialogKind::save;
+  return std::nullopt;
+}
+
+std::string page_bridge_script(std::string_view base, std::string_view key) {
+  nlohmann::json settings = {{"base", base}, {"key", key}};
+  return "Object.defineProperty(globalThis,'__HARVEL_IPC__',{value:Object.freeze(" + settings.dump() +
+         "),writable:false,configurable:false});";
+}
+
+}  // namespace harvel

@@ -1,0 +1,64 @@
+// The invoke bridge's protocol, shared by the window's scheme and the devhost:
+// POST <base>/ipc/<command> with the run key, JSON or raw bytes in, JSON or raw
+// bytes out, a failure as status 500 with the error text as a JSON string.
+//
+// Invariants:
+//  1. A request without the run key, or with an Origin other than the page's
+//     own, is refused with 403 before anything is parsed or run.
+//  2. Names starting with "plugin:" reach only the dialog service, and only
+//     its three commands; every other name goes to the command table.
+//  3. `done` is called exactly once per request.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "lib/app_state.h"
+#include "lib/command.h"
+#include "shell/dialogs.h"
+
+namespace harvel {
+
+inline constexpr std::string_view kKeyHeader = "x-harvel-key";
+
+struct HttpRequest {
+  std::string method;
+  std::string path;  // "/ipc/db_select", percent-encoded as sent
+  std::map<std::string, std::string, std::less<>> headers;  // names in lower case
+  std::string body;
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::string content_type;
+  std::string body;
+};
+
+struct IpcGate {
+  std::string key;         // the run key every request must carry
+  std::string own_origin;  // the page's origin, e.g. "harvel://localhost"
+};
+
+// 128 random bits from the system, as 32 lower-case hex digits.
+std::string new_run_key();
+
+// True for paths the bridge answers ("/ipc/…").
+bool is_ipc_path(std::string_view path);
+
+// Serves one bridge request; commands run synchronously on the caller's thread.
+void serve_ipc(const HttpRequest& request, const IpcGate& gate, AppState& state, DialogService& dialogs,
+               const std::function<void(HttpResponse)>& done);
+
+// The reply of a command or dialog as the bridge sends it.
+HttpResponse to_http(const Reply& reply);
+
+// A refusal (403) whose body is the reason as a JSON string.
+HttpResponse refusal(std::string_view reason);
+
+// The script that hands the page its bridge settings; the invoke module reads
+// `globalThis.__HARVEL_IPC__`.
+std::string page_bridge_script(std::string_view base, std::string_view key);
+
+}  // namespace harvel

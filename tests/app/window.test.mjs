@@ -1,0 +1,146 @@
+// The real window under Xvfb, driven by WebKitWebDriver: it opens maximized,
+// renders the page, and a command answers through the invoke bridge.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { after, before, test } from 'node:test';
+import { newSession, startDriver } from './webdriver.mjs';
+import { settle } from './settle.mjs';
+import { resize, restore, windowSize, windowState } from './x11.mjs';
+
+const TITLE = 'Harvel Farm';
+
+const root = resolve(import.meta.dirname, '../..');
+const binary = process.env.HARVEL_APP ?? join(root, 'build/harvel-farm-automation');
+const output = join(root, 'test-output');
+
+let driver;
+let session;
+let home;
+
+before(async () => {
+  // Fresh per-user folders: the data folder and the web view's storage land here.
+  home = mkdtempSync(join(tmpdir(), 'harvel-app-'));
+  for (const dir of ['data', 'state', 'cache']) mkdirSync(join(home, dir));
+  process.env.XDG_DATA_HOME = join(home, 'data');
+  process.env.XDG_STATE_HOME = join(home, 'state');
+  process.env.XDG_CACHE_HOME = join(home, 'cache');
+  process.env.MESA_SHADER_CACHE_DISABLE = 'true';
+  driver = await startDriver();
+  session = await newSession(driver.base, binary, ['--automation']);
+});
+
+after(async () => {
+  if (session) await session.end().catch(() => {});
+  await driver?.stop();
+  // The web view's helper processes may still be finishing their cache writes.
+  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+});
+
+async function waitFor(script) {
+  return session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const check = () => { const v = (${script})(); if (v) done(v); else setTimeout(check, 50); };
+    check();`);
+}
+
+const MAXIMIZED = ['_NET_WM_STATE_MAXIMIZED_HORZ', '_NET_WM_STATE_MAXIMIZED_VERT'];
+
+test('the window "Harvel Farm" opens maximized and shows the page', async () => {
+  const state = await settle(() => windowState(TITLE), (s) => MAXIMIZED.every((a) => s.includes(a)));
+  assert.deepEqual(state.filter((a) => a.includes('MAXIMIZED')), MAXIMIZED);
+  assert.equal(windowSize(TITLE).width, await session.execute('return screen.width'));
+  assert.equal(await session.get('/title'), 'MORVA Farm');
+});
+
+test('the page renders the brand name in Arabic right-to-left', async () => {
+  const text = await waitFor(`() => document.querySelector('#root h1')?.textContent`);
+  assert.equal(text, 'Harvel Farm');
+  const doc = await session.execute('return [document.documentElement.lang, document.documentElement.dir]');
+  assert.deepEqual(doc, ['ar', 'rtl']);
+});
+
+test('a screenshot of the window is saved', async () => {
+  // Two animation frames: the rendered page has been painted at least once.
+  await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
+  const png = Buffer.from(await session.get('/screenshot'), 'base64');
+  assert.equal(png.subarray(1, 4).toString(), 'PNG');
+  mkdirSync(output, { recursive: true });
+  writeFileSync(join(output, 'window.png'), png);
+});
+
+test('the scheme serves the wasm so that streaming compilation takes it', async () => {
+  const wasm = readdirSync(join(root, 'build/ui-dist/assets')).find((f) => f.endsWith('.wasm'));
+  const outcome = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    fetch(arguments[0]).then((r) => [r.status, r.headers.get('content-type')])
+      .then(async (head) => [...head, WebAssembly.Module.exports(await WebAssembly.compileStreaming(fetch(arguments[0]))).length > 0])
+      .then(done, (e) => done(['failed', String(e)]));`, [`/assets/${wasm}`]);
+  assert.deepEqual(outcome, [200, 'application/wasm', true]);
+});
+
+test('a command answers through the invoke bridge', async () => {
+  const outcome = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const { base, key } = globalThis.__HARVEL_IPC__;
+    const call = (name, headers) => fetch(base + '/ipc/' + name, {
+      method: 'POST', headers: { 'content-type': 'application/json', ...headers },
+      body: JSON.stringify({ sql: 'select 1', params: [] }) })
+      .then(async (r) => [r.status, await r.json()]);
+    Promise.all([call('db_select', { 'x-harvel-key': key }), call('db_select', {}),
+                 call('plugin:fs%7Cread_file', { 'x-harvel-key': key })])
+      .then(done, (e) => done(['failed', String(e)]));`);
+  assert.deepEqual(outcome, [
+    [500, 'database not open'],
+    [403, 'missing or wrong run key'],
+    [403, 'plugin:fs|read_file not allowed'],
+  ]);
+});
+
+test('restored, the window is 1360 x 860 and cannot shrink below 1024 x 680', async () => {
+  restore(TITLE);
+  const restored = await settle(() => windowSize(TITLE), (s) => s.height === 860);
+  assert.deepEqual(restored, { width: 1360, height: 860 });
+  resize(TITLE, 500, 400);
+  const smallest = await settle(() => windowSize(TITLE), (s) => s.width !== 1360);
+  assert.deepEqual(smallest, { width: 1024, height: 680 });
+});
+
+/** Runs a command through the page's bridge; gives [status, reply]. */
+function invokeInPage(command, body) {
+  return session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const { base, key } = globalThis.__HARVEL_IPC__;
+     fetch(base + '/ipc/' + arguments[0], { method: 'POST',
+       headers: { 'content-type': 'application/json', 'x-harvel-key': key }, body: JSON.stringify(arguments[1]) })
+       .then(async (r) => done([r.status, await r.json()]), (e) => done(['failed', String(e)]));`,
+    [command, body],
+  );
+}
+
+test('the dialog service answers through the scheme (as cancelled in the automation build)', async () => {
+  const cases = [
+    ['plugin:dialog%7Copen', { title: 'Open' }, [200, null]],
+    ['plugin:dialog%7Csave', { defaultPath: 'farm.harvel' }, [200, null]],
+    ['plugin:dialog%7Cmessage', { message: 'Delete?', buttons: 'YesNo' }, [200, 'No']],
+    ['plugin:dialog%7Cask', {}, [403, 'plugin:dialog|ask not allowed']],
+  ];
+  for (const [command, args, expected] of cases) assert.deepEqual(await invokeInPage(command, args), expected, command);
+});
+
+test('closing the window closes the open farm with its "close" backup', async () => {
+  const dataDir = join(process.env.XDG_DATA_HOME, 'app.harvel.farm');
+  assert.deepEqual(await invokeInPage('add_farm', { name: 'Ferme' }), [200, 1]);
+  const made = spawnSync('sqlite3', [join(dataDir, 'morva.db')], {
+    input: readFileSync(join(root, 'tests/fixtures/farm-schema.sql')),
+  });
+  assert.equal(made.status, 0, String(made.stderr));
+  assert.deepEqual(await invokeInPage('open_farm', { id: 1 }), [200, null]);
+  await session.end();
+  session = null;
+  const closeBackups = (names) => names.filter((n) => n.endsWith('-close.db'));
+  const names = await settle(() => readdirSync(join(dataDir, 'backups')), (n) => closeBackups(n).length > 0);
+  assert.equal(closeBackups(names).length, 1);
+});

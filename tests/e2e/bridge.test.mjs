@@ -1,0 +1,177 @@
+// The real page served by the devhost, in Chromium: the files load with their
+// types, and the invoke bridge carries JSON, raw bytes, errors and refusals.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { root, startBrowser, startDevhost } from './harness.mjs';
+
+let host;
+let chrome;
+let page;
+
+before(async () => {
+  host = await startDevhost();
+  chrome = await startBrowser();
+  page = await chrome.context.newPage();
+  await page.goto(`${host.base}/`);
+});
+
+after(async () => {
+  await chrome?.stop();
+  await host?.stop();
+});
+
+/** Calls the bridge from inside the page with its injected settings; gives [status, type, body]. */
+function callFromPage(command, { body = {}, raw = false, key } = {}) {
+  return page.evaluate(
+    async ({ command, body, raw, key }) => {
+      const bridge = globalThis.__HARVEL_IPC__;
+      const res = await fetch(`${bridge.base}/ipc/${encodeURIComponent(command)}`, {
+        method: 'POST',
+        headers: {
+          'content-type': raw ? 'application/octet-stream' : 'application/json',
+          'x-harvel-key': key ?? bridge.key,
+        },
+        body: raw ? new Uint8Array(body) : JSON.stringify(body),
+      });
+      const type = res.headers.get('content-type');
+      const reply = type === 'application/octet-stream' ? [...new Uint8Array(await res.arrayBuffer())] : await res.json();
+      return [res.status, type, reply];
+    },
+    { command, body, raw, key },
+  );
+}
+
+describe('the page', () => {
+  test('loads the entry document and renders the brand name', async () => {
+    assert.equal(await page.title(), 'MORVA Farm');
+    await page.waitForSelector('#root h1');
+    assert.equal(await page.textContent('#root h1'), 'Harvel Farm');
+    const attrs = await page.evaluate(() => [document.documentElement.lang, document.documentElement.dir]);
+    assert.deepEqual(attrs, ['ar', 'rtl']);
+  });
+
+  test("has the entry document's head, an empty root, and the bridge settings of this host", async () => {
+    const head = await page.evaluate(() => ({
+      charset: document.characterSet,
+      icon: [document.querySelector('link[rel=icon]')?.getAttribute('href'), document.querySelector('link[rel=icon]')?.getAttribute('type')],
+      viewport: document.querySelector('meta[name=viewport]')?.getAttribute('content'),
+      module: document.querySelector('script[type=module]')?.hasAttribute('crossorigin'),
+      bodyChildren: [...document.body.children].map((e) => e.id),
+      bridgeBase: globalThis.__HARVEL_IPC__.base,
+    }));
+    assert.deepEqual(head, {
+      charset: 'UTF-8',
+      icon: ['/favicon.svg', 'image/svg+xml'],
+      viewport: 'width=device-width, initial-scale=1.0, viewport-fit=cover',
+      module: true,
+      bodyChildren: ['root'],
+      bridgeBase: host.base,
+    });
+  });
+
+  test('gets every embedded file with its content type; the wasm compiles by streaming', async () => {
+    const wasm = readdirSync(join(root, 'build/ui-dist/assets')).find((f) => f.endsWith('.wasm'));
+    assert.ok(wasm, 'the build holds the sql.js WebAssembly module');
+    const types = await page.evaluate(async (paths) => {
+      const out = [];
+      for (const p of paths) {
+        const res = await fetch(p);
+        out.push([p, res.status, res.headers.get('content-type')]);
+      }
+      return out;
+    }, ['/favicon.svg', `/assets/${wasm}`, '/assets/none.js']);
+    assert.deepEqual(types, [
+      ['/favicon.svg', 200, 'image/svg+xml'],
+      [`/assets/${wasm}`, 200, 'application/wasm'],
+      ['/assets/none.js', 404, 'text/plain'],
+    ]);
+    // Streaming compilation refuses any other content type.
+    const exports = await page.evaluate(
+      async (url) => WebAssembly.Module.exports(await WebAssembly.compileStreaming(fetch(url))).length,
+      `/assets/${wasm}`,
+    );
+    assert.ok(exports > 0);
+  });
+});
+
+describe('the invoke bridge', () => {
+  test('carries a JSON call and its JSON answer', async () => {
+    await host.queueDialogAnswers(['/tmp/farm.harvel']);
+    assert.deepEqual(await callFromPage('plugin:dialog|open', { body: { title: 'Open' } }), [
+      200,
+      'application/json',
+      '/tmp/farm.harvel',
+    ]);
+  });
+
+  test('runs the real commands on a farm in the data folder', async () => {
+    const [, , id] = await callFromPage('add_farm', { body: { name: 'Ferme du test' } });
+    assert.equal(id, 1);
+    // The farm gets the schema the front end's migrations would give it.
+    const fixture = readFileSync(join(root, 'tests/fixtures/farm-schema.sql'));
+    const made = spawnSync('sqlite3', [join(host.dataDir, 'morva.db')], { input: fixture });
+    assert.equal(made.status, 0, String(made.stderr));
+    assert.deepEqual(await callFromPage('open_farm', { body: { id } }), [200, 'application/json', null]);
+    const [status, , farms] = await callFromPage('list_farms');
+    assert.equal(status, 200);
+    assert.deepEqual(farms.map((f) => [f.id, f.name, f.current]), [[1, 'Ferme du test', true]]);
+    assert.deepEqual(await callFromPage('db_select', { body: { sql: 'select ? as v', params: ['نعجة'] } }), [
+      200,
+      'application/json',
+      [{ v: 'نعجة' }],
+    ]);
+  });
+
+  test('carries raw bytes both ways: an exported sync file imported again', async () => {
+    const [status, type, bytes] = await callFromPage('sync_export_bytes');
+    assert.deepEqual([status, type, bytes.slice(0, 2)], [200, 'application/octet-stream', [0x1f, 0x8b]]);
+    const [importStatus, , summary] = await callFromPage('sync_import_bytes', { body: bytes, raw: true });
+    assert.equal(importStatus, 200);
+    assert.deepEqual([summary.added, summary.updated, summary.deleted], [0, 0, 0]);
+  });
+
+  test('carries raw bytes as raw bytes to a command that wants named arguments', async () => {
+    const [status, , text] = await callFromPage('db_select', { body: [1, 2, 3], raw: true });
+    assert.equal(status, 500);
+    assert.equal(
+      text,
+      'invalid args `sql` for command `db_select`: command db_select expected a value for key sql but the IPC call used a bytes payload',
+    );
+  });
+
+  describe('answers a failure with status 500 and the error text', () => {
+    for (const [command, body, text] of [
+      ['db_select', { sql: 'select nothing from nowhere', params: [] }, 'near "nothing": syntax error in select nothing from nowhere at offset 7'],
+      ['open_farm', { id: 7 }, 'farm not found'],
+      ['db_Select', {}, 'Command db_Select not found'],
+      ['plugin:dialog|save', {}, 'no dialog answer queued'],
+    ]) {
+      test(`${command} gives "${text}"`, async () => {
+        assert.deepEqual(await callFromPage(command, { body }), [500, 'application/json', text]);
+      });
+    }
+  });
+
+  test('refuses a wrong key with 403 and runs nothing', async () => {
+    await host.queueDialogAnswers(['kept']);
+    assert.deepEqual(await callFromPage('plugin:dialog|open', { key: 'wrong' }), [
+      403,
+      'application/json',
+      'missing or wrong run key',
+    ]);
+    // The queued answer was not taken by the refused call.
+    assert.deepEqual(await callFromPage('plugin:dialog|open'), [200, 'application/json', 'kept']);
+  });
+
+  test('refuses every other plugin command and a foreign origin', async () => {
+    assert.deepEqual(await callFromPage('plugin:fs|read_file'), [403, 'application/json', 'plugin:fs|read_file not allowed']);
+    const foreign = await host.post('db_select', { headers: { origin: 'http://example.com' } });
+    assert.equal(foreign.status, 403);
+    assert.equal(await foreign.json(), 'foreign origin refused');
+    const keyless = await host.post('db_select', { headers: { 'x-harvel-key': '' } });
+    assert.equal(keyless.status, 403);
+  });
+});

@@ -1,0 +1,66 @@
+// The devhost's command line: what it prints once listening, and how it refuses bad input.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { root, startDevhost } from './harness.mjs';
+
+const binary = process.env.HARVEL_DEVHOST ?? join(root, 'build/harvel-devhost');
+
+async function freePort() {
+  return new Promise((resolve) => {
+    const server = createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+test('prints its base address, then a random 128-bit run key', async () => {
+  const host = await startDevhost();
+  try {
+    assert.match(host.base, /^http:\/\/127\.0\.0\.1:\d+$/);
+    assert.match(host.key, /^[0-9a-f]{32}$/);
+    const res = await host.post('db_select', { body: JSON.stringify({ sql: 'select 1', params: [] }) });
+    assert.equal(res.status, 500);
+    assert.equal(await res.json(), 'database not open');
+  } finally {
+    await host.stop();
+  }
+});
+
+test('listens on the port and with the key it is given', async () => {
+  const port = await freePort();
+  const host = await startDevhost(['--port', String(port), '--key', 'fixed-key']);
+  try {
+    assert.deepEqual([host.base, host.key], [`http://127.0.0.1:${port}`, 'fixed-key']);
+  } finally {
+    await host.stop();
+  }
+});
+
+test('refuses bad command lines and a data folder it cannot create', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'harvel-devhost-'));
+  const file = join(dir, 'taken');
+  writeFileSync(file, 'x');
+  try {
+    const usage = 'usage: harvel-devhost --data-dir DIR [--port N] [--key K]\n';
+    for (const [args, status, stderr] of [
+      [[], 2, usage],
+      [['--data-dir'], 2, usage],
+      [['--data-dir', dir, '--port', 'x'], 2, usage],
+      [['--data-dir', dir, '--port', '70000'], 2, usage],
+      [['--data-dir', dir, '--verbose', '1'], 2, usage],
+      [['--data-dir', file], 1, 'Failed to setup app: error encountered during setup hook: File exists (os error 17)\n'],
+    ]) {
+      const run = spawnSync(binary, args, { encoding: 'utf8' });
+      assert.deepEqual([run.status, run.stdout, run.stderr], [status, '', stderr], args.join(' '));
+    }
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});

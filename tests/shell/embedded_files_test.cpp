@@ -1,0 +1,49 @@
+// The embedded front end: every file unpacks to its recorded size; lookups and types.
+#include <gtest/gtest.h>
+
+#include "shell/embedded_files.h"
+
+namespace harvel {
+namespace {
+
+TEST(EmbeddedFiles, EveryFileUnpacksToItsSize) {
+  EmbeddedFileSet files(embedded_files());
+  ASSERT_FALSE(files.all().empty());
+  for (const auto& f : files.all()) {
+    auto bytes = decompress(f);
+    ASSERT_TRUE(bytes) << f.path;
+    EXPECT_EQ(bytes->size(), f.size) << f.path;
+  }
+}
+
+TEST(EmbeddedFiles, EntryDocumentIsTheRootAndIgnoresQueries) {
+  EmbeddedFileSet files(embedded_files());
+  for (const char* path : {"/", "", "/index.html", "/index.html?x=1", "/#top"}) {
+    const EmbeddedFile* f = files.find(path);
+    ASSERT_NE(f, nullptr) << path;
+    EXPECT_EQ(f->path, "/index.html");
+  }
+  EXPECT_NE(files.find("/favicon.svg"), nullptr);
+  for (const char* path : {"/missing.js", "/index.htm", "index.html", "/assets/"}) EXPECT_EQ(files.find(path), nullptr) << path;
+}
+
+TEST(EmbeddedFiles, DamagedStreamIsRefused) {
+  static const unsigned char junk[] = {1, 2, 3, 4};
+  EmbeddedFile f{"/x.js", junk, 10};
+  EXPECT_EQ(decompress(f).error(), "embedded file /x.js is damaged");
+}
+
+TEST(ContentType, ByExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/index.html", "text/html; charset=utf-8"},
+      {"/assets/index-abc.js", "text/javascript; charset=utf-8"},
+      {"/assets/index-abc.css", "text/css; charset=utf-8"},
+      {"/favicon.svg", "image/svg+xml"},
+      {"/assets/sql-wasm-browser-abc.wasm", "application/wasm"},
+      {"/unknown.bin", "application/octet-stream"},
+  };
+  for (const auto& [path, type] : cases) EXPECT_EQ(content_type_for(path), type) << path;
+}
+
+}  // namespace
+}  // namespace harvel
