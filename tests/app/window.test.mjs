@@ -52,12 +52,12 @@ test('the window "Harvel Farm" opens maximized and shows the page', async () => 
   const state = await settle(() => windowState(TITLE), (s) => MAXIMIZED.every((a) => s.includes(a)));
   assert.deepEqual(state.filter((a) => a.includes('MAXIMIZED')), MAXIMIZED);
   assert.equal(windowSize(TITLE).width, await session.execute('return screen.width'));
-  assert.equal(await session.get('/title'), 'MORVA Farm');
+  assert.equal(await waitFor(`() => document.title === 'Harvel — Farm' && document.title`), 'Harvel — Farm');
 });
 
-test('the page renders the brand name in Arabic right-to-left', async () => {
-  const text = await waitFor(`() => document.querySelector('#root h1')?.textContent`);
-  assert.equal(text, 'Harvel Farm');
+test('the farm picker renders in Arabic right-to-left', async () => {
+  const text = await waitFor(`() => document.querySelector('.farm-picker h2')?.textContent`);
+  assert.match(text, /[\u0600-\u06FF]/);
   const doc = await session.execute('return [document.documentElement.lang, document.documentElement.dir]');
   assert.deepEqual(doc, ['ar', 'rtl']);
 });

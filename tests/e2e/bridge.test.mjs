@@ -45,10 +45,12 @@ function callFromPage(command, { body = {}, raw = false, key } = {}) {
 }
 
 describe('the page', () => {
-  test('loads the entry document and renders the brand name', async () => {
-    assert.equal(await page.title(), 'MORVA Farm');
-    await page.waitForSelector('#root h1');
-    assert.equal(await page.textContent('#root h1'), 'Harvel Farm');
+  test('loads the entry document and shows the farm picker', async () => {
+    const served = await (await fetch(`${host.base}/`)).text();
+    assert.match(served, /<title>MORVA Farm<\/title>/);
+    await page.waitForSelector('.farm-picker h2');
+    // With no farm open the shell titles the page after the brand.
+    assert.equal(await page.title(), 'Harvel — Farm');
     const attrs = await page.evaluate(() => [document.documentElement.lang, document.documentElement.dir]);
     assert.deepEqual(attrs, ['ar', 'rtl']);
   });
