@@ -150,6 +150,33 @@ describe('feed moves', () => {
     ]);
   });
 
+  it.each([
+    ['with a new type', (f: TestFarm) => f.repo.saveFeedType({ name: 'Oats', initial: { qty: 1 / 3, date: TODAY } })],
+    [
+      'for a type',
+      async (f: TestFarm) => f.repo.addInitialFeed({ type_id: await f.repo.saveFeedType({ name: 'Oats' }), qty: 1 / 3, date: TODAY }),
+    ],
+  ])('writes the details of initial stock %s as the other audit rows are written', async (_name, call) => {
+    const farm = await hay(0, null, null);
+    await call(farm);
+    expect(rows(farm.db, "SELECT details FROM audit_log WHERE entity = 'feed_initial'")).toEqual([
+      { details: JSON.stringify({ type_id: 2, qty: 1 / 3 }) },
+    ]);
+  });
+
+  it.each([
+    [false, 0],
+    [0, 0],
+    [true, 1],
+    [1, 1],
+    [null, 1],
+    [undefined, 1],
+  ])('saveFeedType stores active %s as %i', async (active, stored) => {
+    const farm = await hay(0, null, null);
+    await farm.repo.saveFeedType({ id: 1, name: 'Hay', active });
+    expect(rows(farm.db, 'SELECT active FROM feed_types')).toEqual([{ active: stored }]);
+  });
+
   it('buys with a unit price, uses exactly the stock, and counts below it', async () => {
     const farm = await hay(0, null, null);
     const { db, repo } = farm;

@@ -12,7 +12,7 @@ import { BatchBuilder } from './batch';
 import { daysBetween, addDays } from './dates';
 import { DomainError } from './domainError';
 import type { FarmDb, SqlParam } from './farmDb';
-import { cleanText, roundHalfUp, toNumber } from './input';
+import { activeFlag, cleanText, roundHalfUp, toNumber } from './input';
 import { periodBounds, type Period, type Repo } from './repoCore';
 import { auditStmt, mapUniqueError } from './repository';
 
@@ -245,10 +245,12 @@ function addInitialStmts(batch: BatchBuilder, typeId: SqlParam, qty: number, sto
     "INSERT INTO feed_moves (type_id, date, kind, qty, unit_price, total, notes, initial) VALUES (?,?,'in',?,?,?,?,1)",
     [typeId, stock.date, qty, unitPrice, unitPrice === null ? null : unitPrice * qty, cleanText(stock.notes)],
   );
-  // The type id may be a reference, so the details are built in SQL.
+  // The type id may be a reference, so SQL splices it into the details; the
+  // quantity is written by JSON.stringify, as every other audit row is, since
+  // engines render a real number with different digits.
   batch.add(
-    "INSERT INTO audit_log (action, entity, entity_id, details) VALUES ('create', 'feed_initial', ?, json_object('type_id', ?, 'qty', ?))",
-    [move, typeId, qty],
+    "INSERT INTO audit_log (action, entity, entity_id, details) VALUES ('create', 'feed_initial', ?, printf('{\"type_id\":%d,\"qty\":%s}', ?, ?))",
+    [move, typeId, JSON.stringify(qty)],
   );
   return move;
 }
@@ -265,7 +267,7 @@ export async function saveFeedType(repo: Repo, type: FeedTypeInput): Promise<num
     toNumber(type.kg_per_unit) || null,
     toNumber(type.min_stock) || null,
     cleanText(type.notes),
-    type.active === false ? 0 : 1,
+    activeFlag(type.active),
   ];
   if (type.id) {
     await repo.db

@@ -16,6 +16,11 @@ export function toNumber(value: unknown): number | null {
   return Number.isFinite(n) ? n : null;
 }
 
+/** A record's `active` flag as stored: off for false or 0 (a row read back), else on. */
+export function activeFlag(value: boolean | number | null | undefined): 0 | 1 {
+  return value === false || value === 0 ? 0 : 1;
+}
+
 /**
  * Rounds to `decimals` places, halves upward. Binary fractions such as
  * 0.145 * 100 = 14.499999999999998 count as the halves they stand for.

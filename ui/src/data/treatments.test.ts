@@ -24,6 +24,20 @@ describe('treatment types', () => {
       ['b-vaccine', 0, 1],
     ]);
   });
+
+  it.each([
+    [false, 0],
+    [0, 0],
+    [true, 1],
+    [1, 1],
+    [null, 1],
+    [undefined, 1],
+  ])('stores active %s as %i when saving a type row', async (active, stored) => {
+    const { db, repo } = await testFarm();
+    const id = await repo.saveTreatmentType({ name: 'Wormer', kind: 'deworming' });
+    await repo.saveTreatmentType({ id, name: 'Wormer', kind: 'deworming', active });
+    expect(rows(db, 'SELECT active FROM treatment_types')).toEqual([{ active: stored }]);
+  });
 });
 
 describe('recordTreatment and deleteTreatment', () => {

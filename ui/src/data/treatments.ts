@@ -2,7 +2,7 @@
 // and the health expense that a paid treatment books with itself.
 import { BatchBuilder } from './batch';
 import { DomainError } from './domainError';
-import { cleanText, toNumber } from './input';
+import { activeFlag, cleanText, toNumber } from './input';
 import type { Repo } from './repoCore';
 import { auditStmt, mapUniqueError } from './repository';
 
@@ -44,7 +44,7 @@ export async function saveTreatmentType(repo: Repo, type: TreatmentTypeInput): P
       .batch([
         {
           sql: 'UPDATE treatment_types SET name=?, kind=?, notes=?, active=? WHERE id=?',
-          params: [name, type.kind, notes, type.active === false ? 0 : 1, type.id],
+          params: [name, type.kind, notes, activeFlag(type.active), type.id],
         },
         auditStmt('update', 'treatment_type', type.id, { name }),
       ])
