@@ -14,10 +14,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // Serialises the file work of backups (temporary names, retention) between the
-// main thread and the hourly thread. Taken before any `AppState` lock.
+// main thread and the hourly thread. Taken before any `AppState` lock. Never
+// destroyed: the process ends without waiting for the hourly thread, which may hold it.
 std::recursive_mutex& backup_files_mutex() {
-  static std::recursive_mutex m;
-  return m;
+  static auto* m = new std::recursive_mutex;
+  return *m;
 }
 
 fs::path temp_for(const fs::path& p) {
@@ -26,12 +27,16 @@ fs::path temp_for(const fs::path& p) {
   return t;
 }
 
+// The temporary copy and its companions: a copy cut short leaves "-journal"; one cut
+// during the switch out of WAL mode leaves "-wal" and "-shm".
 void remove_temp(const fs::path& temp) {
   std::error_code ec;
   fs::remove(temp, ec);
-  fs::path journal = temp;
-  journal += "-journal";
-  fs::remove(journal, ec);
+  for (const char* companion : {"-journal", "-wal", "-shm"}) {
+    fs::path file = temp;
+    file += companion;
+    fs::remove(file, ec);
+  }
 }
 
 // Gives the checked temporary copy its final name, durably.

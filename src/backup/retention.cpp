@@ -1,6 +1,7 @@
 #include "backup/retention.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "backup/backup_names.h"
@@ -8,6 +9,14 @@
 namespace harvel {
 namespace fs = std::filesystem;
 namespace {
+
+// True for a temporary copy of `prefix` or one of its companions, left by a crash.
+bool is_leftover(const std::string& name, std::string_view prefix) {
+  auto cut = name.rfind(".db.tmp");
+  if (cut == std::string::npos || !is_backup_name(name.substr(0, cut + 3), prefix)) return false;
+  std::string_view rest = std::string_view(name).substr(cut + 7);
+  return rest.empty() || rest == "-journal" || rest == "-wal" || rest == "-shm";
+}
 
 bool is_protected(const fs::path& p, std::span<const fs::path> protect) {
   for (const auto& q : protect) {
@@ -31,9 +40,7 @@ void prune_backups(const fs::path& folder, std::string_view prefix, std::span<co
     std::string name = file_name_text(it->path());
     if (is_backup_name(name, prefix)) {
       kept.push_back(it->path());
-    } else if (auto cut = name.rfind(".db.tmp"); cut != std::string::npos &&
-               (name.ends_with(".db.tmp") || name.ends_with(".db.tmp-journal")) &&
-               is_backup_name(name.substr(0, cut + 3), prefix)) {
+    } else if (is_leftover(name, prefix)) {
       leftovers.push_back(it->path());  // a copy cut short by a crash; never a backup
     }
   }

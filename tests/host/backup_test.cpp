@@ -130,9 +130,11 @@ TEST(Retention, KeepsTheTwoNewestOfEachFarm) {
        {"morva-20250105-000000-daily.db"},
        {"morva-20250104-000000-daily.db", "morva-20250105-000000-daily.db"}},
       {"crash leftovers of the prefix go",
-       {"morva-20250101-000000-daily.db.tmp", "morva-20250101-000000-daily.db.tmp-journal", "farm-2-20250101-000000-daily.db.tmp"},
+       {"morva-20250101-000000-daily.db.tmp", "morva-20250101-000000-daily.db.tmp-journal",
+        "morva-20250102-000000-close.db.tmp-wal", "morva-20250102-000000-close.db.tmp-shm",
+        "morva-20250103-000000-close.db.tmp-notes", "morva-notes.db.tmp", "farm-2-20250101-000000-daily.db.tmp"},
        {},
-       {"farm-2-20250101-000000-daily.db.tmp"}},
+       {"farm-2-20250101-000000-daily.db.tmp", "morva-20250103-000000-close.db.tmp-notes", "morva-notes.db.tmp"}},
   };
   for (const auto& c : cases) {
     TempDir tmp;

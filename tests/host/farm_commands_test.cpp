@@ -65,6 +65,13 @@ TEST_F(FarmCommands, AddGivesNextIdsAndTrimmedNamesWithoutTouchingLast) {
   EXPECT_EQ(load_registry(state_->data_dir).last, 9u);
 }
 
+TEST_F(FarmCommands, AddBesideTheLegacyFarmFileGivesTheSecondId) {
+  test::write_file(tmp_ / "morva.db", "");
+  EXPECT_EQ(ok("add_farm", R"({"name":"b"})"), 2);
+  EXPECT_EQ(load_registry(state_->data_dir),
+            (Registry{{Farm{1, "", "morva.db"}, Farm{2, "b", "farm-2.db"}}, std::nullopt}));
+}
+
 TEST_F(FarmCommands, AddRefusesWhenNoIdIsLeft) {
   ASSERT_TRUE(save_registry(state_->data_dir, Registry{{Farm{4294967295u, "a", "farm-1.db"}}, std::nullopt}));
   Reply r = call("add_farm", R"({"name":"b"})");
@@ -160,6 +167,16 @@ TEST_F(FarmCommands, OpenSwitchesFarmsWithCloseBackupAndDailyBackup) {
   EXPECT_EQ(ok("open_farm", R"({"id":1})"), nullptr);
   EXPECT_EQ(state_->db.lock().value()->get(), before);
   EXPECT_EQ(backup_names().size(), 1u);
+
+  // Reopening still records `last` and makes the day's backup when none of today exists.
+  ASSERT_TRUE(save_registry(state_->data_dir, Registry{load_registry(state_->data_dir).farms, std::nullopt}));
+  fs::remove(state_->backup_dir / names[0]);
+  EXPECT_EQ(ok("open_farm", R"({"id":1})"), nullptr);
+  EXPECT_EQ(state_->db.lock().value()->get(), before);
+  EXPECT_EQ(load_registry(state_->data_dir).last, 1u);
+  names = backup_names();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(names[0].starts_with("morva-") && names[0].ends_with("-daily.db")) << names[0];
 
   EXPECT_EQ(ok("open_farm", R"({"id":2})"), nullptr);
   EXPECT_EQ(open_id(), 2u);
