@@ -126,6 +126,14 @@ describe('AppShell', () => {
     expect(document.documentElement).toHaveAttribute('data-theme', 'light');
   });
 
+  it('shows the picker after a switch in the language of the farm just left', async () => {
+    await openDoneFarm({ lang: 'fr', farmName: 'Nord' });
+    expect(document.documentElement).toHaveAttribute('lang', 'fr');
+    await userEvent.click(screen.getByRole('button', { name: '🏡 Changer de ferme' }));
+    expect(await screen.findByRole('heading', { name: '🏡 Choisir la ferme' })).toBeInTheDocument();
+    expect(document.documentElement).toHaveAttribute('dir', 'ltr');
+  });
+
   it('closes a farm made from a sync file again when its import fails, and shows the translated error', async () => {
     host.invoke.mockImplementation(async (cmd: string) => (cmd === 'list_farms' ? [] : cmd === 'add_farm' ? 5 : null));
     host.openDialog.mockResolvedValue('/usb/x.morvasync');

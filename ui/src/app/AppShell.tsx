@@ -73,9 +73,12 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
   const lang: Lang = open ? toLang(settings.lang) : preLang;
   const t = useMemo(() => translator(lang), [lang]);
 
-  // The farm's language is remembered for the picker of the next start.
+  // The farm's language becomes the picker's, now and at the next start.
   useEffect(() => {
-    if (settings?.lang) storeLang(toLang(settings.lang));
+    if (!settings?.lang) return;
+    const farmLang = toLang(settings.lang);
+    storeLang(farmLang);
+    setPreLang(farmLang);
   }, [settings?.lang]);
 
   useEffect(() => {

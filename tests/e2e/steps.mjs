@@ -1,0 +1,158 @@
+// The user's steps shared by the journeys, and the texts they look for in
+// each language. Elements are found by role and accessible name.
+import assert from 'node:assert/strict';
+import { startBrowser, startDevhost } from './harness.mjs';
+
+export { startBrowser };
+
+export const texts = {
+  ar: {
+    dir: 'rtl',
+    language: 'العربية',
+    chooseFarm: '🏡 اختيار الضيعة',
+    firstFarmName: 'اسم ضيعتك الأولى',
+    newFarmName: 'اسم الضيعة الجديدة',
+    createFarm: 'إنشاء وفتح',
+    addFarm: '＋ إضافة ضيعة',
+    importFarm: '📥 استيراد ضيعة من ملف (من الحاسوب)',
+    welcome: 'مرحبا! الإعداد الأول',
+    farmName: 'اسم الضيعة',
+    targetEwes: 'عدد النعاج المستهدف',
+    start: 'ابدأ',
+    switchFarm: '🏡 تغيير الضيعة',
+    headCount: 'رأس',
+    ewesShort: 'نعجة',
+    lastOpened: 'آخر ضيعة مفتوحة',
+    back: '→ رجوع',
+    dark: '🌙 داكن',
+    light: '☀️ فاتح',
+    tagNotFound: 'لا يوجد حيوان بهذا الرقم',
+    nav: { dashboard: 'لوحة القيادة', animals: 'القطيع', zones: 'المناطق', buy: 'الشراء', births: 'الولادات' },
+  },
+  fr: {
+    dir: 'ltr',
+    language: 'Français',
+    chooseFarm: '🏡 Choisir la ferme',
+    firstFarmName: 'Nom de votre première ferme',
+    newFarmName: 'Nom de la nouvelle ferme',
+    createFarm: 'Créer et ouvrir',
+    addFarm: '＋ Ajouter une ferme',
+    importFarm: '📥 Importer une ferme depuis un fichier (du PC)',
+    welcome: 'Bienvenue ! Configuration initiale',
+    farmName: 'Nom de la ferme',
+    targetEwes: 'Objectif de brebis',
+    start: 'Commencer',
+    switchFarm: '🏡 Changer de ferme',
+    headCount: 'têtes',
+    ewesShort: 'brebis',
+    lastOpened: 'Dernière ouverte',
+    back: '← Retour',
+    dark: '🌙 Sombre',
+    light: '☀️ Clair',
+    tagNotFound: 'Aucun animal avec ce numéro',
+    nav: { dashboard: 'Tableau de bord', animals: 'Troupeau', zones: 'Zones', buy: 'Achat', births: 'Naissances' },
+  },
+};
+
+/**
+ * A devhost on a fresh data folder and a page on it, in the given browser or
+ * in one of its own; `stop` ends what it started.
+ */
+export async function startApp(browser) {
+  const host = await startDevhost();
+  const chrome = browser ?? (await startBrowser());
+  const page = await chrome.context.newPage();
+  page.setDefaultTimeout(10_000);
+  page.on('pageerror', (error) => console.error('page error:', error));
+  await page.goto(`${host.base}/`);
+  return {
+    host,
+    page,
+    stop: async () => {
+      await (browser ? page.close() : chrome.stop());
+      await host.stop();
+    },
+  };
+}
+
+/** The root element's language, direction and theme, and the document title. */
+export function documentState(page) {
+  return page.evaluate(() => {
+    const root = document.documentElement;
+    return { lang: root.lang, dir: root.dir, theme: root.dataset.theme ?? null, title: document.title };
+  });
+}
+
+/** Brings the farm picker to the language, by its language button when needed. */
+export async function pickerInLanguage(page, lang) {
+  const heading = page.getByRole('heading', { level: 2 });
+  await heading.waitFor();
+  if ((await heading.textContent()) !== texts[lang].chooseFarm) {
+    await page.locator('.farm-picker').getByRole('button', { name: texts[lang].language, exact: true }).click();
+  }
+  await page.getByRole('heading', { name: texts[lang].chooseFarm }).waitFor();
+}
+
+/** Creates a farm from the picker's form, whose label names the first or a new farm. */
+export async function createFarm(page, lang, name) {
+  const t = texts[lang];
+  let field = page.getByLabel(t.firstFarmName);
+  // The list has loaded once it shows a farm or, when empty, the first-farm form.
+  await field.or(page.locator('.farm-picker .farm-item').first()).waitFor();
+  if (!(await field.count())) {
+    await page.getByRole('button', { name: t.addFarm }).click();
+    field = page.getByLabel(t.newFarmName);
+  }
+  await field.fill(name);
+  await page.getByRole('button', { name: t.createFarm }).click();
+  await page.getByRole('heading', { name: t.welcome }).waitFor();
+}
+
+/** Submits the setup form with the target of ewes; waits for the main layout. */
+export async function passSetup(page, lang, target = '250') {
+  const t = texts[lang];
+  await page.getByLabel(t.targetEwes).fill(target);
+  await page.getByRole('button', { name: t.start, exact: true }).click();
+  await page.locator('aside.sidebar').waitFor();
+}
+
+/** A farm made and set up from the picker: the main layout shows. */
+export async function newFarm(page, lang, name) {
+  await createFarm(page, lang, name);
+  await passSetup(page, lang);
+}
+
+/** The sidebar's switch-farm button; waits for the picker's list. */
+export async function switchFarm(page, lang) {
+  await page.locator('aside.sidebar').getByRole('button', { name: texts[lang].switchFarm }).click();
+  await page.locator('.farm-picker .farm-item').first().waitFor();
+}
+
+/** Each farm button of the picker as [name, counts line, badge or null]. */
+export function pickerFarms(page) {
+  return page.locator('.farm-picker .farm-item').evaluateAll((items) =>
+    items.map((item) => [
+      item.querySelector('.farm-name')?.textContent,
+      item.querySelector('.farm-text .muted')?.textContent,
+      item.classList.contains('last') ? item.querySelector('.badge')?.textContent : null,
+    ]),
+  );
+}
+
+/** Goes to a page by its menu entry. */
+export function goTo(page, lang, key) {
+  return page.locator('nav.nav').getByRole('button', { name: texts[lang].nav[key] }).click();
+}
+
+/** Waits until the menu marks the page as the current one. */
+export function onPage(page, lang, key) {
+  return page.locator('nav.nav [aria-current=page]', { hasText: texts[lang].nav[key] }).waitFor();
+}
+
+/** Runs SQL on the farm the host has open, as the front end's bridge would. */
+export async function hostSql(host, command, body) {
+  const res = await host.post(command, { body: JSON.stringify(body) });
+  const reply = await res.json();
+  assert.equal(res.status, 200, `${command}: ${JSON.stringify(reply)}`);
+  return reply;
+}

@@ -1,0 +1,47 @@
+// Toasts: a burst of messages never puts more than three on screen, and the
+// newest ones are those kept.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { newFarm, pickerInLanguage, startApp, texts } from './steps.mjs';
+
+const t = texts.fr;
+let app;
+let page;
+
+before(async () => {
+  app = await startApp();
+  page = app.page;
+  await pickerInLanguage(page, 'fr');
+  await newFarm(page, 'fr', 'Ferme des Messages');
+});
+after(() => app?.stop());
+
+test('five failed tag searches in a row show three toasts at most, the newest ones', async () => {
+  // Numbers every toast as it appears and keeps the most on screen at once.
+  await page.evaluate(() => {
+    const seen = { added: 0, most: 0 };
+    globalThis.__toastsSeen = seen;
+    const column = document.querySelector('.toasts');
+    new MutationObserver((records) => {
+      for (const record of records) {
+        for (const node of record.addedNodes) node.dataset.seq = String(++seen.added);
+      }
+      seen.most = Math.max(seen.most, column.querySelectorAll('.toast').length);
+    }).observe(column, { childList: true });
+  });
+  const search = page.getByRole('search').getByRole('textbox');
+  const tags = ['X1', 'X2', 'X3', 'X4', 'X5'];
+  for (const tag of tags) {
+    await search.fill(tag);
+    await search.press('Enter');
+  }
+  await page.waitForFunction((n) => globalThis.__toastsSeen.added === n, tags.length);
+  assert.equal(await page.evaluate(() => globalThis.__toastsSeen.most), 3);
+  const shown = await page
+    .locator('.toasts .toast')
+    .evaluateAll((nodes) => nodes.map((node) => [node.dataset.seq, node.className, node.textContent]));
+  const err = ['toast err', t.tagNotFound];
+  assert.deepEqual(shown, [['3', ...err], ['4', ...err], ['5', ...err]]);
+  // The input keeps the text that was not found.
+  assert.equal(await search.inputValue(), 'X5');
+});
