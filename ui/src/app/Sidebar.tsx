@@ -1,6 +1,7 @@
 // The sidebar: brand block, tag search, menu, switch-farm button, and the
 // theme and language buttons.
 import { useState, type FormEvent } from 'react';
+import { hasArabicScript } from './i18n/script';
 import { useApp } from './AppContext';
 import { brandName } from './i18n/brand';
 import { useI18n } from './i18n/I18nContext';
@@ -49,7 +50,7 @@ export function Sidebar({ route }: { route: Route }) {
       <div className="brand">
         <FarmLogo name={farmName} />
         <div>
-          <div className="brand-name">{farmName}</div>
+          <div className={hasArabicScript(farmName) ? 'brand-name cursive' : 'brand-name'}>{farmName}</div>
           <div className="brand-sub">
             {t('appName')} · {settings.targetEwes} 🐑
           </div>

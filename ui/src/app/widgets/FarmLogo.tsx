@@ -1,6 +1,7 @@
 // The farm's round emblem: a sheep's head on a green disc with a gold ring,
 // and the first ten letters of the name under it.
 import { useId } from 'react';
+import { hasArabicScript } from '../i18n/script';
 
 export interface FarmLogoProps {
   name: string;
@@ -40,7 +41,7 @@ export function FarmLogo({ name, size = 44 }: FarmLogoProps) {
         fill="#d9b45a"
         fontWeight="bold"
         fontSize="6.5"
-        letterSpacing="1"
+        letterSpacing={hasArabicScript(name) ? 0 : 1}
         fontFamily="Segoe UI, Arial"
       >
         {Array.from(name).slice(0, 10).join('').toUpperCase()}
@@ -48,3 +49,4 @@ export function FarmLogo({ name, size = 44 }: FarmLogoProps) {
     </svg>
   );
 }
+
