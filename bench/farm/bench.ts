@@ -1,7 +1,9 @@
 // Generates a large and a stress farm through the repository, writes them as
 // farm database files, and times each screen's data load through browserDb
+// and through the host bridge (a harvel-devhost with the farm file opened)
 // beside a direct replay of the same statements on sql.js.
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import http from 'node:http';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -9,10 +11,18 @@ import type { SqlJsStatic } from 'sql.js';
 import { browserDb, toBound, type BrowserDb } from '../../ui/src/data/browserDb';
 import { addDays } from '../../ui/src/data/dates';
 import type { FarmDb, SqlParam, Stmt } from '../../ui/src/data/farmDb';
+import { hostDb } from '../../ui/src/data/hostDb';
 import { migrate } from '../../ui/src/data/migrate';
 import '../../ui/src/data/operations';
 import { FarmRepository } from '../../ui/src/data/repository';
 import { setSqlEngineLoader } from '../../ui/src/data/sqlEngine';
+import { invoke } from '../../ui/src/host/core';
+import { loadInvoke } from '../../ui/src/host/invoke';
+import { devhostBinary, startDevhost, type Devhost } from '../../ui/src/test/devhost';
+
+// hostDb loads the invoke module on first use, which must happen while the
+// module runner that loads this file is still open.
+await loadInvoke();
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const uiRequire = createRequire(path.join(here, '../../ui/package.json'));
@@ -166,25 +176,81 @@ function median(values: number[]): number {
   return sorted[Math.floor(sorted.length / 2)]!;
 }
 
-async function measure(db: BrowserDb, rounds: number): Promise<void> {
+/**
+ * fetch over at most six kept-alive connections, as a browser talks to one
+ * host. Node's own fetch opens a connection per concurrent call, more than
+ * the devhost's worker threads, and the extra calls then wait for an idle
+ * connection to time out: that would time Node's client, not the bridge.
+ */
+function browserLikeFetch(): typeof fetch {
+  const agent = new http.Agent({ keepAlive: true, maxSockets: 6 });
+  return (async (input: string | URL | Request, init: RequestInit = {}) => {
+    const headers = Object.fromEntries(new Headers(init.headers).entries());
+    const body = typeof init.body === 'string' ? init.body : Buffer.from(await new Response(init.body).arrayBuffer());
+    return new Promise<Response>((resolve, reject) => {
+      const request = http.request(String(input), { method: init.method ?? 'GET', headers, agent }, (reply) => {
+        const chunks: Buffer[] = [];
+        reply.on('data', (chunk: Buffer) => chunks.push(chunk));
+        reply.on('end', () => {
+          const replyHeaders = new Headers();
+          for (const [name, value] of Object.entries(reply.headers)) if (typeof value === 'string') replyHeaders.set(name, value);
+          resolve(new Response(Buffer.concat(chunks), { status: reply.statusCode ?? 500, headers: replyHeaders }));
+        });
+        reply.on('error', reject);
+      });
+      request.on('error', reject);
+      request.end(body);
+    });
+  }) as typeof fetch;
+}
+
+/** The farm file opened on the devhost as the program opens it, schema step included. */
+async function openOnHost(devhost: Devhost, file: string): Promise<FarmDb> {
+  globalThis.__HARVEL_IPC__ = { base: devhost.base, key: devhost.key };
+  const id = await invoke<number>('add_farm', { name: path.basename(file) });
+  const farms = await invoke<{ id: number; file: string }[]>('list_farms');
+  const entry = farms.find((f) => f.id === id);
+  if (!entry) throw new Error(`farm ${id} is missing from the host's list`);
+  // The entry names a file the host creates on first opening: put the farm there first.
+  copyFileSync(file, path.join(devhost.dataDir, entry.file));
+  await invoke('open_farm', { id });
+  const db = hostDb();
+  await migrate(db);
+  return db;
+}
+
+const ratio = (a: number, b: number) => (a / b).toFixed(2);
+
+async function measure(db: BrowserDb, host: FarmDb | null, rounds: number): Promise<void> {
   const repo = new FarmRepository(db, { today: () => END });
-  console.log(`  ${'load'.padEnd(20)} ${'browserDb ms'.padStart(13)} ${'SQLite ms'.padStart(10)} ${'ratio'.padStart(6)}`);
+  const hostRepo = host && new FarmRepository(host, { today: () => END });
+  const columns = ['browserDb ms', 'host ms', 'SQLite ms', 'browserDb/SQLite', 'host/SQLite'];
+  console.log(`  ${'load'.padEnd(20)} ${columns.map((c) => c.padStart(c.length > 10 ? 17 : 13)).join('')}`);
   for (const [name, load] of loads) {
     await load(repo); // warm up; books any feed due
+    if (hostRepo) await load(hostRepo);
     const log: Recorded[] = [];
     await load(new FarmRepository(recording(db, log), { today: () => END }));
     const viaDb: number[] = [];
+    const viaHost: number[] = [];
     const direct: number[] = [];
     for (let i = 0; i < rounds; i++) {
       let t = performance.now();
       await load(repo);
       viaDb.push(performance.now() - t);
+      if (hostRepo) {
+        t = performance.now();
+        await load(hostRepo);
+        viaHost.push(performance.now() - t);
+      }
       t = performance.now();
       replay(db, log);
       direct.push(performance.now() - t);
     }
-    const [a, b] = [median(viaDb), median(direct)];
-    console.log(`  ${name.padEnd(20)} ${a.toFixed(1).padStart(13)} ${b.toFixed(1).padStart(10)} ${(a / b).toFixed(2).padStart(6)}  (${log.length} statements)`);
+    const [a, h, b] = [median(viaDb), hostRepo ? median(viaHost) : NaN, median(direct)];
+    const cells = [a.toFixed(1), hostRepo ? h.toFixed(1) : '-', b.toFixed(1)].map((c) => c.padStart(13));
+    const ratios = [ratio(a, b), hostRepo ? ratio(h, b) : '-'].map((c) => c.padStart(17));
+    console.log(`  ${name.padEnd(20)} ${[...cells, ...ratios].join('')}  (${log.length} statements)`);
   }
 }
 
@@ -214,26 +280,35 @@ export async function main(args: string[]): Promise<void> {
   // "fresh" as a fourth argument makes a new farm even when a matching one exists.
   const fresh = args[3] === 'fresh';
   const farms: [string, number][] = [['large', 1000 * scale], ['stress', 3000 * scale]];
-  for (const [name, ewes] of farms.filter(([n]) => which === 'all' || which === n)) {
-    const file = path.join(out, `${name}.farm`);
-    // The farm's seed and scale are noted beside it, so a later run may reuse it.
-    const noteFile = path.join(out, `${name}.json`);
-    const note = JSON.stringify({ seed, scale });
-    let db: BrowserDb;
-    if (!fresh && existsSync(file) && existsSync(noteFile) && readFileSync(noteFile, 'utf8').trim() === note) {
-      db = await browserDb(readFileSync(file));
-      // As the program's opening does: indexes added since the file was made.
-      await migrate(db);
-      console.log(`${name} farm (seed ${seed}, scale ${scale}) reused: ${file}`);
-    } else {
-      const started = performance.now();
-      db = await generate(ewes, seed);
-      rmSync(noteFile, { force: true });
-      writeFileSync(file, db.exportBytes());
-      writeFileSync(noteFile, `${note}\n`);
-      console.log(`${name} farm (seed ${seed}) generated in ${((performance.now() - started) / 1000).toFixed(0)} s: ${file}`);
+  const binary = devhostBinary();
+  if (binary.missing) console.log(`host bridge not timed: ${binary.missing}`);
+  const devhost = binary.missing ? null : await startDevhost(binary.path);
+  if (devhost) globalThis.fetch = browserLikeFetch();
+  try {
+    for (const [name, ewes] of farms.filter(([n]) => which === 'all' || which === n)) {
+      const file = path.join(out, `${name}.farm`);
+      // The farm's seed and scale are noted beside it, so a later run may reuse it.
+      const noteFile = path.join(out, `${name}.json`);
+      const note = JSON.stringify({ seed, scale });
+      let db: BrowserDb;
+      if (!fresh && existsSync(file) && existsSync(noteFile) && readFileSync(noteFile, 'utf8').trim() === note) {
+        db = await browserDb(readFileSync(file));
+        // As the program's opening does: indexes added since the file was made.
+        await migrate(db);
+        console.log(`${name} farm (seed ${seed}, scale ${scale}) reused: ${file}`);
+      } else {
+        const started = performance.now();
+        db = await generate(ewes, seed);
+        rmSync(noteFile, { force: true });
+        writeFileSync(file, db.exportBytes());
+        writeFileSync(noteFile, `${note}\n`);
+        console.log(`${name} farm (seed ${seed}) generated in ${((performance.now() - started) / 1000).toFixed(0)} s: ${file}`);
+      }
+      console.log(`  ${census(db)}`);
+      const host = devhost && (await openOnHost(devhost, file));
+      await measure(db, host, 7);
     }
-    console.log(`  ${census(db)}`);
-    await measure(db, 7);
+  } finally {
+    await devhost?.stop();
   }
 }

@@ -108,6 +108,9 @@ int main(int argc, char** argv) {
   httplib::Server server;
   server.set_payload_max_length(512u << 20);
   server.set_keep_alive_timeout(1);  // a stop waits for open connections to go idle
+  // Replies go out at once: with Nagle each one waited for the ACK of the
+  // previous segment, milliseconds per call when a page sends several at a time.
+  server.set_tcp_nodelay(true);
   const int port = options->port == 0 ? server.bind_to_any_port("127.0.0.1")
                    : server.bind_to_port("127.0.0.1", options->port) ? options->port
                                                                      : -1;

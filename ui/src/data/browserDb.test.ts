@@ -22,7 +22,9 @@ describe('parameter mapping', () => {
     ['false', false, 'integer', 0],
     ['a small whole number', 42, 'integer', 42],
     ['a whole number above 32 bits', 2 ** 40, 'integer', 2 ** 40],
-    ['the lowest 64-bit integer', -(2 ** 63), 'integer', -(2 ** 63)],
+    ['the lowest 64-bit integer, whose JSON digits fall below the range', -(2 ** 63), 'real', -(2 ** 63)],
+    ['2^62, bound as the digits it is sent as', 2 ** 62, 'integer', 4611686018427388000],
+    ['the highest safe integer', Number.MAX_SAFE_INTEGER, 'integer', Number.MAX_SAFE_INTEGER],
     ['a whole number past the 64-bit range', 2 ** 63, 'real', 2 ** 63],
     ['a fraction', 1.5, 'real', 1.5],
     ['NaN', NaN, 'null', null],
@@ -32,12 +34,32 @@ describe('parameter mapping', () => {
     ['an object, keys sorted', { b: 1, a: [1, { d: 2, c: null }], skip: undefined }, 'text', '{"a":[1,{"c":null,"d":2}],"b":1}'],
     ['an array with holes and non-finite numbers', [NaN, undefined, 'x', true], 'text', '[null,null,"x",true]'],
     ['a $ref outside a batch', { $ref: 0 }, 'text', '{"$ref":0}'],
+    ['a date as its JSON text', new Date(Date.UTC(2025, 5, 15)) as unknown as SqlParam, 'text', '2025-06-15T00:00:00.000Z'],
+    ['a date inside an object', { at: new Date(Date.UTC(2025, 5, 15)) }, 'text', '{"at":"2025-06-15T00:00:00.000Z"}'],
+    ['keys in UTF-8 byte order', { '😀': 1, '\uff21': 2, é: 3, z: 4 }, 'text', '{"z":4,"é":3,"Ａ":2,"😀":1}'],
+    [
+      'numbers inside an object as the host writes them back',
+      { a: 1e20, b: 1e-7, c: 2.5e-5, d: 1e-4, e: 2 ** 64, f: -1e20, g: 2 ** 63, h: 1e21, i: 123.456, j: -(2 ** 63) },
+      'text',
+      '{"a":1e+20,"b":1e-07,"c":2.5e-05,"d":0.0001,"e":1.8446744073709552e+19,"f":-1e+20,"g":9223372036854776000,"h":1e+21,"i":123.456,"j":-9.223372036854776e+18}',
+    ],
   ])('%s', async (_name, param, type, v) => {
     expect(await stored(param)).toEqual({ type, v });
   });
 
-  it('binds a byte array as the JSON array of its numbers', async () => {
-    expect(await stored(new Uint8Array([1, 2, 250]) as unknown as SqlParam)).toEqual({ type: 'text', v: '[1,2,250]' });
+  it('binds a byte array as the object JSON makes of it, keys in byte order', async () => {
+    const bytes = new Uint8Array(11).fill(7) as unknown as SqlParam;
+    const keys = ['0', '1', '10', '2', '3', '4', '5', '6', '7', '8', '9'];
+    expect(await stored(bytes)).toEqual({ type: 'text', v: `{${keys.map((k) => `"${k}":7`).join(',')}}` });
+  });
+
+  it.each<[string, SqlParam]>([
+    ['a lone high surrogate', 'ab\ud800'],
+    ['a lone low surrogate inside an object', { s: '\udc00x' }],
+  ])('refuses %s as the host refuses its request', async (_name, param) => {
+    await expect(db.execute('INSERT INTO t (v) VALUES (?)', [param])).rejects.toBe('the request body is not JSON');
+    await expect(db.select("SELECT '\ud800' AS s")).rejects.toBe('the request body is not JSON');
+    expect(rawRows(db, 'SELECT COUNT(*) AS c FROM t')).toEqual([{ c: 0 }]);
   });
 });
 
@@ -52,9 +74,9 @@ describe('result mapping', () => {
     expect(await db.select(sql)).toEqual([row]);
   });
 
-  it('writes members in ascending order of their names', async () => {
-    const [row] = await db.select('SELECT 1 AS zeta, 2 AS alpha, 3 AS mid');
-    expect(Object.keys(row ?? {})).toEqual(['alpha', 'mid', 'zeta']);
+  it('writes members in ascending byte order of their names', async () => {
+    const [row] = await db.select('SELECT 1 AS zeta, 2 AS alpha, 3 AS mid, 4 AS "😀", 5 AS "Ａ"');
+    expect(Object.keys(row ?? {})).toEqual(['alpha', 'mid', 'zeta', 'Ａ', '😀']);
   });
 
   it('keeps a column named __proto__ as an own member', async () => {
@@ -101,6 +123,8 @@ describe('batch references', () => {
     ['{$ref: -1} stays an object', { $ref: -1 }, 1, '{"$ref":-1}'],
     ['{$ref: 0.5} stays an object', { $ref: 0.5 }, 1, '{"$ref":0.5}'],
     ['{$ref: "0"} stays an object', { $ref: '0' } as unknown as SqlParam, 1, '{"$ref":"0"}'],
+    ['{$ref: 2^63} is past the batch', { $ref: 2 ** 63 }, 1, null],
+    ['{$ref: 1e20} is no unsigned integer to the host', { $ref: 1e20 }, 1, '{"$ref":1e+20}'],
   ])('%s', async (_name, param, at, expected) => {
     db.raw.run('INSERT INTO t (id, v) VALUES (40, NULL)');
     const stmts = [0, 1, 2].map((i) => ({ sql: 'INSERT INTO t (v) VALUES (?)', params: [i === at ? param : 'x'] }));
@@ -178,6 +202,22 @@ describe('statement rules', () => {
   it('counts numbered parameters up to the highest index', async () => {
     expect(await db.select('SELECT ?3 AS c, ?1 AS a', ['a', 'b', 'c'])).toEqual([{ a: 'a', c: 'c' }]);
     await expect(db.select('SELECT 1 AS one', [7])).rejects.toBe('Wrong number of parameters passed to query. Got 1, needed 0');
+  });
+
+  it.each(['BEGIN', 'COMMIT', 'END TRANSACTION', 'ROLLBACK', 'SAVEPOINT s', 'RELEASE s', '/* c */ commit', 'EXPLAIN QUERY PLAN BEGIN'])(
+    'refuses %s inside a batch and writes nothing',
+    async (sql) => {
+      const batch = db.batch([{ sql: "INSERT INTO t (v) VALUES ('a')" }, { sql }, { sql: "INSERT INTO t (v) VALUES ('b')" }]);
+      await expect(batch).rejects.toBe('not authorized');
+      expect(rawRows(db, 'SELECT COUNT(*) AS c FROM t')).toEqual([{ c: 0 }]);
+    },
+  );
+
+  it('takes transaction control outside a batch', async () => {
+    await db.execute('BEGIN');
+    await db.execute("INSERT INTO t (v) VALUES ('a')");
+    await db.execute('ROLLBACK');
+    expect(rawRows(db, 'SELECT COUNT(*) AS c FROM t')).toEqual([{ c: 0 }]);
   });
 
   it('refuses a query through execute', async () => {

@@ -25,8 +25,9 @@ export interface BrowserDbOptions {
 
 type Bound = null | number | bigint | string;
 
-const INT64_MIN = -(2 ** 63);
-const INT64_LIMIT = 2 ** 63;
+const INT64_MIN = -(2n ** 63n);
+const INT64_MAX = 2n ** 63n - 1n;
+const UINT64_MAX = 2n ** 64n - 1n;
 
 export const MULTIPLE_STATEMENTS = 'Multiple statements provided';
 export const EXECUTE_RETURNED_ROWS = 'Execute returned results - did you mean to call query?';
@@ -91,25 +92,49 @@ function guarded<T>(fn: () => T): T {
 
 // --- value mapping -----------------------------------------------------------
 
+/** The host's refusal of a request that holds a lone surrogate, which no JSON parser of UTF-8 takes. */
+export const NOT_JSON = 'the request body is not JSON';
+
+const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+
+function wellFormed(text: string): string {
+  if (LONE_SURROGATE.test(text)) throw NOT_JSON;
+  return text;
+}
+
 /** Maps a parameter the way it reaches the host as JSON and is bound there. */
 export function toBound(value: unknown): Bound {
   switch (typeof value) {
     case 'boolean':
       return value ? 1 : 0;
     case 'number':
-      if (!Number.isFinite(value)) return null;
-      // Whole numbers in the 64-bit range bind as INTEGER, the rest as REAL.
-      if (Number.isInteger(value) && value >= INT64_MIN && value < INT64_LIMIT) {
-        return value === (value | 0) ? value : BigInt(value);
-      }
-      return value;
+      return numberBound(value);
     case 'string':
-      return value;
-    case 'object':
-      return value === null ? null : jsonText(value);
+      return wellFormed(value);
+    case 'object': {
+      if (value === null) return null;
+      // The host gets the value's JSON form: a date as its text, a byte array as an object.
+      const sent: unknown = JSON.parse(JSON.stringify([value]))[0];
+      return typeof sent === 'object' && sent !== null ? jsonText(sent) : toBound(sent);
+    }
     default:
       return null;
   }
+}
+
+/**
+ * The host reads a number from its JSON text: digits alone within the 64-bit
+ * ranges are an INTEGER of exactly those digits (2**62 prints as
+ * 4611686018427388000), anything else is a REAL.
+ */
+function numberBound(value: number): Bound {
+  if (!Number.isFinite(value)) return null;
+  if (value === (value | 0)) return value;
+  const text = String(value);
+  if (!/^-?\d+$/.test(text)) return value;
+  const whole = BigInt(text);
+  // sql.js binds a bigint as a 64-bit INTEGER.
+  return whole >= INT64_MIN && whole <= INT64_MAX ? whole : value;
 }
 
 /** Compact JSON with object members in ascending key order, as the host writes it. */
@@ -123,26 +148,63 @@ function writeJson(value: unknown): string | undefined {
   }
   switch (typeof value) {
     case 'string':
+      return JSON.stringify(wellFormed(value));
     case 'boolean':
       return JSON.stringify(value);
     case 'number':
-      return Number.isFinite(value) ? JSON.stringify(value) : 'null';
+      return Number.isFinite(value) ? numberJson(value) : 'null';
     case 'object': {
       if (value === null) return 'null';
-      if (Array.isArray(value) || ArrayBuffer.isView(value)) {
+      if (Array.isArray(value)) {
         const items = Array.from(value as ArrayLike<unknown>, (item) => writeJson(item) ?? 'null');
         return `[${items.join(',')}]`;
       }
       const members: string[] = [];
       for (const key of Object.keys(value).sort(compareUtf8)) {
         const text = writeJson((value as Record<string, unknown>)[key]);
-        if (text !== undefined) members.push(`${JSON.stringify(key)}:${text}`);
+        if (text !== undefined) members.push(`${JSON.stringify(wellFormed(key))}:${text}`);
       }
       return `{${members.join(',')}}`;
     }
     default:
       return undefined;
   }
+}
+
+/** A number as the host writes it back: integers in the 64-bit ranges as read, the rest as its doubles. */
+function numberJson(value: number): string {
+  const text = String(value);
+  if (/^-?\d+$/.test(text)) {
+    const whole = BigInt(text);
+    if (whole >= INT64_MIN && whole <= UINT64_MAX) return text;
+  }
+  return doubleJson(value);
+}
+
+/**
+ * The host's form of a double: the shortest digits, as a plain number for
+ * decimal exponents from -4 to 15, else as d.ddde+XX with two exponent
+ * digits at least. Whole values keep a ".0".
+ */
+function doubleJson(value: number): string {
+  if (value === 0) return Object.is(value, -0) ? '-0.0' : '0.0';
+  const [mantissa = '', exponent = '0'] = Math.abs(value).toExponential().split('e');
+  const digits = mantissa.replace('.', '');
+  const k = digits.length;
+  const n = Number(exponent) + 1; // the decimal point's place after the first digit
+  let body: string;
+  if (k <= n && n <= 15) {
+    body = `${digits}${'0'.repeat(n - k)}.0`;
+  } else if (0 < n && n <= 15) {
+    body = `${digits.slice(0, n)}.${digits.slice(n)}`;
+  } else if (-4 < n && n <= 0) {
+    body = `0.${'0'.repeat(-n)}${digits}`;
+  } else {
+    const e = n - 1;
+    const lead = k === 1 ? digits : `${digits[0]}.${digits.slice(1)}`;
+    body = `${lead}e${e < 0 ? '-' : '+'}${String(Math.abs(e)).padStart(2, '0')}`;
+  }
+  return value < 0 ? `-${body}` : body;
 }
 
 /** Byte order of the UTF-8 forms, which is code point order. */
@@ -190,7 +252,7 @@ function rowBuilder(names: readonly string[]): RowBuilder {
 }
 
 function layout(names: readonly string[]): { order: string[]; source: number[] } {
-  const order = [...new Set(names)].sort();
+  const order = [...new Set(names)].sort(compareUtf8);
   return { order, source: order.map((name) => names.lastIndexOf(name)) };
 }
 
@@ -224,8 +286,8 @@ function refIndex(param: unknown): number | null {
   if (param === null || typeof param !== 'object' || Array.isArray(param)) return null;
   if (!Object.prototype.hasOwnProperty.call(param, '$ref')) return null;
   const k = (param as { $ref: unknown }).$ref;
-  // Only a whole number the host reads without sign, fraction or exponent.
-  if (typeof k !== 'number' || !Number.isInteger(k) || k < 0 || k >= 1e21) return null;
+  // Only a number whose JSON text the host reads as an unsigned 64-bit integer.
+  if (typeof k !== 'number' || !Number.isInteger(k) || k < 0 || k >= 2 ** 64) return null;
   return k;
 }
 
@@ -245,11 +307,24 @@ interface Prepared {
   iterator: StatementIterator;
 }
 
+/** The host's refusal of a statement that its batch guard denies. */
+export const NOT_AUTHORIZED = 'not authorized';
+
+// Statements that end or nest a transaction, EXPLAIN of them included, as
+// SQLite's authorizer sees them.
+const TRANSACTION_CONTROL = /^(?:EXPLAIN\s+(?:QUERY\s+PLAN\s+)?)?(?:BEGIN|COMMIT|END|ROLLBACK|SAVEPOINT|RELEASE)\b/i;
+
 /** Prepares the one statement of `sql`; null when the text holds none. */
-function prepareOne(db: Database, sql: string): Prepared | null {
-  const iterator = db.iterateStatements(sql);
+function prepareOne(db: Database, sql: string, inBatch: boolean): Prepared | null {
+  const iterator = db.iterateStatements(wellFormed(sql));
   const first = iterator.next();
   if (first.done) return null;
+  // Inside a batch the host refuses these while preparing, so that no
+  // statement can commit part of the batch.
+  if (inBatch && TRANSACTION_CONTROL.test(sql.slice(skipSpaceAndComments(sql, 0)))) {
+    closeIterator(iterator);
+    throw NOT_AUTHORIZED;
+  }
   if (!onlySpaceAndComments(iterator.getRemainingSQL())) {
     closeIterator(iterator);
     throw MULTIPLE_STATEMENTS;
@@ -263,7 +338,11 @@ function closeIterator(iterator: StatementIterator): void {
 }
 
 function onlySpaceAndComments(text: string): boolean {
-  let i = 0;
+  return skipSpaceAndComments(text, 0) === text.length;
+}
+
+/** The index of the first token at or after `i`. */
+function skipSpaceAndComments(text: string, i: number): number {
   while (i < text.length) {
     // SQLite's own white space; other spaces are tokens to it.
     if (' \t\n\f\r'.includes(text[i] ?? 'x')) {
@@ -275,10 +354,10 @@ function onlySpaceAndComments(text: string): boolean {
       const end = text.indexOf('*/', i + 2);
       i = end < 0 ? text.length : end + 2;
     } else {
-      return false;
+      return i;
     }
   }
-  return true;
+  return i;
 }
 
 const RANGE_ERROR = 'column index out of range';
@@ -337,8 +416,13 @@ function bindAll(stmt: Statement, values: readonly Bound[]): void {
 
 function withStatement<T>(
   db: Database,
-  sql: string, values: readonly Bound[], run: (stmt: Statement) => T, empty: () => T): T {
-  const prepared = prepareOne(db, sql);
+  sql: string,
+  values: readonly Bound[],
+  run: (stmt: Statement) => T,
+  empty: () => T,
+  inBatch = false,
+): T {
+  const prepared = prepareOne(db, sql, inBatch);
   if (!prepared) {
     if (values.length > 0) throw wrongParamCount(1, 0);
     return empty();
@@ -357,7 +441,7 @@ function currentResult(db: Database): ExecResult {
   return { rowsAffected, lastInsertId: Number(row?.[0] ?? 0) };
 }
 
-function execStatement(db: Database, sql: string, values: readonly Bound[]): ExecResult {
+function execStatement(db: Database, sql: string, values: readonly Bound[], inBatch = false): ExecResult {
   return withStatement(
     db,
     sql,
@@ -369,6 +453,7 @@ function execStatement(db: Database, sql: string, values: readonly Bound[]): Exe
       return currentResult(db);
     },
     () => currentResult(db),
+    inBatch,
   );
 }
 
@@ -393,7 +478,7 @@ function runBatch(db: Database, stmts: readonly Stmt[]): ExecResult[] {
   try {
     for (const { sql, params } of stmts) {
       const values = resolveRefs(params ?? [], results).map(toBound);
-      results.push(execStatement(db, sql, values));
+      results.push(execStatement(db, sql, values, true));
     }
     db.run('COMMIT');
   } catch (error) {
