@@ -1,7 +1,9 @@
 #include "lib/sql_bridge.h"
 
+#include <map>
 
 #include "lib/args.h"
+#include "lib/utf8.h"
 
 namespace harvel {
 namespace {
@@ -52,7 +54,9 @@ Reply cmd_db_select(AppState& state, const Request& req) {
   if (!sql) return Reply::error(sql.error());
   auto params = args.array("params");
   if (!params) return Reply::error(params.error());
-  return to_reply(db_select(state, *sql, *params));
+  auto rows = db_select(state, *sql, *params);
+  if (!rows) return Reply::error(rows.error());
+  return Reply::json_text(std::move(*rows));
 }
 
 Reply cmd_db_batch(AppState& state, const Request& req) {
@@ -103,24 +107,42 @@ Result<ExecResult> exec_statement(sqlite3* db, std::string_view sql, const nlohm
   return ExecResult{static_cast<std::uint64_t>(sqlite3_changes64(db)), sqlite3_last_insert_rowid(db)};
 }
 
-Result<nlohmann::json> select_rows(sqlite3* db, std::string_view sql, const nlohmann::json& params) {
+Result<std::string> select_rows_text(sqlite3* db, std::string_view sql, const nlohmann::json& params) {
   auto st = prepare_bound(db, sql, params);
   if (!st) return std::unexpected(st.error());
-  nlohmann::json rows = nlohmann::json::array();
-  if (!*st) return rows;
+  if (!*st) return std::string("[]");
   sqlite3_stmt* s = st->get();
-  int columns = sqlite3_column_count(s);
-  std::vector<std::string> names(static_cast<std::size_t>(columns));
-  for (int c = 0; c < columns; ++c) names[static_cast<std::size_t>(c)] = sqlite3_column_name(s, c);
-  for (;;) {
+  // Members in byte order of their names; a later column of the same name wins.
+  std::map<std::string, int> last;
+  for (int c = 0; c < sqlite3_column_count(s); ++c) last[utf8_lossy(sqlite3_column_name(s, c))] = c;
+  std::vector<std::pair<std::string, int>> members;  // `"name":` and its column
+  for (const auto& [name, col] : last) {
+    std::string key;
+    append_json_string(key, name);
+    members.emplace_back(key + ':', col);
+  }
+  std::string out = "[";
+  for (bool first_row = true;; first_row = false) {
     int rc = sqlite3_step(s);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) return err_text(sqlite_message(db));
-    nlohmann::json row = nlohmann::json::object();
-    for (int c = 0; c < columns; ++c) row[names[static_cast<std::size_t>(c)]] = column_to_json(s, c);
-    rows.push_back(std::move(row));
+    if (!first_row) out += ',';
+    out += '{';
+    for (std::size_t m = 0; m < members.size(); ++m) {
+      if (m) out += ',';
+      out += members[m].first;
+      append_column_json(out, s, members[m].second);
+    }
+    out += '}';
   }
-  return rows;
+  out += ']';
+  return out;
+}
+
+Result<nlohmann::json> select_rows(sqlite3* db, std::string_view sql, const nlohmann::json& params) {
+  auto text = select_rows_text(db, sql, params);
+  if (!text) return std::unexpected(text.error());
+  return nlohmann::json::parse(*text);
 }
 
 nlohmann::json resolve_batch_refs(const nlohmann::json& params, const std::vector<ExecResult>& done) {
@@ -177,8 +199,8 @@ Result<ExecResult> db_execute(AppState& state, std::string_view sql, const nlohm
   return with_db(state, [&](sqlite3* db) { return exec_statement(db, sql, params); });
 }
 
-Result<nlohmann::json> db_select(AppState& state, std::string_view sql, const nlohmann::json& params) {
-  return with_db(state, [&](sqlite3* db) { return select_rows(db, sql, params); });
+Result<std::string> db_select(AppState& state, std::string_view sql, const nlohmann::json& params) {
+  return with_db(state, [&](sqlite3* db) { return select_rows_text(db, sql, params); });
 }
 
 Result<std::vector<ExecResult>> db_batch(AppState& state, const std::vector<Stmt>& stmts) {

@@ -27,7 +27,11 @@ Result<DbHandle> open_farm_db(const std::filesystem::path& path);
 // parameter count; a statement that answers rows fails after its first step.
 Result<ExecResult> exec_statement(sqlite3* db, std::string_view sql, const nlohmann::json& params);
 
-// Runs one query and gives its rows as objects keyed by column name.
+// Runs one query and gives its rows as the compact JSON text of an array of
+// objects keyed by column name, written straight from the statement.
+Result<std::string> select_rows_text(sqlite3* db, std::string_view sql, const nlohmann::json& params);
+
+// The same rows as a JSON value, for the host's own small reads.
 Result<nlohmann::json> select_rows(sqlite3* db, std::string_view sql, const nlohmann::json& params);
 
 // Replaces `{"$ref": k}` by the `lastInsertId` of earlier result k, or null.
@@ -37,7 +41,7 @@ nlohmann::json resolve_batch_refs(const nlohmann::json& params, const std::vecto
 Result<std::vector<ExecResult>> run_batch(sqlite3* db, const std::vector<Stmt>& stmts);
 
 Result<ExecResult> db_execute(AppState& state, std::string_view sql, const nlohmann::json& params);
-Result<nlohmann::json> db_select(AppState& state, std::string_view sql, const nlohmann::json& params);
+Result<std::string> db_select(AppState& state, std::string_view sql, const nlohmann::json& params);
 Result<std::vector<ExecResult>> db_batch(AppState& state, const std::vector<Stmt>& stmts);
 
 std::span<const Command> sql_bridge_commands();

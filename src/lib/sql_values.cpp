@@ -1,5 +1,6 @@
 #include "lib/sql_values.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -72,6 +73,65 @@ nlohmann::json column_to_json(sqlite3_stmt* st, int col) {
       return "<blob " + std::to_string(sqlite3_column_bytes(st, col)) + " bytes>";
     default:
       return nullptr;
+  }
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t plain = 0;  // start of the run not yet copied
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.substr(plain, i - plain));
+    plain = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    }
+  }
+  out.append(text.substr(plain));
+  out += '"';
+}
+
+void append_column_json(std::string& out, sqlite3_stmt* st, int col) {
+  switch (sqlite3_column_type(st, col)) {
+    case SQLITE_INTEGER: {
+      char buf[24];
+      auto end = std::to_chars(buf, buf + sizeof buf, sqlite3_column_int64(st, col)).ptr;
+      out.append(buf, end);
+      return;
+    }
+    case SQLITE_FLOAT: {
+      double d = sqlite3_column_double(st, col);
+      // The JSON writer's own number form, so both paths print a REAL alike.
+      out += std::isfinite(d) ? nlohmann::json(d).dump() : "null";
+      return;
+    }
+    case SQLITE_TEXT: {
+      auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+      std::string_view bytes(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(st, col)));
+      if (is_valid_utf8(bytes)) {
+        append_json_string(out, bytes);
+      } else {
+        append_json_string(out, utf8_lossy(bytes));
+      }
+      return;
+    }
+    case SQLITE_BLOB:
+      append_json_string(out, "<blob " + std::to_string(sqlite3_column_bytes(st, col)) + " bytes>");
+      return;
+    default:
+      out += "null";
   }
 }
 

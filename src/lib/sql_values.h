@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -38,5 +39,12 @@ int bind_value(sqlite3_stmt* st, int index, const SqlValue& value);
 
 // Column `col` of the current row as JSON.
 nlohmann::json column_to_json(sqlite3_stmt* st, int col);
+
+// The same value appended to `out` as compact JSON text, without building a JSON value:
+// large query results are written straight into the reply.
+void append_column_json(std::string& out, sqlite3_stmt* st, int col);
+
+// `text` (valid UTF-8) as a JSON string, escaped as the JSON writer escapes it.
+void append_json_string(std::string& out, std::string_view text);
 
 }  // namespace harvel

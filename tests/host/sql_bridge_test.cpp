@@ -91,6 +91,17 @@ TEST_F(SqlBridge, ColumnsMapFromSqlToJson) {
   // Members are written sorted by name.
   Reply r = call("db_select", R"~({"sql":"SELECT 1 AS z, 2 AS a","params":[]})~");
   EXPECT_EQ(r.body, R"~([{"a":2,"z":1}])~");
+  // Rows are written straight from the statement, character for character as the JSON writer would.
+  r = call("db_select", json{{"sql", "SELECT char(34,92,8,12,10,13,9,1,31,127) || 'é' AS \"q\"\"k\", "
+                                     "1e20 AS big, 0.1 AS tenth, 3.0 AS three, -2.5e-7 AS small"},
+                            {"params", json::array()}}
+                               .dump());
+  json expected = json::array({json{{"q\"k", "\"\\\b\f\n\r\t\x01\x1f\x7f\u00e9"},
+                               {"big", 1e20},
+                               {"tenth", 0.1},
+                               {"three", 3.0},
+                               {"small", -2.5e-7}}});
+  EXPECT_EQ(r.body, expected.dump());
 }
 
 TEST_F(SqlBridge, ExecuteReportsChangesAndLastInsertId) {
