@@ -29,7 +29,29 @@ Result<std::optional<std::string>> local_farm_id(sqlite3* db) {
   return std::optional<std::string>(reinterpret_cast<const char*>(sqlite3_column_text(*st, 0)));
 }
 
-// Steps 8 to 13 inside one transaction; on failure the caller rolls back.
+// Keeps the connection's statement journals in memory while it lives, then
+// restores the previous setting. A merge runs hundreds of thousands of small
+// statements in one transaction; once one of them outgrows the in-memory
+// journal, every later statement of the transaction journals through a
+// temporary file. Set it outside any transaction: SQLite refuses it inside.
+class TempStoreInMemory {
+ public:
+  explicit TempStoreInMemory(sqlite3* db) : db_(db) {
+    auto was = query_int(db, "PRAGMA temp_store");
+    if (was && *was != 2 && exec_script(db, "PRAGMA temp_store = MEMORY")) previous_ = *was;
+  }
+  TempStoreInMemory(const TempStoreInMemory&) = delete;
+  TempStoreInMemory& operator=(const TempStoreInMemory&) = delete;
+  ~TempStoreInMemory() {
+    if (previous_) (void)exec_script(db_, ("PRAGMA temp_store = " + std::to_string(*previous_)).c_str());
+  }
+
+ private:
+  sqlite3* db_;
+  std::optional<std::int64_t> previous_;
+};
+
+// The merge and its audit row, inside the caller's transaction; on failure the caller rolls back.
 Result<void> merge_in_transaction(sqlite3* db, const json& doc, bool adopt, const std::string& farm_id,
                                   SyncSummary& summary) {
   if (auto r = exec_script(db, "PRAGMA defer_foreign_keys = ON; DELETE FROM sync_lock; INSERT INTO sync_lock VALUES (1);");
@@ -71,6 +93,7 @@ Result<SyncSummary> apply_sync_document(sqlite3* db, const json& doc, bool force
   summary.device = member_text(doc, "device");
   summary.exported_at = member_text(doc, "exportedAt");
 
+  TempStoreInMemory journals(db);  // outlives the transaction below
   std::optional<Transaction> tx;
   {
     auto begun = Transaction::begin(db);

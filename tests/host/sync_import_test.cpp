@@ -167,6 +167,7 @@ TEST_F(SyncImport, SecondImportOfTheSameFileChangesNothingButAddsAnAuditRow) {
   ASSERT_EQ(audit.size(), 2u);
   EXPECT_EQ(audit[1]["details"], R"({"added":0,"deleted":0,"exportedAt":"2025-01-02 03:04","from":"web","renamed":[],"updated":0})");
   EXPECT_EQ(audit[0]["details"], R"({"added":1,"deleted":0,"exportedAt":"2025-01-02 03:04","from":"web","renamed":[],"updated":0})");
+  EXPECT_EQ(test::count(farm_.db(), "PRAGMA temp_store"), 0) << "the import's journal setting is undone";
   json after_second = test::canonical_dump(farm_.db(), true);
   after_first["tables"].erase("audit_log");
   after_second["tables"].erase("audit_log");
@@ -206,6 +207,7 @@ TEST_F(SyncImport, FailureInTheLastTableRollsEverythingBack) {
   EXPECT_EQ(call(test::raw_request("sync_import_bytes", gz(d))),
             Reply::error("NOT NULL constraint failed: audit_log.action"));
   EXPECT_EQ(test::count(farm_.db(), "SELECT COUNT(*) FROM sync_lock"), 0);
+  EXPECT_EQ(test::count(farm_.db(), "PRAGMA temp_store"), 0);
   farm_.exec("INSERT INTO sync_lock VALUES (7)");
   EXPECT_EQ(test::canonical_dump(farm_.db()), before);
   farm_.exec("DELETE FROM sync_lock");
