@@ -22,7 +22,7 @@ describe('parameter mapping', () => {
     ['false', false, 'integer', 0],
     ['a small whole number', 42, 'integer', 42],
     ['a whole number above 32 bits', 2 ** 40, 'integer', 2 ** 40],
-    ['the lowest 64-bit integer', -(2 ** 63), 'integer', -(2 ** 63)],
+    ['-2^63, whose JSON text is below the 64-bit range', -(2 ** 63), 'real', -(2 ** 63)],
     ['a whole number past the 64-bit range', 2 ** 63, 'real', 2 ** 63],
     ['a fraction', 1.5, 'real', 1.5],
     ['NaN', NaN, 'null', null],
@@ -32,8 +32,28 @@ describe('parameter mapping', () => {
     ['an object, keys sorted', { b: 1, a: [1, { d: 2, c: null }], skip: undefined }, 'text', '{"a":[1,{"c":null,"d":2}],"b":1}'],
     ['an array with holes and non-finite numbers', [NaN, undefined, 'x', true], 'text', '[null,null,"x",true]'],
     ['a $ref outside a batch', { $ref: 0 }, 'text', '{"$ref":0}'],
+    ['a Date, as the text of its toJSON', new Date(Date.UTC(2024, 0, 2)) as unknown as SqlParam, 'text', '2024-01-02T00:00:00.000Z'],
+    ['a boxed number', new Number(5) as unknown as SqlParam, 'integer', 5],
+    [
+      'numbers inside an object, as the host writes them back',
+      { a: 0.00001, b: 1e-7, c: 0.0001, d: 123.456, e: 2e19, f: -1e19, g: 2 ** 64, h: 2 ** 64 - 2048, i: -(2 ** 63), j: 1e21, k: 1.5e300 },
+      'text',
+      '{"a":1e-05,"b":1e-07,"c":0.0001,"d":123.456,"e":2e+19,"f":-1e+19,"g":1.8446744073709552e+19,"h":18446744073709550000,"i":-9.223372036854776e+18,"j":1e+21,"k":1.5e+300}',
+    ],
+    ['byte arrays inside an object', { b: new Uint8Array([7]), f: new Float64Array([1.5]) }, 'text', '{"b":[7],"f":{"0":1.5}}'],
   ])('%s', async (_name, param, type, v) => {
     expect(await stored(param)).toEqual({ type, v });
+  });
+
+  // Past 2^53 the host binds the integer that JavaScript's JSON text spells.
+  it.each<[number, string, string]>([
+    [2 ** 60, 'integer', '1152921504606847000'],
+    [2 ** 63 - 1024, 'integer', '9223372036854775000'],
+    [-(2 ** 63) + 1024, 'integer', '-9223372036854775000'],
+    [2 ** 63, 'real', '9.2233720368547758e+18'],
+  ])('binds %d as its JSON digits', async (param, type, text) => {
+    const { lastInsertId } = await db.execute('INSERT INTO t (v) VALUES (?)', [param]);
+    expect(rawRows(db, `SELECT typeof(v) AS type, CAST(v AS TEXT) AS text FROM t WHERE id = ${lastInsertId}`)).toEqual([{ type, text }]);
   });
 
   it('binds a byte array as the JSON array of its numbers', async () => {
@@ -101,6 +121,7 @@ describe('batch references', () => {
     ['{$ref: -1} stays an object', { $ref: -1 }, 1, '{"$ref":-1}'],
     ['{$ref: 0.5} stays an object', { $ref: 0.5 }, 1, '{"$ref":0.5}'],
     ['{$ref: "0"} stays an object', { $ref: '0' } as unknown as SqlParam, 1, '{"$ref":"0"}'],
+    ['{$ref: 2e19}, past the unsigned 64-bit range, stays an object', { $ref: 2e19 }, 1, '{"$ref":2e+19}'],
   ])('%s', async (_name, param, at, expected) => {
     db.raw.run('INSERT INTO t (id, v) VALUES (40, NULL)');
     const stmts = [0, 1, 2].map((i) => ({ sql: 'INSERT INTO t (v) VALUES (?)', params: [i === at ? param : 'x'] }));

@@ -25,8 +25,9 @@ export interface BrowserDbOptions {
 
 type Bound = null | number | bigint | string;
 
-const INT64_MIN = -(2 ** 63);
-const INT64_LIMIT = 2 ** 63;
+const INT64_MIN = -(2n ** 63n);
+const INT64_MAX = 2n ** 63n - 1n;
+const UINT64_MAX = 2n ** 64n - 1n;
 
 export const MULTIPLE_STATEMENTS = 'Multiple statements provided';
 export const EXECUTE_RETURNED_ROWS = 'Execute returned results - did you mean to call query?';
@@ -93,16 +94,18 @@ function guarded<T>(fn: () => T): T {
 
 /** Maps a parameter the way it reaches the host as JSON and is bound there. */
 export function toBound(value: unknown): Bound {
+  value = jsonForm(value);
   switch (typeof value) {
     case 'boolean':
       return value ? 1 : 0;
-    case 'number':
+    case 'number': {
       if (!Number.isFinite(value)) return null;
-      // Whole numbers in the 64-bit range bind as INTEGER, the rest as REAL.
-      if (Number.isInteger(value) && value >= INT64_MIN && value < INT64_LIMIT) {
-        return value === (value | 0) ? value : BigInt(value);
-      }
-      return value;
+      if (value === (value | 0)) return value;
+      // A literal within the signed 64-bit range binds as the INTEGER it
+      // spells (past 2^53 JavaScript writes rounded digits); the rest as REAL.
+      const literal = integerLiteral(value);
+      return literal !== null && literal >= INT64_MIN && literal <= INT64_MAX ? literal : value;
+    }
     case 'string':
       return value;
     case 'object':
@@ -117,19 +120,32 @@ export function jsonText(value: unknown): string {
   return writeJson(value) ?? 'null';
 }
 
+/** The integer that the JSON text of `n` spells, when it has no fraction or exponent. */
+function integerLiteral(n: number): bigint | null {
+  if (!Number.isInteger(n)) return null;
+  const text = JSON.stringify(n);
+  return text.includes('e') ? null : BigInt(text);
+}
+
+/** What JSON.stringify writes for an object: its toJSON answer, or the primitive a boxed value holds. */
+function jsonForm(value: unknown): unknown {
+  if (value === null || typeof value !== 'object') return value;
+  if (typeof (value as { toJSON?: unknown }).toJSON === 'function') return (value as { toJSON: () => unknown }).toJSON();
+  if (value instanceof Number || value instanceof String || value instanceof Boolean) return value.valueOf();
+  return value;
+}
+
 function writeJson(value: unknown): string | undefined {
-  if (value !== null && typeof value === 'object' && typeof (value as { toJSON?: unknown }).toJSON === 'function') {
-    value = (value as { toJSON: () => unknown }).toJSON();
-  }
+  value = jsonForm(value);
   switch (typeof value) {
     case 'string':
     case 'boolean':
       return JSON.stringify(value);
     case 'number':
-      return Number.isFinite(value) ? JSON.stringify(value) : 'null';
+      return Number.isFinite(value) ? hostNumberText(value) : 'null';
     case 'object': {
       if (value === null) return 'null';
-      if (Array.isArray(value) || ArrayBuffer.isView(value)) {
+      if (Array.isArray(value) || value instanceof Uint8Array) {
         const items = Array.from(value as ArrayLike<unknown>, (item) => writeJson(item) ?? 'null');
         return `[${items.join(',')}]`;
       }
@@ -143,6 +159,32 @@ function writeJson(value: unknown): string | undefined {
     default:
       return undefined;
   }
+}
+
+/**
+ * A number inside an array or object as the host writes it back: a literal
+ * that it reads as a 64-bit integer stays as it is; any other number is a
+ * double, written with its shortest digits, in fixed notation when the
+ * decimal point falls within 15 places after or 4 before the first digit,
+ * else with an exponent of at least two digits.
+ */
+function hostNumberText(n: number): string {
+  if (n === (n | 0)) return String(n);
+  const literal = integerLiteral(n);
+  if (literal !== null && literal >= INT64_MIN && literal <= UINT64_MAX) return String(literal);
+  const [mantissa = '', exponent = '0'] = n.toExponential().split('e');
+  const digits = mantissa.replace('-', '').replace('.', '');
+  const point = Number(exponent) + 1;
+  let body: string;
+  // A double that JavaScript writes as a whole number is an integer literal above.
+  if (point > 0 && point <= 15) body = `${digits.slice(0, point)}.${digits.slice(point)}`;
+  else if (point > -4 && point <= 0) body = `0.${'0'.repeat(-point)}${digits}`;
+  else {
+    const e = point - 1;
+    const rest = digits.length > 1 ? `.${digits.slice(1)}` : '';
+    body = `${digits[0] ?? '0'}${rest}e${e < 0 ? '-' : '+'}${String(Math.abs(e)).padStart(2, '0')}`;
+  }
+  return n < 0 ? `-${body}` : body;
 }
 
 /** Byte order of the UTF-8 forms, which is code point order. */
@@ -224,8 +266,10 @@ function refIndex(param: unknown): number | null {
   if (param === null || typeof param !== 'object' || Array.isArray(param)) return null;
   if (!Object.prototype.hasOwnProperty.call(param, '$ref')) return null;
   const k = (param as { $ref: unknown }).$ref;
-  // Only a whole number the host reads without sign, fraction or exponent.
-  if (typeof k !== 'number' || !Number.isInteger(k) || k < 0 || k >= 1e21) return null;
+  // Only a whole number that the host reads as an unsigned 64-bit integer.
+  if (typeof k !== 'number') return null;
+  const literal = integerLiteral(k);
+  if (literal === null || literal < 0n || literal > UINT64_MAX) return null;
   return k;
 }
 
