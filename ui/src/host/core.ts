@@ -27,6 +27,11 @@ function isBytes(args: InvokeArgs): args is Uint8Array | ArrayBuffer {
   return args instanceof Uint8Array || args instanceof ArrayBuffer;
 }
 
+/** A byte array inside the arguments travels as the array of its numbers. */
+function bytesAsArrays(_key: string, value: unknown): unknown {
+  return value instanceof Uint8Array ? Array.from(value) : value;
+}
+
 /** Runs `command` on the host. Resolves with the parsed JSON reply, or a Uint8Array for raw bytes. */
 export async function invoke<T = unknown>(
   command: string,
@@ -40,7 +45,7 @@ export async function invoke<T = unknown>(
     'content-type': raw ? 'application/octet-stream' : 'application/json',
     'x-harvel-key': key,
   };
-  const body: BodyInit = raw ? (args as BodyInit) : JSON.stringify(args);
+  const body: BodyInit = raw ? (args as BodyInit) : JSON.stringify(args, bytesAsArrays);
   const response = await fetch(`${base}/ipc/${encodeURIComponent(command)}`, {
     method: 'POST',
     headers,
