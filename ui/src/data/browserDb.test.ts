@@ -56,6 +56,16 @@ describe('parameter mapping', () => {
     expect(rawRows(db, `SELECT typeof(v) AS type, CAST(v AS TEXT) AS text FROM t WHERE id = ${lastInsertId}`)).toEqual([{ type, text }]);
   });
 
+  // A missing element reaches the host as JSON null.
+  it.each(['execute', 'select', 'batch'] as const)('binds a missing element as NULL through %s', async (op) => {
+    const sql = 'INSERT INTO t (id, v) VALUES (?, ?)';
+    const params = new Array<SqlParam>(2);
+    params[0] = 5;
+    if (op === 'batch') await db.batch([{ sql, params }]);
+    else await db[op](sql, params);
+    expect(rawRows(db, 'SELECT id, typeof(v) AS type FROM t')).toEqual([{ id: 5, type: 'null' }]);
+  });
+
   it('binds a byte array as the JSON array of its numbers', async () => {
     expect(await stored(new Uint8Array([1, 2, 250]) as unknown as SqlParam)).toEqual({ type: 'text', v: '[1,2,250]' });
   });

@@ -62,12 +62,12 @@ export async function browserDb(
       return bytes;
     },
     async execute(sql, params) {
-      const result = guarded(() => execStatement(raw, sql, (params ?? []).map(toBound)));
+      const result = guarded(() => execStatement(raw, sql, Array.from(params ?? [], toBound)));
       changed();
       return result;
     },
     async select<T extends object = RowObject>(sql: string, params?: readonly SqlParam[]) {
-      return guarded(() => selectRows(raw, sql, (params ?? []).map(toBound))) as T[];
+      return guarded(() => selectRows(raw, sql, Array.from(params ?? [], toBound))) as T[];
     },
     async batch(stmts) {
       const results = guarded(() => runBatch(raw, stmts));
@@ -436,7 +436,7 @@ function runBatch(db: Database, stmts: readonly Stmt[]): ExecResult[] {
   const results: ExecResult[] = [];
   try {
     for (const { sql, params } of stmts) {
-      const values = resolveRefs(params ?? [], results).map(toBound);
+      const values = Array.from(resolveRefs(params ?? [], results), toBound);
       results.push(execStatement(db, sql, values));
     }
     db.run('COMMIT');
