@@ -47,10 +47,18 @@ describe('parameter mapping', () => {
     expect(await stored(param)).toEqual({ type, v });
   });
 
-  it('binds a byte array as the object JSON makes of it, keys in byte order', async () => {
-    const bytes = new Uint8Array(11).fill(7) as unknown as SqlParam;
-    const keys = ['0', '1', '10', '2', '3', '4', '5', '6', '7', '8', '9'];
-    expect(await stored(bytes)).toEqual({ type: 'text', v: `{${keys.map((k) => `"${k}":7`).join(',')}}` });
+  it('binds a byte array as the JSON array of its numbers', async () => {
+    expect(await stored(new Uint8Array([1, 2, 250]) as unknown as SqlParam)).toEqual({ type: 'text', v: '[1,2,250]' });
+  });
+
+  // A missing element reaches the host as JSON null.
+  it.each(['execute', 'select', 'batch'] as const)('binds a missing element as NULL through %s', async (op) => {
+    const sql = 'INSERT INTO t (id, v) VALUES (?, ?)';
+    const params = new Array<SqlParam>(2);
+    params[0] = 5;
+    if (op === 'batch') await db.batch([{ sql, params }]);
+    else await db[op](sql, params);
+    expect(rawRows(db, 'SELECT id, typeof(v) AS type FROM t')).toEqual([{ id: 5, type: 'null' }]);
   });
 
   it.each<[string, SqlParam]>([

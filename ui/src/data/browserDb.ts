@@ -8,7 +8,7 @@
 // 2. Every path out of `batch` after BEGIN ends with COMMIT or ROLLBACK.
 // 3. Failures reject with SQLite's message as a plain string, like the host.
 import type { Database, Statement, StatementIterator } from 'sql.js';
-import type { ExecResult, FarmDb, RowObject, SqlParam, SqlValue, Stmt } from './farmDb';
+import { bytesAsArrays, type ExecResult, type FarmDb, type RowObject, type SqlParam, type SqlValue, type Stmt } from './farmDb';
 import { sqlEngine } from './sqlEngine';
 
 export interface BrowserDb extends FarmDb {
@@ -62,12 +62,12 @@ export async function browserDb(
       return bytes;
     },
     async execute(sql, params) {
-      const result = guarded(() => execStatement(raw, sql, (params ?? []).map(toBound)));
+      const result = guarded(() => execStatement(raw, sql, Array.from(params ?? [], toBound)));
       changed();
       return result;
     },
     async select<T extends object = RowObject>(sql: string, params?: readonly SqlParam[]) {
-      return guarded(() => selectRows(raw, sql, (params ?? []).map(toBound))) as T[];
+      return guarded(() => selectRows(raw, sql, Array.from(params ?? [], toBound))) as T[];
     },
     async batch(stmts) {
       const results = guarded(() => runBatch(raw, stmts));
@@ -113,8 +113,8 @@ export function toBound(value: unknown): Bound {
       return wellFormed(value);
     case 'object': {
       if (value === null) return null;
-      // The host gets the value's JSON form: a date as its text, a byte array as an object.
-      const sent: unknown = JSON.parse(JSON.stringify([value]))[0];
+      // The host gets the value's JSON form: a date as its text, a byte array as an array.
+      const sent: unknown = JSON.parse(JSON.stringify([value], bytesAsArrays))[0];
       return typeof sent === 'object' && sent !== null ? jsonText(sent) : toBound(sent);
     }
     default:
@@ -477,7 +477,7 @@ function runBatch(db: Database, stmts: readonly Stmt[]): ExecResult[] {
   const results: ExecResult[] = [];
   try {
     for (const { sql, params } of stmts) {
-      const values = resolveRefs(params ?? [], results).map(toBound);
+      const values = Array.from(resolveRefs(params ?? [], results), toBound);
       results.push(execStatement(db, sql, values, true));
     }
     db.run('COMMIT');

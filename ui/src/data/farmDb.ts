@@ -41,3 +41,8 @@ export interface FarmDb {
   select<T extends object = RowObject>(sql: string, params?: readonly SqlParam[]): Promise<T[]>;
   batch(stmts: readonly Stmt[]): Promise<ExecResult[]>;
 }
+
+/** JSON replacer for values sent to the host: a byte array travels as the array of its numbers. */
+export function bytesAsArrays(_key: string, value: unknown): unknown {
+  return value instanceof Uint8Array ? Array.from(value) : value;
+}

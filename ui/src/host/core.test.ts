@@ -14,6 +14,7 @@ describe('invoke sends', () => {
   it.each([
     ['named arguments as JSON', 'db_select', { sql: 'select 1', params: [1] }, 'application/json', { sql: 'select 1', params: [1] }],
     ['an empty object by default', 'list_farms', undefined, 'application/json', {}],
+    ['byte arrays inside the arguments as arrays of numbers', 'db_execute', { sql: 'x', params: [new Uint8Array([1, 2, 250]), { b: new Uint8Array([7]) }] }, 'application/json', { sql: 'x', params: [[1, 2, 250], { b: [7] }] }],
     ['raw bytes as they are', 'sync_import_bytes', new Uint8Array([0, 255, 31]), 'application/octet-stream', new Uint8Array([0, 255, 31])],
   ])('%s', async (_, command, args, type, body) => {
     await invoke(command, args);

@@ -1,6 +1,7 @@
 // The invoke module: hands a command to the host's invoke bridge and gives
 // back its JSON value or raw bytes; a failure rejects with the host's error text.
 // The host puts the bridge's address and run key into the page before any script runs.
+import { bytesAsArrays } from '../data/farmDb';
 
 export type InvokeArgs = Record<string, unknown> | Uint8Array | ArrayBuffer;
 
@@ -40,7 +41,7 @@ export async function invoke<T = unknown>(
     'content-type': raw ? 'application/octet-stream' : 'application/json',
     'x-harvel-key': key,
   };
-  const body: BodyInit = raw ? (args as BodyInit) : JSON.stringify(args);
+  const body: BodyInit = raw ? (args as BodyInit) : JSON.stringify(args, bytesAsArrays);
   const response = await fetch(`${base}/ipc/${encodeURIComponent(command)}`, {
     method: 'POST',
     headers,
