@@ -168,9 +168,14 @@ describe('AppShell', () => {
     expect(tag).toHaveValue('99');
   });
 
-  it('goes back by Alt+ArrowLeft and the mouse back button; Backspace in an input only deletes', async () => {
+  it('goes back by Alt+ArrowLeft, Backspace outside text fields and the mouse back button; Backspace in an input only deletes', async () => {
     pages.sales = () => <h1>sales page</h1>;
     pages.feed = () => <h1>feed page</h1>;
+    pages.zones = () => (
+      <label>
+        <input type="checkbox" /> zones page
+      </label>
+    );
     await openDoneFarm({ lang: 'fr', farmName: 'Nord' });
     expect(screen.queryByRole('button', { name: '← Retour' })).toBeNull();
     await userEvent.click(screen.getByRole('button', { name: /Ventes/ }));
@@ -180,6 +185,9 @@ describe('AppShell', () => {
     expect(tag).toHaveValue('a');
     expect(screen.getByRole('heading', { name: 'feed page' })).toBeInTheDocument();
     fireEvent.keyDown(window, { key: 'ArrowLeft', altKey: true });
+    expect(await screen.findByRole('heading', { name: 'sales page' })).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: /Zones/ }));
+    fireEvent.keyDown(screen.getByRole('checkbox', { name: 'zones page' }), { key: 'Backspace' });
     expect(await screen.findByRole('heading', { name: 'sales page' })).toBeInTheDocument();
     fireEvent.mouseUp(window, { button: 3 });
     await waitFor(() => expect(screen.queryByRole('button', { name: '← Retour' })).toBeNull());

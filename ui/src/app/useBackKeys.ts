@@ -4,11 +4,14 @@
 import { useEffect, useRef } from 'react';
 import { isModalOpen } from './widgets/modalStack';
 
+// Inputs that take no typed text: Backspace on them still goes back.
+const untyped = new Set(['checkbox', 'radio', 'button', 'submit', 'reset', 'file', 'image', 'range', 'color']);
+
 function typesText(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
   if (target.isContentEditable) return true;
-  const tag = target.tagName;
-  return tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT';
+  if (target instanceof HTMLInputElement) return !untyped.has(target.type);
+  return target.tagName === 'TEXTAREA' || target.tagName === 'SELECT';
 }
 
 export function useBackKeys(back: () => void): void {

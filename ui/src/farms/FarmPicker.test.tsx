@@ -88,12 +88,19 @@ describe('FarmPicker', () => {
     expect(screen.getByRole('button', { name: /Importer une ferme/ })).toBeEnabled();
   });
 
-  it('starts a farm from a sync file under the name the file carries', async () => {
+  it.each([
+    ['Sud', 'Sud'],
+    ['  Sud  ', 'Sud'],
+    ['', 'Harvel'],
+    ['   ', 'Harvel'],
+    [null, 'Harvel'],
+  ])('starts a farm from a sync file named %j under the name %s', async (fileName, name) => {
     const { registry, sync, onOpen } = setup([]);
     sync.pickFile.mockResolvedValue('/usb/sud.morvasync');
+    sync.peek.mockResolvedValue(peek(fileName));
     await userEvent.click(await screen.findByRole('button', { name: /Importer une ferme/ }));
-    await waitFor(() => expect(onOpen).toHaveBeenCalledWith(9, 'Sud', '/usb/sud.morvasync'));
-    expect(registry.add).toHaveBeenCalledWith('Sud');
+    await waitFor(() => expect(onOpen).toHaveBeenCalledWith(9, name, '/usb/sud.morvasync'));
+    expect(registry.add).toHaveBeenCalledWith(name);
   });
 
   it('leaves the picker as it was when the file dialog is cancelled', async () => {

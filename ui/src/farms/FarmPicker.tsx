@@ -77,8 +77,9 @@ export function FarmPicker({ lang, setLang, onOpen, registry = farmRegistry, syn
       if (!path) return;
       setBusy(true);
       const peek = await sync.peek(path);
-      const fileName = typeof peek.farmName === 'string' ? peek.farmName : '';
-      const newName = (fileName || brandName).trim();
+      // A name of blanks alone is no name: the new farm takes the brand.
+      const fileName = typeof peek.farmName === 'string' ? peek.farmName.trim() : '';
+      const newName = fileName || brandName;
       opened = { id: await registry.add(newName), name: newName, path };
     } catch (failure) {
       setError(syncErrorText(failure, t));

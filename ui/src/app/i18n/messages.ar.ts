@@ -285,7 +285,7 @@ export const ar: Record<MessageKey, string> = {
   countFeed: 'الجرد',
   feedTypes: 'أنواع الأعلاف',
   addFeedType: 'إضافة نوع علف',
-  noFeedTypes: 'لا يوجد أي نوع علف. أضف أعلافك (التبن بالشكارة، اللفت بالكيلو...) لتتبع المخزون.',
+  noFeedTypes: 'لا يوجد أي نوع علف. أضف أعلافك (التبن بالشكارة، لب الشمندر بالكيلو...) لتتبع المخزون.',
   stockValue: 'قيمة المخزون',
   lowStock: 'مخزون ضعيف',
   avgPrice: 'الثمن المتوسط',

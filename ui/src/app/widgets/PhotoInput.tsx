@@ -27,10 +27,11 @@ export function PhotoInput({ value, onChange, label }: PhotoInputProps) {
           </button>
         ) : null}
       </div>
+      {/* Any image: what is kept is always re-encoded as a JPEG. */}
       <input
         ref={input}
         type="file"
-        accept="image/jpeg,image/png,image/webp"
+        accept="image/*"
         hidden
         onChange={(event) => {
           const file = event.target.files?.[0];
