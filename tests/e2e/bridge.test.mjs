@@ -62,6 +62,7 @@ describe('the page', () => {
       icon: [document.querySelector('link[rel=icon]')?.getAttribute('href'), document.querySelector('link[rel=icon]')?.getAttribute('type')],
       viewport: document.querySelector('meta[name=viewport]')?.getAttribute('content'),
       module: document.querySelector('script[type=module]')?.hasAttribute('crossorigin'),
+      stylesheet: document.querySelector('link[rel=stylesheet]')?.hasAttribute('crossorigin'),
       bodyChildren: [...document.body.children].map((e) => e.id),
       bridgeBase: globalThis.__HARVEL_IPC__.base,
     }));
@@ -70,6 +71,7 @@ describe('the page', () => {
       icon: ['/favicon.svg', 'image/svg+xml'],
       viewport: 'width=device-width, initial-scale=1.0, viewport-fit=cover',
       module: true,
+      stylesheet: true,
       bodyChildren: ['root'],
       bridgeBase: host.base,
     });
