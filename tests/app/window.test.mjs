@@ -130,6 +130,31 @@ test('the dialog service answers through the scheme (as cancelled in the automat
   for (const [command, args, expected] of cases) assert.deepEqual(await invokeInPage(command, args), expected, command);
 });
 
+test('the bridge refuses a call from a frame of another origin, even with the run key', async () => {
+  // A sandboxed frame has an opaque origin: its requests carry "Origin: null".
+  const key = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const frame = document.createElement('iframe');
+    frame.id = 'foreign';
+    frame.sandbox = 'allow-scripts';
+    frame.onload = () => done(globalThis.__HARVEL_IPC__.key);
+    frame.src = '/favicon.svg';
+    document.body.append(frame);`);
+  await session.post('/frame', { id: 0 });
+  const outcome = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     fetch('harvel://localhost/ipc/add_farm', { method: 'POST',
+       headers: { 'content-type': 'application/json', 'x-harvel-key': arguments[0] }, body: '{"name":"Intruse"}' })
+       .then((r) => done([self.origin, r.status]), (e) => done([self.origin, e.name]));`,
+    [key],
+  );
+  await session.post('/frame/parent');
+  await session.execute(`document.getElementById('foreign').remove()`);
+  // The refusal carries no CORS grant, so the frame sees a failed load; the host ran nothing.
+  assert.deepEqual(outcome, ['null', 'TypeError']);
+  assert.deepEqual(await invokeInPage('list_farms', {}), [200, []]);
+});
+
 test('closing the window closes the open farm with its "close" backup', async () => {
   const dataDir = join(process.env.XDG_DATA_HOME, 'app.harvel.farm');
   assert.deepEqual(await invokeInPage('add_farm', { name: 'Ferme' }), [200, 1]);

@@ -24,13 +24,14 @@ after(async () => {
 });
 
 /** Calls the bridge from inside the page with its injected settings; gives [status, type, body]. */
-function callFromPage(command, { body = {}, raw = false, key } = {}) {
+function callFromPage(command, { body = {}, raw = false, key, headers = {} } = {}) {
   return page.evaluate(
-    async ({ command, body, raw, key }) => {
+    async ({ command, body, raw, key, headers }) => {
       const bridge = globalThis.__HARVEL_IPC__;
       const res = await fetch(`${bridge.base}/ipc/${encodeURIComponent(command)}`, {
         method: 'POST',
         headers: {
+          ...headers,
           'content-type': raw ? 'application/octet-stream' : 'application/json',
           'x-harvel-key': key ?? bridge.key,
         },
@@ -40,7 +41,7 @@ function callFromPage(command, { body = {}, raw = false, key } = {}) {
       const reply = type === 'application/octet-stream' ? [...new Uint8Array(await res.arrayBuffer())] : await res.json();
       return [res.status, type, reply];
     },
-    { command, body, raw, key },
+    { command, body, raw, key, headers },
   );
 }
 
@@ -61,6 +62,7 @@ describe('the page', () => {
       icon: [document.querySelector('link[rel=icon]')?.getAttribute('href'), document.querySelector('link[rel=icon]')?.getAttribute('type')],
       viewport: document.querySelector('meta[name=viewport]')?.getAttribute('content'),
       module: document.querySelector('script[type=module]')?.hasAttribute('crossorigin'),
+      stylesheet: document.querySelector('link[rel=stylesheet]')?.hasAttribute('crossorigin'),
       bodyChildren: [...document.body.children].map((e) => e.id),
       bridgeBase: globalThis.__HARVEL_IPC__.base,
     }));
@@ -69,6 +71,7 @@ describe('the page', () => {
       icon: ['/favicon.svg', 'image/svg+xml'],
       viewport: 'width=device-width, initial-scale=1.0, viewport-fit=cover',
       module: true,
+      stylesheet: true,
       bodyChildren: ['root'],
       bridgeBase: host.base,
     });
@@ -133,6 +136,27 @@ describe('the invoke bridge', () => {
     const [importStatus, , summary] = await callFromPage('sync_import_bytes', { body: bytes, raw: true });
     assert.equal(importStatus, 200);
     assert.deepEqual([summary.added, summary.updated, summary.deleted], [0, 0, 0]);
+  });
+
+  test('carries the header x-force to sync_import_bytes, whatever its value', async () => {
+    const [, , bytes] = await callFromPage('sync_export_bytes');
+    // The farm now holds an animal under another identity than the file's.
+    for (const sql of [
+      "INSERT INTO animals (code, sex, origin, entry_date) VALUES ('S-0001', 'F', 'initial', '2024-01-01')",
+      "UPDATE settings SET value = 'another-farm' WHERE key = 'syncFarmId'",
+    ]) {
+      const [status, , result] = await callFromPage('db_execute', { body: { sql, params: [] } });
+      assert.deepEqual([status, result.rowsAffected], [200, 1], sql);
+    }
+    const importing = (headers) => callFromPage('sync_import_bytes', { body: bytes, raw: true, headers });
+    assert.deepEqual(await importing({}), [500, 'application/json', 'OTHER_FARM']);
+    const [status, type, summary] = await importing({ 'X-Force': '0' });
+    assert.deepEqual([status, type, summary.added, summary.deleted], [200, 'application/json', 0, 0]);
+    assert.deepEqual(await callFromPage('db_select', { body: { sql: 'SELECT code FROM animals', params: [] } }), [
+      200,
+      'application/json',
+      [{ code: 'S-0001' }],
+    ]);
   });
 
   test('carries raw bytes as raw bytes to a command that wants named arguments', async () => {

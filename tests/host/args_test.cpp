@@ -160,6 +160,17 @@ TEST(CommandTable, ChecksArgumentsInOrderBeforeTheBodyRuns) {
             Reply::error("invalid args `params` for command `db_execute`: command db_execute missing required key params"));
   EXPECT_EQ(handle_request(json_request("db_execute", R"~({"sql":"x","params":[]})~"), **state),
             Reply::error("database not open"));
+  EXPECT_EQ(handle_request(json_request("rename_farm", R"~({"id":"1"})~"), **state),
+            Reply::error("invalid args `id` for command `rename_farm`: invalid type: string \"1\", expected u32"));
+}
+
+TEST(CommandTable, CommandsWithoutArgumentsTakeAnyPayload) {
+  test::TempDir tmp;
+  auto state = create_app_state(tmp.path());
+  ASSERT_TRUE(state);
+  EXPECT_EQ(handle_request(test::raw_request("list_farms", "\x1f\x8b"), **state), Reply::json_text("[]"));
+  EXPECT_EQ(handle_request(json_request("list_farms", R"~({"id":1,"name":"x"})~"), **state), Reply::json_text("[]"));
+  EXPECT_EQ(handle_request(json_request("list_farms", "[1]"), **state), Reply::json_text("[]"));
 }
 
 }  // namespace
