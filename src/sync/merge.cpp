@@ -33,15 +33,11 @@ struct DeferredRef {
 };
 
 Result<std::vector<LocalColumn>> local_columns(StmtCache& sql, std::string_view table) {
-  auto st = sql.bind("PRAGMA table_info(" + quote_ident(table) + ")");
-  if (!st) return std::unexpected(st.error());
   std::vector<LocalColumn> out;
-  for (;;) {
-    auto row = sql.step(*st);
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    out.push_back({reinterpret_cast<const char*>(sqlite3_column_text(*st, 1)), sqlite3_column_int(*st, 3) != 0});
-  }
+  auto done = sql.each_row("PRAGMA table_info(" + quote_ident(table) + ")", [&](sqlite3_stmt* st) {
+    out.push_back({reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_int(st, 3) != 0});
+  });
+  if (!done) return std::unexpected(done.error());
   return out;
 }
 
@@ -146,15 +142,9 @@ class Merger {
   }
 
   Result<void> load_local_tombstones() {
-    auto st = sql_.bind("SELECT tbl, uid FROM sync_tombstones");
-    if (!st) return std::unexpected(st.error());
-    for (;;) {
-      auto row = sql_.step(*st);
-      if (!row) return std::unexpected(row.error());
-      if (!*row) break;
-      tombstones_.insert(tomb_key(text_of(*st, 0), text_of(*st, 1)));
-    }
-    return {};
+    return sql_.each_row("SELECT tbl, uid FROM sync_tombstones", [&](sqlite3_stmt* st) {
+      tombstones_.insert(tomb_key(text_of(st, 0), text_of(st, 1)));
+    });
   }
 
   static std::string tomb_key(std::string_view table, std::string_view uid) {
@@ -462,27 +452,17 @@ Result<void> repair_foreign_keys(sqlite3* db, SyncSummary& summary) {
   std::map<std::string, std::vector<LocalColumn>> columns;
   for (int round = 0; round < 10; ++round) {
     std::vector<Violation> found;
-    {
-      auto st = sql.bind("PRAGMA foreign_key_check");
-      if (!st) return std::unexpected(st.error());
-      for (;;) {
-        auto row = sql.step(*st);
-        if (!row) return std::unexpected(row.error());
-        if (!*row) break;
-        found.push_back({text_of(*st, 0), sqlite3_column_int64(*st, 1), sqlite3_column_int64(*st, 3)});
-      }
-    }
+    auto checked = sql.each_row("PRAGMA foreign_key_check", [&](sqlite3_stmt* st) {
+      found.push_back({text_of(st, 0), sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 3)});
+    });
+    if (!checked) return std::unexpected(checked.error());
     if (found.empty()) return {};
     for (const auto& v : found) {
       std::optional<std::string> column;
-      auto list = sql.bind("PRAGMA foreign_key_list(" + quote_ident(v.table) + ")");
-      if (!list) return std::unexpected(list.error());
-      for (;;) {
-        auto row = sql.step(*list);
-        if (!row) return std::unexpected(row.error());
-        if (!*row) break;
-        if (!column && sqlite3_column_int64(*list, 0) == v.fk_id) column = text_of(*list, 3);
-      }
+      auto listed = sql.each_row("PRAGMA foreign_key_list(" + quote_ident(v.table) + ")", [&](sqlite3_stmt* st) {
+        if (!column && sqlite3_column_int64(st, 0) == v.fk_id) column = text_of(st, 3);
+      });
+      if (!listed) return std::unexpected(listed.error());
       auto cached = columns.find(v.table);
       if (cached == columns.end()) {
         auto locals = local_columns(sql, v.table);

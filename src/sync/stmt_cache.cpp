@@ -28,14 +28,7 @@ Result<bool> StmtCache::step(sqlite3_stmt* st) {
 }
 
 Result<std::int64_t> StmtCache::run(const std::string& sql, std::span<const SqlValue> params) {
-  auto st = bind(sql, params);
-  if (!st) return std::unexpected(st.error());
-  for (;;) {
-    auto row = step(*st);
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-  }
-  sqlite3_reset(*st);
+  if (auto done = each_row(sql, [](sqlite3_stmt*) {}, params); !done) return std::unexpected(done.error());
   return sqlite3_changes64(db_);
 }
 

@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include "lib/sql_values.h"
@@ -24,6 +25,28 @@ class StmtCache {
 
   // Steps a bound statement: true on a row, false when done, or SQLite's message.
   Result<bool> step(sqlite3_stmt* st);
+
+  // Binds `sql` and calls `on_row(st)` for every row. `on_row` returns nothing, or a
+  // Result<void> whose error stops the walk and is given back.
+  template <class OnRow>
+  Result<void> each_row(const std::string& sql, OnRow&& on_row, std::span<const SqlValue> params = {}) {
+    auto st = bind(sql, params);
+    if (!st) return std::unexpected(st.error());
+    for (;;) {
+      auto row = step(*st);
+      if (!row) return std::unexpected(row.error());
+      if (!*row) {
+        sqlite3_reset(*st);
+        return {};
+      }
+      if constexpr (std::is_void_v<decltype(on_row(*st))>) {
+        on_row(*st);
+      } else if (auto r = on_row(*st); !r) {
+        sqlite3_reset(*st);
+        return r;
+      }
+    }
+  }
 
  private:
   sqlite3* db_;

@@ -54,31 +54,24 @@ Result<std::string> uid_text(sqlite3_stmt* st, int col, std::string_view table) 
 }
 
 Result<IdMap> id_map(StmtCache& sql, std::string_view table) {
-  auto st = sql.bind("SELECT id, uid FROM " + std::string(table));
-  if (!st) return std::unexpected(st.error());
   IdMap out;
-  for (;;) {
-    auto row = sql.step(*st);
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    auto uid = uid_text(*st, 1, table);
+  auto done = sql.each_row("SELECT id, uid FROM " + std::string(table), [&](sqlite3_stmt* st) -> Result<void> {
+    auto uid = uid_text(st, 1, table);
     if (!uid) return std::unexpected(uid.error());
-    out.emplace(sqlite3_column_int64(*st, 0), std::move(*uid));
-  }
+    out.emplace(sqlite3_column_int64(st, 0), std::move(*uid));
+    return {};
+  });
+  if (!done) return std::unexpected(done.error());
   return out;
 }
 
 Result<std::vector<std::string>> column_names(StmtCache& sql, std::string_view table) {
-  auto st = sql.bind("PRAGMA table_info(" + std::string(table) + ")");
-  if (!st) return std::unexpected(st.error());
   std::vector<std::string> out;
-  for (;;) {
-    auto row = sql.step(*st);
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    std::string name = reinterpret_cast<const char*>(sqlite3_column_text(*st, 1));
+  auto done = sql.each_row("PRAGMA table_info(" + std::string(table) + ")", [&](sqlite3_stmt* st) {
+    std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
     if (name != "id") out.push_back(std::move(name));
-  }
+  });
+  if (!done) return std::unexpected(done.error());
   if (out.empty()) return err_text("no such table: " + std::string(table));
   return out;
 }
@@ -111,16 +104,11 @@ Result<json> table_member(StmtCache& sql, const SyncedTable& table,
     if ((*cols)[i] == "source_id") source_id_at = static_cast<int>(i);
   }
 
-  auto st = sql.bind(select);
-  if (!st) return std::unexpected(st.error());
   json rows = json::array();
   const int n = static_cast<int>(cols->size());
-  for (;;) {
-    auto more = sql.step(*st);
-    if (!more) return std::unexpected(more.error());
-    if (!*more) break;
+  auto done = sql.each_row(select, [&](sqlite3_stmt* st) {
     json row = json::array();
-    for (int c = 0; c < n; ++c) row.push_back(document_value(*st, c));
+    for (int c = 0; c < n; ++c) row.push_back(document_value(st, c));
     for (int c = 0; c < n; ++c) {
       auto& v = row[static_cast<std::size_t>(c)];
       if (ref_at[static_cast<std::size_t>(c)]) {
@@ -133,36 +121,29 @@ Result<json> table_member(StmtCache& sql, const SyncedTable& table,
       }
     }
     rows.push_back(std::move(row));
-  }
+  });
+  if (!done) return std::unexpected(done.error());
   return json{{"cols", *cols}, {"rows", std::move(rows)}};
 }
 
 Result<json> settings_array(StmtCache& sql) {
-  auto st = sql.bind("SELECT key, value, mtime FROM settings");
-  if (!st) return std::unexpected(st.error());
   json out = json::array();
-  for (;;) {
-    auto row = sql.step(*st);
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    json key = document_value(*st, 0);
-    if (!key.is_string() || is_local_setting(key.get_ref<const std::string&>())) continue;
-    json mtime = sqlite3_column_type(*st, 2) == SQLITE_NULL ? json(0) : document_value(*st, 2);
-    out.push_back(json::array({std::move(key), document_value(*st, 1), std::move(mtime)}));
-  }
+  auto done = sql.each_row("SELECT key, value, mtime FROM settings", [&](sqlite3_stmt* st) {
+    json key = document_value(st, 0);
+    if (!key.is_string() || is_local_setting(key.get_ref<const std::string&>())) return;
+    json mtime = sqlite3_column_type(st, 2) == SQLITE_NULL ? json(0) : document_value(st, 2);
+    out.push_back(json::array({std::move(key), document_value(st, 1), std::move(mtime)}));
+  });
+  if (!done) return std::unexpected(done.error());
   return out;
 }
 
 Result<json> tombstones_array(StmtCache& sql) {
-  auto st = sql.bind("SELECT tbl, uid, mtime FROM sync_tombstones");
-  if (!st) return std::unexpected(st.error());
   json out = json::array();
-  for (;;) {
-    auto row = sql.step(*st);
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    out.push_back(json::array({document_value(*st, 0), document_value(*st, 1), document_value(*st, 2)}));
-  }
+  auto done = sql.each_row("SELECT tbl, uid, mtime FROM sync_tombstones", [&](sqlite3_stmt* st) {
+    out.push_back(json::array({document_value(st, 0), document_value(st, 1), document_value(st, 2)}));
+  });
+  if (!done) return std::unexpected(done.error());
   return out;
 }
 
