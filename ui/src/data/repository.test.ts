@@ -3,7 +3,7 @@ import type { BrowserDb } from './browserDb';
 import { DomainError } from './domainError';
 import { auditStmt, FarmRepository, mapUniqueError, type AnimalInput } from './repository';
 import { settingsDefaults } from './rules';
-import { farmDb, rawRows } from '../test/db';
+import { farmDb, rows } from '../test/farm';
 
 let db: BrowserDb;
 let repo: FarmRepository;
@@ -20,7 +20,7 @@ function addCodes(codes: string[]): void {
 }
 
 function auditRows(): Record<string, unknown>[] {
-  return rawRows(db, 'SELECT action, entity, entity_id, details FROM audit_log ORDER BY id');
+  return rows(db, 'SELECT action, entity, entity_id, details FROM audit_log ORDER BY id');
 }
 
 describe('nextCodes', () => {
@@ -57,7 +57,7 @@ describe('settings', () => {
 
   it('stores flags and numbers as text, with one audit row for the map', async () => {
     await repo.saveSettings({ setupDone: true, targetEwes: 800 });
-    expect(rawRows(db, 'SELECT key, value FROM settings ORDER BY key')).toEqual([
+    expect(rows(db, 'SELECT key, value FROM settings ORDER BY key')).toEqual([
       { key: 'setupDone', value: '1' },
       { key: 'targetEwes', value: '800' },
     ]);
@@ -69,7 +69,7 @@ describe('settings', () => {
 
   it('writes only the audit row for an empty map', async () => {
     await repo.saveSettings({});
-    expect(rawRows(db, 'SELECT COUNT(*) AS n FROM settings')).toEqual([{ n: 0 }]);
+    expect(rows(db, 'SELECT COUNT(*) AS n FROM settings')).toEqual([{ n: 0 }]);
     expect(auditRows()).toEqual([{ action: 'update', entity: 'settings', entity_id: null, details: '{}' }]);
   });
 
@@ -84,7 +84,7 @@ describe('insertAnimalStmt', () => {
   async function insert(input: AnimalInput): Promise<Record<string, unknown>> {
     const stmt = repo.insertAnimalStmt('S-0001', input, 'initial', '2024-01-01');
     const { lastInsertId } = await db.execute(stmt.sql, stmt.params ?? []);
-    return rawRows(db, `SELECT * FROM animals WHERE id = ${lastInsertId}`)[0] ?? {};
+    return rows(db, `SELECT * FROM animals WHERE id = ${lastInsertId}`)[0] ?? {};
   }
 
   it('stores a full record with its cleaned fields', async () => {
@@ -143,7 +143,7 @@ describe('insertAnimalStmt', () => {
       repo.insertAnimalStmt(code ?? '', { sex: 'F', dam_id: 1 }, 'born', '2025-01-10', { lambing_id: { $ref: 0 } }),
       auditStmt('create', 'lambing', { $ref: 0 }, { eweId: 1, lambs: 1, codes: [code] }),
     ]);
-    expect(rawRows(db, `SELECT code, lambing_id, dam_id FROM animals WHERE id = ${results[1]?.lastInsertId}`)).toEqual([
+    expect(rows(db, `SELECT code, lambing_id, dam_id FROM animals WHERE id = ${results[1]?.lastInsertId}`)).toEqual([
       { code: 'S-0002', lambing_id: results[0]?.lastInsertId, dam_id: 1 },
     ]);
     expect(auditRows()).toEqual([
@@ -210,7 +210,7 @@ describe('mapUniqueError', () => {
     );
     await expect(failed).rejects.toBe('UNIQUE constraint failed: animals.ear_tag');
     await expect(failed.catch(mapUniqueError)).rejects.toEqual(new DomainError('ear_tag_taken'));
-    expect(rawRows(db, 'SELECT COUNT(*) AS n FROM animals UNION ALL SELECT COUNT(*) FROM audit_log')).toEqual([{ n: 1 }, { n: 0 }]);
+    expect(rows(db, 'SELECT COUNT(*) AS n FROM animals UNION ALL SELECT COUNT(*) FROM audit_log')).toEqual([{ n: 1 }, { n: 0 }]);
     expect(await repo.nextCodes(2)).toEqual(codes);
   });
 });
