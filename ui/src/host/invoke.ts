@@ -9,7 +9,24 @@ export type * from './commands';
 export { bytesAsArrays } from './commands';
 export type { InvokeOptions };
 
-let transport: Promise<typeof Send> | null = null;
+let loading: Promise<typeof Send> | null = null;
+
+function transport(): Promise<typeof Send> {
+  // A failed load is not cached: the next call tries again.
+  loading ??= import('./transport').then(
+    (m) => m.send,
+    (failure: unknown) => {
+      loading = null;
+      throw failure;
+    },
+  );
+  return loading;
+}
+
+/** Loads the transport now; for a caller whose module loader closes before its first call (the benchmark). */
+export async function loadTransport(): Promise<void> {
+  await transport();
+}
 
 /** Arguments after the command name: optional for a command that takes none. */
 type InvokeRest<C extends HostCommand> = undefined extends ArgsOf<C>
@@ -18,14 +35,6 @@ type InvokeRest<C extends HostCommand> = undefined extends ArgsOf<C>
 
 /** Runs `command` on the host and answers its typed result. */
 export async function invoke<C extends HostCommand>(command: C, ...[args, options]: InvokeRest<C>): Promise<ResultOf<C>> {
-  // A failed load is not cached: the next call tries again.
-  transport ??= import('./transport').then(
-    (m) => m.send,
-    (failure: unknown) => {
-      transport = null;
-      throw failure;
-    },
-  );
-  const send = await transport;
+  const send = await transport();
   return (await send(command, args ?? {}, options)) as ResultOf<C>;
 }
