@@ -8,13 +8,12 @@
 //    value the booking read; a booking that another writer overtook writes
 //    nothing. The same days are therefore never booked twice.
 // 3. The booking never takes the stock below 0 and writes no audit row.
-import { BatchBuilder } from './batch';
+import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
 import { daysBetween, addDays } from './dates';
 import { DomainError } from './domainError';
 import type { FarmDb, SqlParam } from './farmDb';
 import { activeFlag, cleanText, roundHalfUp, toNumber } from './input';
 import { periodBounds, type Period, type Repo } from './repoCore';
-import { auditStmt, mapUniqueError } from './repository';
 
 /** Quantities compare with this tolerance; they are stored unrounded. */
 export const QTY_EPSILON = 1e-9;
@@ -288,8 +287,7 @@ export async function saveFeedType(repo: Repo, type: FeedTypeInput): Promise<num
   );
   batch.push(auditStmt('create', 'feed_type', ref, { name, unit }));
   if (initial) addInitialStmts(batch, ref, initialQty, initial);
-  const results = await repo.db.batch(batch.stmts).catch(mapUniqueError);
-  return results[ref.$ref]!.lastInsertId;
+  return batch.insertAudited(repo.db, ref, null);
 }
 
 export async function deleteFeedType(repo: Repo, id: number): Promise<void> {
@@ -310,8 +308,7 @@ export async function addInitialFeed(repo: Repo, stock: InitialFeed): Promise<nu
   await catchUpFeed(repo);
   const batch = new BatchBuilder();
   const move = addInitialStmts(batch, stock.type_id, qty, stock);
-  const results = await repo.db.batch(batch.stmts);
-  return results[move.$ref]!.lastInsertId;
+  return batch.insertAudited(repo.db, move, null);
 }
 
 /** The quantity written in its shortest form, to two decimals at most. */
@@ -344,9 +341,7 @@ export async function buyFeed(repo: Repo, purchase: FeedPurchase): Promise<numbe
     "INSERT INTO expenses (date, category, amount, notes, source_type, source_id) VALUES (?, 'feed', ?, ?, 'feed', ?)",
     [purchase.date, total, note, move],
   );
-  batch.push(auditStmt('create', 'feed_in', move, { type: type.name, qty, total }));
-  const results = await repo.db.batch(batch.stmts);
-  return results[move.$ref]!.lastInsertId;
+  return batch.insertAudited(repo.db, move, { entity: 'feed_in', details: { type: type.name, qty, total } });
 }
 
 export async function useFeed(repo: Repo, use: FeedUse): Promise<number> {
@@ -362,9 +357,7 @@ export async function useFeed(repo: Repo, use: FeedUse): Promise<number> {
     qty,
     cleanText(use.notes),
   ]);
-  batch.push(auditStmt('create', 'feed_out', move, { type_id: use.type_id, qty }));
-  const results = await repo.db.batch(batch.stmts);
-  return results[move.$ref]!.lastInsertId;
+  return batch.insertAudited(repo.db, move, { entity: 'feed_out', details: { type_id: use.type_id, qty } });
 }
 
 export async function countFeed(repo: Repo, count: FeedCount): Promise<number | null> {
@@ -381,9 +374,7 @@ export async function countFeed(repo: Repo, count: FeedCount): Promise<number | 
     diff,
     cleanText(count.notes),
   ]);
-  batch.push(auditStmt('create', 'feed_adjust', move, { type_id: count.type_id, diff }));
-  const results = await repo.db.batch(batch.stmts);
-  return results[move.$ref]!.lastInsertId;
+  return batch.insertAudited(repo.db, move, { entity: 'feed_adjust', details: { type_id: count.type_id, diff } });
 }
 
 /**

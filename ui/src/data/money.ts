@@ -1,11 +1,10 @@
 // Expenses, other incomes, the period lists of money and the trade by breed.
 // An expense or income with a `source_type` belongs to the record that wrote
 // it (purchase, treatment, feed purchase, sale) and goes only with it.
-import { BatchBuilder } from './batch';
+import { auditStmt, BatchBuilder } from './batch';
 import { DomainError } from './domainError';
 import { cleanText } from './input';
 import { periodBounds, type Period, type Repo } from './repoCore';
-import { auditStmt } from './repository';
 
 export interface ExpenseInput {
   date: string;
@@ -46,9 +45,8 @@ export async function addExpense(repo: Repo, expense: ExpenseInput): Promise<num
     expense.receipt || null,
   ]);
   // The receipt image never enters the log.
-  batch.push(auditStmt('create', 'expense', ref, { ...expense, receipt: expense.receipt ? '[image]' : null }));
-  const results = await repo.db.batch(batch.stmts);
-  return results[ref.$ref]!.lastInsertId;
+  const details = { ...expense, receipt: expense.receipt ? '[image]' : null };
+  return batch.insertAudited(repo.db, ref, { entity: 'expense', details });
 }
 
 export function listExpenses(repo: Repo, period: Period = {}) {
@@ -92,9 +90,7 @@ export async function addIncome(repo: Repo, income: IncomeInput): Promise<number
     amount,
     cleanText(income.notes),
   ]);
-  batch.push(auditStmt('create', 'income', ref, income));
-  const results = await repo.db.batch(batch.stmts);
-  return results[ref.$ref]!.lastInsertId;
+  return batch.insertAudited(repo.db, ref, { entity: 'income', details: income });
 }
 
 export function listIncomes(repo: Repo, period: Period = {}) {

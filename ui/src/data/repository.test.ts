@@ -1,7 +1,9 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { BrowserDb } from './browserDb';
 import { DomainError } from './domainError';
-import { auditStmt, FarmRepository, mapUniqueError, type AnimalInput } from './repository';
+import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
+import { joinFamilies } from './operations';
+import { FarmRepository, type AnimalInput } from './repository';
 import { settingsDefaults } from './rules';
 import { farmDb, rows } from '../test/farm';
 
@@ -175,6 +177,41 @@ describe('auditStmt', () => {
   ])('%s', async (_name, details, stored) => {
     await db.batch([auditStmt('create', 'animal', 4, details)]);
     expect(auditRows()).toEqual([{ action: 'create', entity: 'animal', entity_id: 4, details: stored }]);
+  });
+});
+
+describe('BatchBuilder.insertAudited', () => {
+  it.each([
+    ['audits a creation after the statements', { entity: 'zone', details: { name: 'Nord' } }, [['create', 'zone', 1, '{"name":"Nord"}']]],
+    ['audits under another action', { entity: 'zone', action: 'import' }, [['import', 'zone', 1, null]]],
+    ['writes no audit row for null', null, []],
+  ] as const)('%s and answers the new id', async (_name, audit, logged) => {
+    const batch = new BatchBuilder();
+    const zone = batch.add("INSERT INTO zones (name) VALUES ('Nord')");
+    batch.add('UPDATE zones SET notes = ? WHERE id = ?', ['n', zone]);
+    await expect(batch.insertAudited(db, zone, audit)).resolves.toBe(1);
+    expect(rows(db, 'SELECT id, name, notes FROM zones')).toEqual([{ id: 1, name: 'Nord', notes: 'n' }]);
+    expect(auditRows().map((r) => [r.action, r.entity, r.entity_id, r.details])).toEqual(logged);
+  });
+
+  it('fails with the domain error of a taken name and writes nothing', async () => {
+    db.raw.run("INSERT INTO zones (name) VALUES ('Nord')");
+    const batch = new BatchBuilder();
+    const zone = batch.add("INSERT INTO zones (name) VALUES ('Nord')");
+    await expect(batch.insertAudited(db, zone, { entity: 'zone' })).rejects.toEqual(new DomainError('name_taken'));
+    expect(rows(db, 'SELECT COUNT(*) AS n FROM zones')).toEqual([{ n: 1 }]);
+    expect(auditRows()).toEqual([]);
+  });
+});
+
+describe('joinFamilies', () => {
+  const a = { one: () => 1, two: () => 2 };
+  it('joins families with distinct names', () => {
+    expect(Object.keys(joinFamilies(a, { three: () => 3 }))).toEqual(['one', 'two', 'three']);
+  });
+
+  it('refuses a name that two families define', () => {
+    expect(() => joinFamilies(a, { three: () => 3 }, { two: () => 22 })).toThrow('repository operation two is defined twice');
   });
 });
 
