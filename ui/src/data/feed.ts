@@ -204,7 +204,8 @@ export async function listFeedTypes(repo: Repo, all: boolean = false, day?: stri
       const span = Math.min(30, Math.max(1, daysBetween(row.first_use_30, on) + 1));
       perDay = row.used_30 / span;
     }
-    const daysLeft = perDay > 0 ? Math.floor(row.stock / perDay) : null;
+    // Rounded down with the comparisons' tolerance: 0.3 kg at 0.1 kg a day is 3 days, not 2.
+    const daysLeft = perDay > 0 ? Math.floor(row.stock / perDay + QTY_EPSILON) : null;
     const minStock = row.min_stock ?? 0;
     return {
       ...row,
@@ -381,7 +382,9 @@ export async function countFeed(repo: Repo, count: FeedCount): Promise<number | 
  * Changes a type's rate. A start in the past ends the old rate at that start:
  * the old rate is booked up to it, never beyond, and the new one from it.
  * Days that the old rate had already booked past the start stay booked, and
- * the new rate starts after them.
+ * the new rate starts after them. Stopping the rate with a past start books
+ * the old rate up to that start too. The audit row names the start in both
+ * cases, since a stop leaves no date behind in the type.
  */
 export function setFeedRate(repo: Repo, rate: FeedRate): Promise<void> {
   return serialised(repo.db, async () => {
@@ -405,7 +408,7 @@ export function setFeedRate(repo: Repo, rate: FeedRate): Promise<void> {
         sql: 'UPDATE feed_types SET rate_qty = ?, rate_period = ?, auto_until = ? WHERE id = ?',
         params: [perPeriod, rate.period, since, rate.type_id],
       },
-      auditStmt('update', 'feed_rate', rate.type_id, { qty: perPeriod, period: rate.period, since }),
+      auditStmt('update', 'feed_rate', rate.type_id, { qty: perPeriod, period: rate.period, since: start }),
     ]);
     if (since !== null && since < today) await catchUp(repo, today);
   });

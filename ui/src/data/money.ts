@@ -118,9 +118,10 @@ export function byBreed(repo: Repo, period: Period = {}): Promise<BreedRow[]> {
     'SELECT a.breed, ' +
       "SUM(a.status = 'active') AS active, " +
       'COALESCE(SUM(s.n), 0) AS sold, ' +
-      "SUM(a.status = 'dead' AND a.status_date BETWEEN ? AND ?) AS dead, " +
+      // A dead animal without a status date makes its term NULL; COALESCE keeps a breed's sum at 0.
+      "COALESCE(SUM(a.status = 'dead' AND a.status_date BETWEEN ? AND ?), 0) AS dead, " +
       'COALESCE(SUM(s.total), 0) AS sales, ' +
-      "SUM(a.origin = 'purchased' AND a.entry_date BETWEEN ? AND ?) AS bought, " +
+      "COALESCE(SUM(a.origin = 'purchased' AND a.entry_date BETWEEN ? AND ?), 0) AS bought, " +
       "COALESCE(SUM(CASE WHEN a.origin = 'purchased' AND a.entry_date BETWEEN ? AND ? THEN a.purchase_price END), 0) AS purchases " +
       'FROM animals a LEFT JOIN (SELECT animal_id, COUNT(*) AS n, SUM(price) AS total FROM sales ' +
       'WHERE date BETWEEN ? AND ? GROUP BY animal_id) s ON s.animal_id = a.id ' +
