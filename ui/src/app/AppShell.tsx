@@ -10,10 +10,10 @@ import { FarmRepository } from '../data';
 import type { FarmSettings } from '../data/rules';
 import { FarmPicker } from '../farms/FarmPicker';
 import { farmRegistry } from '../farms/farmRegistry';
-import { syncErrorText } from '../sync/syncErrorText';
 import { syncFiles } from '../sync/syncFiles';
 import { AppContext, type AppContextValue } from './AppContext';
 import { brandName } from './i18n/brand';
+import { syncErrorText } from './i18n/syncErrorText';
 import { I18nContext } from './i18n/I18nContext';
 import { toLang, type Lang } from './i18n/messages';
 import { translator } from './i18n/translator';
@@ -169,7 +169,7 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
   if (!context) {
     return (
       <>
-        <FarmPicker lang={preLang} setLang={setPickerLang} onOpen={openFarm} />
+        <FarmPicker lang={preLang} setLang={setPickerLang} onOpen={openFarm} sync={syncFiles} />
         <Toasts items={toasts} />
       </>
     );

@@ -1,7 +1,7 @@
 // A Yes/No question in a native message box.
-import { askDialog } from './host';
+import { ask } from '../host/dialog';
 import { brandName } from './i18n/brand';
 
 export function confirmDialog(question: string): Promise<boolean> {
-  return askDialog(question, { title: brandName, kind: 'warning' });
+  return ask(question, { title: brandName, kind: 'warning' });
 }

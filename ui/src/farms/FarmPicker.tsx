@@ -5,10 +5,17 @@ import { useEffect, useState, type FormEvent } from 'react';
 import { brandName } from '../app/i18n/brand';
 import { langNames, otherLang, type Lang } from '../app/i18n/messages';
 import { translator } from '../app/i18n/translator';
+import { syncErrorText } from '../app/i18n/syncErrorText';
 import { FarmLogo } from '../app/widgets/FarmLogo';
-import { syncErrorText } from '../sync/syncErrorText';
-import { syncFiles } from '../sync/syncFiles';
+import type { SyncPeek } from '../host/invoke';
 import { farmRegistry, type FarmInfo } from './farmRegistry';
+
+/** The sync-file steps the picker needs; the shell passes the sync module's. */
+export interface PickerSync {
+  available(): boolean;
+  pickFile(): Promise<string | null>;
+  peek(path: string): Promise<SyncPeek>;
+}
 
 export interface FarmPickerProps {
   lang: Lang;
@@ -16,12 +23,12 @@ export interface FarmPickerProps {
   onOpen: (id: number, name?: string, syncPath?: string) => Promise<void>;
   /** Replaced by tests. */
   registry?: Pick<typeof farmRegistry, 'list' | 'add'>;
-  sync?: Pick<typeof syncFiles, 'available' | 'pickFile' | 'peek'>;
+  sync: PickerSync;
 }
 
 const messageOf = (error: unknown): string => (error instanceof Error ? error.message : String(error));
 
-export function FarmPicker({ lang, setLang, onOpen, registry = farmRegistry, sync = syncFiles }: FarmPickerProps) {
+export function FarmPicker({ lang, setLang, onOpen, registry = farmRegistry, sync }: FarmPickerProps) {
   const t = translator(lang);
   const [farms, setFarms] = useState<FarmInfo[] | null>(null);
   const [adding, setAdding] = useState(false);
