@@ -32,6 +32,9 @@ export default defineConfig({
     assetsInlineLimit: 0,
   },
   test: {
+    // A case waits on SQLite in WebAssembly; on a loaded machine the default
+    // five seconds cut off cases that are only slow, not stuck.
+    testTimeout: 30_000,
     projects: zones.map(({ zone, include }) => ({
       extends: true,
       test: {
