@@ -30,6 +30,11 @@ export interface MessageOptions {
   title?: string;
   kind?: MessageKind;
   buttons?: MessageButtons;
+  /**
+   * The page's language: the texts shown on the buttons, in their order, and
+   * a right-to-left box. The answer stays the button's own name ("Yes").
+   */
+  localized?: { labels: string[]; rtl: boolean };
 }
 
 /** The chosen path (paths when `multiple`), or null when cancelled. */
