@@ -2,10 +2,13 @@
 // a route without a page shows nothing.
 import type { ComponentType } from 'react';
 import type { PageKey } from './navigation';
+import { SyncPage } from './pages/sync/SyncPage';
 
 export interface PageProps {
   /** The record id of the route (the animal card, a lesson). */
   id?: number;
 }
 
-export const pages: Partial<Record<PageKey, ComponentType<PageProps>>> = {};
+export const pages: Partial<Record<PageKey, ComponentType<PageProps>>> = {
+  sync: SyncPage,
+};

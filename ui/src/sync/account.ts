@@ -56,3 +56,8 @@ export async function clearAccount(): Promise<void> {
     await tokenStore.clear();
   }
 }
+
+/** Where the token is kept now. */
+export async function tokenPlace(): Promise<TokenPlace> {
+  return (await tokenStore.get()).place;
+}
