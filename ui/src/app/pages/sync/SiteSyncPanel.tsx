@@ -110,6 +110,8 @@ export function SiteSyncPanel() {
       setPlace(signed.place);
       setFormOpen(false);
       setPassword('');
+      // The next sign-in after a sign-out is no sign-up.
+      setSignup(false);
     });
   };
 
