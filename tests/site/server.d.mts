@@ -38,6 +38,7 @@ export interface Site {
   base: string;
   knobs: SiteKnobs;
   log: SiteLogEntry[];
+  preflights: { path: string; origin: string | null; requestMethod: string | null; requestHeaders: string | null }[];
   addAccount(account: { name?: string; phone: string; password: string; city?: string }): string;
   addFarm(phone: string, name: string, options?: { data?: Buffer | null; rev?: number; stats?: unknown }): number;
   farm(id: number): SiteFarmRecord | undefined;

@@ -30,6 +30,7 @@ const ALLOWED_ORIGINS = [/^harvel:\/\/localhost$/, /^http:\/\/127\.0\.0\.1(:\d+)
  *  - errorCode: { code, status, match }, that error on requests whose "METHOD /path" starts with match
  *  - html502: match, a 502 with an HTML body
  *  - close: match, the connection closed without an answer
+ * Requests go to `log`, in order; CORS preflights to `preflights`.
  */
 export async function startSite({ port = 0 } = {}) {
   const state = { accounts: [], farms: [], ads: { ar: [], fr: [] }, uploads: new Map() };
@@ -37,6 +38,8 @@ export async function startSite({ port = 0 } = {}) {
     base: '',
     knobs: {},
     log: [],
+    /** CORS preflights, apart from the log of requests. */
+    preflights: [],
     state,
     authorised: 0,
     /** Adds an account directly; gives its token. */
@@ -62,6 +65,7 @@ export async function startSite({ port = 0 } = {}) {
       Object.assign(state, { accounts: [], farms: [], ads: { ar: [], fr: [] }, uploads: new Map() });
       site.knobs = {};
       site.log.length = 0;
+      site.preflights.length = 0;
       site.authorised = 0;
     },
     stop: () => new Promise((resolve) => server.close(resolve)),
@@ -130,6 +134,12 @@ async function handle(site, req, res) {
   const url = new URL(req.url, 'http://stand-in');
   const route = `${req.method} ${url.pathname}`;
   if (req.method === 'OPTIONS') {
+    site.preflights.push({
+      path: url.pathname,
+      origin: req.headers.origin ?? null,
+      requestMethod: req.headers['access-control-request-method'] ?? null,
+      requestHeaders: req.headers['access-control-request-headers'] ?? null,
+    });
     res.writeHead(204, {
       ...cors(req),
       'access-control-allow-methods': 'GET, POST, PUT',

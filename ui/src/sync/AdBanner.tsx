@@ -6,6 +6,19 @@ import type { Lang } from '../app/i18n/messages';
 import { adText, chooseAd, hideAd, httpUrl } from './adChoice';
 import { fetchAds, type Ad } from './siteApi';
 
+/**
+ * Opens the address in a new window the way a link with a target does: the
+ * desktop shell hands such a navigation to the system browser (a bare
+ * `window.open` would get no window at all there).
+ */
+function openInNewWindow(url: string): void {
+  const anchor = document.createElement('a');
+  anchor.href = url;
+  anchor.target = '_blank';
+  anchor.rel = 'noopener noreferrer';
+  anchor.click();
+}
+
 export function AdBanner({ lang }: { lang: Lang }) {
   const [ad, setAd] = useState<Ad | null>(null);
 
@@ -26,7 +39,7 @@ export function AdBanner({ lang }: { lang: Lang }) {
   const text = adText(ad.text);
   const btn = adText(ad.btn);
   const open = () => {
-    if (link) window.open(link, '_blank', 'noopener,noreferrer');
+    if (link) openInNewWindow(link);
   };
   const close = (event: MouseEvent) => {
     event.stopPropagation();

@@ -13,6 +13,7 @@ beforeEach(() => localStorage.clear());
 afterEach(() => {
   cleanup();
   vi.resetAllMocks();
+  vi.restoreAllMocks();
 });
 
 const ads = [{ id: 1 }, { id: 'b' }, { id: { x: 1 } }];
@@ -103,11 +104,14 @@ describe('AdBanner', () => {
   });
 
   it('closing does not open the link and hides the ad for the day', async () => {
-    const open = vi.spyOn(window, 'open').mockReturnValue(null);
+    const opened: string[][] = [];
+    const open = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      opened.push([this.href, this.target, this.rel]);
+    });
     site.fetchAds.mockResolvedValue([{ id: 9, text: 'Promo', link: 'https://x.example/p' }]);
     const { container } = render(<AdBanner lang="ar" />);
     (await screen.findByRole('link')).click();
-    expect(open).toHaveBeenCalledWith('https://x.example/p', '_blank', 'noopener,noreferrer');
+    expect(opened).toEqual([['https://x.example/p', '_blank', 'noopener noreferrer']]);
     screen.getByRole('button', { name: '✕' }).click();
     await vi.waitFor(() => expect(container.querySelector('.ad-banner')).toBeNull());
     expect(open).toHaveBeenCalledTimes(1);
