@@ -230,13 +230,30 @@ class Merger {
         layout.parkable.push_back(c);
     }
 
-    if (auto r = park_clash_values(table, layout, rows); !r) return r;
-    for (int pass = 1; pass <= 2; ++pass) {
-      for (const auto& row : rows)
-        if (auto r = merge_row(table, layout, row, pass == 1); !r) return r;
-      // Pass 1 writes every row it parked: clash tables have no required reference to skip one.
-      if (pass == 1 && !parked_.empty()) return err_text("a parked row was not written");
+    // Pass 1: the rows known here that the file changes, in file order.
+    std::vector<std::pair<const json*, Incoming>> updates;
+    for (const auto& row : rows) {
+      auto in = incoming(table, layout, row);
+      if (!in) return std::unexpected(in.error());
+      if (*in && (*in)->local && (*in)->time > (*in)->local->mtime) updates.emplace_back(&row, **in);
     }
+    if (auto r = park_clash_values(table, layout, updates); !r) return r;
+    std::unordered_set<std::int64_t> written;
+    for (auto& [row, in] : updates) {
+      if (!written.insert(in.local->rowid).second) {
+        // A second file row for one local row is weighed against what the first one wrote.
+        auto again = find_local_row_by_uid(table.name, *in.uid);
+        if (!again) return std::unexpected(again.error());
+        in.local = *again;
+      }
+      if (auto r = write_row(table, layout, *row, in); !r) return r;
+    }
+    // Every parked row was written: clash tables have no required reference to skip one.
+    if (!parked_.empty()) return err_text("a parked row was not written");
+
+    // Pass 2: the rows new here.
+    for (const auto& row : rows)
+      if (auto r = merge_new_row(table, layout, row); !r) return r;
     return {};
   }
 
@@ -247,7 +264,8 @@ class Merger {
   // other as itself followed by U+001F and the rowid: unique, and still counted
   // by the next animal code. Pass 1 replaces them all. Runs under the sync lock,
   // so the rows keep their mtime.
-  Result<void> park_clash_values(const SyncedTable& table, const Layout& layout, const json& rows) {
+  Result<void> park_clash_values(const SyncedTable& table, const Layout& layout,
+                                 const std::vector<std::pair<const json*, Incoming>>& updates) {
     parked_.clear();
     if (layout.parkable.empty()) return {};
     assert(std::none_of(table.refs.begin(), table.refs.end(), [](const RefColumn& r) { return r.required; }));
@@ -257,41 +275,42 @@ class Merger {
       text += (i ? ", " : "") + column + " = " + (layout.parkable[i].not_null ? column + " || char(31) || rowid" : "NULL");
     }
     text += " WHERE rowid = ?";
-    for (const auto& row : rows) {
-      auto in = incoming(table, layout, row);
-      if (!in) return std::unexpected(in.error());
-      if (!*in || !(*in)->local || (*in)->time <= (*in)->local->mtime) continue;
-      SqlValue rowid = (*in)->local->rowid;
-      if (!parked_.insert((*in)->local->rowid).second) continue;
+    for (const auto& [row, in] : updates) {
+      if (!parked_.insert(in.local->rowid).second) continue;
+      SqlValue rowid = in.local->rowid;
       auto w = sql_.run(text, {&rowid, 1});
       if (!w) return std::unexpected(w.error());
     }
     return {};
   }
 
-  Result<void> merge_row(const SyncedTable& table, const Layout& layout, const json& row, bool existing_pass) {
+  // A file row unknown here: deleted through its alias, matched by name, or added.
+  Result<void> merge_new_row(const SyncedTable& table, const Layout& layout, const json& row) {
     auto in = incoming(table, layout, row);
     if (!in) return std::unexpected(in.error());
-    if (!*in) return {};
-    auto item = [&](std::optional<std::size_t> at) -> const json* {
-      return at && *at < row.size() ? &row[*at] : nullptr;
-    };
+    if (!*in || (*in)->local) return {};
     const std::string& file_uid = *(*in)->uid;
-    std::int64_t file_time = (*in)->time;
-    std::optional<LocalRow> local = (*in)->local;
-    if (existing_pass != local.has_value()) return {};
-
-    if (!existing_pass && table.name_keyed) {
+    if (table.name_keyed) {
       // A name matched earlier, and deleted here since: the file's row is deleted too.
       auto alias = aliased_uid(table.name, file_uid);
       if (!alias) return std::unexpected(alias.error());
       if (*alias && tombstones_.contains(tomb_key(table.name, **alias))) return tombstone_alias(table.name, file_uid, **alias);
+      if (layout.name_at && *layout.name_at < row.size()) {
+        auto match = match_by_name(table.name, row[*layout.name_at], file_uid);
+        if (!match) return std::unexpected(match.error());
+        (*in)->local = *match;
+      }
     }
-    if (!existing_pass && table.name_keyed && item(layout.name_at)) {
-      auto match = match_by_name(table.name, *item(layout.name_at), file_uid);
-      if (!match) return std::unexpected(match.error());
-      local = *match;
-    }
+    return write_row(table, layout, row, **in);
+  }
+
+  // Writes the file row over `in.local` when the file's is strictly newer, or adds it.
+  Result<void> write_row(const SyncedTable& table, const Layout& layout, const json& row, const Incoming& in) {
+    auto item = [&](std::optional<std::size_t> at) -> const json* {
+      return at && *at < row.size() ? &row[*at] : nullptr;
+    };
+    std::int64_t file_time = in.time;
+    std::optional<LocalRow> local = in.local;
     if (local && file_time <= local->mtime) return {};
 
     // Values to write, column by column.
