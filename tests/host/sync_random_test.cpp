@@ -98,6 +98,23 @@ json rows_without_audit(sqlite3* db) {
   return dump["tables"];
 }
 
+// Each animal keeps the name of its newest edit unless it was deleted; no lock is left behind.
+void expect_newest_kept(sqlite3* a, sqlite3* b, const std::map<std::string, std::string>& newest,
+                        const std::set<std::string>& deleted, unsigned seed) {
+  for (const auto& [uid, name] : newest) {
+    auto row = test::query(a, "SELECT name FROM animals WHERE uid = '" + uid + "'");
+    if (deleted.contains(uid)) {
+      EXPECT_TRUE(row.empty()) << uid;
+    } else if (row.size() != 1u) {
+      ADD_FAILURE() << "seed " << seed << " lost " << uid;
+    } else {
+      EXPECT_EQ(row[0]["name"], name) << "seed " << seed;
+    }
+  }
+  EXPECT_EQ(test::count(a, "SELECT COUNT(*) FROM sync_lock"), 0);
+  EXPECT_EQ(test::count(b, "SELECT COUNT(*) FROM sync_lock"), 0);
+}
+
 TEST(SyncRandom, TwoCopiesConvergeWithoutLosingNewerEdits) {
   for (unsigned seed : {11u, 29u, 47u}) {
     Copy a, b;
@@ -118,17 +135,7 @@ TEST(SyncRandom, TwoCopiesConvergeWithoutLosingNewerEdits) {
     EXPECT_EQ(rows_without_audit(a.farm.db()), rows_without_audit(b.farm.db())) << "seed " << seed;
     EXPECT_GT(ex.newest().size(), 10u);
     EXPECT_GT(ex.deleted().size(), 3u);
-    for (const auto& [uid, name] : ex.newest()) {
-      auto row = test::query(a.farm.db(), "SELECT name FROM animals WHERE uid = '" + uid + "'");
-      if (ex.deleted().contains(uid)) {
-        EXPECT_TRUE(row.empty()) << uid;
-      } else {
-        ASSERT_EQ(row.size(), 1u) << "seed " << seed << " lost " << uid;
-        EXPECT_EQ(row[0]["name"], name) << "seed " << seed;
-      }
-    }
-    EXPECT_EQ(test::count(a.farm.db(), "SELECT COUNT(*) FROM sync_lock"), 0);
-    EXPECT_EQ(test::count(b.farm.db(), "SELECT COUNT(*) FROM sync_lock"), 0);
+    expect_newest_kept(a.farm.db(), b.farm.db(), ex.newest(), ex.deleted(), seed);
   }
 }
 
@@ -338,17 +345,7 @@ TEST(SyncRandom, ClashingCopiesWithSkewedClocksConverge) {
     EXPECT_GT(ex.code_renames(), 0) << "seed " << seed;
     EXPECT_GT(ex.other_renames(), 0) << "seed " << seed;
     EXPECT_GT(ex.newest().size(), 10u);
-    for (const auto& [uid, name] : ex.newest()) {
-      auto row = test::query(a.farm.db(), "SELECT name FROM animals WHERE uid = '" + uid + "'");
-      if (ex.deleted().contains(uid)) {
-        EXPECT_TRUE(row.empty()) << uid;
-      } else {
-        ASSERT_EQ(row.size(), 1u) << "seed " << seed << " lost " << uid;
-        EXPECT_EQ(row[0]["name"], name) << "seed " << seed;
-      }
-    }
-    EXPECT_EQ(test::count(a.farm.db(), "SELECT COUNT(*) FROM sync_lock"), 0);
-    EXPECT_EQ(test::count(b.farm.db(), "SELECT COUNT(*) FROM sync_lock"), 0);
+    expect_newest_kept(a.farm.db(), b.farm.db(), ex.newest(), ex.deleted(), seed);
   }
 }
 
