@@ -9,3 +9,7 @@ export interface PageProps {
 }
 
 export const pages: Partial<Record<PageKey, ComponentType<PageProps>>> = {};
+
+// Settings and training.
+import { SettingsPage } from './pages/settings/SettingsPage';
+pages.settings = SettingsPage;
