@@ -13,3 +13,5 @@ export const pages: Partial<Record<PageKey, ComponentType<PageProps>>> = {};
 // Settings and training.
 import { SettingsPage } from './pages/settings/SettingsPage';
 pages.settings = SettingsPage;
+import { TrainingPage } from './pages/lessons/TrainingPage';
+pages.training = TrainingPage;
