@@ -83,7 +83,9 @@ export function BackupCard() {
                 <tr key={entry.path}>
                   <td className="path">{entry.name}</td>
                   <td className="muted">{entry.location}</td>
-                  <td className="muted num">{sizeKb(entry.size)}</td>
+                  <td className="muted num">
+                    <bdi>{sizeKb(entry.size)}</bdi>
+                  </td>
                   <td>
                     <button type="button" className="btn small" disabled={busy} onClick={report(() => restore(entry.path))}>
                       {'↺ ' + t('restore')}
