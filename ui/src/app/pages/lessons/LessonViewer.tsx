@@ -190,7 +190,7 @@ export function LessonViewer({ id }: { id: number }) {
                   onClick={() => setIndex(i)}
                 />
               ))}
-              <span className="muted tr-pos">{`${at + 1} / ${count}`}</span>
+              <span className="muted tr-pos" dir="ltr">{`${at + 1} / ${count}`}</span>
             </div>
             <button type="button" className="btn primary" disabled={at === count - 1} onClick={() => setIndex(at + 1)}>
               {t('next') + (lang === 'ar' ? ' ←' : ' →')}
