@@ -1,36 +1,20 @@
 // The real window under Xvfb: a farm made through the picker and the setup
 // form, then a lesson presented in Arabic, with a screenshot.
 import assert from 'node:assert/strict';
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { newSession, startDriver } from './webdriver.mjs';
+import { output, startAppSession } from './appSession.mjs';
 
-const root = resolve(import.meta.dirname, '../..');
-const binary = process.env.HARVEL_APP ?? join(root, 'build/harvel-farm-automation');
-const output = join(root, 'test-output');
-
-let driver;
+let app;
 let session;
-let home;
 
 before(async () => {
-  home = mkdtempSync(join(tmpdir(), 'harvel-lesson-'));
-  for (const dir of ['data', 'state', 'cache']) mkdirSync(join(home, dir));
-  process.env.XDG_DATA_HOME = join(home, 'data');
-  process.env.XDG_STATE_HOME = join(home, 'state');
-  process.env.XDG_CACHE_HOME = join(home, 'cache');
-  process.env.MESA_SHADER_CACHE_DISABLE = 'true';
-  driver = await startDriver();
-  session = await newSession(driver.base, binary, ['--automation']);
+  app = await startAppSession('harvel-lesson-');
+  session = app.session;
 });
 
-after(async () => {
-  if (session) await session.end().catch(() => {});
-  await driver?.stop();
-  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
-});
+after(() => app?.stop());
 
 /** Waits until the expression in the page gives a true value; gives that value. */
 function waitFor(expression) {

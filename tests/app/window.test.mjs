@@ -2,42 +2,24 @@
 // renders the page, and a command answers through the invoke bridge.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { newSession, startDriver } from './webdriver.mjs';
+import { output, root, startAppSession } from './appSession.mjs';
 import { settle } from './settle.mjs';
 import { resize, restore, windowSize, windowState } from './x11.mjs';
 
 const TITLE = 'Harvel Farm';
 
-const root = resolve(import.meta.dirname, '../..');
-const binary = process.env.HARVEL_APP ?? join(root, 'build/harvel-farm-automation');
-const output = join(root, 'test-output');
-
-let driver;
+let app;
 let session;
-let home;
 
 before(async () => {
-  // Fresh per-user folders: the data folder and the web view's storage land here.
-  home = mkdtempSync(join(tmpdir(), 'harvel-app-'));
-  for (const dir of ['data', 'state', 'cache']) mkdirSync(join(home, dir));
-  process.env.XDG_DATA_HOME = join(home, 'data');
-  process.env.XDG_STATE_HOME = join(home, 'state');
-  process.env.XDG_CACHE_HOME = join(home, 'cache');
-  process.env.MESA_SHADER_CACHE_DISABLE = 'true';
-  driver = await startDriver();
-  session = await newSession(driver.base, binary, ['--automation']);
+  app = await startAppSession('harvel-app-');
+  session = app.session;
 });
 
-after(async () => {
-  if (session) await session.end().catch(() => {});
-  await driver?.stop();
-  // The web view's helper processes may still be finishing their cache writes.
-  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
-});
+after(() => app?.stop());
 
 async function waitFor(script) {
   return session.executeAsync(`

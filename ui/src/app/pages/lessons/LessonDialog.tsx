@@ -5,6 +5,7 @@ import { useI18n } from '../../i18n/I18nContext';
 import { useRun } from '../../useRun';
 import { Field } from '../../widgets/Field';
 import { Modal } from '../../widgets/Modal';
+import { DialogActions } from './DialogActions';
 import { DEFAULT_LESSON_ICON } from './shownLesson';
 
 export const lessonIconChoices = ['📘', '🐑', '🐏', '🌾', '💧', '🛡', '💉', '🏠', '🍼', '📈', '🌴', '🧰'] as const;
@@ -60,14 +61,7 @@ export function LessonDialog({ lesson, onClose, onSaved }: LessonDialogProps) {
             ))}
           </div>
         </div>
-        <div className="form-actions">
-          <button type="button" className="btn" onClick={onClose}>
-            {t('cancel')}
-          </button>
-          <button type="submit" className="btn primary" disabled={busy}>
-            {t('save')}
-          </button>
-        </div>
+        <DialogActions onCancel={onClose} busy={busy} />
       </form>
     </Modal>
   );

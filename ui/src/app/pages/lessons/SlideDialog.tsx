@@ -5,6 +5,7 @@ import { useI18n } from '../../i18n/I18nContext';
 import { useRun } from '../../useRun';
 import { Field } from '../../widgets/Field';
 import { Modal } from '../../widgets/Modal';
+import { DialogActions } from './DialogActions';
 import { PhotoInput } from '../../widgets/PhotoInput';
 import { LessonArt, lessonArtNames } from './LessonArt';
 import type { ShownSlide } from './shownLesson';
@@ -81,14 +82,7 @@ export function SlideDialog({ lessonId, slide, onClose, onSaved }: SlideDialogPr
             </div>
           </div>
         </div>
-        <div className="form-actions">
-          <button type="button" className="btn" onClick={onClose}>
-            {t('cancel')}
-          </button>
-          <button type="submit" className="btn primary" disabled={busy}>
-            {t('save')}
-          </button>
-        </div>
+        <DialogActions onCancel={onClose} busy={busy} />
       </form>
     </Modal>
   );
