@@ -15,7 +15,7 @@ import './backup.css';
 
 export function BackupCard() {
   const { repo, toast, reloadSettings } = useApp();
-  const { t } = useI18n();
+  const { lang, t } = useI18n();
   const { run, busy } = useRun();
   const [paths, reloadPaths, pathsError] = useLoad(() => backupService.paths());
   const [list, reloadList, listError] = useLoad(() => backupService.list());
@@ -26,7 +26,7 @@ export function BackupCard() {
       message = await backupService.backupNow();
     }, null);
     if (!done) return;
-    const failed = externalFailedText(message, t);
+    const failed = externalFailedText(message, lang);
     toast(failed ?? t('saved'), failed === null ? 'ok' : 'err');
   };
 

@@ -58,7 +58,7 @@ export function ExternalFolderReminder({ lang, toast }: ExternalFolderReminderPr
     close();
     // Say the backups go to the folder only once a copy has reached it.
     try {
-      const failed = externalFailedText(await backupService.backupNow(), t);
+      const failed = externalFailedText(await backupService.backupNow(), lang);
       toast(failed ?? text('extDone'), failed === null ? 'ok' : 'err');
     } catch (error) {
       toast(errorText(error, t), 'err');

@@ -1,5 +1,4 @@
 import { describe, expect, it } from 'vitest';
-import { translator } from '../app/i18n/translator';
 import { externalFailedText } from './backupOutcome';
 import { externalFailure } from './backupService';
 import { sizeKb } from './backupSize';
@@ -43,11 +42,10 @@ describe('the outcome of backup_now', () => {
   });
 
   it('names the reason in the error toast, as typed', () => {
-    const t = translator('fr');
-    expect(externalFailedText('/b/x.db (external failed: No space $& left)', t)).toBe(
+    expect(externalFailedText('/b/x.db (external failed: No space $& left)', 'fr')).toBe(
       'Sauvegarde faite dans le dossier des sauvegardes, mais la copie vers le dossier externe a échoué : No space $& left',
     );
-    expect(externalFailedText('/b/x.db + external', t)).toBeNull();
+    expect(externalFailedText('/b/x.db + external', 'ar')).toBeNull();
   });
 });
 

@@ -482,6 +482,4 @@ export const ar: Record<MessageKey, string> = {
   syncErr_UPDATE_APP: 'الملف من نسخة أحدث: حدّث البرنامج في هذا الجهاز.',
   syncErr_UPDATE_OTHER: 'الملف من نسخة أقدم: حدّث الجهاز الآخر ثم صدّر الملف من جديد.',
   syncErr_OTHER_FARM: 'هذا الملف من ضيعة أخرى.',
-  // Settings, backups and training (added together)
-  backupExternalFailed: 'تم حفظ النسخة في مجلد النسخ، لكن نسخها إلى المجلد الخارجي فشل: {reason}',
 };

@@ -489,9 +489,6 @@ export const fr = {
   syncErr_UPDATE_OTHER:
     "Le fichier vient d'une version plus ancienne : mettez à jour l'autre appareil puis exportez à nouveau.",
   syncErr_OTHER_FARM: "Ce fichier vient d'une autre ferme.",
-  // Settings, backups and training (added together)
-  backupExternalFailed:
-    'Sauvegarde faite dans le dossier des sauvegardes, mais la copie vers le dossier externe a échoué : {reason}',
 } as const;
 
 export type MessageKey = keyof typeof fr;
