@@ -45,6 +45,8 @@ before(async () => {
 after(() => browser?.stop());
 
 const position = (page) => page.locator('.tr-pos').textContent();
+/** Waits until the viewer shows the position "i / n". */
+const at = (page, text) => page.waitForFunction((want) => document.querySelector('.tr-pos')?.textContent === want, text);
 const title = (page) => page.locator('.tr-text h2').textContent();
 
 for (const lang of ['ar', 'fr']) {
@@ -64,9 +66,9 @@ for (const lang of ['ar', 'fr']) {
       assert.equal(await page.getByText(w.noCourses).count(), 1);
 
       await cards.first().click();
-      assert.equal(await position(page), '1 / 9');
+      await at(page, '1 / 9');
       const firstTitle = await title(page);
-      for (const [key, at] of [
+      for (const [key, where] of [
         [w.forward, '2 / 9'],
         [w.forward, '3 / 9'],
         [w.backward, '2 / 9'],
@@ -76,11 +78,11 @@ for (const lang of ['ar', 'fr']) {
         ['End', '1 / 9'],
       ]) {
         await page.keyboard.press(key);
-        assert.equal(await position(page), at, key);
+        await at(page, where);
       }
       // The sources close the lesson, as text to select.
       await page.locator('.tr-dots button').last().click();
-      assert.equal(await position(page), '9 / 9');
+      await at(page, '9 / 9');
       assert.ok((await page.locator('.tr-sources li').count()) === 4);
       assert.equal(await page.locator('.tr-sources a').count(), 0);
       await page.keyboard.press(w.forward);
@@ -97,7 +99,7 @@ for (const lang of ['ar', 'fr']) {
       await page.getByRole('button', { name: w.copy }).click();
       await page.getByRole('button', { name: w.addSlide }).waitFor();
       // The copy has the lesson's eight slides, without the sources.
-      assert.equal(await position(page), '1 / 8');
+      await at(page, '1 / 8');
       assert.equal(await title(page), firstTitle);
 
       await page.getByRole('button', { name: w.addSlide }).click();
@@ -107,12 +109,12 @@ for (const lang of ['ar', 'fr']) {
       await dialog.getByRole('button', { name: 'water', exact: true }).click();
       await dialog.getByRole('button', { name: w.save, exact: true }).click();
       await dialog.waitFor({ state: 'detached' });
-      await page.waitForFunction(() => document.querySelector('.tr-pos')?.textContent === '9 / 9');
+      await at(page, '9 / 9');
       assert.equal(await title(page), 'Abreuvoir');
       assert.equal(await page.locator('.tr-slide svg').getAttribute('data-art'), 'water');
 
       await page.getByRole('button', { name: w.moveUp }).click();
-      await page.waitForFunction(() => document.querySelector('.tr-pos')?.textContent === '8 / 9');
+      await at(page, '8 / 9');
       await page.locator('.tr-text h2', { hasText: 'Abreuvoir' }).waitFor();
       await page.keyboard.press(w.forward);
       assert.notEqual(await title(page), 'Abreuvoir');
@@ -120,7 +122,7 @@ for (const lang of ['ar', 'fr']) {
 
       await host.queueDialogAnswers(['Yes']);
       await page.getByRole('button', { name: w.del }).click();
-      await page.waitForFunction(() => document.querySelector('.tr-pos')?.textContent === '8 / 8');
+      await at(page, '8 / 8');
       assert.notEqual(await title(page), 'Abreuvoir');
 
       await host.queueDialogAnswers(['Yes']);

@@ -179,17 +179,19 @@ export function LessonViewer({ id }: { id: number }) {
             <button type="button" className="btn" disabled={at === 0} onClick={() => setIndex(at - 1)}>
               {(lang === 'ar' ? '→ ' : '← ') + t('prev')}
             </button>
-            <div className="tr-dots">
-              {shown.slides.map((_, i) => (
-                <button
-                  key={i}
-                  type="button"
-                  className={i === at ? 'on' : i < at ? 'done' : undefined}
-                  aria-label={`${i + 1}`}
-                  aria-current={i === at ? 'step' : undefined}
-                  onClick={() => setIndex(i)}
-                />
-              ))}
+            <div className="tr-middle">
+              <div className="tr-dots">
+                {shown.slides.map((_, i) => (
+                  <button
+                    key={i}
+                    type="button"
+                    className={i === at ? 'on' : i < at ? 'done' : undefined}
+                    aria-label={`${i + 1}`}
+                    aria-current={i === at ? 'step' : undefined}
+                    onClick={() => setIndex(i)}
+                  />
+                ))}
+              </div>
               <span className="muted tr-pos" dir="ltr">{`${at + 1} / ${count}`}</span>
             </div>
             <button type="button" className="btn primary" disabled={at === count - 1} onClick={() => setIndex(at + 1)}>
