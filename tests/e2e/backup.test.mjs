@@ -91,6 +91,10 @@ for (const lang of ['ar', 'fr']) {
       await page.getByLabel(w.farmName).fill('Nom changé');
       await page.locator('form').filter({ has: page.getByLabel(w.farmName) }).getByRole('button', { name: w.save, exact: true }).click();
       await page.locator('aside.sidebar', { hasText: 'Nom changé' }).waitFor();
+      const breeds = page.locator('.card', { has: page.locator('.breed-row') });
+      await breeds.locator('.breed-row input').first().fill('Sardi Atlas');
+      await breeds.getByRole('button', { name: w.save, exact: true }).click();
+      await page.waitForFunction(() => [...document.querySelectorAll('.breed-row input')].some((i) => i.value === 'Sardi Atlas'));
       // Declining the question changes nothing.
       await host.queueDialogAnswers(['No']);
       await card.getByRole('button', { name: w.restore }).first().click();
@@ -100,6 +104,9 @@ for (const lang of ['ar', 'fr']) {
       await page.locator('.toast', { hasText: w.restored }).waitFor();
       await page.locator('aside.sidebar', { hasText: 'Ferme Sauvegarde' }).waitFor();
       assert.equal(await page.getByLabel(w.farmName).inputValue(), 'Ferme Sauvegarde');
+      // The breed list comes back too, and there is nothing left to save.
+      await page.waitForFunction(() => document.querySelector('.breed-row input')?.value === 'Sardi');
+      assert.equal(await breeds.getByRole('button', { name: w.save, exact: true }).isDisabled(), true);
       // The restored farm is at the schema this program reads.
       const [{ version }] = await hostSql(host, 'db_select', { sql: 'SELECT version FROM schema_version', params: [] });
       assert.equal(version, schema);

@@ -1,5 +1,5 @@
 // The farm's breed list, with renames that follow onto the animals.
-import { useState, type FormEvent } from 'react';
+import { useEffect, useState, type FormEvent } from 'react';
 import { breedList } from '../../../data/rules';
 import { useApp } from '../../AppContext';
 import { breedNamesAr } from '../../i18n/brand';
@@ -13,8 +13,19 @@ export function BreedsCard() {
   const { lang, t } = useI18n();
   const { run, busy } = useRun();
   const saved = breedList(settings);
-  const [rows, setRows] = useState<BreedRow[]>(() => rowsOf(saved));
+  const [rows, setRowsState] = useState<BreedRow[]>(() => rowsOf(saved));
+  const [touched, setTouched] = useState(false);
   const [newName, setNewName] = useState('');
+
+  // Untouched, the rows follow the list saved elsewhere (a restore brings back another list).
+  useEffect(() => {
+    if (!touched) setRowsState(rowsOf(breedList({ breeds: settings.breeds })));
+  }, [settings.breeds, touched]);
+
+  const setRows = (change: (list: BreedRow[]) => BreedRow[]) => {
+    setTouched(true);
+    setRowsState(change);
+  };
 
   const edit = (index: number, to: string) => setRows((list) => list.map((row, i) => (i === index ? { ...row, to } : row)));
 
@@ -33,7 +44,8 @@ export function BreedsCard() {
       );
       await reloadSettings();
       // The repository drops blanks and repeats: show the list it kept.
-      setRows(rowsOf(breedList(await repo.getSettings())));
+      setRowsState(rowsOf(breedList(await repo.getSettings())));
+      setTouched(false);
     });
 
   return (
