@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "devhost/dialog_queue.h"
+#include "lib/bounded_json.h"
 #include "lib/run_event.h"
 #include "lib/startup.h"
 #include "shell/embedded_files.h"
@@ -130,9 +131,9 @@ int main(int argc, char** argv) {
     auto r = to_request(req);
     if (r.headers.contains("origin") && r.headers["origin"] != gate.own_origin)
       return send(res, refusal("foreign origin refused"));
-    auto answers = nlohmann::json::parse(req.body, nullptr, false);
-    if (!answers.is_array()) return send(res, to_http(Reply::error("expected a JSON array of answers")));
-    dialogs.push(answers);
+    auto answers = parse_json_bounded(req.body, {});
+    if (!answers || !answers->is_array()) return send(res, to_http(Reply::error("expected a JSON array of answers")));
+    dialogs.push(*answers);
     send(res, to_http(Reply::json_text("null")));
   });
   server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {

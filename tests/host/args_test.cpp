@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "lib/command_table.h"
 #include "lib/startup.h"
 #include "test_support.h"
@@ -171,6 +174,25 @@ TEST(CommandTable, CommandsWithoutArgumentsTakeAnyPayload) {
   EXPECT_EQ(handle_request(test::raw_request("list_farms", "\x1f\x8b"), **state), Reply::json_text("[]"));
   EXPECT_EQ(handle_request(json_request("list_farms", R"~({"id":1,"name":"x"})~"), **state), Reply::json_text("[]"));
   EXPECT_EQ(handle_request(json_request("list_farms", "[1]"), **state), Reply::json_text("[]"));
+}
+
+TEST(CommandTable, AFailureInsideACommandIsItsErrorReply) {
+  test::TempDir tmp;
+  auto state = create_app_state(tmp.path());
+  ASSERT_TRUE(state);
+  struct Case {
+    CommandFn run;
+    Reply reply;
+  };
+  const Case cases[] = {
+      {[](AppState&, const Request&) -> Reply { throw std::bad_alloc(); }, Reply::error("out of memory")},
+      {[](AppState&, const Request&) -> Reply { throw std::runtime_error("disk on fire"); },
+       Reply::error("disk on fire")},
+      {[](AppState&, const Request&) -> Reply { throw 42; }, Reply::error("unknown failure")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run_command(c.run, **state, json_request("x")), c.reply);
+  // The host goes on answering.
+  EXPECT_EQ(handle_request(json_request("list_farms"), **state), Reply::json_text("[]"));
 }
 
 }  // namespace

@@ -66,8 +66,7 @@ void serve_file(WebKitURISchemeRequest* request, const SchemeServer& server, std
   finish(request, {200, std::string(content_type_for(file->path)), std::move(*bytes)});
 }
 
-void on_request(WebKitURISchemeRequest* request, gpointer data) {
-  auto* server = static_cast<SchemeServer*>(data);
+void serve_request(WebKitURISchemeRequest* request, SchemeServer* server) {
   std::string uri = webkit_uri_scheme_request_get_uri(request);
   if (!uri.starts_with(std::string(kOrigin) + "/"))
     return finish(request, {404, "text/plain; charset=utf-8", "not found"});
@@ -83,6 +82,18 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
     finish(request, out);
     g_object_unref(request);
   });
+}
+
+// No exception may cross into WebKit: a failure before the bridge took the
+// request (reading its body, serving a file) is answered here.
+void on_request(WebKitURISchemeRequest* request, gpointer data) {
+  try {
+    serve_request(request, static_cast<SchemeServer*>(data));
+  } catch (const std::exception& e) {
+    finish(request, {500, "text/plain; charset=utf-8", e.what()});
+  } catch (...) {
+    finish(request, {500, "text/plain; charset=utf-8", "unknown failure"});
+  }
 }
 
 }  // namespace
