@@ -48,6 +48,9 @@ Reply cmd_get_paths(AppState& state, const Request&) {
 Reply cmd_set_external_dir(AppState& state, const Request& req) {
   auto dir = Args(req, "set_external_dir").optional_text("dir");
   if (!dir) return Reply::error(dir.error());
+  if (*dir) {
+    if (auto checked = checked_local_path(**dir); !checked) return Reply::error(checked.error());
+  }
   if (auto saved = save_backup_settings(state.settings_path, *dir); !saved) return Reply::error(saved.error());
   return Reply::json_text("null");
 }

@@ -17,11 +17,17 @@
 
 namespace harvel {
 
+inline constexpr const char* kNulInPath = "path contains a NUL character";
+
+// `text` as a local path; refused when it holds a NUL (the system would cut it
+// short there) or is not absolute (dialogs always give absolute paths).
+Result<std::filesystem::path> checked_local_path(std::string_view text);
+
 // A path argument: a URL when it has a scheme of two or more letters, else a plain path.
 struct FilePath {
   std::string text;
   bool is_url = false;
-  // The local file it names; a URL other than "file:" is refused.
+  // The local file it names, checked as by `checked_local_path`; a URL other than "file:" is refused.
   Result<std::filesystem::path> local_path() const;
 };
 

@@ -111,18 +111,27 @@ TEST(Args, StatementListTakesObjectsOrPairs) {
 }
 
 TEST(Args, FilePathIsAUrlOnlyWithALongScheme) {
+  using namespace std::string_literals;
   struct Case {
-    const char* text;
+    std::string text;
     bool url;
-    const char* local;  // nullptr: refused
+    const char* local;  // nullptr: refused with `error`
+    const char* error = nullptr;
   };
   const Case cases[] = {
       {"/home/u/farm.morvasync", false, "/home/u/farm.morvasync"},
-      {"C:\\farm.morvasync", false, "C:\\farm.morvasync"},
+      // A drive letter is no scheme; on this system the path is relative, so refused.
+      {"C:\\farm.morvasync", false, nullptr, "path is not absolute: C:\\farm.morvasync"},
       {"file:///home/u/my%20farm.morvasync", true, "/home/u/my farm.morvasync"},
       {"file://localhost/tmp/a", true, "/tmp/a"},
-      {"https://example.com/a", true, nullptr},
-      {"file:///tmp/%FF", true, nullptr},
+      {"https://example.com/a", true, nullptr, "unsupported URL scheme in https://example.com/a"},
+      {"file:///tmp/%FF", true, nullptr, "path contains invalid UTF-8 characters"},
+      // A NUL would cut the path short at the system call: /etc/hostname was read.
+      {"/etc/hostname\0.morvasync"s, false, nullptr, "path contains a NUL character"},
+      {"file:///etc/hostname%00.morvasync", true, nullptr, "path contains a NUL character"},
+      {"farm.morvasync", false, nullptr, "path is not absolute: farm.morvasync"},
+      {"file:farm.morvasync", true, nullptr, "path is not absolute: farm.morvasync"},
+      {"", false, nullptr, "path is not absolute: "},
   };
   for (const auto& c : cases) {
     auto fp = parse_file_path(c.text);
@@ -132,10 +141,10 @@ TEST(Args, FilePathIsAUrlOnlyWithALongScheme) {
       ASSERT_TRUE(local) << c.text;
       EXPECT_EQ(local->string(), c.local);
     } else {
-      EXPECT_FALSE(local) << c.text;
+      ASSERT_FALSE(local) << c.text;
+      EXPECT_EQ(local.error(), c.error) << c.text;
     }
   }
-  EXPECT_EQ(parse_file_path("file:///tmp/%FF").local_path().error(), "path contains invalid UTF-8 characters");
 }
 
 TEST(CommandTable, LooksNamesUpExactly) {

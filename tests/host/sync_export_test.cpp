@@ -153,7 +153,7 @@ TEST(SyncExportNoFarm, RepliesDatabaseNotOpen) {
   test::TempDir dir;
   AppState state(dir.path());
   EXPECT_EQ(handle_request(test::raw_request("sync_export_bytes", ""), state), Reply::error("database not open"));
-  EXPECT_EQ(handle_request(test::json_request("sync_export", R"({"path":"x"})"), state),
+  EXPECT_EQ(handle_request(test::json_request("sync_export", nlohmann::json{{"path", (dir / "x").string()}}.dump()), state),
             Reply::error("database not open"));
   EXPECT_EQ(handle_request(test::json_request("sync_export", "{}"), state),
             Reply::error("invalid args `path` for command `sync_export`: command sync_export missing required key path"));
