@@ -114,7 +114,7 @@ constexpr Command kCommands[] = {
 Result<std::string> read_file_bytes(const FilePath& path) {
   auto local = path.local_path();
   if (!local) return std::unexpected(local.error());
-  return read_file(*local);
+  return read_sync_file(*local);
 }
 
 Result<std::string> sync_export_bytes(AppState& state) {
