@@ -61,7 +61,7 @@ class SyncExport : public ::testing::Test {
     return out;
   }
 
-  test::OpenFarm farm_;
+  test::FarmFolder farm_;
 };
 
 TEST_F(SyncExport, DocumentCarriesTheFarmFieldByField) {
@@ -160,7 +160,7 @@ TEST(SyncExportNoFarm, RepliesDatabaseNotOpen) {
 }
 
 TEST(SyncExportEmpty, EmptyFarmExportsEveryTableWithNoRows) {
-  test::OpenFarm farm;
+  test::FarmFolder farm;
   auto doc = build_sync_document(farm.db());
   ASSERT_TRUE(doc) << doc.error();
   EXPECT_EQ((*doc)["animals"], 0);

@@ -48,7 +48,7 @@ class SyncImport : public ::testing::Test {
     return call(test::json_request("sync_import", json{{"path", path.string()}, {"force", force}}.dump()));
   }
 
-  test::OpenFarm farm_;
+  test::FarmFolder farm_;
 };
 
 TEST_F(SyncImport, BadFilesAreRefusedWithTheirCodeAndChangeNothing) {

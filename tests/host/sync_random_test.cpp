@@ -15,7 +15,7 @@ namespace {
 using nlohmann::json;
 
 struct Copy {
-  test::OpenFarm farm;
+  test::FarmFolder farm;
   std::string prefix;  // own code range, so no code ever clashes
   int next_code = 0;
 };
