@@ -9,6 +9,7 @@
 
 #include "lib/bounded_json.h"
 #include "lib/command_table.h"
+#include "shell/token_store.h"
 
 namespace harvel {
 namespace {
@@ -126,6 +127,7 @@ void serve(const HttpRequest& request, const IpcGate& gate, AppState& state, Dia
     dialogs.show(*kind, call.args, [done](Reply reply) { done(to_http(reply)); });
     return;
   }
+  if (auto reply = serve_token_command(call, token_store())) return done(to_http(*reply));
   done(to_http(handle_request(call, state)));
 }
 

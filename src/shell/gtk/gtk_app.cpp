@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shell/gtk/gtk_parts.h"
+#include "shell/gtk/secret_store.h"
 #include "shell/shell.h"
 
 // The window icon, a PNG compiled in from icons/.
@@ -98,6 +99,7 @@ class GtkShellApp final : public ShellApp {
                                          automation_ ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
     gtk::keep_navigation_inside(view_, window_);
+    gtk::take_back_button(view_);
     dialogs_ = automation_ ? gtk::cancelled_dialogs() : gtk::native_dialogs(window_);
     server_.dialogs = dialogs_.get();
     // The page closing itself (or the driver ending its session) closes the window.
@@ -168,6 +170,7 @@ Result<std::unique_ptr<ShellApp>> build_shell_app(ShellContext context, ShellHoo
   for (int i = 1; i < argc; ++i) automation = automation || std::string(argv[i]) == "--automation";
 #endif
   if (!gtk_init_check(&argc, &argv)) return err_text("cannot open the display");
+  install_token_store(with_memory_fallback(gtk::secret_token_store()));
   auto app = std::make_unique<GtkShellApp>(std::move(context), std::move(hooks), automation);
   app->build();
   return std::unique_ptr<ShellApp>(std::move(app));

@@ -1,9 +1,11 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { BrowserDb } from './browserDb';
-import { farmDb, rawRows } from '../test/db';
+import { farmDb, rows } from '../test/farm';
 
 let db: BrowserDb;
 let before: number;
+/** 2100-01-01: a time written by a copy whose clock runs far ahead. */
+const FUTURE = 4_102_444_800_000;
 
 beforeEach(async () => {
   db = await farmDb();
@@ -20,7 +22,7 @@ function animal(id: number, columns = '', values = ''): string {
 }
 
 function row(sql: string): Record<string, unknown> {
-  return rawRows(db, sql)[0] ?? {};
+  return rows(db, sql)[0] ?? {};
 }
 
 describe('sync triggers on a synced table', () => {
@@ -34,6 +36,8 @@ describe('sync triggers on a synced table', () => {
     ['update writing the same mtime', [animal(1, ', uid, mtime', ", 'abc', 5"), 'UPDATE animals SET mtime = 5'], false, { uid: 'abc', mtime: 'now' }],
     ['update of a column, locked', [animal(1, ', uid, mtime', ", 'abc', 5"), "UPDATE animals SET name = 'Zina'"], true, { uid: 'abc', mtime: 5 }],
     ['update writing a new mtime, locked', [animal(1, ', uid, mtime', ", 'abc', 5"), 'UPDATE animals SET mtime = 9'], true, { uid: 'abc', mtime: 9 }],
+    ['update of a row stamped in the future', [animal(1, ', uid, mtime', `, 'abc', ${FUTURE}`), "UPDATE animals SET name = 'Zina'"], false, { uid: 'abc', mtime: FUTURE + 1 }],
+    ['update of a row stamped in the future, locked', [animal(1, ', uid, mtime', `, 'abc', ${FUTURE}`), "UPDATE animals SET name = 'Zina'"], true, { uid: 'abc', mtime: FUTURE }],
   ])('%s', async (_name, statements, locked, expected) => {
     if (locked) await db.execute('INSERT INTO sync_lock (k) VALUES (1)');
     for (const sql of statements) await db.execute(sql);
@@ -46,7 +50,7 @@ describe('sync triggers on a synced table', () => {
 
   it('gives every row of one insert its own uid', async () => {
     await db.execute("INSERT INTO zones (name) VALUES ('A'), ('B'), ('C')");
-    const uids = rawRows(db, 'SELECT uid FROM zones').map((r) => r.uid);
+    const uids = rows(db, 'SELECT uid FROM zones').map((r) => r.uid);
     expect(new Set(uids).size).toBe(3);
   });
 
@@ -63,7 +67,7 @@ describe('tombstones', () => {
     const weightUid = row('SELECT uid FROM weights').uid;
     const animalUid = row('SELECT uid FROM animals').uid;
     await db.execute('DELETE FROM animals WHERE id = 1');
-    const stones = rawRows(db, 'SELECT tbl, uid, mtime FROM sync_tombstones ORDER BY rowid');
+    const stones = rows(db, 'SELECT tbl, uid, mtime FROM sync_tombstones ORDER BY rowid');
     expect(stones.map((s) => [s.tbl, s.uid])).toEqual([
       ['weights', weightUid],
       ['animals', animalUid],
@@ -77,7 +81,7 @@ describe('tombstones', () => {
     await db.execute('UPDATE sync_tombstones SET mtime = 1');
     await db.execute(animal(1, ', uid', ", 'abc'"));
     await db.execute('DELETE FROM animals');
-    const stones = rawRows(db, 'SELECT tbl, uid, mtime FROM sync_tombstones');
+    const stones = rows(db, 'SELECT tbl, uid, mtime FROM sync_tombstones');
     expect(stones).toHaveLength(1);
     expect(isNow(stones[0]?.mtime)).toBe(true);
   });
@@ -88,7 +92,7 @@ describe('tombstones', () => {
     await db.execute('INSERT INTO sync_lock (k) VALUES (1)');
     await db.execute('DELETE FROM animals');
     await db.execute('DELETE FROM settings');
-    expect(rawRows(db, 'SELECT tbl FROM sync_tombstones')).toEqual([{ tbl: 'animals' }]);
+    expect(rows(db, 'SELECT tbl FROM sync_tombstones')).toEqual([{ tbl: 'animals' }]);
   });
 
   it('leaves lastInsertId and batch references to the statement that inserted', async () => {
@@ -112,6 +116,7 @@ describe('sync triggers on settings', () => {
     ['insert with mtime', ["INSERT INTO settings (key, value, mtime) VALUES ('lang', 'fr', 5)"], false, 5],
     ['update', ["INSERT INTO settings (key, value, mtime) VALUES ('lang', 'fr', 5)", "UPDATE settings SET value = 'ar'"], false, 'now'],
     ['update, locked', ["INSERT INTO settings (key, value, mtime) VALUES ('lang', 'fr', 5)", "UPDATE settings SET value = 'ar'"], true, 5],
+    ['update of a setting stamped in the future', [`INSERT INTO settings (key, value, mtime) VALUES ('lang', 'fr', ${FUTURE})`, "UPDATE settings SET value = 'ar'"], false, FUTURE + 1],
     [
       'upsert of an existing key',
       [
