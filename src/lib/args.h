@@ -35,7 +35,8 @@ FilePath parse_file_path(std::string text);
 
 class Args {
  public:
-  Args(const Request& request, std::string_view command) : request_(request), command_(command) {}
+  // The arguments of `request`; errors name the command the request names.
+  explicit Args(const Request& request) : request_(request), command_(request.name) {}
 
   Result<std::string> text(std::string_view key) const;
   Result<std::optional<std::string>> optional_text(std::string_view key) const;

@@ -41,7 +41,7 @@ TEST(Args, UnsignedIntegerAcceptsOnlyWholeNumbersInRange) {
   };
   for (const auto& c : cases) {
     auto req = json_request("cmd", c.json);
-    auto got = Args(req, "cmd").u32("id");
+    auto got = Args(req).u32("id");
     if (c.value) {
       ASSERT_TRUE(got) << c.json << ": " << got.error();
       EXPECT_EQ(*got, *c.value);
@@ -54,7 +54,7 @@ TEST(Args, UnsignedIntegerAcceptsOnlyWholeNumbersInRange) {
 
 TEST(Args, EachKindRefusesOtherValues) {
   auto req = json_request("cmd", R"~({"s":"x","n":5,"nul":null,"b":false,"a":[1],"o":{"k":1}})~");
-  Args args(req, "cmd");
+  Args args(req);
   EXPECT_EQ(*args.text("s"), "x");
   EXPECT_EQ(args.text("n").error(), arg_error("n", "invalid type: integer `5`, expected a string"));
   EXPECT_EQ(args.text("nul").error(), arg_error("nul", "invalid type: null, expected a string"));
@@ -75,15 +75,15 @@ TEST(Args, EachKindRefusesOtherValues) {
 
 TEST(Args, RawBytesPayloadIsRefusedForNamedArguments) {
   auto req = test::raw_request("cmd", "\x1f\x8b");
-  EXPECT_EQ(Args(req, "cmd").text("path").error(),
+  EXPECT_EQ(Args(req).text("path").error(),
             arg_error("path", "command cmd expected a value for key path but the IPC call used a bytes payload"));
-  EXPECT_EQ(Args(req, "cmd").optional_text("dir").error(),
+  EXPECT_EQ(Args(req).optional_text("dir").error(),
             arg_error("dir", "command cmd expected a value for key dir but the IPC call used a bytes payload"));
 }
 
 TEST(Args, StatementListTakesObjectsOrPairs) {
   auto ok = json_request("cmd", R"~({"stmts":[{"sql":"a","params":[1],"extra":0},["b",[]]]})~");
-  auto stmts = Args(ok, "cmd").statements("stmts");
+  auto stmts = Args(ok).statements("stmts");
   ASSERT_TRUE(stmts) << stmts.error();
   ASSERT_EQ(stmts->size(), 2u);
   EXPECT_EQ((*stmts)[0].sql, "a");
@@ -104,7 +104,7 @@ TEST(Args, StatementListTakesObjectsOrPairs) {
   };
   for (const auto& c : bad) {
     auto req = json_request("cmd", c.json);
-    auto got = Args(req, "cmd").statements("stmts");
+    auto got = Args(req).statements("stmts");
     ASSERT_FALSE(got) << c.json;
     EXPECT_EQ(got.error(), arg_error("stmts", c.detail)) << c.json;
   }
