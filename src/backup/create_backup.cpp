@@ -6,6 +6,7 @@
 #include "backup/backup_settings.h"
 #include "backup/db_copy.h"
 #include "backup/retention.h"
+#include "lib/farm_file.h"
 #include "lib/files.h"
 #include "lib/sqlite.h"
 
@@ -112,6 +113,8 @@ Result<std::string> create_backup(AppState& state, std::string_view kind, const 
   auto prefix = copy_open_farm(state, when, kind, path, dest);
   if (!prefix) return std::unexpected(prefix.error());
   fs::path temp = temp_for(path);
+  auto copied_kind = inspect_farm_db(dest.get());
+  const bool holds_farm = copied_kind && *copied_kind == FarmFileKind::farm;
   // Leave WAL mode so the file stands alone; closing then removes the copy's -wal and -shm.
   auto mode = exec_script(dest.get(), "PRAGMA journal_mode=DELETE");
   dest.reset();
@@ -125,7 +128,7 @@ Result<std::string> create_backup(AppState& state, std::string_view kind, const 
 
   std::vector<fs::path> protect = options.protect;
   protect.push_back(path);
-  prune_backups(state.backup_dir, *prefix, protect);
+  if (holds_farm) prune_backups(state.backup_dir, *prefix, protect);
   std::string message = path_text(path);
 
   auto external = load_backup_settings(state.settings_path);
@@ -133,7 +136,7 @@ Result<std::string> create_backup(AppState& state, std::string_view kind, const 
   auto copied = copy_to_external(path, fs::path(*external));
   if (!copied) return message + " (external failed: " + copied.error() + ")";
   protect.back() = *copied;
-  prune_backups(fs::path(*external), *prefix, protect);
+  if (holds_farm) prune_backups(fs::path(*external), *prefix, protect);
   return message + " + external";
 }
 

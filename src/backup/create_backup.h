@@ -10,6 +10,8 @@
 //  4. Lock order: the backup-files mutex, then `db`, then `current_farm`; the
 //     `db` lock is held for the copy only, not for the check, retention or external copy.
 //  5. Retention never deletes the file just written nor a path the caller protects.
+//  6. A copy that holds no farm (a new farm's file before its migrations) prunes nothing,
+//     so it never pushes a backup with data out of either folder.
 #pragma once
 
 #include <ctime>

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <limits>
 
+#include "backup/backup_list.h"
+#include "backup/backup_names.h"
 #include "backup/create_backup.h"
 #include "farms/current_farm.h"
 #include "farms/farm_names.h"
 #include "farms/registry.h"
 #include "lib/args.h"
+#include "lib/farm_file.h"
 #include "lib/sql_bridge.h"
 
 namespace harvel {
@@ -17,6 +20,23 @@ const Farm* find_farm(const Registry& registry, std::uint32_t id) {
   for (const auto& f : registry.farms)
     if (f.id == id) return &f;
   return nullptr;
+}
+
+// Refuses a file that would lose a farm if it were opened (and so migrated and backed up) as it is.
+Result<void> check_farm_file(AppState& state, const Farm& farm) {
+  auto kind = inspect_farm_file(state.data_dir / farm.file);
+  if (!kind) return std::unexpected(kind.error());
+  switch (*kind) {
+    case FarmFileKind::farm:
+      return {};
+    case FarmFileKind::foreign:
+      return err_text(kNotFarmDatabase + farm.file);
+    case FarmFileKind::missing:
+    case FarmFileKind::empty:
+      if (!has_farm_backup(state, farm.file)) return {};  // a new farm, filled by the migrations
+      return err_text((*kind == FarmFileKind::missing ? kFarmFileMissing : kFarmFileEmpty) + farm.file);
+  }
+  return {};
 }
 
 Reply null_reply(const Result<void>& done) {
@@ -98,7 +118,8 @@ Result<std::uint32_t> add_farm(AppState& state, std::string_view name) {
     if (top == std::numeric_limits<std::uint32_t>::max()) return err_text(kNoFreeFarmId);
     id = top + 1;
   }
-  registry.farms.push_back(Farm{id, trim_white_space(name), next_farm_file(state.data_dir, id)});
+  auto has_backups = [&](const std::string& file) { return !list_backups_of(state, prefix_for_file(file)).empty(); };
+  registry.farms.push_back(Farm{id, trim_white_space(name), next_farm_file(state.data_dir, id, has_backups)});
   if (auto saved = save_registry(state.data_dir, registry); !saved) return std::unexpected(saved.error());
   return id;
 }
@@ -126,6 +147,7 @@ Result<void> open_farm(AppState& state, std::uint32_t id) {
     // A list entry naming a path outside the data folder is never opened.
     if (!is_bare_file_name(farm.file)) return err_text("invalid farm file name: " + farm.file);
     close_current_farm(state);
+    if (auto usable = check_farm_file(state, farm); !usable) return usable;
     auto db = open_farm_db(state.data_dir / farm.file);
     if (!db) return std::unexpected(db.error());
     // Connection and entry are stored in one step, so a backup never sees one farm's

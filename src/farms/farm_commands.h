@@ -15,6 +15,10 @@
 namespace harvel {
 
 inline constexpr const char* kNoFreeFarmId = "no free farm id";
+// Followed by the farm's file name.
+inline constexpr const char* kFarmFileMissing = "farm file missing: ";
+inline constexpr const char* kFarmFileEmpty = "farm file empty: ";
+inline constexpr const char* kNotFarmDatabase = "not a farm database: ";
 
 Result<std::vector<FarmInfo>> list_farms(AppState& state);
 
@@ -24,7 +28,10 @@ Result<std::uint32_t> add_farm(AppState& state, std::string_view name);
 Result<void> rename_farm(AppState& state, std::uint32_t id, std::string_view name);
 
 // Closes the open farm (with its "close" backup) unless it is this one, opens
-// this one, records it as last and makes the day's backup if due.
+// this one, records it as last and makes the day's backup if due. A file that is
+// missing or empty is created or opened as a new farm only while no backup of the
+// farm holds data; a database that is not a farm, or a file that cannot be read
+// as a database, is refused. On a refusal no farm is open and the file is untouched.
 Result<void> open_farm(AppState& state, std::uint32_t id);
 
 std::span<const Command> farm_commands();

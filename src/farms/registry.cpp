@@ -143,9 +143,10 @@ Result<void> save_registry(const fs::path& data_dir, const Registry& registry) {
   return write_file_atomic(data_dir / kRegistryFile, registry_to_text(registry), ".tmp");
 }
 
-std::string next_farm_file(const fs::path& data_dir, std::uint32_t id) {
+std::string next_farm_file(const fs::path& data_dir, std::uint32_t id,
+                           const std::function<bool(const std::string&)>& taken) {
   std::string name = id == 1 ? std::string(kLegacyFarmFile) : "farm-" + std::to_string(id) + ".db";
-  for (std::uint64_t n = std::uint64_t{id} + 1; exists_no_throw(data_dir / name); ++n)
+  for (std::uint64_t n = std::uint64_t{id} + 1; exists_no_throw(data_dir / name) || (taken && taken(name)); ++n)
     name = "farm-" + std::to_string(n) + ".db";
   return name;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,7 +44,9 @@ Registry load_registry(const std::filesystem::path& data_dir);
 Result<void> save_registry(const std::filesystem::path& data_dir, const Registry& registry);
 
 // The first free file name for farm `id`: morva.db for 1, else farm-<id>.db,
-// then farm-<n+1>.db and on while a file of that name exists.
-std::string next_farm_file(const std::filesystem::path& data_dir, std::uint32_t id);
+// then farm-<n+1>.db and on while a file of that name exists or `taken` says
+// the name is still in use (its backups would make a new farm's first opening a refusal).
+std::string next_farm_file(const std::filesystem::path& data_dir, std::uint32_t id,
+                           const std::function<bool(const std::string&)>& taken = {});
 
 }  // namespace harvel
