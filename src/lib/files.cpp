@@ -1,6 +1,7 @@
 #include "lib/files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +35,34 @@ Result<std::string> read_file(const fs::path& path) {
     out.append(buf, static_cast<std::size_t>(n));
   }
   return out;
+}
+
+namespace {
+
+// rename() that fails with EEXIST instead of replacing `to`; where the file system
+// lacks RENAME_NOREPLACE, a hard link and an unlink do the same.
+int rename_no_replace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+}  // namespace
+
+Result<fs::path> keep_aside(const fs::path& path, std::string_view suffix) {
+  for (unsigned n = 0;; ++n) {
+    fs::path aside = path;
+    aside += std::string(suffix);
+    if (n) aside += "." + std::to_string(n);
+    int code = rename_no_replace(path, aside);
+    if (code == 0) {
+      (void)sync_path(path.has_parent_path() ? path.parent_path() : fs::path("."));
+      return aside;
+    }
+    if (code != EEXIST) return err_text(os_error_text(code));
+  }
 }
 
 Result<void> sync_path(const fs::path& path) {

@@ -18,6 +18,10 @@ Result<std::string> read_file(const std::filesystem::path& path);
 Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                                std::string_view temp_suffix = ".tmp");
 
+// Renames `path` to the first free name of `<path><suffix>`, `<path><suffix>.1`,
+// `<path><suffix>.2`, … without ever replacing a file; gives the new path, or the OS error text.
+Result<std::filesystem::path> keep_aside(const std::filesystem::path& path, std::string_view suffix);
+
 // fsync of a file or folder by path.
 Result<void> sync_path(const std::filesystem::path& path);
 
