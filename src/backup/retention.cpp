@@ -29,22 +29,25 @@ bool is_protected(const fs::path& p, std::span<const fs::path> protect) {
 
 }  // namespace
 
+void remove_backup_leftovers(const fs::path& folder, std::string_view prefix) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  std::vector<fs::path> leftovers;
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+    if (is_leftover(file_name_text(it->path()), prefix)) leftovers.push_back(it->path());
+  for (const auto& p : leftovers) fs::remove(p, ec);
+}
+
 void prune_backups(const fs::path& folder, std::string_view prefix, std::span<const fs::path> protect) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   if (ec) return;
   std::vector<fs::path> kept;
-  std::vector<fs::path> leftovers;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
-    std::string name = file_name_text(it->path());
-    if (is_backup_name(name, prefix)) {
-      kept.push_back(it->path());
-    } else if (is_leftover(name, prefix)) {
-      leftovers.push_back(it->path());  // a copy cut short by a crash; never a backup
-    }
+    if (is_backup_name(file_name_text(it->path()), prefix)) kept.push_back(it->path());
   }
-  for (const auto& p : leftovers) fs::remove(p, ec);
+  remove_backup_leftovers(folder, prefix);
   std::sort(kept.begin(), kept.end(), [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
   for (std::size_t first = 0; kept.size() - first > kBackupsKept; ++first) {
     if (!is_protected(kept[first], protect)) fs::remove(kept[first], ec);

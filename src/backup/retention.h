@@ -9,6 +9,10 @@ namespace harvel {
 
 inline constexpr std::size_t kBackupsKept = 2;
 
+// Removes the temporary copies of `prefix` in `folder` left by a killed backup
+// (".db.tmp" and its "-journal", "-wal" and "-shm"). Never fails.
+void remove_backup_leftovers(const std::filesystem::path& folder, std::string_view prefix);
+
 // Deletes the oldest backups of `prefix` in `folder` until at most two remain.
 // A path in `protect` (the backup just written, a restore's source) is never
 // deleted but still counts as taken off, so its folder may keep three files.

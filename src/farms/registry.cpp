@@ -177,7 +177,7 @@ Registry load_registry(const fs::path& data_dir) {
 }
 
 Result<void> save_registry(const fs::path& data_dir, const Registry& registry) {
-  return write_file_atomic(data_dir / kRegistryFile, registry_to_text(registry), ".tmp");
+  return write_file_atomic(data_dir / kRegistryFile, registry_to_text(registry));
 }
 
 std::string next_farm_file(const fs::path& data_dir, std::uint32_t id,

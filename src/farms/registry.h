@@ -1,7 +1,7 @@
 // The farm list file `farms.json` in the data folder, and the names of new farm files.
 //
 // Invariants:
-//  1. `farms.json` is only ever replaced whole, through `farms.json.tmp`, a sync and a rename:
+//  1. `farms.json` is only ever replaced whole, through a new temporary file, a sync and a rename:
 //     a reader finds the old or the new list, never a mix.
 //  2. A list that fails to parse is never overwritten: it is kept as `farms.json.bad`
 //     (or `.bad.1`, `.bad.2`, … beside earlier ones) before anything replaces it.

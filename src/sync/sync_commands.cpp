@@ -2,6 +2,7 @@
 
 #include "farms/registry.h"
 #include "lib/files.h"
+#include "lib/startup.h"
 #include "lib/sql_bridge.h"
 #include "sync/before_sync_backup.h"
 #include "sync/sync_document.h"
@@ -66,9 +67,10 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
 }
 
 // True when writing `target` would replace a file the program keeps its data in:
-// a farm's file or its companions, the farm list, the backup settings, or a backup.
+// a farm's file or its companions, the farm list, the backup settings, the folder's lock, or a backup.
 bool is_own_file(AppState& state, const std::filesystem::path& target) {
-  std::vector<std::filesystem::path> own = {state.data_dir / kRegistryFile, state.settings_path};
+  std::vector<std::filesystem::path> own = {state.data_dir / kRegistryFile, state.settings_path,
+                                            state.data_dir / kDataLockFile};
   std::vector<std::string> farm_files;
   for (const auto& f : load_registry(state.data_dir).farms) farm_files.push_back(f.file);
   if (auto current = state.current_farm.lock(); current && **current) farm_files.push_back((**current)->file);
@@ -87,7 +89,7 @@ Reply cmd_sync_export(AppState& state, const Request& req) {
   if (is_own_file(state, *path)) return Reply::error(kExportOverOwnFile);
   auto bytes = sync_export_bytes(state);
   if (!bytes) return Reply::error(bytes.error());
-  if (auto w = write_file_atomic(*path, *bytes, ".tmp"); !w) return Reply::error(w.error());
+  if (auto w = write_file_atomic(*path, *bytes); !w) return Reply::error(w.error());
   return Reply::json(json(kib_text(bytes->size())));
 }
 

@@ -162,11 +162,13 @@ TEST(SaveRegistry, FailureLeavesTheOldListAndReportsTheSystemText) {
   TempDir tmp;
   Registry old{{Farm{1, "a", "morva.db"}}, 1};
   ASSERT_TRUE(save_registry(tmp.path(), old));
-  fs::create_directory(tmp / "farms.json.tmp");  // the temporary name is taken by a folder
-  write_file(tmp / "farms.json.tmp" / "x", "");
-  auto r = save_registry(tmp.path(), Registry{});
+  write_file(tmp / "farms.json.tmp", "a file of the user's");  // never the temporary name
+  fs::create_directory(tmp / "in-the-way");
+  write_file(tmp / "in-the-way" / "x", "");
+  auto r = save_registry(tmp / "in-the-way" / "x", Registry{});  // a folder that is a file
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Is a directory (os error 21)");
+  EXPECT_EQ(r.error(), "Not a directory (os error 20)");
+  EXPECT_EQ(file_text(tmp / "farms.json.tmp"), "a file of the user's");
   EXPECT_EQ(load_registry(tmp.path()), old);
 }
 
