@@ -50,6 +50,27 @@ Result<void> publish(const fs::path& temp, const fs::path& path) {
   return {};
 }
 
+// `source` copied into the temporary name of `path`, held open in `dest`; on failure nothing is left.
+Result<void> copy_to_temp(sqlite3* source, const fs::path& path, DbHandle& dest) {
+  fs::path temp = temp_for(path);
+  remove_temp(temp);
+  auto opened = open_db(temp.string(),
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+  if (!opened) {
+    remove_temp(temp);
+    return std::unexpected(opened.error());
+  }
+  dest = std::move(*opened);
+  // The copy is synced once, after its check and before it takes its name: per-step syncs buy nothing.
+  (void)exec_script(dest.get(), "PRAGMA synchronous=OFF");
+  if (auto copied = copy_database(source, dest.get()); !copied) {
+    dest.reset();
+    remove_temp(temp);
+    return std::unexpected(copied.error());
+  }
+  return {};
+}
+
 // The open farm copied into `temp` under the `db` lock; gives the farm's prefix.
 Result<std::string> copy_open_farm(AppState& state, std::time_t when, std::string_view kind, fs::path& path,
                                    DbHandle& dest) {
@@ -64,23 +85,39 @@ Result<std::string> copy_open_farm(AppState& state, std::time_t when, std::strin
   }
   if (!**db) return err_text(kDatabaseNotOpen);
   path = state.backup_dir / backup_file_name(prefix, when, kind);
-  fs::path temp = temp_for(path);
-  remove_temp(temp);
-  auto opened = open_db(temp.string(),
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
-  if (!opened) {
-    remove_temp(temp);
-    return std::unexpected(opened.error());
-  }
-  dest = std::move(*opened);
-  // The copy is synced once, after its check and before it takes its name: per-step syncs buy nothing.
-  (void)exec_script(dest.get(), "PRAGMA synchronous=OFF");
-  if (auto copied = copy_database((*db)->get(), dest.get()); !copied) {
-    dest.reset();
-    remove_temp(temp);
-    return std::unexpected(copied.error());
-  }
+  if (auto copied = copy_to_temp((*db)->get(), path, dest); !copied) return std::unexpected(copied.error());
   return prefix;
+}
+
+// Checks the copy in `dest`, gives it its name, prunes, and copies it to the external folder.
+Result<std::string> finish_backup(AppState& state, const std::string& prefix, const fs::path& path, DbHandle& dest,
+                                  const BackupOptions& options) {
+  fs::path temp = temp_for(path);
+  auto copied_kind = inspect_farm_db(dest.get());
+  const bool holds_farm = copied_kind && *copied_kind == FarmFileKind::farm;
+  // Leave WAL mode so the file stands alone; closing then removes the copy's -wal and -shm.
+  auto mode = exec_script(dest.get(), "PRAGMA journal_mode=DELETE");
+  dest.reset();
+  auto ready = mode;
+  if (ready) ready = verify_backup(temp);
+  if (ready) ready = publish(temp, path);
+  if (!ready) {
+    remove_temp(temp);
+    return std::unexpected(ready.error());
+  }
+
+  std::vector<fs::path> protect = options.protect;
+  protect.push_back(path);
+  if (holds_farm) prune_backups(state.backup_dir, prefix, protect);
+  std::string message = path_text(path);
+
+  auto external = load_backup_settings(state.settings_path);
+  if (!external) return message;
+  auto copied = copy_to_external(path, fs::path(*external));
+  if (!copied) return message + " (external failed: " + copied.error() + ")";
+  protect.back() = *copied;
+  if (holds_farm) prune_backups(fs::path(*external), prefix, protect);
+  return message + " + external";
 }
 
 }  // namespace
@@ -112,32 +149,20 @@ Result<std::string> create_backup(AppState& state, std::string_view kind, const 
   DbHandle dest;
   auto prefix = copy_open_farm(state, when, kind, path, dest);
   if (!prefix) return std::unexpected(prefix.error());
-  fs::path temp = temp_for(path);
-  auto copied_kind = inspect_farm_db(dest.get());
-  const bool holds_farm = copied_kind && *copied_kind == FarmFileKind::farm;
-  // Leave WAL mode so the file stands alone; closing then removes the copy's -wal and -shm.
-  auto mode = exec_script(dest.get(), "PRAGMA journal_mode=DELETE");
-  dest.reset();
-  auto ready = mode;
-  if (ready) ready = verify_backup(temp);
-  if (ready) ready = publish(temp, path);
-  if (!ready) {
-    remove_temp(temp);
-    return std::unexpected(ready.error());
-  }
+  return finish_backup(state, *prefix, path, dest, options);
+}
 
-  std::vector<fs::path> protect = options.protect;
-  protect.push_back(path);
-  if (holds_farm) prune_backups(state.backup_dir, *prefix, protect);
-  std::string message = path_text(path);
-
-  auto external = load_backup_settings(state.settings_path);
-  if (!external) return message;
-  auto copied = copy_to_external(path, fs::path(*external));
-  if (!copied) return message + " (external failed: " + copied.error() + ")";
-  protect.back() = *copied;
-  if (holds_farm) prune_backups(fs::path(*external), *prefix, protect);
-  return message + " + external";
+Result<std::string> create_file_backup(AppState& state, const std::string& farm_file, std::string_view kind,
+                                       const BackupOptions& options) {
+  std::lock_guard files(backup_files_mutex());
+  auto source = open_db((state.data_dir / farm_file).string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+  if (!source) return std::unexpected(source.error());
+  sqlite3_busy_timeout(source->get(), 5000);
+  const std::string prefix = prefix_for_file(farm_file);
+  fs::path path = state.backup_dir / backup_file_name(prefix, options.when.value_or(std::time(nullptr)), kind);
+  DbHandle dest;
+  if (auto copied = copy_to_temp(source->get(), path, dest); !copied) return std::unexpected(copied.error());
+  return finish_backup(state, prefix, path, dest, options);
 }
 
 Result<void> daily_backup_if_due(AppState& state, std::optional<std::time_t> when) {

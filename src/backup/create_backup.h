@@ -37,6 +37,12 @@ struct BackupOptions {
 // SQLite's message or the check's error; nothing with a backup name is then left behind.
 Result<std::string> create_backup(AppState& state, std::string_view kind, const BackupOptions& options = {});
 
+// The same backup of a farm that is not open, read from its file `farm_file` in the
+// data folder (never created). Fails with SQLite's message or the check's error when
+// the file cannot be copied whole; nothing with a backup name is then left behind.
+Result<std::string> create_file_backup(AppState& state, const std::string& farm_file, std::string_view kind,
+                                       const BackupOptions& options = {});
+
 // Copies a checked backup into `folder` (created with its parents) under the
 // same name, checked before it takes the name. Gives the new path, or the error.
 Result<std::filesystem::path> copy_to_external(const std::filesystem::path& backup,

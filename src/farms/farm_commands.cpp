@@ -6,6 +6,8 @@
 #include "backup/backup_list.h"
 #include "backup/backup_names.h"
 #include "backup/create_backup.h"
+#include "backup/db_copy.h"
+#include "backup/restore.h"
 #include "farms/current_farm.h"
 #include "farms/farm_names.h"
 #include "farms/registry.h"
@@ -80,12 +82,35 @@ Reply cmd_close_farm(AppState& state, const Request&) {
   return Reply::json_text("null");
 }
 
+Reply cmd_list_farm_backups(AppState& state, const Request& req) {
+  auto id = Args(req, "list_farm_backups").u32("id");
+  if (!id) return Reply::error(id.error());
+  auto entries = list_farm_backups(state, *id);
+  if (!entries) return Reply::error(entries.error());
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const auto& e : *entries) out.push_back(e.to_json());
+  return Reply::json(out);
+}
+
+Reply cmd_restore_farm_backup(AppState& state, const Request& req) {
+  Args args(req, "restore_farm_backup");
+  auto id = args.u32("id");
+  if (!id) return Reply::error(id.error());
+  auto path = args.text("path");
+  if (!path) return Reply::error(path.error());
+  auto done = restore_farm_backup(state, *id, *path);
+  if (!done) return Reply::error(done.error());
+  return Reply::json(nlohmann::json(*done));
+}
+
 constexpr Command kCommands[] = {
     {"list_farms", cmd_list_farms},
     {"add_farm", cmd_add_farm},
     {"rename_farm", cmd_rename_farm},
     {"open_farm", cmd_open_farm},
     {"close_farm", cmd_close_farm},
+    {"list_farm_backups", cmd_list_farm_backups},
+    {"restore_farm_backup", cmd_restore_farm_backup},
 };
 
 }  // namespace
@@ -163,6 +188,33 @@ Result<void> open_farm(AppState& state, std::uint32_t id) {
   (void)save_registry(state.data_dir, registry);
   (void)daily_backup_if_due(state);
   return {};
+}
+
+Result<std::vector<BackupEntry>> list_farm_backups(AppState& state, std::uint32_t id) {
+  Registry registry = load_registry(state.data_dir);
+  const Farm* farm = find_farm(registry, id);
+  if (!farm) return err_text(kFarmNotFound);
+  return list_backups_of(state, prefix_for_file(farm->file));
+}
+
+Result<std::string> restore_farm_backup(AppState& state, std::uint32_t id, std::string_view path) {
+  Registry registry = load_registry(state.data_dir);
+  const Farm* found = find_farm(registry, id);
+  if (!found) return err_text(kFarmNotFound);
+  const Farm farm = *found;
+  if (!is_bare_file_name(farm.file)) return err_text("invalid farm file name: " + farm.file);
+  std::optional<std::filesystem::path> chosen;
+  for (const auto& e : list_backups_of(state, prefix_for_file(farm.file)))
+    if (e.path == path) chosen = e.file;
+  if (!chosen) return err_text(kNotFarmBackup);
+  // Opened before anything else runs: a retention meanwhile cannot take the file away.
+  auto source = open_db(chosen->string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  if (!source) return std::unexpected(source.error());
+  if (auto ok = check_integrity(source->get()); !ok) return std::unexpected(ok.error());
+  close_current_farm(state);
+  if (auto restored = restore_into_closed_farm(state, farm.file, source->get(), *chosen); !restored)
+    return std::unexpected(restored.error());
+  return std::string("ok");
 }
 
 std::span<const Command> farm_commands() { return kCommands; }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backup/backup_list.h"
 #include "farms/farm_info.h"
 #include "lib/app_state.h"
 #include "lib/command.h"
@@ -33,6 +34,19 @@ Result<void> rename_farm(AppState& state, std::uint32_t id, std::string_view nam
 // farm holds data; a database that is not a farm, or a file that cannot be read
 // as a database, is refused. On a refusal no farm is open and the file is untouched.
 Result<void> open_farm(AppState& state, std::uint32_t id);
+
+inline constexpr const char* kNotFarmBackup = "not a backup of this farm";
+
+// The backups of farm `id` in both folders, as list_backups gives them for the open farm;
+// the farm need not be open, nor its file readable.
+Result<std::vector<BackupEntry>> list_farm_backups(AppState& state, std::uint32_t id);
+
+// Restores into farm `id` the backup at `path`, which must be one list_farm_backups gives
+// for it, checked before anything changes. Closes the open farm first (with its "close"
+// backup), then puts the backup in place of the farm's file, whose old content is kept as
+// a "before-restore" backup or, when it cannot be read whole, aside under a new name.
+// Gives "ok"; the farm is left closed for open_farm to open.
+Result<std::string> restore_farm_backup(AppState& state, std::uint32_t id, std::string_view path);
 
 std::span<const Command> farm_commands();
 

@@ -67,18 +67,21 @@ Result<void> claim_data_dir(AppState& state) {
   if (!lock) return std::unexpected(lock.error());
   state.data_lock.emplace(std::move(*lock));
 
+  // Temporary files of killed writes: the farm list, the backup settings, a farm file being restored.
+  const auto farms = load_registry(state.data_dir).farms;
+  std::vector<std::string> owners = {kRegistryFile, state.settings_path.filename().string()};
+  for (const auto& farm : farms) owners.push_back(farm.file);
   std::vector<fs::path> leftovers;
   std::error_code ec;
   fs::directory_iterator it(state.data_dir, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (is_atomic_write_leftover(name, kRegistryFile) ||
-        is_atomic_write_leftover(name, state.settings_path.filename().string()))
-      leftovers.push_back(it->path());
+    if (name.ends_with("-journal")) name.resize(name.size() - 8);
+    for (const auto& owner : owners)
+      if (is_atomic_write_leftover(name, owner)) leftovers.push_back(it->path());
   }
   for (const auto& p : leftovers) fs::remove(p, ec);
-  for (const auto& farm : load_registry(state.data_dir).farms)
-    remove_backup_leftovers(state.backup_dir, prefix_for_file(farm.file));
+  for (const auto& farm : farms) remove_backup_leftovers(state.backup_dir, prefix_for_file(farm.file));
   return {};
 }
 

@@ -103,11 +103,11 @@ class DamagedFarmFile : public FarmFiles, public ::testing::WithParamInterface<D
 
 TEST_P(DamagedFarmFile, OpeningRefusesItWithoutCostingABackup) {
   const Damage& damage = GetParam();
+  make_farm_with_backups();
+  const auto kept = backups();
+  damage.apply(farm_file());
+  const std::string before = fs::is_regular_file(farm_file()) ? *read_file(farm_file()) : "";
   {
-    make_farm_with_backups();
-    const auto kept = backups();
-    damage.apply(farm_file());
-    const std::string before = fs::is_regular_file(farm_file()) ? *read_file(farm_file()) : "";
 
     EXPECT_EQ(call("open_farm", {{"id", 1}}), Reply::error(damage.error));
     EXPECT_FALSE(farm_open());
@@ -125,6 +125,29 @@ TEST_P(DamagedFarmFile, OpeningRefusesItWithoutCostingABackup) {
     }
     EXPECT_FALSE(fs::exists(tmp_ / "morva.db-wal"));
   }
+
+  // The picker lists the backups of the farm that failed to open and restores one into it.
+  Reply listed = call("list_farm_backups", {{"id", 1}});
+  ASSERT_EQ(listed.kind, Reply::Kind::json) << listed.body;
+  json entries = json::parse(listed.body);
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(call("restore_farm_backup", {{"id", 1}, {"path", kept[0].string() + "x"}}),
+            Reply::error("not a backup of this farm"));
+  EXPECT_EQ(call("restore_farm_backup", {{"id", 1}, {"path", entries[0]["path"]}}), Reply::json_text("\"ok\""));
+  EXPECT_FALSE(farm_open());
+  ASSERT_EQ(call("open_farm", {{"id", 1}}), Reply::json_text("null"));
+  EXPECT_EQ(test::query_open(*state_, "SELECT value FROM settings WHERE key='marker'"), "kept");
+  EXPECT_EQ(test::query_open(*state_, "PRAGMA integrity_check"), "ok");
+  for (const auto& b : kept) EXPECT_EQ(query_text(b, "SELECT value FROM settings WHERE key='marker'"), "kept") << b;
+
+  // What stood in the farm file's place is kept: as a backup when it could be read whole, else aside.
+  const bool unreadable = std::string(damage.name) == "damaged header" || std::string(damage.name) == "folder";
+  EXPECT_EQ(fs::exists(tmp_ / "morva.db.bad"), unreadable);
+  if (std::string(damage.name) == "damaged header") EXPECT_EQ(*read_file(tmp_ / "morva.db.bad"), before);
+  std::size_t before_restore = 0;
+  for (const auto& e : fs::directory_iterator(state_->backup_dir))
+    before_restore += e.path().string().ends_with("-before-restore.db");
+  EXPECT_EQ(before_restore, unreadable || std::string(damage.name) == "missing" ? 0u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedFarmFile, ::testing::ValuesIn(damages()), [](const auto& info) {
@@ -132,6 +155,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedFarmFile, ::testing::ValuesIn(damages()),
   std::replace(name.begin(), name.end(), ' ', '_');
   return name;
 });
+
+TEST_F(FarmFiles, RestoringIntoAnOpenCorruptFarmKeepsTheDamagedFileAside) {
+  ASSERT_EQ(call("add_farm", {{"name", "a"}}).kind, Reply::Kind::json);
+  make_farm_file(farm_file(),
+                 "INSERT INTO settings (key, value) VALUES ('marker', 'kept');"
+                 "CREATE TABLE filler (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)"
+                 " INSERT INTO filler SELECT randomblob(1000) FROM n;");
+  ASSERT_EQ(call("open_farm", {{"id", 1}}), Reply::json_text("null"));
+  ASSERT_EQ(call("close_farm"), Reply::json_text("null"));
+  // The last page, a page of rows, is damaged: the farm still opens, its check fails.
+  std::string bytes = *read_file(farm_file());
+  bytes.replace(bytes.size() - 4096, 4096, std::string(4096, 'x'));
+  write_file(farm_file(), bytes);
+  ASSERT_EQ(call("open_farm", {{"id", 1}}), Reply::json_text("null"));
+  ASSERT_NE(test::query_open(*state_, "PRAGMA integrity_check"), "ok");
+  const auto kept = backups();
+
+  json entries = json::parse(call("list_backups").body);
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(call("restore_backup", {{"path", entries[1]["path"]}}), Reply::json_text("\"ok\""));
+  EXPECT_TRUE(farm_open());
+  EXPECT_EQ(test::query_open(*state_, "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(test::query_open(*state_, "SELECT value FROM settings WHERE key='marker'"), "kept");
+  EXPECT_EQ(*read_file(tmp_ / "morva.db.bad"), bytes);
+  expect_backups_hold_data(kept);
+  EXPECT_EQ(call("close_farm"), Reply::json_text("null"));
+  EXPECT_EQ(query_text(farm_file(), "PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(FarmFiles, RestoringAFarmTakesOnlyItsOwnCheckedBackups) {
+  make_farm_with_backups();
+  ASSERT_EQ(call("add_farm", {{"name", "b"}}).kind, Reply::Kind::json);
+  make_farm_file(tmp_ / "farm-2.db");
+  ASSERT_EQ(call("open_farm", {{"id", 2}}), Reply::json_text("null"));
+  json second = json::parse(call("list_backups").body);
+  ASSERT_FALSE(second.empty());
+  write_file(state_->backup_dir / "morva-20200101-000000-manual.db", "not a database at all, though named as one");
+  const std::string bad = (state_->backup_dir / "morva-20200101-000000-manual.db").string();
+
+  EXPECT_EQ(call("list_farm_backups", {{"id", 9}}), Reply::error("farm not found"));
+  EXPECT_EQ(call("restore_farm_backup", {{"id", 9}, {"path", bad}}), Reply::error("farm not found"));
+  EXPECT_EQ(call("restore_farm_backup", {{"id", 1}, {"path", second[0]["path"]}}),
+            Reply::error("not a backup of this farm"));
+  EXPECT_EQ(call("restore_farm_backup", {{"id", 1}, {"path", "../backups/x"}}), Reply::error("not a backup of this farm"));
+  EXPECT_EQ(call("restore_farm_backup", {{"id", 1}, {"path", bad}}), Reply::error("file is not a database"));
+  EXPECT_EQ(call("restore_farm_backup", {{"id", 1}}).kind, Reply::Kind::error);
+  // Nothing was touched by the refusals: the other farm is still open, this one intact.
+  EXPECT_TRUE(farm_open());
+  EXPECT_EQ(query_text(farm_file(), "SELECT value FROM settings WHERE key='marker'"), "kept");
+  EXPECT_EQ(json::parse(call("list_farm_backups", {{"id", 1}}).body).size(), 5u);
+}
 
 TEST_F(FarmFiles, ANewFarmWithoutBackupsOpensWhetherItsFileIsMissingOrEmpty) {
   ASSERT_EQ(call("add_farm", {{"name", "a"}}).kind, Reply::Kind::json);
