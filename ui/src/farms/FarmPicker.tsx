@@ -1,14 +1,17 @@
 // The farm picker: the installation's farms with their head counts, a form
-// to create a farm, and the creation of a farm from a sync file. Opening is
-// left to the shell's `onOpen`.
+// to create a farm, the creation of a farm from a sync file, and the restore
+// of a farm that fails to open from one of its backups. Opening is left to
+// the shell's `onOpen`.
 import { useEffect, useState, type FormEvent } from 'react';
+import { confirmDialog } from '../app/confirmDialog';
 import { brandName } from '../app/i18n/brand';
+import { formatDate } from '../app/i18n/format';
 import { langNames, otherLang, type Lang } from '../app/i18n/messages';
-import { translator } from '../app/i18n/translator';
+import { translator, type T } from '../app/i18n/translator';
 import { FarmLogo } from '../app/widgets/FarmLogo';
 import { syncErrorText } from '../sync/syncErrorText';
 import { syncFiles } from '../sync/syncFiles';
-import { farmRegistry, type FarmInfo } from './farmRegistry';
+import { farmRegistry, type FarmBackup, type FarmInfo } from './farmRegistry';
 
 export interface FarmPickerProps {
   lang: Lang;
@@ -16,18 +19,54 @@ export interface FarmPickerProps {
   onOpen: (id: number, name?: string, syncPath?: string) => Promise<void>;
   /** Replaced by tests. */
   registry?: Pick<typeof farmRegistry, 'list' | 'add'>;
+  backups?: Pick<typeof farmRegistry, 'backups' | 'restore'>;
+  confirm?: (question: string) => Promise<boolean>;
   sync?: Pick<typeof syncFiles, 'available' | 'pickFile' | 'peek'>;
+}
+
+const KIND_KEYS: Readonly<Record<string, string>> = {
+  manual: 'backupKindManual',
+  daily: 'backupKindDaily',
+  close: 'backupKindClose',
+  'before-restore': 'backupKindBeforeRestore',
+  'before-sync': 'backupKindBeforeSync',
+};
+
+/** "17/12/2026 03:42 · daily" from the backup's name, and where it is kept. */
+function backupLabel(backup: FarmBackup, t: T): string {
+  const match = /(\d{4})(\d{2})(\d{2})-(\d{2})(\d{2})\d{2}-(.+)\.db$/.exec(backup.name);
+  const parts: string[] = [];
+  if (match) {
+    const [, y, m, d, hh, mm, kind = ''] = match;
+    parts.push(`${formatDate(`${y}-${m}-${d}`)} ${hh}:${mm}`);
+    const key = KIND_KEYS[kind];
+    parts.push(key ? t(key) : kind);
+  } else {
+    parts.push(backup.name);
+  }
+  if (backup.location === 'external') parts.push(t('backupExternal'));
+  return parts.join(' · ');
 }
 
 const messageOf = (error: unknown): string => (error instanceof Error ? error.message : String(error));
 
-export function FarmPicker({ lang, setLang, onOpen, registry = farmRegistry, sync = syncFiles }: FarmPickerProps) {
+export function FarmPicker({
+  lang,
+  setLang,
+  onOpen,
+  registry = farmRegistry,
+  backups = farmRegistry,
+  confirm = confirmDialog,
+  sync = syncFiles,
+}: FarmPickerProps) {
   const t = translator(lang);
   const [farms, setFarms] = useState<FarmInfo[] | null>(null);
   const [adding, setAdding] = useState(false);
   const [name, setName] = useState('');
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  // The farm that failed to open and the backups it can come back from.
+  const [recovery, setRecovery] = useState<{ id: number; backups: FarmBackup[] } | null>(null);
 
   useEffect(() => {
     let live = true;
@@ -45,12 +84,30 @@ export function FarmPicker({ lang, setLang, onOpen, registry = farmRegistry, syn
   const openStep = async (id: number, newName?: string, path?: string) => {
     setBusy(true);
     setError(null);
+    setRecovery(null);
     try {
       await onOpen(id, newName, path);
     } catch (failure) {
       setError(messageOf(failure));
       setBusy(false);
+      // A farm that was there before may come back from one of its backups.
+      if (newName !== undefined) return;
+      const found = await backups.backups(id).catch((): FarmBackup[] => []);
+      if (found.length > 0) setRecovery({ id, backups: found });
     }
+  };
+
+  const restoreStep = async (id: number, backup: FarmBackup) => {
+    if (!(await confirm(t('farmRestoreConfirm')))) return;
+    setBusy(true);
+    try {
+      await backups.restore(id, backup.path);
+    } catch (failure) {
+      setError(messageOf(failure));
+      setBusy(false);
+      return;
+    }
+    await openStep(id);
   };
 
   const create = async (event: FormEvent) => {
@@ -129,6 +186,25 @@ export function FarmPicker({ lang, setLang, onOpen, registry = farmRegistry, syn
           );
         })}
 
+        {recovery ? (
+          <section className="farm-recovery" aria-labelledby="farm-recovery-title">
+            <b id="farm-recovery-title">{t('farmRestoreTitle')}</b>
+            {error ? <div className="farm-err">{error}</div> : null}
+            <small className="muted">{t('farmRestoreHint')}</small>
+            {recovery.backups.map((backup) => (
+              <button
+                key={backup.path}
+                type="button"
+                className="btn block backup-choice"
+                disabled={busy}
+                onClick={() => void restoreStep(recovery.id, backup)}
+              >
+                {'🗂 ' + backupLabel(backup, t)}
+              </button>
+            ))}
+          </section>
+        ) : null}
+
         {showForm ? (
           <form className="farm-form" onSubmit={(event) => void create(event)}>
             <label className="field">
@@ -169,7 +245,7 @@ export function FarmPicker({ lang, setLang, onOpen, registry = farmRegistry, syn
         ) : null}
 
         <small className="muted">{t('farmsHint')}</small>
-        {error ? <div className="farm-err">{error}</div> : null}
+        {error && !recovery ? <div className="farm-err">{error}</div> : null}
       </div>
     </div>
   );

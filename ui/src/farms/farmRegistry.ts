@@ -14,6 +14,14 @@ export interface FarmInfo {
   last: boolean;
 }
 
+/** One backup file of a farm, as the host lists it (newest first). */
+export interface FarmBackup {
+  name: string;
+  path: string;
+  size: number;
+  location: 'internal' | 'external';
+}
+
 export const farmRegistry = {
   list(): Promise<FarmInfo[]> {
     return invoke<FarmInfo[]>('list_farms');
@@ -32,6 +40,16 @@ export const farmRegistry = {
 
   async close(): Promise<void> {
     await invoke<null>('close_farm');
+  },
+
+  /** The backups of a farm, open or not: what a farm that fails to open can come back from. */
+  backups(id: number): Promise<FarmBackup[]> {
+    return invoke<FarmBackup[]>('list_farm_backups', { id });
+  },
+
+  /** Puts one of `backups(id)` in place of the farm's file; the farm is left closed. */
+  async restore(id: number, path: string): Promise<void> {
+    await invoke<string>('restore_farm_backup', { id, path });
   },
 };
 
