@@ -128,12 +128,9 @@ Result<fs::path> copy_to_external(const fs::path& backup, const fs::path& folder
   if (ec) return err_text(os_error_text(ec));
   fs::path path = folder / backup.filename();
   fs::path temp = temp_for(path);
-  fs::copy_file(backup, temp, fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    remove_temp(temp);
-    return err_text(os_error_text(ec));
-  }
-  auto done = verify_backup(temp);
+  // A read/write loop keeps the system's reason: a full drive says so, not "Input/output error".
+  auto done = copy_file_bytes(backup, temp);
+  if (done) done = verify_backup(temp);
   if (done) done = publish(temp, path);
   if (!done) {
     remove_temp(temp);

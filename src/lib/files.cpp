@@ -55,6 +55,27 @@ int rename_no_replace(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
+Result<void> copy_file_bytes(const fs::path& from, const fs::path& to) {
+  Fd in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) return err_text(os_error_text(errno));
+  Fd out{::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+  if (out.fd < 0) return err_text(os_error_text(errno));
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(in.fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return err_text(os_error_text(errno));
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(out.fd, buf + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return err_text(os_error_text(errno));
+      done += w;
+    }
+  }
+  return {};
+}
+
 Result<fs::path> keep_aside(const fs::path& path, std::string_view suffix) {
   for (unsigned n = 0;; ++n) {
     fs::path aside = path;

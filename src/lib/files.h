@@ -38,6 +38,10 @@ class FileLock {
 
 inline constexpr const char* kLockBusy = "busy";
 
+// Copies the bytes of `from` into `to` (created or truncated) with a read/write loop,
+// so a failure keeps the system's own error text ("No space left on device (os error 28)").
+Result<void> copy_file_bytes(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Renames `path` to the first free name of `<path><suffix>`, `<path><suffix>.1`,
 // `<path><suffix>.2`, … without ever replacing a file; gives the new path, or the OS error text.
 Result<std::filesystem::path> keep_aside(const std::filesystem::path& path, std::string_view suffix);

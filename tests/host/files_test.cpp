@@ -42,6 +42,18 @@ TEST(WriteFileAtomic, TemporaryNamesAreKnownAsLeftovers) {
     EXPECT_FALSE(is_atomic_write_leftover(other, "farms.json")) << other;
 }
 
+TEST(CopyFileBytes, CopiesWholeAndKeepsTheSystemsReason) {
+  test::TempDir tmp;
+  std::string big(300000, 'x');
+  for (std::size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>(i % 251);
+  test::write_file(tmp / "from", big);
+  test::write_file(tmp / "to", std::string(500000, 'o'));  // a longer old file is cut to the copy
+  ASSERT_TRUE(copy_file_bytes(tmp / "from", tmp / "to"));
+  EXPECT_EQ(*read_file(tmp / "to"), big);
+  EXPECT_EQ(copy_file_bytes(tmp / "from", "/dev/full").error(), "No space left on device (os error 28)");
+  EXPECT_EQ(copy_file_bytes(tmp / "missing", tmp / "to").error(), "No such file or directory (os error 2)");
+}
+
 TEST(KeepAside, NeverReplacesAnEarlierCopy) {
   test::TempDir tmp;
   for (const char* text : {"first", "second", "third"}) {
