@@ -1,6 +1,11 @@
 #include "backup/create_backup.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <mutex>
+#include <set>
 
 #include "backup/backup_names.h"
 #include "backup/backup_settings.h"
@@ -89,9 +94,28 @@ Result<std::string> copy_open_farm(AppState& state, std::time_t when, std::strin
   return prefix;
 }
 
-// Checks the copy in `dest`, gives it its name, prunes, and copies it to the external folder.
-Result<std::string> finish_backup(AppState& state, const std::string& prefix, const fs::path& path, DbHandle& dest,
-                                  const BackupOptions& options) {
+// External copies being written outside the mutex; retention spares them. Under the mutex.
+std::set<fs::path>& in_flight() {
+  static auto* paths = new std::set<fs::path>;
+  return *paths;
+}
+
+std::vector<fs::path> spared(std::vector<fs::path> protect) {
+  protect.insert(protect.end(), in_flight().begin(), in_flight().end());
+  return protect;
+}
+
+// A backup published in the internal folder, waiting for its external copy.
+struct Made {
+  std::string prefix;
+  fs::path path;
+  bool holds_farm = false;
+  std::vector<fs::path> protect;
+};
+
+// Checks the copy in `dest`, gives it its name and prunes the internal folder. Under the mutex.
+Result<Made> finish_internal(AppState& state, const std::string& prefix, const fs::path& path, DbHandle& dest,
+                             const BackupOptions& options) {
   fs::path temp = temp_for(path);
   auto copied_kind = inspect_farm_db(dest.get());
   const bool holds_farm = copied_kind && *copied_kind == FarmFileKind::farm;
@@ -105,18 +129,33 @@ Result<std::string> finish_backup(AppState& state, const std::string& prefix, co
     remove_temp(temp);
     return std::unexpected(ready.error());
   }
+  Made made{prefix, path, holds_farm, options.protect};
+  made.protect.push_back(path);
+  if (holds_farm) prune_backups(state.backup_dir, prefix, spared(made.protect));
+  return made;
+}
 
-  std::vector<fs::path> protect = options.protect;
-  protect.push_back(path);
-  if (holds_farm) prune_backups(state.backup_dir, prefix, protect);
-  std::string message = path_text(path);
+// The open farm's backup in the internal folder. Under the mutex.
+Result<Made> internal_backup(AppState& state, std::string_view kind, const BackupOptions& options) {
+  std::time_t when = options.when.value_or(std::time(nullptr));
+  fs::path path;
+  DbHandle dest;
+  auto prefix = copy_open_farm(state, when, kind, path, dest);
+  if (!prefix) return std::unexpected(prefix.error());
+  return finish_internal(state, *prefix, path, dest, options);
+}
 
+// The external copy of a published backup and its retention; gives the backup's message.
+// Takes the mutex only to name, publish and prune.
+std::string with_external(AppState& state, Made made) {
+  std::string message = path_text(made.path);
   auto external = load_backup_settings(state.settings_path);
   if (!external) return message;
-  auto copied = copy_to_external(path, fs::path(*external));
+  auto copied = copy_to_external(made.path, fs::path(*external));
   if (!copied) return message + " (external failed: " + copied.error() + ")";
-  protect.back() = *copied;
-  if (holds_farm) prune_backups(fs::path(*external), prefix, protect);
+  std::lock_guard files(backup_files_mutex());
+  made.protect.back() = *copied;
+  if (made.holds_farm) prune_backups(fs::path(*external), made.prefix, spared(made.protect));
   return message + " + external";
 }
 
@@ -127,10 +166,19 @@ Result<fs::path> copy_to_external(const fs::path& backup, const fs::path& folder
   fs::create_directories(folder, ec);
   if (ec) return err_text(os_error_text(ec));
   fs::path path = folder / backup.filename();
-  fs::path temp = temp_for(path);
+  std::string temp = path.string() + ".tmp-XXXXXX";
+  {
+    std::lock_guard files(backup_files_mutex());
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return err_text(os_error_text(errno));
+    ::close(fd);
+    in_flight().insert(temp);
+  }
   // A read/write loop keeps the system's reason: a full drive says so, not "Input/output error".
   auto done = copy_file_bytes(backup, temp);
   if (done) done = verify_backup(temp);
+  std::lock_guard files(backup_files_mutex());
+  in_flight().erase(temp);
   if (done) done = publish(temp, path);
   if (!done) {
     remove_temp(temp);
@@ -140,44 +188,53 @@ Result<fs::path> copy_to_external(const fs::path& backup, const fs::path& folder
 }
 
 Result<std::string> create_backup(AppState& state, std::string_view kind, const BackupOptions& options) {
-  std::lock_guard files(backup_files_mutex());
-  std::time_t when = options.when.value_or(std::time(nullptr));
-  fs::path path;
-  DbHandle dest;
-  auto prefix = copy_open_farm(state, when, kind, path, dest);
-  if (!prefix) return std::unexpected(prefix.error());
-  return finish_backup(state, *prefix, path, dest, options);
+  Result<Made> made;
+  {
+    std::lock_guard files(backup_files_mutex());
+    made = internal_backup(state, kind, options);
+  }
+  if (!made) return std::unexpected(made.error());
+  return with_external(state, std::move(*made));
 }
 
 Result<std::string> create_file_backup(AppState& state, const std::string& farm_file, std::string_view kind,
                                        const BackupOptions& options) {
-  std::lock_guard files(backup_files_mutex());
-  auto source = open_db((state.data_dir / farm_file).string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
-  if (!source) return std::unexpected(source.error());
-  sqlite3_busy_timeout(source->get(), 5000);
-  const std::string prefix = prefix_for_file(farm_file);
-  fs::path path = state.backup_dir / backup_file_name(prefix, options.when.value_or(std::time(nullptr)), kind);
-  DbHandle dest;
-  if (auto copied = copy_to_temp(source->get(), path, dest); !copied) return std::unexpected(copied.error());
-  return finish_backup(state, prefix, path, dest, options);
+  Result<Made> made;
+  {
+    std::lock_guard files(backup_files_mutex());
+    auto source = open_db((state.data_dir / farm_file).string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    if (!source) return std::unexpected(source.error());
+    sqlite3_busy_timeout(source->get(), 5000);
+    const std::string prefix = prefix_for_file(farm_file);
+    fs::path path = state.backup_dir / backup_file_name(prefix, options.when.value_or(std::time(nullptr)), kind);
+    DbHandle dest;
+    if (auto copied = copy_to_temp(source->get(), path, dest); !copied) return std::unexpected(copied.error());
+    made = finish_internal(state, prefix, path, dest, options);
+  }
+  if (!made) return std::unexpected(made.error());
+  return with_external(state, std::move(*made));
 }
 
 Result<void> daily_backup_if_due(AppState& state, std::optional<std::time_t> when) {
-  std::lock_guard files(backup_files_mutex());
-  auto prefix = backup_prefix(state);
-  if (!prefix) return {};
-  std::time_t now = when.value_or(std::time(nullptr));
-  std::string today = *prefix + local_day(now);
-  std::error_code ec;
-  fs::directory_iterator it(state.backup_dir, ec);
-  if (ec) return err_text(os_error_text(ec));
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    std::string name = file_name_text(it->path());
-    if (name.starts_with(today) && is_backup_name(name, *prefix)) return {};
+  Result<Made> made;
+  {
+    std::lock_guard files(backup_files_mutex());
+    auto prefix = backup_prefix(state);
+    if (!prefix) return {};
+    std::time_t now = when.value_or(std::time(nullptr));
+    std::string today = *prefix + local_day(now);
+    std::error_code ec;
+    fs::directory_iterator it(state.backup_dir, ec);
+    if (ec) return err_text(os_error_text(ec));
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) break;
+      std::string name = file_name_text(it->path());
+      if (name.starts_with(today) && is_backup_name(name, *prefix)) return {};
+    }
+    made = internal_backup(state, "daily", BackupOptions{now, {}});
   }
-  auto made = create_backup(state, "daily", BackupOptions{now, {}});
   if (!made) return std::unexpected(made.error());
+  (void)with_external(state, std::move(*made));
   return {};
 }
 
