@@ -5,12 +5,13 @@
 
 #include "backup/backup_names.h"
 #include "backup/backup_settings.h"
+#include "lib/farm_file.h"
 
 namespace harvel {
 namespace fs = std::filesystem;
 namespace {
 
-void list_folder(const fs::path& folder, const std::string& prefix, const char* location,
+void list_folder(const fs::path& folder, std::string_view prefix, const char* location,
                  std::vector<BackupEntry>& out) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -37,15 +38,27 @@ nlohmann::ordered_json BackupEntry::to_json() const {
   return j;
 }
 
+std::vector<BackupEntry> list_backups_of(AppState& state, std::string_view prefix) {
+  std::vector<BackupEntry> out;
+  list_folder(state.backup_dir, prefix, "internal", out);
+  if (auto external = load_backup_settings(state.settings_path))
+    list_folder(fs::path(*external), prefix, "external", out);
+  std::stable_sort(out.begin(), out.end(), [](const BackupEntry& a, const BackupEntry& b) { return a.name > b.name; });
+  return out;
+}
+
 Result<std::vector<BackupEntry>> list_backups(AppState& state) {
   auto prefix = backup_prefix(state);
   if (!prefix) return std::unexpected(prefix.error());
-  std::vector<BackupEntry> out;
-  list_folder(state.backup_dir, *prefix, "internal", out);
-  if (auto external = load_backup_settings(state.settings_path))
-    list_folder(fs::path(*external), *prefix, "external", out);
-  std::stable_sort(out.begin(), out.end(), [](const BackupEntry& a, const BackupEntry& b) { return a.name > b.name; });
-  return out;
+  return list_backups_of(state, *prefix);
+}
+
+bool has_farm_backup(AppState& state, std::string_view farm_file) {
+  for (const auto& e : list_backups_of(state, prefix_for_file(farm_file))) {
+    auto kind = inspect_farm_file(e.file);
+    if (kind && *kind == FarmFileKind::farm) return true;
+  }
+  return false;
 }
 
 }  // namespace harvel

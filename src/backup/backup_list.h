@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -22,9 +23,16 @@ struct BackupEntry {
   nlohmann::ordered_json to_json() const;
 };
 
-// Entries of the open farm's prefix, sorted by name in descending byte order,
+// Entries of `prefix` in both folders, sorted by name in descending byte order,
 // the internal copy of a name before its external one. A folder that cannot be
-// listed is skipped. Fails with "no farm open" when no farm is recorded.
+// listed is skipped.
+std::vector<BackupEntry> list_backups_of(AppState& state, std::string_view prefix);
+
+// The entries of the open farm's prefix; fails with "no farm open" when no farm is recorded.
 Result<std::vector<BackupEntry>> list_backups(AppState& state);
+
+// True when a backup of the farm file `farm_file` holds a farm database: the farm
+// has been opened and filled before, so its file may not start again empty.
+bool has_farm_backup(AppState& state, std::string_view farm_file);
 
 }  // namespace harvel

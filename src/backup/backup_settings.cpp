@@ -34,7 +34,7 @@ std::string backup_settings_to_text(const std::optional<std::string>& external_d
 
 Result<void> save_backup_settings(const std::filesystem::path& settings_path,
                                   const std::optional<std::string>& external_dir) {
-  return write_file_atomic(settings_path, backup_settings_to_text(external_dir), ".tmp");
+  return write_file_atomic(settings_path, backup_settings_to_text(external_dir));
 }
 
 }  // namespace harvel

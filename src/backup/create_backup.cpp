@@ -1,11 +1,17 @@
 #include "backup/create_backup.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <mutex>
+#include <set>
 
 #include "backup/backup_names.h"
 #include "backup/backup_settings.h"
 #include "backup/db_copy.h"
 #include "backup/retention.h"
+#include "lib/farm_file.h"
 #include "lib/files.h"
 #include "lib/sqlite.h"
 
@@ -49,6 +55,27 @@ Result<void> publish(const fs::path& temp, const fs::path& path) {
   return {};
 }
 
+// `source` copied into the temporary name of `path`, held open in `dest`; on failure nothing is left.
+Result<void> copy_to_temp(sqlite3* source, const fs::path& path, DbHandle& dest) {
+  fs::path temp = temp_for(path);
+  remove_temp(temp);
+  auto opened = open_db(temp.string(),
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+  if (!opened) {
+    remove_temp(temp);
+    return std::unexpected(opened.error());
+  }
+  dest = std::move(*opened);
+  // The copy is synced once, after its check and before it takes its name: per-step syncs buy nothing.
+  (void)exec_script(dest.get(), "PRAGMA synchronous=OFF");
+  if (auto copied = copy_database(source, dest.get()); !copied) {
+    dest.reset();
+    remove_temp(temp);
+    return std::unexpected(copied.error());
+  }
+  return {};
+}
+
 // The open farm copied into `temp` under the `db` lock; gives the farm's prefix.
 Result<std::string> copy_open_farm(AppState& state, std::time_t when, std::string_view kind, fs::path& path,
                                    DbHandle& dest) {
@@ -63,55 +90,35 @@ Result<std::string> copy_open_farm(AppState& state, std::time_t when, std::strin
   }
   if (!**db) return err_text(kDatabaseNotOpen);
   path = state.backup_dir / backup_file_name(prefix, when, kind);
-  fs::path temp = temp_for(path);
-  remove_temp(temp);
-  auto opened = open_db(temp.string(),
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
-  if (!opened) {
-    remove_temp(temp);
-    return std::unexpected(opened.error());
-  }
-  dest = std::move(*opened);
-  // The copy is synced once, after its check and before it takes its name: per-step syncs buy nothing.
-  (void)exec_script(dest.get(), "PRAGMA synchronous=OFF");
-  if (auto copied = copy_database((*db)->get(), dest.get()); !copied) {
-    dest.reset();
-    remove_temp(temp);
-    return std::unexpected(copied.error());
-  }
+  if (auto copied = copy_to_temp((*db)->get(), path, dest); !copied) return std::unexpected(copied.error());
   return prefix;
 }
 
-}  // namespace
-
-Result<fs::path> copy_to_external(const fs::path& backup, const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return err_text(os_error_text(ec));
-  fs::path path = folder / backup.filename();
-  fs::path temp = temp_for(path);
-  fs::copy_file(backup, temp, fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    remove_temp(temp);
-    return err_text(os_error_text(ec));
-  }
-  auto done = verify_backup(temp);
-  if (done) done = publish(temp, path);
-  if (!done) {
-    remove_temp(temp);
-    return std::unexpected(done.error());
-  }
-  return path;
+// External copies being written outside the mutex; retention spares them. Under the mutex.
+std::set<fs::path>& in_flight() {
+  static auto* paths = new std::set<fs::path>;
+  return *paths;
 }
 
-Result<std::string> create_backup(AppState& state, std::string_view kind, const BackupOptions& options) {
-  std::lock_guard files(backup_files_mutex());
-  std::time_t when = options.when.value_or(std::time(nullptr));
+std::vector<fs::path> spared(std::vector<fs::path> protect) {
+  protect.insert(protect.end(), in_flight().begin(), in_flight().end());
+  return protect;
+}
+
+// A backup published in the internal folder, waiting for its external copy.
+struct Made {
+  std::string prefix;
   fs::path path;
-  DbHandle dest;
-  auto prefix = copy_open_farm(state, when, kind, path, dest);
-  if (!prefix) return std::unexpected(prefix.error());
+  bool holds_farm = false;
+  std::vector<fs::path> protect;
+};
+
+// Checks the copy in `dest`, gives it its name and prunes the internal folder. Under the mutex.
+Result<Made> finish_internal(AppState& state, const std::string& prefix, const fs::path& path, DbHandle& dest,
+                             const BackupOptions& options) {
   fs::path temp = temp_for(path);
+  auto copied_kind = inspect_farm_db(dest.get());
+  const bool holds_farm = copied_kind && *copied_kind == FarmFileKind::farm;
   // Leave WAL mode so the file stands alone; closing then removes the copy's -wal and -shm.
   auto mode = exec_script(dest.get(), "PRAGMA journal_mode=DELETE");
   dest.reset();
@@ -122,37 +129,112 @@ Result<std::string> create_backup(AppState& state, std::string_view kind, const 
     remove_temp(temp);
     return std::unexpected(ready.error());
   }
+  Made made{prefix, path, holds_farm, options.protect};
+  made.protect.push_back(path);
+  if (holds_farm) prune_backups(state.backup_dir, prefix, spared(made.protect));
+  return made;
+}
 
-  std::vector<fs::path> protect = options.protect;
-  protect.push_back(path);
-  prune_backups(state.backup_dir, *prefix, protect);
-  std::string message = path_text(path);
+// The open farm's backup in the internal folder. Under the mutex.
+Result<Made> internal_backup(AppState& state, std::string_view kind, const BackupOptions& options) {
+  std::time_t when = options.when.value_or(std::time(nullptr));
+  fs::path path;
+  DbHandle dest;
+  auto prefix = copy_open_farm(state, when, kind, path, dest);
+  if (!prefix) return std::unexpected(prefix.error());
+  return finish_internal(state, *prefix, path, dest, options);
+}
 
+// The external copy of a published backup and its retention; gives the backup's message.
+// Takes the mutex only to name, publish and prune.
+std::string with_external(AppState& state, Made made) {
+  std::string message = path_text(made.path);
   auto external = load_backup_settings(state.settings_path);
   if (!external) return message;
-  auto copied = copy_to_external(path, fs::path(*external));
+  auto copied = copy_to_external(made.path, fs::path(*external));
   if (!copied) return message + " (external failed: " + copied.error() + ")";
-  protect.back() = *copied;
-  prune_backups(fs::path(*external), *prefix, protect);
+  std::lock_guard files(backup_files_mutex());
+  made.protect.back() = *copied;
+  if (made.holds_farm) prune_backups(fs::path(*external), made.prefix, spared(made.protect));
   return message + " + external";
 }
 
-Result<void> daily_backup_if_due(AppState& state, std::optional<std::time_t> when) {
-  std::lock_guard files(backup_files_mutex());
-  auto prefix = backup_prefix(state);
-  if (!prefix) return {};
-  std::time_t now = when.value_or(std::time(nullptr));
-  std::string today = *prefix + local_day(now);
+}  // namespace
+
+Result<fs::path> copy_to_external(const fs::path& backup, const fs::path& folder) {
   std::error_code ec;
-  fs::directory_iterator it(state.backup_dir, ec);
+  fs::create_directories(folder, ec);
   if (ec) return err_text(os_error_text(ec));
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    std::string name = file_name_text(it->path());
-    if (name.starts_with(today) && is_backup_name(name, *prefix)) return {};
+  fs::path path = folder / backup.filename();
+  std::string temp = path.string() + ".tmp-XXXXXX";
+  {
+    std::lock_guard files(backup_files_mutex());
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return err_text(os_error_text(errno));
+    ::close(fd);
+    in_flight().insert(temp);
   }
-  auto made = create_backup(state, "daily", BackupOptions{now, {}});
+  // A read/write loop keeps the system's reason: a full drive says so, not "Input/output error".
+  auto done = copy_file_bytes(backup, temp);
+  if (done) done = verify_backup(temp);
+  std::lock_guard files(backup_files_mutex());
+  in_flight().erase(temp);
+  if (done) done = publish(temp, path);
+  if (!done) {
+    remove_temp(temp);
+    return std::unexpected(done.error());
+  }
+  return path;
+}
+
+Result<std::string> create_backup(AppState& state, std::string_view kind, const BackupOptions& options) {
+  Result<Made> made;
+  {
+    std::lock_guard files(backup_files_mutex());
+    made = internal_backup(state, kind, options);
+  }
   if (!made) return std::unexpected(made.error());
+  return with_external(state, std::move(*made));
+}
+
+Result<std::string> create_file_backup(AppState& state, const std::string& farm_file, std::string_view kind,
+                                       const BackupOptions& options) {
+  Result<Made> made;
+  {
+    std::lock_guard files(backup_files_mutex());
+    auto source = open_db((state.data_dir / farm_file).string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    if (!source) return std::unexpected(source.error());
+    sqlite3_busy_timeout(source->get(), 5000);
+    const std::string prefix = prefix_for_file(farm_file);
+    fs::path path = state.backup_dir / backup_file_name(prefix, options.when.value_or(std::time(nullptr)), kind);
+    DbHandle dest;
+    if (auto copied = copy_to_temp(source->get(), path, dest); !copied) return std::unexpected(copied.error());
+    made = finish_internal(state, prefix, path, dest, options);
+  }
+  if (!made) return std::unexpected(made.error());
+  return with_external(state, std::move(*made));
+}
+
+Result<void> daily_backup_if_due(AppState& state, std::optional<std::time_t> when) {
+  Result<Made> made;
+  {
+    std::lock_guard files(backup_files_mutex());
+    auto prefix = backup_prefix(state);
+    if (!prefix) return {};
+    std::time_t now = when.value_or(std::time(nullptr));
+    std::string today = *prefix + local_day(now);
+    std::error_code ec;
+    fs::directory_iterator it(state.backup_dir, ec);
+    if (ec) return err_text(os_error_text(ec));
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) break;
+      std::string name = file_name_text(it->path());
+      if (name.starts_with(today) && is_backup_name(name, *prefix)) return {};
+    }
+    made = internal_backup(state, "daily", BackupOptions{now, {}});
+  }
+  if (!made) return std::unexpected(made.error());
+  (void)with_external(state, std::move(*made));
   return {};
 }
 

@@ -9,7 +9,11 @@
 //     `current_farm` taken inside it), so a backup never bears another farm's name.
 //  4. Lock order: the backup-files mutex, then `db`, then `current_farm`; the
 //     `db` lock is held for the copy only, not for the check, retention or external copy.
+//     The mutex is held to copy, name, publish and prune, never across the external copy
+//     and its check: those run under a temporary name of their own that retention spares.
 //  5. Retention never deletes the file just written nor a path the caller protects.
+//  6. A copy that holds no farm (a new farm's file before its migrations) prunes nothing,
+//     so it never pushes a backup with data out of either folder.
 #pragma once
 
 #include <ctime>
@@ -35,8 +39,15 @@ struct BackupOptions {
 // SQLite's message or the check's error; nothing with a backup name is then left behind.
 Result<std::string> create_backup(AppState& state, std::string_view kind, const BackupOptions& options = {});
 
+// The same backup of a farm that is not open, read from its file `farm_file` in the
+// data folder (never created). Fails with SQLite's message or the check's error when
+// the file cannot be copied whole; nothing with a backup name is then left behind.
+Result<std::string> create_file_backup(AppState& state, const std::string& farm_file, std::string_view kind,
+                                       const BackupOptions& options = {});
+
 // Copies a checked backup into `folder` (created with its parents) under the
-// same name, checked before it takes the name. Gives the new path, or the error.
+// same name, checked before it takes the name. Gives the new path, or the error
+// (the system's own text when a write fails, a full drive included).
 Result<std::filesystem::path> copy_to_external(const std::filesystem::path& backup,
                                                const std::filesystem::path& folder);
 

@@ -1,12 +1,80 @@
 #include "backup/restore.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "backup/backup_list.h"
 #include "backup/create_backup.h"
 #include "backup/db_copy.h"
 #include "lib/sql_bridge.h"
+#include "lib/farm_file.h"
+#include "lib/files.h"
 #include "lib/sqlite.h"
 
 namespace harvel {
+namespace fs = std::filesystem;
+namespace {
+
+fs::path with_suffix(const fs::path& p, std::string_view suffix) {
+  fs::path out = p;
+  out += std::string(suffix);
+  return out;
+}
+
+// The damaged file moves aside whole: its write-ahead log goes with it, the shared-memory index holds no data.
+Result<void> keep_farm_file_aside(const fs::path& target) {
+  auto aside = keep_aside(target, ".bad");
+  if (!aside) return std::unexpected(aside.error());
+  std::error_code ec;
+  if (fs::exists(with_suffix(target, "-wal"), ec)) fs::rename(with_suffix(target, "-wal"), with_suffix(*aside, "-wal"), ec);
+  if (ec) return err_text(os_error_text(ec));
+  fs::remove(with_suffix(target, "-shm"), ec);
+  return {};
+}
+
+// `source` written to a new temporary file beside `target`, checked, then renamed over it.
+Result<void> install_copy(sqlite3* source, const fs::path& target) {
+  std::string temp = target.string() + ".tmp-XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return err_text(os_error_text(errno));
+  ::close(fd);
+  auto fail = [&](std::string error) -> Result<void> {
+    std::error_code ec;
+    fs::remove(temp, ec);
+    fs::remove(with_suffix(temp, "-journal"), ec);
+    return err_text(std::move(error));
+  };
+  {
+    auto dest = open_db(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    if (!dest) return fail(dest.error());
+    if (auto copied = copy_database(source, dest->get()); !copied) return fail(copied.error());
+  }
+  if (auto ok = verify_backup(temp); !ok) return fail(ok.error());
+  if (auto synced = sync_path(temp); !synced) return fail(synced.error());
+  // A log left beside the old file would be replayed into the new one.
+  std::error_code ec;
+  fs::remove(with_suffix(target, "-wal"), ec);
+  fs::remove(with_suffix(target, "-shm"), ec);
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(os_error_text(errno));
+  (void)sync_path(target.parent_path());
+  return {};
+}
+
+}  // namespace
+
+Result<void> restore_into_closed_farm(AppState& state, const std::string& farm_file, sqlite3* source,
+                                      const fs::path& chosen) {
+  const fs::path target = state.data_dir / farm_file;
+  auto kind = inspect_farm_file(target);
+  if (!(kind && *kind == FarmFileKind::missing)) {
+    auto saved = create_file_backup(state, farm_file, "before-restore", BackupOptions{std::nullopt, {chosen}});
+    if (!saved) {
+      if (auto kept = keep_farm_file_aside(target); !kept) return kept;
+    }
+  }
+  return install_copy(source, target);
+}
 
 Result<std::string> restore_backup(AppState& state, std::string_view path) {
   auto listed = list_backups(state);
@@ -22,7 +90,30 @@ Result<std::string> restore_backup(AppState& state, std::string_view path) {
   if (auto ok = check_integrity(source->get()); !ok) return std::unexpected(ok.error());
 
   auto before = create_backup(state, "before-restore", BackupOptions{std::nullopt, {file}});
-  if (!before) return std::unexpected(before.error());
+  if (!before) {
+    // The open farm cannot be copied whole (it is corrupt): restore it closed, its file kept aside.
+    std::string farm_file;
+    {
+      auto farm = state.current_farm.lock();
+      if (!farm) return std::unexpected(farm.error());
+      if (!**farm) return err_text(kNoFarmOpen);
+      farm_file = (**farm)->file;
+    }
+    {
+      auto db = state.db.lock();
+      if (!db) return std::unexpected(db.error());
+      (*db)->reset();
+    }
+    if (auto restored = restore_into_closed_farm(state, farm_file, source->get(), file); !restored)
+      return std::unexpected(restored.error());
+    source->reset();
+    auto reopened = open_farm_db(state.data_dir / farm_file);
+    if (!reopened) return std::unexpected(reopened.error());
+    auto db = state.db.lock();
+    if (!db) return std::unexpected(db.error());
+    **db = std::move(*reopened);
+    return std::string("ok");
+  }
 
   auto db = lock_open_db(state);
   if (!db) return std::unexpected(db.error());

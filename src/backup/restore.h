@@ -9,8 +9,15 @@
 //  4. The copy into the open connection is one write transaction: a crash leaves the old or the new content.
 //  5. `db` is held from the copy to the reopening, `current_farm` taken inside it: the only
 //     nesting in that order, shared with opening a farm and taking a backup.
+//  6. A farm file is never deleted: when its "before-restore" backup cannot be made (a damaged
+//     file fails its check), the file is kept aside as `<file>.bad` (or `.bad.1`, …) with its -wal.
+//     The chosen backup then goes in through a checked temporary copy and a rename.
 #pragma once
 
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "lib/app_state.h"
@@ -21,7 +28,15 @@ namespace harvel {
 inline constexpr const char* kNotListedBackup = "not a backup of the open farm";
 
 // Gives "ok". On a failure before the copy the farm is unchanged; when only the
-// reopening fails the farm stays recorded without a connection.
+// reopening fails the farm stays recorded without a connection. When the open farm
+// cannot be backed up first (it is corrupt), it is closed and restored as a closed farm is.
 Result<std::string> restore_backup(AppState& state, std::string_view path);
+
+// Puts the content of `source` (a checked backup, opened from `chosen`) in place of the
+// farm file `farm_file`, which no connection of the program may hold. An existing file is
+// first backed up ("before-restore", retention sparing `chosen`) or, failing that, kept aside.
+// On failure the farm file is the old one, or missing when it was kept aside.
+Result<void> restore_into_closed_farm(AppState& state, const std::string& farm_file, sqlite3* source,
+                                      const std::filesystem::path& chosen);
 
 }  // namespace harvel

@@ -78,6 +78,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto state = create_app_state(options->data_dir);
+  if (state) {
+    if (auto claimed = claim_data_dir(**state); !claimed) state = std::unexpected(claimed.error());
+  }
   if (!state) {
     std::cerr << "Failed to setup app: error encountered during setup hook: " << state.error() << "\n";
     return 1;

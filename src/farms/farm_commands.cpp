@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <limits>
 
+#include "backup/backup_list.h"
+#include "backup/backup_names.h"
 #include "backup/create_backup.h"
+#include "backup/db_copy.h"
+#include "backup/restore.h"
 #include "farms/current_farm.h"
 #include "farms/farm_names.h"
 #include "farms/registry.h"
 #include "lib/args.h"
+#include "lib/farm_file.h"
 #include "lib/sql_bridge.h"
 
 namespace harvel {
@@ -17,6 +22,23 @@ const Farm* find_farm(const Registry& registry, std::uint32_t id) {
   for (const auto& f : registry.farms)
     if (f.id == id) return &f;
   return nullptr;
+}
+
+// Refuses a file that would lose a farm if it were opened (and so migrated and backed up) as it is.
+Result<void> check_farm_file(AppState& state, const Farm& farm) {
+  auto kind = inspect_farm_file(state.data_dir / farm.file);
+  if (!kind) return std::unexpected(kind.error());
+  switch (*kind) {
+    case FarmFileKind::farm:
+      return {};
+    case FarmFileKind::foreign:
+      return err_text(kNotFarmDatabase + farm.file);
+    case FarmFileKind::missing:
+    case FarmFileKind::empty:
+      if (!has_farm_backup(state, farm.file)) return {};  // a new farm, filled by the migrations
+      return err_text((*kind == FarmFileKind::missing ? kFarmFileMissing : kFarmFileEmpty) + farm.file);
+  }
+  return {};
 }
 
 Reply cmd_list_farms(AppState& state, const Request&) { return to_reply(list_farms(state)); }
@@ -47,12 +69,29 @@ Reply cmd_close_farm(AppState& state, const Request&) {
   return Reply::json_text("null");
 }
 
+Reply cmd_list_farm_backups(AppState& state, const Request& req) {
+  auto id = Args(req).u32("id");
+  if (!id) return Reply::error(id.error());
+  return to_reply(list_farm_backups(state, *id));
+}
+
+Reply cmd_restore_farm_backup(AppState& state, const Request& req) {
+  Args args(req);
+  auto id = args.u32("id");
+  if (!id) return Reply::error(id.error());
+  auto path = args.text("path");
+  if (!path) return Reply::error(path.error());
+  return to_reply(restore_farm_backup(state, *id, *path));
+}
+
 constexpr Command kCommands[] = {
     {"list_farms", cmd_list_farms},
     {"add_farm", cmd_add_farm},
     {"rename_farm", cmd_rename_farm},
     {"open_farm", cmd_open_farm},
     {"close_farm", cmd_close_farm},
+    {"list_farm_backups", cmd_list_farm_backups},
+    {"restore_farm_backup", cmd_restore_farm_backup},
 };
 
 }  // namespace
@@ -85,7 +124,8 @@ Result<std::uint32_t> add_farm(AppState& state, std::string_view name) {
     if (top == std::numeric_limits<std::uint32_t>::max()) return err_text(kNoFreeFarmId);
     id = top + 1;
   }
-  registry.farms.push_back(Farm{id, trim_white_space(name), next_farm_file(state.data_dir, id)});
+  auto has_backups = [&](const std::string& file) { return !list_backups_of(state, prefix_for_file(file)).empty(); };
+  registry.farms.push_back(Farm{id, trim_white_space(name), next_farm_file(state.data_dir, id, has_backups)});
   if (auto saved = save_registry(state.data_dir, registry); !saved) return std::unexpected(saved.error());
   return id;
 }
@@ -113,6 +153,7 @@ Result<void> open_farm(AppState& state, std::uint32_t id) {
     // A list entry naming a path outside the data folder is never opened.
     if (!is_bare_file_name(farm.file)) return err_text("invalid farm file name: " + farm.file);
     close_current_farm(state);
+    if (auto usable = check_farm_file(state, farm); !usable) return usable;
     auto db = open_farm_db(state.data_dir / farm.file);
     if (!db) return std::unexpected(db.error());
     // Connection and entry are stored in one step, so a backup never sees one farm's
@@ -128,6 +169,33 @@ Result<void> open_farm(AppState& state, std::uint32_t id) {
   (void)save_registry(state.data_dir, registry);
   (void)daily_backup_if_due(state);
   return {};
+}
+
+Result<std::vector<BackupEntry>> list_farm_backups(AppState& state, std::uint32_t id) {
+  Registry registry = load_registry(state.data_dir);
+  const Farm* farm = find_farm(registry, id);
+  if (!farm) return err_text(kFarmNotFound);
+  return list_backups_of(state, prefix_for_file(farm->file));
+}
+
+Result<std::string> restore_farm_backup(AppState& state, std::uint32_t id, std::string_view path) {
+  Registry registry = load_registry(state.data_dir);
+  const Farm* found = find_farm(registry, id);
+  if (!found) return err_text(kFarmNotFound);
+  const Farm farm = *found;
+  if (!is_bare_file_name(farm.file)) return err_text("invalid farm file name: " + farm.file);
+  std::optional<std::filesystem::path> chosen;
+  for (const auto& e : list_backups_of(state, prefix_for_file(farm.file)))
+    if (e.path == path) chosen = e.file;
+  if (!chosen) return err_text(kNotFarmBackup);
+  // Opened before anything else runs: a retention meanwhile cannot take the file away.
+  auto source = open_db(chosen->string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  if (!source) return std::unexpected(source.error());
+  if (auto ok = check_integrity(source->get()); !ok) return std::unexpected(ok.error());
+  close_current_farm(state);
+  if (auto restored = restore_into_closed_farm(state, farm.file, source->get(), *chosen); !restored)
+    return std::unexpected(restored.error());
+  return std::string("ok");
 }
 
 std::span<const Command> farm_commands() { return kCommands; }

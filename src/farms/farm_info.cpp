@@ -37,7 +37,9 @@ nlohmann::ordered_json FarmInfo::to_json() const {
 FarmInfo read_farm_info(const std::filesystem::path& data_dir, const Farm& farm) {
   FarmInfo info{farm.id, farm.name, farm.file};
   if (!is_bare_file_name(farm.file)) return info;
-  auto db = open_db((data_dir / farm.file).string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  // Opened for writing (never created) and used for reading only: closing the last
+  // connection to a farm in WAL mode then removes its -wal and -shm, which a read-only one leaves behind.
+  auto db = open_db((data_dir / farm.file).string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
   if (!db) return info;
   sqlite3_busy_timeout(db->get(), 5000);
   if (auto stored = farm_name_setting(db->get()); stored && !trim_white_space(*stored).empty()) info.name = *stored;

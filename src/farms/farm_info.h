@@ -1,5 +1,5 @@
 // One farm as the farm list shows it: its display name and counts, read from
-// its own database file through a separate read-only connection.
+// its own database file through a separate connection that only reads.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "farms/registry.h"
 
+#include <algorithm>
 #include <limits>
 #include <set>
 
@@ -119,33 +120,70 @@ Result<Registry> registry_from_text(std::string_view text) {
   return out;
 }
 
+Registry farms_from_files(const fs::path& data_dir) {
+  Registry out;
+  std::set<std::uint32_t> taken;
+  std::vector<std::pair<std::uint64_t, std::string>> numbered;  // farm-N.db by N
+  std::error_code ec;
+  fs::directory_iterator it(data_dir, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name == kLegacyFarmFile) {
+      out.farms.push_back(Farm{1, "", name});
+      taken.insert(1);
+      continue;
+    }
+    if (!name.starts_with("farm-") || !name.ends_with(".db")) continue;
+    std::string digits = name.substr(5, name.size() - 8);
+    if (digits.empty() || digits.size() > 10 || digits[0] == '0' ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    numbered.emplace_back(std::stoull(digits), name);
+  }
+  std::sort(numbered.begin(), numbered.end());
+  std::vector<std::string> homeless;  // names whose number is no free id
+  for (const auto& [n, name] : numbered) {
+    if (n > std::numeric_limits<std::uint32_t>::max() || !taken.insert(static_cast<std::uint32_t>(n)).second) {
+      homeless.push_back(name);
+      continue;
+    }
+    out.farms.push_back(Farm{static_cast<std::uint32_t>(n), "", name});
+  }
+  std::sort(out.farms.begin(), out.farms.end(), [](const Farm& a, const Farm& b) { return a.id < b.id; });
+  for (const auto& name : homeless) {
+    std::uint32_t id = out.farms.empty() ? 1 : out.farms.back().id;
+    while (taken.contains(id) && id < std::numeric_limits<std::uint32_t>::max()) ++id;
+    if (!taken.insert(id).second) break;
+    out.farms.push_back(Farm{id, "", name});
+  }
+  return out;
+}
+
 Registry load_registry(const fs::path& data_dir) {
   fs::path path = data_dir / kRegistryFile;
+  // Only a list that was read and failed to parse is damaged; one that cannot be
+  // read (a passing fault) is left in place and not replaced.
+  bool replace = true;
   if (auto text = read_file(path)) {
     if (auto parsed = registry_from_text(*text)) return std::move(*parsed);
+    // Keep the damaged list aside so no later save destroys what it held.
+    replace = keep_aside(path, ".bad").has_value();
+  } else if (exists_no_throw(path)) {
+    replace = false;
   }
-  // Keep a damaged list aside so no later save destroys what it held.
-  bool kept = true;
-  if (exists_no_throw(path)) {
-    std::error_code ec;
-    fs::path bad = path;
-    bad += ".bad";
-    fs::rename(path, bad, ec);
-    kept = !ec;
-  }
-  if (!exists_no_throw(data_dir / kLegacyFarmFile)) return Registry{};
-  Registry legacy{{Farm{1, "", kLegacyFarmFile}}, std::nullopt};
-  if (kept) (void)save_registry(data_dir, legacy);
-  return legacy;
+  Registry rebuilt = farms_from_files(data_dir);
+  if (replace && !rebuilt.farms.empty()) (void)save_registry(data_dir, rebuilt);
+  return rebuilt;
 }
 
 Result<void> save_registry(const fs::path& data_dir, const Registry& registry) {
-  return write_file_atomic(data_dir / kRegistryFile, registry_to_text(registry), ".tmp");
+  return write_file_atomic(data_dir / kRegistryFile, registry_to_text(registry));
 }
 
-std::string next_farm_file(const fs::path& data_dir, std::uint32_t id) {
+std::string next_farm_file(const fs::path& data_dir, std::uint32_t id,
+                           const std::function<bool(const std::string&)>& taken) {
   std::string name = id == 1 ? std::string(kLegacyFarmFile) : "farm-" + std::to_string(id) + ".db";
-  for (std::uint64_t n = std::uint64_t{id} + 1; exists_no_throw(data_dir / name); ++n)
+  for (std::uint64_t n = std::uint64_t{id} + 1; exists_no_throw(data_dir / name) || (taken && taken(name)); ++n)
     name = "farm-" + std::to_string(n) + ".db";
   return name;
 }

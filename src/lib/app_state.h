@@ -3,6 +3,7 @@
 //
 // Invariants:
 //  1. The three paths are fixed once start-up has built the state; read them without a lock.
+//     One program at a time owns the data folder: `data_lock` holds `harvel.lock` in it.
 //  2. `db` and `current_farm` are both set while a farm is open and both empty otherwise;
 //     only a failed restore leaves `current_farm` set with `db` empty.
 //  3. Each lock is held for one step. The only nesting is `current_farm` taken while `db`
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "lib/files.h"
 #include "lib/guarded.h"
 #include "lib/sqlite.h"
 
@@ -34,6 +36,7 @@ struct AppState {
   std::filesystem::path settings_path;
   Guarded<DbHandle> db;
   Guarded<std::optional<Farm>> current_farm;
+  std::optional<FileLock> data_lock;  // held for the program's life once start-up claimed the folder
 
   explicit AppState(std::filesystem::path data)
       : data_dir(data), backup_dir(data / "backups"), settings_path(data / "backup-settings.json") {}

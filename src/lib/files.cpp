@@ -1,9 +1,14 @@
 #include "lib/files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace harvel {
 namespace fs = std::filesystem;
@@ -36,6 +41,55 @@ Result<std::string> read_file(const fs::path& path) {
   return out;
 }
 
+namespace {
+
+// rename() that fails with EEXIST instead of replacing `to`; where the file system
+// lacks RENAME_NOREPLACE, a hard link and an unlink do the same.
+int rename_no_replace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+}  // namespace
+
+Result<void> copy_file_bytes(const fs::path& from, const fs::path& to) {
+  Fd in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) return err_text(os_error_text(errno));
+  Fd out{::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+  if (out.fd < 0) return err_text(os_error_text(errno));
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(in.fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return err_text(os_error_text(errno));
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(out.fd, buf + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return err_text(os_error_text(errno));
+      done += w;
+    }
+  }
+  return {};
+}
+
+Result<fs::path> keep_aside(const fs::path& path, std::string_view suffix) {
+  for (unsigned n = 0;; ++n) {
+    fs::path aside = path;
+    aside += std::string(suffix);
+    if (n) aside += "." + std::to_string(n);
+    int code = rename_no_replace(path, aside);
+    if (code == 0) {
+      (void)sync_path(path.has_parent_path() ? path.parent_path() : fs::path("."));
+      return aside;
+    }
+    if (code != EEXIST) return err_text(os_error_text(code));
+  }
+}
+
 Result<void> sync_path(const fs::path& path) {
   Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (f.fd < 0) return err_text(os_error_text(errno));
@@ -43,16 +97,17 @@ Result<void> sync_path(const fs::path& path) {
   return {};
 }
 
-Result<void> write_file_atomic(const fs::path& path, std::string_view bytes, std::string_view temp_suffix) {
-  fs::path temp = path;
-  temp += std::string(temp_suffix);
+Result<void> write_file_atomic(const fs::path& path, std::string_view bytes) {
+  std::string temp = path.string() + ".tmp-XXXXXX";
   auto fail = [&](int code) -> Result<void> {
     ::unlink(temp.c_str());
     return err_text(os_error_text(code));
   };
   {
-    Fd f{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+    Fd f{::mkostemp(temp.data(), O_CLOEXEC)};
     if (f.fd < 0) return err_text(os_error_text(errno));
+    // mkostemp makes the file private; give it the mode the program's files always had.
+    if (::fchmod(f.fd, 0644) != 0) return fail(errno);
     for (std::size_t done = 0; done < bytes.size();) {
       ssize_t n = ::write(f.fd, bytes.data() + done, bytes.size() - done);
       if (n < 0) {
@@ -67,6 +122,29 @@ Result<void> write_file_atomic(const fs::path& path, std::string_view bytes, std
   fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   (void)sync_path(folder);  // the rename is done; a folder that refuses fsync loses nothing here
   return {};
+}
+
+bool is_atomic_write_leftover(std::string_view file_name, std::string_view name) {
+  std::string stem = std::string(name) + ".tmp-";
+  return file_name.size() == stem.size() + 6 && file_name.starts_with(stem);
+}
+
+Result<FileLock> FileLock::take(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return err_text(os_error_text(errno));
+  FileLock lock(fd);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return err_text(kLockBusy);
+    return err_text(os_error_text(errno));
+  }
+  return lock;
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
 }
 
 }  // namespace harvel

@@ -12,11 +12,39 @@ namespace harvel {
 // The file's bytes, or the OS error text.
 Result<std::string> read_file(const std::filesystem::path& path);
 
-// Writes `bytes` to a temporary name beside `path`, syncs it, renames it over
-// `path` and syncs the folder. On failure `path` is untouched and the
-// temporary file is removed. `temp_suffix` names the temporary file.
-Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
-                               std::string_view temp_suffix = ".tmp");
+// Writes `bytes` to a temporary file beside `path`, syncs it, renames it over
+// `path` and syncs the folder. On failure `path` is untouched and the temporary
+// file is removed. The temporary name, `<name>.tmp-XXXXXX`, is new each time:
+// never a file of the user's, nor one another writer is using.
+Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+// True for a temporary name of `write_file_atomic` for `name`, left by a killed writer.
+bool is_atomic_write_leftover(std::string_view file_name, std::string_view name);
+
+// An exclusive lock on a file, held until the object is destroyed.
+class FileLock {
+ public:
+  // Creates `path` when missing and locks it without waiting; "busy" when another
+  // holder has it, else the OS error text.
+  static Result<FileLock> take(const std::filesystem::path& path);
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&&) = delete;
+  ~FileLock();
+
+ private:
+  explicit FileLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+inline constexpr const char* kLockBusy = "busy";
+
+// Copies the bytes of `from` into `to` (created or truncated) with a read/write loop,
+// so a failure keeps the system's own error text ("No space left on device (os error 28)").
+Result<void> copy_file_bytes(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Renames `path` to the first free name of `<path><suffix>`, `<path><suffix>.1`,
+// `<path><suffix>.2`, … without ever replacing a file; gives the new path, or the OS error text.
+Result<std::filesystem::path> keep_aside(const std::filesystem::path& path, std::string_view suffix);
 
 // fsync of a file or folder by path.
 Result<void> sync_path(const std::filesystem::path& path);

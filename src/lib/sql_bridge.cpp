@@ -1,5 +1,6 @@
 #include "lib/sql_bridge.h"
 
+#include <cctype>
 #include <map>
 
 #include "lib/args.h"
@@ -8,12 +9,23 @@
 namespace harvel {
 namespace {
 
+// VACUUM (INTO a file too) has no authorizer action: it is known by its first word.
+bool is_vacuum(std::string_view sql) {
+  std::string_view text = skip_space_and_comments(sql);
+  if (text.size() < 6) return false;
+  for (std::size_t i = 0; i < 6; ++i)
+    if (std::toupper(static_cast<unsigned char>(text[i])) != "VACUUM"[i]) return false;
+  return text.size() == 6 || !(std::isalnum(static_cast<unsigned char>(text[6])) || text[6] == '_' ||
+                               static_cast<unsigned char>(text[6]) >= 0x80);
+}
+
 // Prepares the one statement of `sql` and binds `params` to it.
 Result<StmtHandle> prepare_bound(sqlite3* db, std::string_view sql, const nlohmann::json& params) {
   auto values = json_to_sql_values(params);
   std::string_view tail;
   auto st = prepare(db, sql, &tail);
   if (!st) return st;
+  if (*st && is_vacuum(sql)) return err_text(kNotAuthorized);
   if (!only_space_and_comments(tail)) return err_text("Multiple statements provided");
   auto needed = static_cast<std::size_t>(*st ? sqlite3_bind_parameter_count(st->get()) : 0);
   if (values.size() != needed) {
@@ -155,18 +167,28 @@ nlohmann::json resolve_batch_refs(const nlohmann::json& params, const std::vecto
 
 namespace {
 
-// A statement of the batch may not end or nest its transaction: that would
-// commit part of the batch before a later statement fails.
-int refuse_transaction_control(void*, int action, const char*, const char*, const char*, const char*) {
-  return action == SQLITE_TRANSACTION || action == SQLITE_SAVEPOINT ? SQLITE_DENY : SQLITE_OK;
+// The bridge's statements may not end or nest a transaction (inside a batch that would
+// commit part of it; outside, it would leave one open on the shared connection for the
+// next backup to meet), nor attach another database file.
+int refuse_bridge_escapes(void*, int action, const char*, const char*, const char*, const char*) {
+  switch (action) {
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+      return SQLITE_DENY;
+    default:
+      return SQLITE_OK;
+  }
 }
 
-struct BatchAuthorizer {
+// Holds the refusal on the connection while the bridge prepares and runs its statements.
+struct BridgeAuthorizer {
   sqlite3* db;
-  explicit BatchAuthorizer(sqlite3* d) : db(d) { sqlite3_set_authorizer(db, refuse_transaction_control, nullptr); }
-  ~BatchAuthorizer() { sqlite3_set_authorizer(db, nullptr, nullptr); }
-  BatchAuthorizer(const BatchAuthorizer&) = delete;
-  BatchAuthorizer& operator=(const BatchAuthorizer&) = delete;
+  explicit BridgeAuthorizer(sqlite3* d) : db(d) { sqlite3_set_authorizer(db, refuse_bridge_escapes, nullptr); }
+  ~BridgeAuthorizer() { sqlite3_set_authorizer(db, nullptr, nullptr); }
+  BridgeAuthorizer(const BridgeAuthorizer&) = delete;
+  BridgeAuthorizer& operator=(const BridgeAuthorizer&) = delete;
 };
 
 }  // namespace
@@ -177,7 +199,7 @@ Result<std::vector<ExecResult>> run_batch(sqlite3* db, const std::vector<Stmt>& 
   std::vector<ExecResult> done;
   done.reserve(stmts.size());
   {
-    BatchAuthorizer guard(db);
+    BridgeAuthorizer guard(db);
     for (const auto& stmt : stmts) {
       auto r = exec_statement(db, stmt.sql, resolve_batch_refs(stmt.params, done));
       if (!r) return std::unexpected(r.error());  // the transaction guard rolls back
@@ -189,11 +211,17 @@ Result<std::vector<ExecResult>> run_batch(sqlite3* db, const std::vector<Stmt>& 
 }
 
 Result<ExecResult> db_execute(AppState& state, std::string_view sql, const nlohmann::json& params) {
-  return with_db(state, [&](sqlite3* db) { return exec_statement(db, sql, params); });
+  return with_db(state, [&](sqlite3* db) {
+    BridgeAuthorizer guard(db);
+    return exec_statement(db, sql, params);
+  });
 }
 
 Result<std::string> db_select(AppState& state, std::string_view sql, const nlohmann::json& params) {
-  return with_db(state, [&](sqlite3* db) { return select_rows_text(db, sql, params); });
+  return with_db(state, [&](sqlite3* db) {
+    BridgeAuthorizer guard(db);
+    return select_rows_text(db, sql, params);
+  });
 }
 
 Result<std::vector<ExecResult>> db_batch(AppState& state, const std::vector<Stmt>& stmts) {

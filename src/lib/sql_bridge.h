@@ -5,6 +5,8 @@
 //  1. Every command holds the `db` lock for its whole step and releases it before replying.
 //  2. No path out of a batch leaves a transaction open: each ends in COMMIT or ROLLBACK.
 //  3. A failed statement or batch leaves the database as it was before the command.
+//  4. The front end's statements never control transactions, attach or detach a database,
+//     or VACUUM: each is refused with SQLite's "not authorized" before it runs.
 #pragma once
 
 #include <span>
@@ -18,6 +20,8 @@
 #include "lib/sql_values.h"
 
 namespace harvel {
+
+inline constexpr const char* kNotAuthorized = "not authorized";
 
 // Opens (creating when missing) a farm database with the farm pragmas: WAL,
 // synchronous FULL, foreign keys on, a 5000 ms busy timeout.

@@ -24,7 +24,7 @@ Result<void> exec_script(sqlite3* db, const char* sql) {
   return {};
 }
 
-bool only_space_and_comments(std::string_view s) {
+std::string_view skip_space_and_comments(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     unsigned char c = static_cast<unsigned char>(s[i]);
@@ -37,11 +37,13 @@ bool only_space_and_comments(std::string_view s) {
       std::size_t end = s.find("*/", i + 2);
       i = end == std::string_view::npos ? s.size() : end + 2;
     } else {
-      return false;
+      break;
     }
   }
-  return true;
+  return s.substr(i);
 }
+
+bool only_space_and_comments(std::string_view s) { return skip_space_and_comments(s).empty(); }
 
 Result<StmtHandle> prepare(sqlite3* db, std::string_view sql, std::string_view* tail) {
   sqlite3_stmt* raw = nullptr;

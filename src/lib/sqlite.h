@@ -36,6 +36,9 @@ Result<void> exec_script(sqlite3* db, const char* sql);
 // Prepares exactly one statement; `tail` receives the text after it.
 Result<StmtHandle> prepare(sqlite3* db, std::string_view sql, std::string_view* tail = nullptr);
 
+// `text` after its leading whitespace and comments.
+std::string_view skip_space_and_comments(std::string_view text);
+
 // True when only whitespace and comments remain in `text`.
 bool only_space_and_comments(std::string_view text);
 

@@ -1,6 +1,10 @@
 #include "lib/startup.h"
 
 #include "backup/auto_backup.h"
+#include "backup/backup_names.h"
+#include "backup/retention.h"
+#include "farms/registry.h"
+#include "lib/files.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -56,9 +60,35 @@ Result<std::shared_ptr<AppState>> create_app_state(const fs::path& data_dir) {
   return state;
 }
 
+Result<void> claim_data_dir(AppState& state) {
+  auto lock = FileLock::take(state.data_dir / kDataLockFile);
+  if (!lock && lock.error() == kLockBusy)
+    return err_text("another copy of Harvel Farm is already using the data folder " + state.data_dir.string());
+  if (!lock) return std::unexpected(lock.error());
+  state.data_lock.emplace(std::move(*lock));
+
+  // Temporary files of killed writes: the farm list, the backup settings, a farm file being restored.
+  const auto farms = load_registry(state.data_dir).farms;
+  std::vector<std::string> owners = {kRegistryFile, state.settings_path.filename().string()};
+  for (const auto& farm : farms) owners.push_back(farm.file);
+  std::vector<fs::path> leftovers;
+  std::error_code ec;
+  fs::directory_iterator it(state.data_dir, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.ends_with("-journal")) name.resize(name.size() - 8);
+    for (const auto& owner : owners)
+      if (is_atomic_write_leftover(name, owner)) leftovers.push_back(it->path());
+  }
+  for (const auto& p : leftovers) fs::remove(p, ec);
+  for (const auto& farm : farms) remove_backup_leftovers(state.backup_dir, prefix_for_file(farm.file));
+  return {};
+}
+
 Result<std::shared_ptr<AppState>> setup_app() {
   auto state = create_app_state(choose_data_dir(system_data_dir_inputs()));
   if (!state) return state;
+  if (auto claimed = claim_data_dir(**state); !claimed) return std::unexpected(claimed.error());
   if (auto started = start_auto_backup(*state); !started) return std::unexpected(started.error());
   return state;
 }

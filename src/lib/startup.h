@@ -33,8 +33,16 @@ DataDirInputs system_data_dir_inputs();
 // no farm open. A creation failure gives the OS error text; there is no fallback.
 Result<std::shared_ptr<AppState>> create_app_state(const std::filesystem::path& data_dir);
 
-// The start-up hook: the data folder of this process, the managed state, and
-// the hourly backup thread (never joined).
+inline constexpr const char* kDataLockFile = "harvel.lock";
+
+// Makes this program the one user of the data folder for its whole life: takes the
+// lock on "harvel.lock" (another program holding it gives "another copy of Harvel Farm
+// is already using the data folder <path>"), then removes what killed writes left:
+// temporary files of the farm list and the backup settings, and temporary backup copies.
+Result<void> claim_data_dir(AppState& state);
+
+// The start-up hook: the data folder of this process, the managed state with the
+// folder claimed, and the hourly backup thread (never joined).
 Result<std::shared_ptr<AppState>> setup_app();
 
 }  // namespace harvel

@@ -1,6 +1,8 @@
 #include "sync/sync_commands.h"
 
+#include "farms/registry.h"
 #include "lib/files.h"
+#include "lib/startup.h"
 #include "lib/sql_bridge.h"
 #include "sync/before_sync_backup.h"
 #include "sync/sync_document.h"
@@ -52,14 +54,36 @@ Result<SyncSummary> import_bytes(AppState& state, std::string_view bytes, bool f
   return apply_sync_document((*lock)->get(), *doc, force);
 }
 
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  if (std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec) && !ec) return true;
+  return std::filesystem::equivalent(a, b, ec) && !ec;  // hard links too
+}
+
+// True when writing `target` would replace a file the program keeps its data in:
+// a farm's file or its companions, the farm list, the backup settings, the folder's lock, or a backup.
+bool is_own_file(AppState& state, const std::filesystem::path& target) {
+  std::vector<std::filesystem::path> own = {state.data_dir / kRegistryFile, state.settings_path,
+                                            state.data_dir / kDataLockFile};
+  std::vector<std::string> farm_files;
+  for (const auto& f : load_registry(state.data_dir).farms) farm_files.push_back(f.file);
+  if (auto current = state.current_farm.lock(); current && **current) farm_files.push_back((**current)->file);
+  for (const auto& file : farm_files)
+    for (const char* end : {"", "-wal", "-shm", "-journal"}) own.push_back(state.data_dir / (file + end));
+  for (const auto& p : own)
+    if (same_file(target, p)) return true;
+  return target.has_parent_path() && same_file(target.parent_path(), state.backup_dir);
+}
+
 Reply cmd_sync_export(AppState& state, const Request& req) {
   auto arg = Args(req).file_path("path");
   if (!arg) return Reply::error(arg.error());
   auto path = arg->local_path();
   if (!path) return Reply::error(path.error());
+  if (is_own_file(state, *path)) return Reply::error(kExportOverOwnFile);
   auto bytes = sync_export_bytes(state);
   if (!bytes) return Reply::error(bytes.error());
-  if (auto w = write_file_atomic(*path, *bytes, ".tmp"); !w) return Reply::error(w.error());
+  if (auto w = write_file_atomic(*path, *bytes); !w) return Reply::error(w.error());
   return Reply::json(json(kib_text(bytes->size())));
 }
 

@@ -5,7 +5,8 @@
 //  1. The `db` lock is held for one step (build and compress, or check and
 //     merge) and released before any file is written or a reply is made.
 //  2. An export never leaves a half-written destination: it is written under a
-//     temporary name and renamed.
+//     temporary name and renamed. It never replaces a farm's file, the farm list,
+//     the backup settings or a backup.
 //  3. An import reads and checks the file before anything is written; the
 //     before-sync backup comes next, then the merge.
 #pragma once
@@ -18,6 +19,8 @@
 #include "lib/command.h"
 
 namespace harvel {
+
+inline constexpr const char* kExportOverOwnFile = "cannot export over a file the program keeps its data in";
 
 // The whole content of a sync file named by a path or a file URL (`read_sync_file`).
 Result<std::string> read_file_bytes(const FilePath& path);

@@ -94,3 +94,22 @@ test('answers each hostile body with its error and goes on serving', async () =>
     rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('a second devhost on the same data folder refuses to start and leaves the first one working', async () => {
+  const host = await startDevhost();
+  try {
+    const run = spawnSync(binary, ['--data-dir', host.dataDir], { encoding: 'utf8', timeout: 20000 });
+    assert.deepEqual(
+      [run.status, run.stdout, run.stderr],
+      [
+        1,
+        '',
+        `Failed to setup app: error encountered during setup hook: another copy of Harvel Farm is already using the data folder ${host.dataDir}\n`,
+      ],
+    );
+    const res = await host.post('list_farms');
+    assert.deepEqual([res.status, await res.json()], [200, []]);
+  } finally {
+    await host.stop();
+  }
+});

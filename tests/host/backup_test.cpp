@@ -135,6 +135,11 @@ TEST(Retention, KeepsTheTwoNewestOfEachFarm) {
         "morva-20250103-000000-close.db.tmp-notes", "morva-notes.db.tmp", "farm-2-20250101-000000-daily.db.tmp"},
        {},
        {"farm-2-20250101-000000-daily.db.tmp", "morva-20250103-000000-close.db.tmp-notes", "morva-notes.db.tmp"}},
+      {"an external copy cut short goes, one still being written stays",
+       {"morva-20250101-000000-daily.db.tmp-Ab12Cd", "morva-20250102-000000-daily.db.tmp-Zz09yY",
+        "morva-20250102-000000-daily.db.tmp-Zz09y"},
+       {"morva-20250102-000000-daily.db.tmp-Zz09yY"},
+       {"morva-20250102-000000-daily.db.tmp-Zz09y", "morva-20250102-000000-daily.db.tmp-Zz09yY"}},
   };
   for (const auto& c : cases) {
     TempDir tmp;

@@ -15,18 +15,66 @@ namespace fs = std::filesystem;
 TEST(WriteFileAtomic, ReplacesWholeOrLeavesTheOldFile) {
   test::TempDir tmp;
   auto path = tmp / "farms.json";
+  test::write_file(tmp / "farms.json.tmp", "the user's own file");
   ASSERT_TRUE(write_file_atomic(path, "old"));
   ASSERT_TRUE(write_file_atomic(path, "new content"));
   EXPECT_EQ(*read_file(path), "new content");
-  EXPECT_FALSE(fs::exists(tmp / "farms.json.tmp"));
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms(0644));
+  EXPECT_EQ(*read_file(tmp / "farms.json.tmp"), "the user's own file");
 
-  // A temporary name that cannot be created: the old file stays.
-  fs::create_directory(tmp / "farms.json.tmp");
-  auto r = write_file_atomic(path, "lost");
+  // A target that cannot be replaced: nothing is left behind.
+  fs::create_directory(tmp / "folder");
+  test::write_file(tmp / "folder" / "x", "");
+  auto r = write_file_atomic(tmp / "folder", "lost");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Is a directory (os error 21)");
-  EXPECT_EQ(*read_file(path), "new content");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(tmp.path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"farms.json", "farms.json.tmp", "folder"}));
   EXPECT_EQ(read_file(tmp / "missing").error(), "No such file or directory (os error 2)");
+}
+
+TEST(WriteFileAtomic, TemporaryNamesAreKnownAsLeftovers) {
+  EXPECT_TRUE(is_atomic_write_leftover("farms.json.tmp-a1B2c3", "farms.json"));
+  for (const char* other : {"farms.json.tmp", "farms.json.tmp-a1B2c", "farms.json.tmp-a1B2c3d", "farms.json",
+                            "x.json.tmp-a1B2c3"})
+    EXPECT_FALSE(is_atomic_write_leftover(other, "farms.json")) << other;
+}
+
+TEST(CopyFileBytes, CopiesWholeAndKeepsTheSystemsReason) {
+  test::TempDir tmp;
+  std::string big(300000, 'x');
+  for (std::size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>(i % 251);
+  test::write_file(tmp / "from", big);
+  test::write_file(tmp / "to", std::string(500000, 'o'));  // a longer old file is cut to the copy
+  ASSERT_TRUE(copy_file_bytes(tmp / "from", tmp / "to"));
+  EXPECT_EQ(*read_file(tmp / "to"), big);
+  EXPECT_EQ(copy_file_bytes(tmp / "from", "/dev/full").error(), "No space left on device (os error 28)");
+  EXPECT_EQ(copy_file_bytes(tmp / "missing", tmp / "to").error(), "No such file or directory (os error 2)");
+}
+
+TEST(KeepAside, NeverReplacesAnEarlierCopy) {
+  test::TempDir tmp;
+  for (const char* text : {"first", "second", "third"}) {
+    test::write_file(tmp / "farms.json", text);
+    ASSERT_TRUE(keep_aside(tmp / "farms.json", ".bad"));
+  }
+  EXPECT_FALSE(fs::exists(tmp / "farms.json"));
+  EXPECT_EQ(*read_file(tmp / "farms.json.bad"), "first");
+  EXPECT_EQ(*read_file(tmp / "farms.json.bad.1"), "second");
+  EXPECT_EQ(*read_file(tmp / "farms.json.bad.2"), "third");
+  EXPECT_EQ(keep_aside(tmp / "missing", ".bad").error(), "No such file or directory (os error 2)");
+}
+
+TEST(FileLock, OneHolderAtATime) {
+  test::TempDir tmp;
+  {
+    auto first = FileLock::take(tmp / "harvel.lock");
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_EQ(FileLock::take(tmp / "harvel.lock").error(), "busy");
+  }
+  EXPECT_TRUE(FileLock::take(tmp / "harvel.lock"));
 }
 
 TEST(RunEvent, ExitClosesTheOpenFarmAndOtherEventsDoNothing) {

@@ -115,6 +115,41 @@ TEST(LoadRegistry, DamagedListIsKeptAsideBeforeItIsReplaced) {
   }
 }
 
+TEST(LoadRegistry, DamagedListIsRebuiltFromTheFarmFilesAndEveryDamageKeptApart) {
+  TempDir tmp;
+  for (const char* f : {"morva.db", "farm-2.db", "farm-5.db", "farm-1.db", "farm-07.db", "farm-x.db",
+                        "farm-3.db.bad", "farm-4.db-wal", "farm-99999999999.db"})
+    write_file(tmp / f, "");
+  const Registry rebuilt{{Farm{1, "", "morva.db"}, Farm{2, "", "farm-2.db"}, Farm{5, "", "farm-5.db"},
+                          Farm{6, "", "farm-1.db"}},
+                         std::nullopt};
+  const char* damage[] = {"{\"farms\": [", "not json", "[]"};
+  for (std::size_t n = 0; n < std::size(damage); ++n) {
+    write_file(tmp / "farms.json", damage[n]);
+    EXPECT_EQ(load_registry(tmp.path()), rebuilt);
+    EXPECT_EQ(file_text(tmp / "farms.json"), registry_to_text(rebuilt));
+  }
+  EXPECT_EQ(file_text(tmp / "farms.json.bad"), damage[0]);
+  EXPECT_EQ(file_text(tmp / "farms.json.bad.1"), damage[1]);
+  EXPECT_EQ(file_text(tmp / "farms.json.bad.2"), damage[2]);
+}
+
+TEST(LoadRegistry, AMissingListIsRebuiltFromTheFarmFiles) {
+  TempDir tmp;
+  write_file(tmp / "farm-3.db", "");
+  EXPECT_EQ(load_registry(tmp.path()), (Registry{{Farm{3, "", "farm-3.db"}}, std::nullopt}));
+  EXPECT_TRUE(fs::exists(tmp / "farms.json"));
+}
+
+TEST(LoadRegistry, AListThatCannotBeReadIsNeitherMovedNorReplaced) {
+  TempDir tmp;
+  write_file(tmp / "morva.db", "");
+  fs::create_directory(tmp / "farms.json");
+  EXPECT_EQ(load_registry(tmp.path()), (Registry{{Farm{1, "", "morva.db"}}, std::nullopt}));
+  EXPECT_TRUE(fs::is_directory(tmp / "farms.json"));
+  EXPECT_FALSE(fs::exists(tmp / "farms.json.bad"));
+}
+
 TEST(LoadRegistry, EmptyListStandsBesideLegacyFile) {
   TempDir tmp;
   write_file(tmp / "morva.db", "");
@@ -127,11 +162,13 @@ TEST(SaveRegistry, FailureLeavesTheOldListAndReportsTheSystemText) {
   TempDir tmp;
   Registry old{{Farm{1, "a", "morva.db"}}, 1};
   ASSERT_TRUE(save_registry(tmp.path(), old));
-  fs::create_directory(tmp / "farms.json.tmp");  // the temporary name is taken by a folder
-  write_file(tmp / "farms.json.tmp" / "x", "");
-  auto r = save_registry(tmp.path(), Registry{});
+  write_file(tmp / "farms.json.tmp", "a file of the user's");  // never the temporary name
+  fs::create_directory(tmp / "in-the-way");
+  write_file(tmp / "in-the-way" / "x", "");
+  auto r = save_registry(tmp / "in-the-way" / "x", Registry{});  // a folder that is a file
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Is a directory (os error 21)");
+  EXPECT_EQ(r.error(), "Not a directory (os error 20)");
+  EXPECT_EQ(file_text(tmp / "farms.json.tmp"), "a file of the user's");
   EXPECT_EQ(load_registry(tmp.path()), old);
 }
 

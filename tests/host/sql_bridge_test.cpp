@@ -209,6 +209,32 @@ TEST_F(SqlBridge, FailedBatchLeavesNoTraceAndTheNextCommandRuns) {
   }
 }
 
+TEST_F(SqlBridge, TransactionControlAttachAndVacuumAreRefusedEverywhere) {
+  const std::string outside = (tmp_ / "outside.db").string();
+  const std::string refused[] = {
+      "BEGIN", "begin immediate", "COMMIT", "END", "ROLLBACK", "SAVEPOINT s", "RELEASE s", "ROLLBACK TO s",
+      "  /* c */ commit transaction", "EXPLAIN BEGIN",
+      "ATTACH '" + outside + "' AS x", "attach database ':memory:' as y", "DETACH x", "EXPLAIN ATTACH ':memory:' AS z",
+      "VACUUM", " -- c\n vacuum main", "VACUUM INTO '" + outside + "'", "vacuum main into '" + outside + "'",
+  };
+  ok(R"~({"sql":"INSERT INTO t (u) VALUES ('kept')","params":[]})~");
+  for (const auto& sql : refused) {
+    json one = {{"sql", sql}, {"params", json::array()}};
+    for (const char* command : {"db_execute", "db_select"})
+      EXPECT_EQ(call(command, one.dump()), Reply::error("not authorized")) << command << ": " << sql;
+    json batch = {{"stmts", json::array({json{{"sql", "INSERT INTO t (u) VALUES ('x')"}, {"params", json::array()}}, one})}};
+    EXPECT_EQ(call("db_batch", batch.dump()), Reply::error("not authorized")) << sql;
+  }
+  EXPECT_FALSE(std::filesystem::exists(outside));
+  EXPECT_EQ(rows("SELECT u FROM t"), json::parse(R"([{"u":"kept"}])"));
+  EXPECT_EQ(rows("PRAGMA database_list").size(), 1u);
+  // The connection stays usable for the host's own work, and words that only start alike pass.
+  ok(R"~({"sql":"CREATE TABLE vacuum_log (beginning TEXT)","params":[]})~");
+  ok(R"~({"sql":"INSERT INTO vacuum_log VALUES ('end')","params":[]})~");
+  auto db = state_->db.lock();
+  EXPECT_TRUE(exec_script((**db).get(), "BEGIN; COMMIT;"));
+}
+
 TEST_F(SqlBridge, EmptyBatchGivesAnEmptyArray) {
   EXPECT_EQ(call("db_batch", R"~({"stmts":[]})~"), Reply::json_text("[]"));
 }

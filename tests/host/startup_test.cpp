@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <set>
 
+#include "farms/registry.h"
+#include "lib/files.h"
 #include "test_support.h"
 
 namespace harvel {
@@ -85,6 +90,57 @@ TEST(CreateAppState, FailsUnderAFileWithoutFallingBack) {
   ASSERT_FALSE(state);
   EXPECT_EQ(state.error(), "Not a directory (os error 20)");
   EXPECT_FALSE(fs::exists("harvel-data"));
+}
+
+// Claims the folder in a process of its own, as a second program would; gives the error text or "ok".
+std::string claim_in_other_process(const std::filesystem::path& dir) {
+  int pipe_fds[2];
+  EXPECT_EQ(pipe(pipe_fds), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(pipe_fds[0]);
+    auto state = create_app_state(dir);
+    auto claimed = state ? claim_data_dir(**state) : Result<void>(std::unexpected(state.error()));
+    std::string text = claimed ? "ok" : claimed.error();
+    (void)!write(pipe_fds[1], text.data(), text.size());
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  std::string out;
+  char buf[512];
+  for (ssize_t n; (n = read(pipe_fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  close(pipe_fds[0]);
+  waitpid(pid, nullptr, 0);
+  return out;
+}
+
+TEST(ClaimDataDir, ASecondProgramOnTheSameFolderRefusesToStart) {
+  test::TempDir tmp, other;
+  auto state = create_app_state(tmp.path());
+  ASSERT_TRUE(state);
+  ASSERT_TRUE(claim_data_dir(**state));
+  EXPECT_EQ(claim_in_other_process(tmp.path()),
+            "another copy of Harvel Farm is already using the data folder " + tmp.path().string());
+  EXPECT_EQ(claim_in_other_process(other.path()), "ok");
+  (*state)->data_lock.reset();  // the first program ends
+  EXPECT_EQ(claim_in_other_process(tmp.path()), "ok");
+}
+
+TEST(ClaimDataDir, RemovesWhatKilledWritesLeftAndNothingElse) {
+  test::TempDir tmp;
+  auto state = *create_app_state(tmp.path());
+  ASSERT_TRUE(save_registry(tmp.path(), Registry{{Farm{1, "a", "morva.db"}, Farm{2, "b", "farm-2.db"}}, 1}));
+  const char* leftovers[] = {"farms.json.tmp-Ab12Cd", "backup-settings.json.tmp-x9Y8z7", "farm-2.db.tmp-Zz0011",
+                             "farm-2.db.tmp-Zz0011-journal",
+                             "backups/morva-20250101-000000-daily.db.tmp",
+                             "backups/farm-2-20250101-000000-close.db.tmp-journal"};
+  const char* kept[] = {"farms.json.tmp", "notes.tmp-Ab12Cd", "farm-3.db.tmp-Zz0011", "morva.db.bad", "backups/morva-20250101-000000-daily.db",
+                        "backups/farm-9-20250101-000000-daily.db.tmp"};
+  for (const char* f : leftovers) test::write_file(tmp / f, "x");
+  for (const char* f : kept) test::write_file(tmp / f, "x");
+  ASSERT_TRUE(claim_data_dir(*state));
+  for (const char* f : leftovers) EXPECT_FALSE(std::filesystem::exists(tmp / f)) << f;
+  for (const char* f : kept) EXPECT_TRUE(std::filesystem::exists(tmp / f)) << f;
 }
 
 }  // namespace

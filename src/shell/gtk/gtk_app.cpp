@@ -66,6 +66,11 @@ class GtkShellApp final : public ShellApp {
     auto state = hooks_.setup();
     if (!state) {
       std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n", state.error().c_str());
+      // Started from a desktop there is no terminal: say it in the window too.
+      GtkWidget* dialog = gtk_message_dialog_new(window_, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s",
+                                                 state.error().c_str());
+      gtk_dialog_run(GTK_DIALOG(dialog));
+      gtk_widget_destroy(dialog);
       return 1;
     }
     state_ = std::move(*state);

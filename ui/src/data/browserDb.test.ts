@@ -221,11 +221,19 @@ describe('statement rules', () => {
     },
   );
 
-  it('takes transaction control outside a batch', async () => {
-    await db.execute('BEGIN');
-    await db.execute("INSERT INTO t (v) VALUES ('a')");
-    await db.execute('ROLLBACK');
-    expect(rawRows(db, 'SELECT COUNT(*) AS c FROM t')).toEqual([{ c: 0 }]);
+  it.each(['BEGIN', 'ROLLBACK', 'SAVEPOINT s', "ATTACH ':memory:' AS x", 'DETACH x', 'EXPLAIN ATTACH 1 AS y', 'VACUUM', " -- c\n vacuum INTO 'x.db'"])(
+    'refuses %s outside a batch too',
+    async (sql) => {
+      await expect(db.execute(sql)).rejects.toBe('not authorized');
+      await expect(db.select(sql)).rejects.toBe('not authorized');
+      expect(rawRows(db, 'PRAGMA database_list')).toHaveLength(1);
+      expect(db.raw.getRowsModified()).toBe(0);
+    },
+  );
+
+  it('takes statements whose first word only starts alike', async () => {
+    await db.execute('CREATE TABLE vacuum_log (beginning TEXT)');
+    expect(await db.execute("INSERT INTO vacuum_log VALUES ('end')")).toEqual({ rowsAffected: 1, lastInsertId: 1 });
   });
 
   it('refuses a query through execute', async () => {

@@ -307,21 +307,21 @@ interface Prepared {
   iterator: StatementIterator;
 }
 
-/** The host's refusal of a statement that its batch guard denies. */
+/** The host's refusal of a statement that its bridge guard denies. */
 export const NOT_AUTHORIZED = 'not authorized';
 
-// Statements that end or nest a transaction, EXPLAIN of them included, as
-// SQLite's authorizer sees them.
-const TRANSACTION_CONTROL = /^(?:EXPLAIN\s+(?:QUERY\s+PLAN\s+)?)?(?:BEGIN|COMMIT|END|ROLLBACK|SAVEPOINT|RELEASE)\b/i;
+// Statements that end or nest a transaction or attach a database, EXPLAIN of
+// them included, as SQLite's authorizer sees them; and VACUUM (INTO a file too).
+const REFUSED = /^(?:(?:EXPLAIN\s+(?:QUERY\s+PLAN\s+)?)?(?:BEGIN|COMMIT|END|ROLLBACK|SAVEPOINT|RELEASE|ATTACH|DETACH)|VACUUM)\b/i;
 
 /** Prepares the one statement of `sql`; null when the text holds none. */
-function prepareOne(db: Database, sql: string, inBatch: boolean): Prepared | null {
+function prepareOne(db: Database, sql: string): Prepared | null {
   const iterator = db.iterateStatements(wellFormed(sql));
   const first = iterator.next();
   if (first.done) return null;
-  // Inside a batch the host refuses these while preparing, so that no
-  // statement can commit part of the batch.
-  if (inBatch && TRANSACTION_CONTROL.test(sql.slice(skipSpaceAndComments(sql, 0)))) {
+  // The host refuses these while preparing: no statement may commit part of a
+  // batch, leave a transaction open on the shared connection, or reach another file.
+  if (REFUSED.test(sql.slice(skipSpaceAndComments(sql, 0)))) {
     closeIterator(iterator);
     throw NOT_AUTHORIZED;
   }
@@ -420,9 +420,8 @@ function withStatement<T>(
   values: readonly Bound[],
   run: (stmt: Statement) => T,
   empty: () => T,
-  inBatch = false,
 ): T {
-  const prepared = prepareOne(db, sql, inBatch);
+  const prepared = prepareOne(db, sql);
   if (!prepared) {
     if (values.length > 0) throw wrongParamCount(1, 0);
     return empty();
@@ -441,7 +440,7 @@ function currentResult(db: Database): ExecResult {
   return { rowsAffected, lastInsertId: Number(row?.[0] ?? 0) };
 }
 
-function execStatement(db: Database, sql: string, values: readonly Bound[], inBatch = false): ExecResult {
+function execStatement(db: Database, sql: string, values: readonly Bound[]): ExecResult {
   return withStatement(
     db,
     sql,
@@ -453,7 +452,6 @@ function execStatement(db: Database, sql: string, values: readonly Bound[], inBa
       return currentResult(db);
     },
     () => currentResult(db),
-    inBatch,
   );
 }
 
@@ -478,7 +476,7 @@ function runBatch(db: Database, stmts: readonly Stmt[]): ExecResult[] {
   try {
     for (const { sql, params } of stmts) {
       const values = Array.from(resolveRefs(params ?? [], results), toBound);
-      results.push(execStatement(db, sql, values, true));
+      results.push(execStatement(db, sql, values));
     }
     db.run('COMMIT');
   } catch (error) {

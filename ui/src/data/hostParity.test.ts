@@ -243,11 +243,13 @@ describe.skipIf(binary.missing)(
         ...['COMMIT', 'END', 'EXPLAIN BEGIN', 'EXPLAIN QUERY PLAN COMMIT', 'BEGIN', 'ROLLBACK', 'SAVEPOINT s', 'RELEASE s', 'ROLLBACK TO s', '  /* c */ commit transaction'].map(
           (sql): [string, (db: FarmDb) => Promise<unknown>] => [`${sql.trim()} inside a batch`, batchThenRows([insert('a'), { sql }, insert('b')])],
         ),
-        ['a batch inside an open transaction', async (db) => [
-          await db.execute('BEGIN'),
+        ['transaction control, attached files and VACUUM outside a batch', async (db) => [
+          ...(await Promise.all(
+            ['BEGIN', 'COMMIT', 'SAVEPOINT s', 'RELEASE s', "ATTACH ':memory:' AS x", 'DETACH x', 'VACUUM', "VACUUM INTO 'x.db'"].flatMap(
+              (sql) => [attempt(db.execute(sql)), attempt(db.select(sql))],
+            ),
+          )),
           await attempt(db.batch([insert('a')])),
-          await db.execute('ROLLBACK'),
-          await attempt(db.batch([insert('b')])),
           await entries(db, 'SELECT v FROM t'),
         ]],
         ['foreign keys on, recursive triggers off', selected('SELECT * FROM pragma_foreign_keys, pragma_recursive_triggers')],

@@ -5,7 +5,7 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { SyncPeek } from '../sync/types';
 import { FarmPicker, type FarmPickerProps } from './FarmPicker';
-import type { FarmInfo } from './farmRegistry';
+import type { FarmBackup, FarmInfo } from './farmRegistry';
 
 afterEach(cleanup);
 
@@ -122,5 +122,55 @@ describe('FarmPicker', () => {
     await userEvent.click(await screen.findByRole('button', { name: /Importer une ferme/ }));
     expect(await screen.findByText("Ce n'est pas un fichier de synchronisation du programme.")).toBeInTheDocument();
     expect(registry.add).not.toHaveBeenCalled();
+  });
+
+  describe('a farm that fails to open', () => {
+    const listed: FarmBackup[] = [
+      { name: 'morva-20261217-034512-close.db', path: '/d/backups/morva-20261217-034512-close.db', size: 4096, location: 'internal' },
+      { name: 'morva-20261216-090000-daily.db', path: '/usb/morva-20261216-090000-daily.db', size: 4096, location: 'external' },
+    ];
+
+    function failing(found: FarmBackup[], answer = true) {
+      const backups = { backups: vi.fn(async () => found), restore: vi.fn(async () => {}) };
+      const confirm = vi.fn(async () => answer);
+      const onOpen = vi.fn().mockRejectedValueOnce('farm file missing: morva.db').mockResolvedValue(undefined);
+      setup([farm({ id: 1, name: 'Nord' })], { backups, confirm, onOpen });
+      return { backups, confirm, onOpen };
+    }
+
+    it('offers its backups, newest first, and restores the chosen one before opening it', async () => {
+      const { backups, confirm, onOpen } = failing(listed);
+      await userEvent.click(await screen.findByRole('button', { name: /Nord/ }));
+      const panel = await screen.findByRole('region', { name: /Cette ferme ne s'ouvre pas/ });
+      expect(screen.getByText('farm file missing: morva.db')).toBeInTheDocument();
+      expect(backups.backups).toHaveBeenCalledWith(1);
+      const choices = panel.querySelectorAll('button');
+      expect(Array.from(choices, (b) => b.textContent)).toEqual([
+        '🗂 17/12/2026 03:45 · à la fermeture',
+        '🗂 16/12/2026 09:00 · du jour · disque externe',
+      ]);
+      await userEvent.click(choices[1]!);
+      expect(confirm).toHaveBeenCalledWith("La ferme va reprendre les données de cette sauvegarde, puis s'ouvrir. Continuer ?");
+      await waitFor(() => expect(onOpen).toHaveBeenCalledTimes(2));
+      expect(backups.restore).toHaveBeenCalledWith(1, '/usb/morva-20261216-090000-daily.db');
+      expect(onOpen).toHaveBeenLastCalledWith(1, undefined, undefined);
+      expect(screen.queryByRole('region')).toBeNull();
+    });
+
+    it('restores nothing when the question is declined, and offers nothing without backups', async () => {
+      const declined = failing(listed, false);
+      await userEvent.click(await screen.findByRole('button', { name: /Nord/ }));
+      await userEvent.click((await screen.findAllByRole('button', { name: /🗂/ }))[0]!);
+      expect(declined.confirm).toHaveBeenCalled();
+      expect(declined.backups.restore).not.toHaveBeenCalled();
+      expect(declined.onOpen).toHaveBeenCalledTimes(1);
+      cleanup();
+
+      const none = failing([]);
+      await userEvent.click(await screen.findByRole('button', { name: /Nord/ }));
+      await screen.findByText('farm file missing: morva.db');
+      expect(none.backups.backups).toHaveBeenCalledWith(1);
+      expect(screen.queryByRole('region')).toBeNull();
+    });
   });
 });

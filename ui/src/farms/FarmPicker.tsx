@@ -1,14 +1,17 @@
 // The farm picker: the installation's farms with their head counts, a form
-// to create a farm, and the creation of a farm from a sync file. Opening is
-// left to the shell's `onOpen`.
+// to create a farm, the creation of a farm from a sync file, and the restore
+// of a farm that fails to open from one of its backups. Opening is left to
+// the shell's `onOpen`.
 import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { confirmDialog } from '../app/confirmDialog';
 import { brandName } from '../app/i18n/brand';
+import { formatDate } from '../app/i18n/format';
 import { langNames, otherLang, type Lang } from '../app/i18n/messages';
-import { translator } from '../app/i18n/translator';
+import { translator, type T } from '../app/i18n/translator';
 import { syncErrorText } from '../app/i18n/syncErrorText';
 import { FarmLogo } from '../app/widgets/FarmLogo';
 import type { SyncPeek } from '../host/invoke';
-import { farmRegistry, type FarmInfo } from './farmRegistry';
+import { farmRegistry, type FarmBackup, type FarmInfo } from './farmRegistry';
 
 /** The sync-file steps the picker needs; the shell passes the sync module's. */
 export interface PickerSync {
@@ -24,11 +27,45 @@ export interface FarmPickerProps {
   /** Replaced by tests. */
   registry?: Pick<typeof farmRegistry, 'list' | 'add'>;
   sync: PickerSync;
+  backups?: Pick<typeof farmRegistry, 'backups' | 'restore'>;
+  confirm?: (question: string) => Promise<boolean>;
+}
+
+const KIND_KEYS: Readonly<Record<string, string>> = {
+  manual: 'backupKindManual',
+  daily: 'backupKindDaily',
+  close: 'backupKindClose',
+  'before-restore': 'backupKindBeforeRestore',
+  'before-sync': 'backupKindBeforeSync',
+};
+
+/** "17/12/2026 03:42 · daily" from the backup's name, and where it is kept. */
+function backupLabel(backup: FarmBackup, t: T): string {
+  const match = /(\d{4})(\d{2})(\d{2})-(\d{2})(\d{2})\d{2}-(.+)\.db$/.exec(backup.name);
+  const parts: string[] = [];
+  if (match) {
+    const [, y, m, d, hh, mm, kind = ''] = match;
+    parts.push(`${formatDate(`${y}-${m}-${d}`)} ${hh}:${mm}`);
+    const key = KIND_KEYS[kind];
+    parts.push(key ? t(key) : kind);
+  } else {
+    parts.push(backup.name);
+  }
+  if (backup.location === 'external') parts.push(t('backupExternal'));
+  return parts.join(' · ');
 }
 
 const messageOf = (error: unknown): string => (error instanceof Error ? error.message : String(error));
 
-export function FarmPicker({ lang, setLang, onOpen, registry = farmRegistry, sync }: FarmPickerProps) {
+export function FarmPicker({
+  lang,
+  setLang,
+  onOpen,
+  registry = farmRegistry,
+  backups = farmRegistry,
+  confirm = confirmDialog,
+  sync,
+}: FarmPickerProps) {
   const t = translator(lang);
   const [farms, setFarms] = useState<FarmInfo[] | null>(null);
   const [adding, setAdding] = useState(false);
@@ -41,6 +78,8 @@ export function FarmPicker({ lang, setLang, onOpen, registry = farmRegistry, syn
   useEffect(() => {
     if (error) errorLine.current?.scrollIntoView?.({ block: 'nearest' });
   }, [error]);
+  // The farm that failed to open and the backups it can come back from.
+  const [recovery, setRecovery] = useState<{ id: number; backups: FarmBackup[] } | null>(null);
 
   useEffect(() => {
     let live = true;
@@ -58,12 +97,30 @@ export function FarmPicker({ lang, setLang, onOpen, registry = farmRegistry, syn
   const openStep = async (id: number, newName?: string, path?: string) => {
     setBusy(true);
     setError(null);
+    setRecovery(null);
     try {
       await onOpen(id, newName, path);
     } catch (failure) {
       setError(messageOf(failure));
       setBusy(false);
+      // A farm that was there before may come back from one of its backups.
+      if (newName !== undefined) return;
+      const found = await backups.backups(id).catch((): FarmBackup[] => []);
+      if (found.length > 0) setRecovery({ id, backups: found });
     }
+  };
+
+  const restoreStep = async (id: number, backup: FarmBackup) => {
+    if (!(await confirm(t('farmRestoreConfirm')))) return;
+    setBusy(true);
+    try {
+      await backups.restore(id, backup.path);
+    } catch (failure) {
+      setError(messageOf(failure));
+      setBusy(false);
+      return;
+    }
+    await openStep(id);
   };
 
   const create = async (event: FormEvent) => {
@@ -121,6 +178,24 @@ export function FarmPicker({ lang, setLang, onOpen, registry = farmRegistry, syn
           </div>
         ) : null}
 
+        {recovery ? (
+          <section className="farm-recovery" aria-labelledby="farm-recovery-title">
+            <b id="farm-recovery-title">{t('farmRestoreTitle')}</b>
+            <small className="muted">{t('farmRestoreHint')}</small>
+            {recovery.backups.map((backup) => (
+              <button
+                key={backup.path}
+                type="button"
+                className="btn block backup-choice"
+                disabled={busy}
+                onClick={() => void restoreStep(recovery.id, backup)}
+              >
+                {'🗂 ' + backupLabel(backup, t)}
+              </button>
+            ))}
+          </section>
+        ) : null}
+
         {farms === null && error === null ? <div className="muted">…</div> : null}
 
         {farms?.map((farm) => {
@@ -147,6 +222,7 @@ export function FarmPicker({ lang, setLang, onOpen, registry = farmRegistry, syn
             </button>
           );
         })}
+
 
         {showForm ? (
           <form className="farm-form" onSubmit={(event) => void create(event)}>

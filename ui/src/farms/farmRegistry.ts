@@ -2,9 +2,12 @@
 // passes the host's error on unchanged.
 import { hostDb } from '../data/hostDb';
 import type { FarmDb } from '../data/farmDb';
-import { invoke } from '../host/invoke';
+import { invoke, type BackupEntry } from '../host/invoke';
 
 export type { FarmInfo } from '../host/invoke';
+
+/** One backup file of a farm, as the host lists it (newest first). */
+export type FarmBackup = BackupEntry;
 
 export const farmRegistry = {
   list() {
@@ -24,6 +27,16 @@ export const farmRegistry = {
 
   async close(): Promise<void> {
     await invoke('close_farm');
+  },
+
+  /** The backups of a farm, open or not: what a farm that fails to open can come back from. */
+  backups(id: number): Promise<FarmBackup[]> {
+    return invoke('list_farm_backups', { id });
+  },
+
+  /** Puts one of `backups(id)` in place of the farm's file; the farm is left closed. */
+  async restore(id: number, path: string): Promise<void> {
+    await invoke('restore_farm_backup', { id, path });
   },
 };
 

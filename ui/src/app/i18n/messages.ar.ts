@@ -359,6 +359,15 @@ export const ar: Record<MessageKey, string> = {
   importFarm: 'استيراد ضيعة من ملف (من الحاسوب)',
   importFarmHint:
     'في الهاتف: صدّر الملف في الحاسوب (المزامنة ← تصدير)، انقله إلى الهاتف، ثم اختره هنا.',
+  farmRestoreTitle: 'تعذّر فتح هذه الضيعة. يمكنك استرجاعها من إحدى نسخها الاحتياطية:',
+  farmRestoreHint: 'الأحدث في الأعلى. يُحتفظ بملف الضيعة الحالي جانبا: لا يُحذف أي شيء.',
+  farmRestoreConfirm: 'ستعود معطيات الضيعة إلى هذه النسخة ثم تُفتح. هل تريد المتابعة؟',
+  backupKindManual: 'يدوية',
+  backupKindDaily: 'يومية',
+  backupKindClose: 'عند الإغلاق',
+  backupKindBeforeRestore: 'قبل الاسترجاع',
+  backupKindBeforeSync: 'قبل المزامنة',
+  backupExternal: 'قرص خارجي',
   // Backup card
   backup: 'النسخ الاحتياطي',
   backupNow: 'نسخة احتياطية الآن',

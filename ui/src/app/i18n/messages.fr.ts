@@ -362,6 +362,15 @@ export const fr = {
   importFarm: 'Importer une ferme depuis un fichier (du PC)',
   importFarmHint:
     'Sur le téléphone : exportez le fichier sur le PC (Synchronisation → Exporter), passez-le au téléphone, puis choisissez-le ici.',
+  farmRestoreTitle: "Cette ferme ne s'ouvre pas. Vous pouvez la reprendre depuis une de ses sauvegardes :",
+  farmRestoreHint: "La plus récente est en haut. Le fichier actuel de la ferme est gardé à part : rien n'est effacé.",
+  farmRestoreConfirm: "La ferme va reprendre les données de cette sauvegarde, puis s'ouvrir. Continuer ?",
+  backupKindManual: 'manuelle',
+  backupKindDaily: 'du jour',
+  backupKindClose: 'à la fermeture',
+  backupKindBeforeRestore: 'avant restauration',
+  backupKindBeforeSync: 'avant synchronisation',
+  backupExternal: 'disque externe',
   // Backup card
   backup: 'Sauvegarde',
   backupNow: 'Sauvegarder maintenant',
