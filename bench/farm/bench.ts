@@ -19,6 +19,7 @@ import { setSqlEngineLoader } from '../../ui/src/data/sqlEngine';
 import { invoke } from '../../ui/src/host/core';
 import { loadInvoke } from '../../ui/src/host/invoke';
 import { devhostBinary, startDevhost, type Devhost } from '../../ui/src/test/devhost';
+import { timePages } from './pages';
 
 // hostDb loads the invoke module on first use, which must happen while the
 // module runner that loads this file is still open.
@@ -221,7 +222,9 @@ async function openOnHost(devhost: Devhost, file: string): Promise<FarmDb> {
 
 const ratio = (a: number, b: number) => (a / b).toFixed(2);
 
-async function measure(db: BrowserDb, host: FarmDb | null, rounds: number): Promise<void> {
+/** Prints each load's medians; gives those through the host bridge by load name. */
+async function measure(db: BrowserDb, host: FarmDb | null, rounds: number): Promise<Map<string, number>> {
+  const hostTimes = new Map<string, number>();
   const repo = new FarmRepository(db, { today: () => END });
   const hostRepo = host && new FarmRepository(host, { today: () => END });
   const columns = ['browserDb ms', 'host ms', 'SQLite ms', 'browserDb/SQLite', 'host/SQLite'];
@@ -248,9 +251,32 @@ async function measure(db: BrowserDb, host: FarmDb | null, rounds: number): Prom
       direct.push(performance.now() - t);
     }
     const [a, h, b] = [median(viaDb), hostRepo ? median(viaHost) : NaN, median(direct)];
+    hostTimes.set(name, h);
     const cells = [a.toFixed(1), hostRepo ? h.toFixed(1) : '-', b.toFixed(1)].map((c) => c.padStart(13));
     const ratios = [ratio(a, b), hostRepo ? ratio(h, b) : '-'].map((c) => c.padStart(17));
     console.log(`  ${name.padEnd(20)} ${[...cells, ...ratios].join('')}  (${log.length} statements)`);
+  }
+  return hostTimes;
+}
+
+/** The flock pages timed in Chromium against the devhost, beside the load each makes through the host. */
+async function measurePages(db: BrowserDb, devhost: Devhost, hostTimes: Map<string, number>, rounds: number): Promise<void> {
+  const repo = new FarmRepository(db, { today: () => END });
+  const { zones, none } = await repo.listZones();
+  const counts = {
+    animals: Number(db.raw.exec('SELECT COUNT(*) FROM animals')[0]!.values[0]![0]),
+    ewes: (await repo.ewePerformance()).length,
+    zones: zones.length + (none.total > 0 ? 1 : 0),
+  };
+  const timings = await timePages(devhost.base, counts, rounds);
+  if (typeof timings === 'string') {
+    console.log(`  pages not timed: ${timings}`);
+    return;
+  }
+  console.log(`  ${'page in Chromium, click to rendered'.padEnd(36)}${'page ms'.padStart(10)}${'its load, host ms'.padStart(20)}`);
+  for (const { name, load, ms } of timings) {
+    const h = hostTimes.get(load);
+    console.log(`  ${name.padEnd(36)}${ms.toFixed(0).padStart(10)}${(h === undefined || Number.isNaN(h) ? '-' : h.toFixed(0)).padStart(20)}  (${load})`);
   }
 }
 
@@ -306,7 +332,8 @@ export async function main(args: string[]): Promise<void> {
       }
       console.log(`  ${census(db)}`);
       const host = devhost && (await openOnHost(devhost, file));
-      await measure(db, host, 7);
+      const hostTimes = await measure(db, host, 7);
+      if (devhost) await measurePages(db, devhost, hostTimes, 5);
     }
   } finally {
     await devhost?.stop();

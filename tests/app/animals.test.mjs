@@ -1,56 +1,20 @@
 // The real window shows the animals page of a farm in Arabic, right to
 // left, and a screenshot of it is saved.
 import assert from 'node:assert/strict';
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { newSession, startDriver } from './webdriver.mjs';
+import { invokeInPage, openWindow, output, waitFor } from './session.mjs';
 
-const root = resolve(import.meta.dirname, '../..');
-const binary = process.env.HARVEL_APP ?? join(root, 'build/harvel-farm-automation');
-const output = join(root, 'test-output');
-
-let driver;
+let program;
 let session;
-let home;
 
 before(async () => {
-  home = mkdtempSync(join(tmpdir(), 'harvel-app-'));
-  for (const dir of ['data', 'state', 'cache']) mkdirSync(join(home, dir));
-  process.env.XDG_DATA_HOME = join(home, 'data');
-  process.env.XDG_STATE_HOME = join(home, 'state');
-  process.env.XDG_CACHE_HOME = join(home, 'cache');
-  process.env.MESA_SHADER_CACHE_DISABLE = 'true';
-  driver = await startDriver();
-  session = await newSession(driver.base, binary, ['--automation']);
+  program = await openWindow();
+  session = program.session;
 });
 
-after(async () => {
-  if (session) await session.end().catch(() => {});
-  await driver?.stop();
-  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
-});
-
-/** Resolves with the first truthy value of the script's function, checked every 50 ms. */
-function waitFor(script) {
-  return session.executeAsync(`
-    const done = arguments[arguments.length - 1];
-    const check = () => { const v = (${script})(); if (v) done(v); else setTimeout(check, 50); };
-    check();`);
-}
-
-/** Runs a command through the page's bridge; gives [status, reply]. */
-function invokeInPage(command, body) {
-  return session.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     const { base, key } = globalThis.__HARVEL_IPC__;
-     fetch(base + '/ipc/' + arguments[0], { method: 'POST',
-       headers: { 'content-type': 'application/json', 'x-harvel-key': key }, body: JSON.stringify(arguments[1]) })
-       .then(async (r) => done([r.status, await r.json()]), (e) => done(['failed', String(e)]));`,
-    [command, body],
-  );
-}
+after(() => program?.close());
 
 test('the animals page of an Arabic farm reads right to left in the window', async () => {
   // The picker's first-farm form, typed as React expects: the native setter, then an input event.
@@ -64,16 +28,16 @@ test('the animals page of an Arabic farm reads right to left in the window', asy
     const input = document.querySelector('.farm-picker form input');
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, 'ضيعة النافذة');
     input.dispatchEvent(new Event('input', { bubbles: true }));`);
-  await waitFor(`() => { const b = document.querySelector('.farm-picker form button[type=submit]'); const ready = b && !b.disabled; if (ready) b.click(); return ready; }`);
-  await waitFor(`() => { const b = document.querySelector('.setup-card button[type=submit]'); if (b) b.click(); return !!b; }`);
-  await waitFor(`() => document.querySelector('aside.sidebar')`);
+  await waitFor(session, `() => { const b = document.querySelector('.farm-picker form button[type=submit]'); const ready = b && !b.disabled; if (ready) b.click(); return ready; }`);
+  await waitFor(session, `() => { const b = document.querySelector('.setup-card button[type=submit]'); if (b) b.click(); return !!b; }`);
+  await waitFor(session, `() => document.querySelector('aside.sidebar')`);
 
   const animals = [
     ['S-0001', 'F', 'Sardi', '2020-03-01', 'أم السعد'],
     ['S-0002', 'F', "D'man", '2021-06-15', null],
     ['S-0003', 'M', 'Sardi', '2019-01-10', null],
   ];
-  const [status] = await invokeInPage('db_batch', {
+  const [status] = await invokeInPage(session, 'db_batch', {
     stmts: [
       { sql: "INSERT INTO zones (name) VALUES ('الزريبة')", params: [] },
       ...animals.map((row) => ({
@@ -86,6 +50,7 @@ test('the animals page of an Arabic farm reads right to left in the window', asy
 
   await session.execute(`[...document.querySelectorAll('nav.nav button')].find((b) => b.textContent.includes('القطيع')).click()`);
   const heading = await waitFor(
+    session,
     `() => document.querySelectorAll('.card table.table tbody tr').length === 3 && document.querySelector('.page-head h2').textContent`,
   );
   assert.equal(heading.replace(/\s+/g, ' ').trim(), 'القطيع (3)');

@@ -2,49 +2,24 @@
 // renders the page, and a command answers through the invoke bridge.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { newSession, startDriver } from './webdriver.mjs';
+import { invokeInPage, openWindow, output, root, waitFor } from './session.mjs';
 import { settle } from './settle.mjs';
 import { resize, restore, windowSize, windowState } from './x11.mjs';
 
 const TITLE = 'Harvel Farm';
 
-const root = resolve(import.meta.dirname, '../..');
-const binary = process.env.HARVEL_APP ?? join(root, 'build/harvel-farm-automation');
-const output = join(root, 'test-output');
-
-let driver;
+let program;
 let session;
-let home;
 
 before(async () => {
-  // Fresh per-user folders: the data folder and the web view's storage land here.
-  home = mkdtempSync(join(tmpdir(), 'harvel-app-'));
-  for (const dir of ['data', 'state', 'cache']) mkdirSync(join(home, dir));
-  process.env.XDG_DATA_HOME = join(home, 'data');
-  process.env.XDG_STATE_HOME = join(home, 'state');
-  process.env.XDG_CACHE_HOME = join(home, 'cache');
-  process.env.MESA_SHADER_CACHE_DISABLE = 'true';
-  driver = await startDriver();
-  session = await newSession(driver.base, binary, ['--automation']);
+  program = await openWindow();
+  session = program.session;
 });
 
-after(async () => {
-  if (session) await session.end().catch(() => {});
-  await driver?.stop();
-  // The web view's helper processes may still be finishing their cache writes.
-  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
-});
-
-async function waitFor(script) {
-  return session.executeAsync(`
-    const done = arguments[arguments.length - 1];
-    const check = () => { const v = (${script})(); if (v) done(v); else setTimeout(check, 50); };
-    check();`);
-}
+after(() => program?.close(session === null));
 
 const MAXIMIZED = ['_NET_WM_STATE_MAXIMIZED_HORZ', '_NET_WM_STATE_MAXIMIZED_VERT'];
 
@@ -52,11 +27,11 @@ test('the window "Harvel Farm" opens maximized and shows the page', async () => 
   const state = await settle(() => windowState(TITLE), (s) => MAXIMIZED.every((a) => s.includes(a)));
   assert.deepEqual(state.filter((a) => a.includes('MAXIMIZED')), MAXIMIZED);
   assert.equal(windowSize(TITLE).width, await session.execute('return screen.width'));
-  assert.equal(await waitFor(`() => document.title === 'Harvel — Farm' && document.title`), 'Harvel — Farm');
+  assert.equal(await waitFor(session, `() => document.title === 'Harvel — Farm' && document.title`), 'Harvel — Farm');
 });
 
 test('the farm picker renders in Arabic right-to-left', async () => {
-  const text = await waitFor(`() => document.querySelector('.farm-picker h2')?.textContent`);
+  const text = await waitFor(session, `() => document.querySelector('.farm-picker h2')?.textContent`);
   assert.match(text, /[\u0600-\u06FF]/);
   const doc = await session.execute('return [document.documentElement.lang, document.documentElement.dir]');
   assert.deepEqual(doc, ['ar', 'rtl']);
@@ -108,18 +83,6 @@ test('restored, the window is 1360 x 860 and cannot shrink below 1024 x 680', as
   assert.deepEqual(smallest, { width: 1024, height: 680 });
 });
 
-/** Runs a command through the page's bridge; gives [status, reply]. */
-function invokeInPage(command, body) {
-  return session.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     const { base, key } = globalThis.__HARVEL_IPC__;
-     fetch(base + '/ipc/' + arguments[0], { method: 'POST',
-       headers: { 'content-type': 'application/json', 'x-harvel-key': key }, body: JSON.stringify(arguments[1]) })
-       .then(async (r) => done([r.status, await r.json()]), (e) => done(['failed', String(e)]));`,
-    [command, body],
-  );
-}
-
 test('the dialog service answers through the scheme (as cancelled in the automation build)', async () => {
   const cases = [
     ['plugin:dialog%7Copen', { title: 'Open' }, [200, null]],
@@ -127,7 +90,7 @@ test('the dialog service answers through the scheme (as cancelled in the automat
     ['plugin:dialog%7Cmessage', { message: 'Delete?', buttons: 'YesNo' }, [200, 'No']],
     ['plugin:dialog%7Cask', {}, [403, 'plugin:dialog|ask not allowed']],
   ];
-  for (const [command, args, expected] of cases) assert.deepEqual(await invokeInPage(command, args), expected, command);
+  for (const [command, args, expected] of cases) assert.deepEqual(await invokeInPage(session, command, args), expected, command);
 });
 
 test('the bridge refuses a call from a frame of another origin, even with the run key', async () => {
@@ -152,17 +115,17 @@ test('the bridge refuses a call from a frame of another origin, even with the ru
   await session.execute(`document.getElementById('foreign').remove()`);
   // The refusal carries no CORS grant, so the frame sees a failed load; the host ran nothing.
   assert.deepEqual(outcome, ['null', 'TypeError']);
-  assert.deepEqual(await invokeInPage('list_farms', {}), [200, []]);
+  assert.deepEqual(await invokeInPage(session, 'list_farms', {}), [200, []]);
 });
 
 test('closing the window closes the open farm with its "close" backup', async () => {
   const dataDir = join(process.env.XDG_DATA_HOME, 'app.harvel.farm');
-  assert.deepEqual(await invokeInPage('add_farm', { name: 'Ferme' }), [200, 1]);
+  assert.deepEqual(await invokeInPage(session, 'add_farm', { name: 'Ferme' }), [200, 1]);
   const made = spawnSync('sqlite3', [join(dataDir, 'morva.db')], {
     input: readFileSync(join(root, 'tests/fixtures/farm-schema.sql')),
   });
   assert.equal(made.status, 0, String(made.stderr));
-  assert.deepEqual(await invokeInPage('open_farm', { id: 1 }), [200, null]);
+  assert.deepEqual(await invokeInPage(session, 'open_farm', { id: 1 }), [200, null]);
   await session.end();
   session = null;
   const closeBackups = (names) => names.filter((n) => n.endsWith('-close.db'));

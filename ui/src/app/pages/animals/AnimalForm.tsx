@@ -55,8 +55,6 @@ export function AnimalForm({ animal, onClose }: AnimalFormProps) {
     if (ok) onClose();
   };
 
-  const numberOrNull = (text: string) => (text === '' ? null : Number(text));
-
   return (
     <Modal title={animal ? `${t('edit')} ${animal.code}` : t('addAnimal')} onClose={onClose} wide>
       <form noValidate onSubmit={(event) => void submit(event)}>
@@ -151,26 +149,10 @@ export function AnimalForm({ animal, onClose }: AnimalFormProps) {
             <AnimalSelect animals={sires} value={form.sire_id} onChange={(sire_id) => set({ sire_id })} placeholder={t('unknown')} />
           </Field>
           {animal?.origin === 'purchased' ? (
-            <Field label={t('purchasePrice')}>
-              <input
-                type="number"
-                min={0}
-                step={0.01}
-                value={form.purchase_price ?? ''}
-                onChange={(e) => set({ purchase_price: numberOrNull(e.target.value) })}
-              />
-            </Field>
+            <AmountField label={t('purchasePrice')} step={0.01} value={form.purchase_price} onChange={(purchase_price) => set({ purchase_price })} />
           ) : null}
           {animal?.origin === 'born' ? (
-            <Field label={t('birthWeight')}>
-              <input
-                type="number"
-                min={0}
-                step={0.1}
-                value={form.birth_weight ?? ''}
-                onChange={(e) => set({ birth_weight: numberOrNull(e.target.value) })}
-              />
-            </Field>
+            <AmountField label={t('birthWeight')} step={0.1} value={form.birth_weight} onChange={(birth_weight) => set({ birth_weight })} />
           ) : null}
         </div>
         <Field label={t('notes')}>
@@ -187,5 +169,20 @@ export function AnimalForm({ animal, onClose }: AnimalFormProps) {
         </div>
       </form>
     </Modal>
+  );
+}
+
+/** A price or weight: not below 0, emptied to null. */
+function AmountField(props: { label: string; step: number; value: unknown; onChange: (value: number | null) => void }) {
+  return (
+    <Field label={props.label}>
+      <input
+        type="number"
+        min={0}
+        step={props.step}
+        value={props.value == null ? '' : String(props.value)}
+        onChange={(e) => props.onChange(e.target.value === '' ? null : Number(e.target.value))}
+      />
+    </Field>
   );
 }

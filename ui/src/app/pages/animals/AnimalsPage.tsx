@@ -9,14 +9,16 @@ import { useViewState } from '../../viewState';
 import {
   Card,
   CategoryCell,
+  CategoryFilter,
   Empty,
   FilterBar,
   FilterSelect,
   Pending,
+  SearchFilter,
   StatusBadge,
   WindowedRows,
-  categoryOrder,
   ageText,
+  categoryOrder,
   breedText,
   prefixedLabel,
 } from '../../widgets';
@@ -86,13 +88,7 @@ export function AnimalsPage() {
         </div>
       </div>
       <FilterBar>
-        <input
-          type="search"
-          aria-label={t('search')}
-          placeholder={t('search')}
-          value={search}
-          onChange={(e) => setSearch(e.target.value)}
-        />
+        <SearchFilter t={t} value={search} onChange={setSearch} />
         <FilterSelect
           label={t('status')}
           value={status}
@@ -102,15 +98,7 @@ export function AnimalsPage() {
             { value: 'all', label: t('all') },
           ]}
         />
-        <FilterSelect
-          label={t('category')}
-          value={cat}
-          onChange={setCat}
-          options={[
-            { value: 'all', label: t('all') },
-            ...categoryOrder.map((c) => ({ value: c, label: prefixedLabel(t, 'c_', c) })),
-          ]}
-        />
+        <CategoryFilter t={t} value={cat} onChange={setCat} />
         {hasZones ? (
           <FilterSelect
             label={t('zone')}

@@ -6,7 +6,17 @@ import { useApp } from '../../AppContext';
 import { useI18n } from '../../i18n/I18nContext';
 import { useLoad } from '../../useLoad';
 import { useRun } from '../../useRun';
-import { Empty, FilterBar, FilterSelect, Modal, Pending, categoryOrder, prefixedLabel, sexSign } from '../../widgets';
+import {
+  CategoryFilter,
+  Empty,
+  FilterBar,
+  FilterSelect,
+  Modal,
+  Pending,
+  SearchFilter,
+  prefixedLabel,
+  sexSign,
+} from '../../widgets';
 import { movable } from './moveList';
 
 export function MoveAnimalsDialog({ zone, onClose }: { zone: ZoneRow; onClose: () => void }) {
@@ -61,22 +71,8 @@ export function MoveAnimalsDialog({ zone, onClose }: { zone: ZoneRow; onClose: (
                 { value: 'none', label: `${t('fromZone')}: ${t('noZone')}` },
               ]}
             />
-            <FilterSelect
-              label={t('category')}
-              value={category}
-              onChange={setCategory}
-              options={[
-                { value: 'all', label: t('all') },
-                ...categoryOrder.map((c) => ({ value: c, label: prefixedLabel(t, 'c_', c) })),
-              ]}
-            />
-            <input
-              type="search"
-              aria-label={t('search')}
-              placeholder={t('search')}
-              value={search}
-              onChange={(e) => setSearch(e.target.value)}
-            />
+            <CategoryFilter t={t} value={category} onChange={setCategory} />
+            <SearchFilter t={t} value={search} onChange={setSearch} />
           </FilterBar>
           <label className="check-row">
             <input

@@ -1,0 +1,52 @@
+// The program's window under automation, on fresh per-user folders, and the
+// two ways the window tests talk to its page.
+import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { newSession, startDriver } from './webdriver.mjs';
+
+export const root = resolve(import.meta.dirname, '../..');
+export const binary = process.env.HARVEL_APP ?? join(root, 'build/harvel-farm-automation');
+export const output = join(root, 'test-output');
+
+/** Starts WebKitWebDriver and the program; the data folder and the web view's storage land in a fresh home. */
+export async function openWindow() {
+  const home = mkdtempSync(join(tmpdir(), 'harvel-app-'));
+  for (const dir of ['data', 'state', 'cache']) mkdirSync(join(home, dir));
+  process.env.XDG_DATA_HOME = join(home, 'data');
+  process.env.XDG_STATE_HOME = join(home, 'state');
+  process.env.XDG_CACHE_HOME = join(home, 'cache');
+  process.env.MESA_SHADER_CACHE_DISABLE = 'true';
+  const driver = await startDriver();
+  const session = await newSession(driver.base, binary, ['--automation']);
+  return {
+    session,
+    /** Ends the session (unless `ended`), the driver and the home folder. */
+    close: async (ended = false) => {
+      if (!ended) await session.end().catch(() => {});
+      await driver.stop();
+      // The web view's helper processes may still be finishing their cache writes.
+      rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    },
+  };
+}
+
+/** Resolves with the first truthy value of the page function, checked every 50 ms. */
+export function waitFor(session, script) {
+  return session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const check = () => { const v = (${script})(); if (v) done(v); else setTimeout(check, 50); };
+    check();`);
+}
+
+/** Runs a command through the page's bridge; gives [status, reply]. */
+export function invokeInPage(session, command, body) {
+  return session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const { base, key } = globalThis.__HARVEL_IPC__;
+     fetch(base + '/ipc/' + arguments[0], { method: 'POST',
+       headers: { 'content-type': 'application/json', 'x-harvel-key': key }, body: JSON.stringify(arguments[1]) })
+       .then(async (r) => done([r.status, await r.json()]), (e) => done(['failed', String(e)]));`,
+    [command, body],
+  );
+}
