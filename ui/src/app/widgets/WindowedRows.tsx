@@ -1,7 +1,7 @@
 // Table rows rendered only around the window's view when the list is long;
 // short lists, and every list while printing, are rendered whole. Rows are
-// taken at their estimated height, not measured: measuring each row as it
-// mounts re-rendered the window in a chain on long lists.
+// taken at their estimated height, not measured: a row measured before it
+// is laid out (height 0) made the window render again without end.
 import { useWindowVirtualizer } from '@tanstack/react-virtual';
 import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { usePrinting } from './print';
