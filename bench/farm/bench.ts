@@ -18,6 +18,7 @@ import { FarmRepository } from '../../ui/src/data/repository';
 import { setSqlEngineLoader } from '../../ui/src/data/sqlEngine';
 import { invoke, loadTransport } from '../../ui/src/host/invoke';
 import { devhostBinary, startDevhost, type Devhost } from '../../ui/src/test/devhost';
+import { timePages } from './pages';
 
 // invoke loads its transport on first use, which must happen while the
 // module runner that loads this file is still open.
@@ -220,7 +221,9 @@ async function openOnHost(devhost: Devhost, file: string): Promise<FarmDb> {
 
 const ratio = (a: number, b: number) => (a / b).toFixed(2);
 
-async function measure(db: BrowserDb, host: FarmDb | null, rounds: number): Promise<void> {
+/** Prints each load's medians; gives those through the host bridge by load name. */
+async function measure(db: BrowserDb, host: FarmDb | null, rounds: number): Promise<Map<string, number>> {
+  const hostTimes = new Map<string, number>();
   const repo = new FarmRepository(db, { today: () => END });
   const hostRepo = host && new FarmRepository(host, { today: () => END });
   const columns = ['browserDb ms', 'host ms', 'SQLite ms', 'browserDb/SQLite', 'host/SQLite'];
@@ -247,10 +250,44 @@ async function measure(db: BrowserDb, host: FarmDb | null, rounds: number): Prom
       direct.push(performance.now() - t);
     }
     const [a, h, b] = [median(viaDb), hostRepo ? median(viaHost) : NaN, median(direct)];
+    hostTimes.set(name, h);
     const cells = [a.toFixed(1), hostRepo ? h.toFixed(1) : '-', b.toFixed(1)].map((c) => c.padStart(13));
     const ratios = [ratio(a, b), hostRepo ? ratio(h, b) : '-'].map((c) => c.padStart(17));
     console.log(`  ${name.padEnd(20)} ${[...cells, ...ratios].join('')}  (${log.length} statements)`);
   }
+  return hostTimes;
+}
+
+/** The flock pages timed in Chromium against the devhost, beside the load each makes through the host. */
+async function measurePages(
+  db: BrowserDb,
+  host: FarmDb,
+  devhost: Devhost,
+  hostTimes: Map<string, number>,
+  rounds: number,
+): Promise<void> {
+  // Past the first-run form, as a farm in use is.
+  await new FarmRepository(host).saveSettings({ setupDone: true, farmName: 'Grande ferme' });
+  const repo = new FarmRepository(db, { today: () => END });
+  const { zones, none } = await repo.listZones();
+  const counts = {
+    animals: Number(db.raw.exec('SELECT COUNT(*) FROM animals')[0]!.values[0]![0]),
+    zones: zones.length + (none.total > 0 ? 1 : 0),
+  };
+  // The devhost compresses replies when the browser accepts it; the program's scheme never does.
+  const timings = await timePages(devhost.base, counts, rounds);
+  const plain = typeof timings === 'string' ? timings : await timePages(devhost.base, counts, rounds, true);
+  if (typeof timings === 'string' || typeof plain === 'string') {
+    console.log(`  pages not timed: ${typeof timings === 'string' ? timings : plain}`);
+    return;
+  }
+  const head = ['page ms', 'uncompressed ms', 'its load, host ms'];
+  console.log(`  ${'page in Chromium, click to rendered'.padEnd(36)}${head.map((c) => c.padStart(18)).join('')}`);
+  timings.forEach(({ name, load, ms }, i) => {
+    const h = hostTimes.get(load);
+    const cells = [ms.toFixed(0), plain[i]!.ms.toFixed(0), h === undefined || Number.isNaN(h) ? '-' : h.toFixed(0)];
+    console.log(`  ${name.padEnd(36)}${cells.map((c) => c.padStart(18)).join('')}  (${load})`);
+  });
 }
 
 function census(db: BrowserDb): string {
@@ -305,7 +342,8 @@ export async function main(args: string[]): Promise<void> {
       }
       console.log(`  ${census(db)}`);
       const host = devhost && (await openOnHost(devhost, file));
-      await measure(db, host, 7);
+      const hostTimes = await measure(db, host, 7);
+      if (devhost && host) await measurePages(db, host, devhost, hostTimes, 5);
     }
   } finally {
     await devhost?.stop();

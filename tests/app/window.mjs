@@ -42,3 +42,15 @@ export async function startWindow() {
   };
   return app;
 }
+
+/** Runs a command through the page's bridge; gives [status, reply]. */
+export function invokeInPage(session, command, body) {
+  return session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const { base, key } = globalThis.__HARVEL_IPC__;
+     fetch(base + '/ipc/' + arguments[0], { method: 'POST',
+       headers: { 'content-type': 'application/json', 'x-harvel-key': key }, body: JSON.stringify(arguments[1]) })
+       .then(async (r) => done([r.status, await r.json()]), (e) => done(['failed', String(e)]));`,
+    [command, body],
+  );
+}

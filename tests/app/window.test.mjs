@@ -6,10 +6,9 @@ import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { settle } from './settle.mjs';
-import { root, startWindow, TITLE } from './window.mjs';
+import { invokeInPage, output, root, startWindow, TITLE } from './window.mjs';
 import { resize, restore, windowSize, windowState } from './x11.mjs';
 
-const output = join(root, 'test-output');
 
 let app;
 let session;
@@ -86,16 +85,6 @@ test('restored, the window is 1360 x 860 and cannot shrink below 1024 x 680', as
 });
 
 /** Runs a command through the page's bridge; gives [status, reply]. */
-function invokeInPage(command, body) {
-  return session.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     const { base, key } = globalThis.__HARVEL_IPC__;
-     fetch(base + '/ipc/' + arguments[0], { method: 'POST',
-       headers: { 'content-type': 'application/json', 'x-harvel-key': key }, body: JSON.stringify(arguments[1]) })
-       .then(async (r) => done([r.status, await r.json()]), (e) => done(['failed', String(e)]));`,
-    [command, body],
-  );
-}
 
 test('the dialog service answers through the scheme (as cancelled in the automation build)', async () => {
   const cases = [
@@ -104,7 +93,7 @@ test('the dialog service answers through the scheme (as cancelled in the automat
     ['plugin:dialog%7Cmessage', { message: 'Delete?', buttons: 'YesNo' }, [200, 'No']],
     ['plugin:dialog%7Cask', {}, [403, 'plugin:dialog|ask not allowed']],
   ];
-  for (const [command, args, expected] of cases) assert.deepEqual(await invokeInPage(command, args), expected, command);
+  for (const [command, args, expected] of cases) assert.deepEqual(await invokeInPage(session, command, args), expected, command);
 });
 
 test('the bridge refuses a call from a frame of another origin, even with the run key', async () => {
@@ -129,17 +118,17 @@ test('the bridge refuses a call from a frame of another origin, even with the ru
   await session.execute(`document.getElementById('foreign').remove()`);
   // The refusal carries no CORS grant, so the frame sees a failed load; the host ran nothing.
   assert.deepEqual(outcome, ['null', 'TypeError']);
-  assert.deepEqual(await invokeInPage('list_farms', {}), [200, []]);
+  assert.deepEqual(await invokeInPage(session, 'list_farms', {}), [200, []]);
 });
 
 test('closing the window closes the open farm with its "close" backup', async () => {
   const dataDir = join(process.env.XDG_DATA_HOME, 'app.harvel.farm');
-  assert.deepEqual(await invokeInPage('add_farm', { name: 'Ferme' }), [200, 1]);
+  assert.deepEqual(await invokeInPage(session, 'add_farm', { name: 'Ferme' }), [200, 1]);
   const made = spawnSync('sqlite3', [join(dataDir, 'morva.db')], {
     input: readFileSync(join(root, 'tests/fixtures/farm-schema.sql')),
   });
   assert.equal(made.status, 0, String(made.stderr));
-  assert.deepEqual(await invokeInPage('open_farm', { id: 1 }), [200, null]);
+  assert.deepEqual(await invokeInPage(session, 'open_farm', { id: 1 }), [200, null]);
   await app.endSession();
   const closeBackups = (names) => names.filter((n) => n.endsWith('-close.db'));
   const names = await settle(() => readdirSync(join(dataDir, 'backups')), (n) => closeBackups(n).length > 0);

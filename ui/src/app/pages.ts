@@ -9,13 +9,21 @@
 // never another page, this file, or the shell. ui/src/imports.test.ts checks it.
 import type { ComponentType } from 'react';
 import type { PageKey, PageProps } from './navigation';
+import { AnimalsPage } from './pages/animals/AnimalsPage';
+import { BuyPage } from './pages/buy/BuyPage';
 import { TrainingPage } from './pages/lessons/TrainingPage';
+import { EwePerformancePage } from './pages/ranking/EwePerformancePage';
 import { SettingsPage } from './pages/settings/SettingsPage';
 import { SyncPage } from './pages/sync/SyncPage';
+import { ZonesPage } from './pages/zones/ZonesPage';
 
 export type { PageProps } from './navigation';
 
 export const pages: Partial<Record<PageKey, ComponentType<PageProps>>> = {
+  animals: AnimalsPage,
+  buy: BuyPage,
+  zones: ZonesPage,
+  ewes: EwePerformancePage,
   sync: SyncPage,
   settings: SettingsPage,
   training: TrainingPage,

@@ -1,0 +1,129 @@
+// Times the flock pages in Chromium against the devhost that has the farm
+// open: from the click (on the menu, a filter or a box) to the page rendered
+// with its rows and painted, as the user waits for it.
+import { existsSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const CHROMIUM = '/usr/bin/chromium';
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+export interface PageTiming {
+  name: string;
+  /** The repository load the step makes, as the table above names it. */
+  load: string;
+  ms: number;
+}
+
+/** What to do and what to wait for, run inside the page. */
+interface Act {
+  /** A click on this element, or, with `value`, this select set to the value. */
+  target: string;
+  value?: string;
+  /** Done once this element exists and its text includes `text` (or no longer does, with `gone`). */
+  done: string;
+  text?: string;
+  gone?: boolean;
+}
+
+// In the page: acts, waits for the element and its text, then for one painted frame.
+async function act({ target, value, done, text, gone }: Act): Promise<number> {
+  const el = document.querySelector<HTMLElement>(target);
+  if (!el) throw new Error(`nothing at ${target}`);
+  const t0 = performance.now();
+  if (value === undefined) el.click();
+  else {
+    Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value')!.set!.call(el, value);
+    el.dispatchEvent(new Event('change', { bubbles: true }));
+  }
+  await new Promise<void>((resolve) => {
+    const check = () => {
+      const node = document.querySelector(done);
+      const has = !!node && (!text || node.textContent!.includes(text));
+      if (node && has !== !!gone) resolve();
+      else requestAnimationFrame(check);
+    };
+    check();
+  });
+  await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+  return performance.now() - t0;
+}
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)]!;
+}
+
+const menu = (icon: string) => `nav.nav button[data-icon="${icon}"]`;
+const AWAY = menu('📊');
+const STATUS = '.filter-bar select[data-filter=status]';
+const ACTIVE_BOX = '.page-head .actions input[type=checkbox]';
+const TOTAL = 'table.ranking tfoot td:first-child';
+
+/**
+ * Opens the devhost's page and the farm (set up already) and times each step `rounds` times; a reason when it cannot.
+ */
+export async function timePages(
+  base: string,
+  counts: { animals: number; zones: number },
+  rounds: number,
+  /** Asks the host for uncompressed replies, as the program's own scheme gives them. */
+  identity = false,
+): Promise<PageTiming[] | string> {
+  if (!existsSync(CHROMIUM)) return `${CHROMIUM} is missing`;
+  const { chromium } = createRequire(path.join(here, '../../ui/package.json'))('playwright-core');
+  const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ['--no-sandbox', '--disable-gpu'] });
+  try {
+    const page = await browser.newPage({ viewport: { width: 1360, height: 860 } });
+    if (identity) await page.setExtraHTTPHeaders({ 'Accept-Encoding': 'identity' });
+    page.setDefaultTimeout(120_000);
+    await page.goto(`${base}/`);
+    await page.locator('.farm-picker .farm-item').first().click();
+    await page.locator('aside.sidebar').waitFor();
+    // Menu entries and the status filter by marks that hold in either language.
+    await page.evaluate(() => {
+      for (const icon of document.querySelectorAll('nav.nav .nav-icon')) (icon.parentElement as HTMLElement).dataset.icon = icon.textContent!;
+    });
+    const run = (a: Act): Promise<number> =>
+      Promise.race([
+        page.evaluate(act, a),
+        new Promise<number>((_, fail) => setTimeout(() => fail(new Error(`no ${a.done} within 60 s`)), 60_000)),
+      ]);
+    const markStatus = () =>
+      page.evaluate(() => {
+        for (const s of document.querySelectorAll<HTMLSelectElement>('.filter-bar select'))
+          if ([...s.options].some((o) => o.value === 'sold')) s.dataset.filter = 'status';
+      });
+    const all = `(${counts.animals})`;
+    const steps: [string, string, number[]][] = [
+      ['animals page (active)', 'listAnimals active', []],
+      ['animals, status all', 'listAnimals all', []],
+      ['ewe ranking page', 'ewePerformance', []],
+      ['ranking, every ewe', 'ewePerformance', []],
+      ['zones page', 'listZones', []],
+    ];
+    const [animals, animalsAll, ranking, rankingAll, zones] = steps.map((s) => s[2]);
+    for (let i = 0; i < rounds; i++) {
+      await page.locator(AWAY).click();
+      animals!.push(await run({ target: menu('🐑'), done: '.card table.table tbody tr' }));
+      await markStatus();
+      animalsAll!.push(await run({ target: STATUS, value: 'all', done: '.page-head h2 .muted', text: all }));
+      await run({ target: STATUS, value: 'active', done: '.page-head h2 .muted', text: all, gone: true });
+
+      await page.locator(AWAY).click();
+      ranking!.push(await run({ target: menu('🏆'), done: 'table.ranking tbody tr.clickable' }));
+      // The page counts ewes on its own day: done when the total row's count changes.
+      const activeOnly = (await page.locator(TOTAL).textContent())!;
+      rankingAll!.push(await run({ target: ACTIVE_BOX, done: TOTAL, text: activeOnly, gone: true }));
+      const every = (await page.locator(TOTAL).textContent())!;
+      await run({ target: ACTIVE_BOX, done: TOTAL, text: every, gone: true });
+
+      await page.locator(AWAY).click();
+      zones!.push(await run({ target: menu('🏡'), done: `.zone-grid > :nth-child(${counts.zones})` }));
+    }
+    return steps.map(([name, load, times]) => ({ name, load, ms: median(times) }));
+  } finally {
+    await browser.close();
+  }
+}

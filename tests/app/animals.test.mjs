@@ -1,0 +1,75 @@
+// The real window shows the animals page of a farm in Arabic, right to
+// left, and a screenshot of it is saved.
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { invokeInPage, output, startWindow } from './window.mjs';
+
+let app;
+let session;
+
+before(async () => {
+  app = await startWindow();
+  session = app.session;
+});
+
+after(() => app?.stop());
+
+test('the animals page of an Arabic farm reads right to left in the window', async () => {
+  // The picker's first-farm form, typed as React expects: the native setter, then an input event.
+  // The first page may still be loading: poll from here, not from a script the load would cut.
+  for (let i = 0; i < 200; i++) {
+    const ready = await session.execute(`return !!document.querySelector('.farm-picker form input')`).catch(() => false);
+    if (ready) break;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  await session.execute(`
+    const input = document.querySelector('.farm-picker form input');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, 'ضيعة النافذة');
+    input.dispatchEvent(new Event('input', { bubbles: true }));`);
+  await app.waitFor(`() => { const b = document.querySelector('.farm-picker form button[type=submit]'); const ready = b && !b.disabled; if (ready) b.click(); return ready; }`);
+  await app.waitFor(`() => { const b = document.querySelector('.setup-card button[type=submit]'); if (b) b.click(); return !!b; }`);
+  await app.waitFor(`() => document.querySelector('aside.sidebar')`);
+
+  const animals = [
+    ['S-0001', 'F', 'Sardi', '2020-03-01', 'أم السعد'],
+    ['S-0002', 'F', "D'man", '2021-06-15', null],
+    ['S-0003', 'M', 'Sardi', '2019-01-10', null],
+  ];
+  const [status] = await invokeInPage(session, 'db_batch', {
+    stmts: [
+      { sql: "INSERT INTO zones (name) VALUES ('الزريبة')", params: [] },
+      ...animals.map((row) => ({
+        sql: "INSERT INTO animals (code, sex, breed, birth_date, name, origin, entry_date, zone_id, is_breeder) VALUES (?, ?, ?, ?, ?, 'initial', '2024-01-01', 1, 0)",
+        params: row,
+      })),
+    ],
+  });
+  assert.equal(status, 200);
+
+  await session.execute(`[...document.querySelectorAll('nav.nav button')].find((b) => b.textContent.includes('القطيع')).click()`);
+  const heading = await waitFor(
+    session,
+    `() => document.querySelectorAll('.card table.table tbody tr').length === 3 && document.querySelector('.page-head h2').textContent`,
+  );
+  assert.equal(heading.replace(/\s+/g, ' ').trim(), 'القطيع (3)');
+  assert.deepEqual(await session.execute('return [document.documentElement.lang, document.documentElement.dir]'), ['ar', 'rtl']);
+  const firstRow = await session.execute(
+    `return [...document.querySelectorAll('.card table.table tbody tr:first-child td')].map((td) => td.textContent)`,
+  );
+  assert.equal(firstRow[0], 'S-0003');
+  assert.equal(firstRow[2], '♂ حولي (للتسمين)');
+  assert.equal(firstRow[3], 'الصردي');
+  // Right to left: the code column stands at the right of the table.
+  const [cellRight, tableRight] = await session.execute(
+    `const t = document.querySelector('.card table.table'); return [t.querySelector('td').getBoundingClientRect().right, t.getBoundingClientRect().right]`,
+  );
+  assert.ok(tableRight - cellRight < 20, `first cell ends ${tableRight - cellRight}px from the table's right edge`);
+
+  await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
+  const png = Buffer.from(await session.get('/screenshot'), 'base64');
+  assert.equal(png.subarray(1, 4).toString(), 'PNG');
+  mkdirSync(output, { recursive: true });
+  writeFileSync(join(output, 'animals-ar.png'), png);
+});

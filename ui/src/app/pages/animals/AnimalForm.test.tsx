@@ -1,0 +1,94 @@
+// @vitest-environment happy-dom
+import '@testing-library/jest-dom/vitest';
+import { cleanup, render, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { today } from '../../../data/dates';
+import { settingsDefaults } from '../../../data/rules';
+import { count, rows, testFarm, type TestFarm } from '../../../test/farm';
+import { AppContext, type AppContextValue } from '../../AppContext';
+import { I18nContext } from '../../i18n/I18nContext';
+import { translator } from '../../i18n/translator';
+import { AnimalForm } from './AnimalForm';
+
+const PHOTO = 'data:image/jpeg;base64,/9j/4AAQSkZJRg==';
+let farm: TestFarm;
+let toast: ReturnType<typeof vi.fn<AppContextValue['toast']>>;
+let onClose: ReturnType<typeof vi.fn<() => void>>;
+
+beforeEach(async () => {
+  farm = await testFarm();
+  toast = vi.fn<AppContextValue['toast']>();
+  onClose = vi.fn<() => void>();
+});
+afterEach(cleanup);
+
+function show(animal?: Parameters<typeof AnimalForm>[0]['animal']) {
+  const app = {
+    repo: farm.repo,
+    settings: settingsDefaults,
+    toast,
+    version: 0,
+    changed: () => {},
+    reloadSettings: async () => {},
+    go: () => {},
+    back: () => {},
+    canBack: false,
+    switchFarm: async () => {},
+  } satisfies AppContextValue;
+  render(
+    <AppContext.Provider value={app}>
+      <I18nContext.Provider value={{ lang: 'fr', t: translator('fr') }}>
+        <AnimalForm animal={animal} onClose={onClose} />
+      </I18nContext.Provider>
+    </AppContext.Provider>,
+  );
+}
+
+describe('AnimalForm', () => {
+  it('edits from the full card row, so the stored photo survives a change of name', async () => {
+    const [id] = await farm.repo.addInitialAnimals({ sex: 'F', breed: 'Sardi', photo: PHOTO, name: 'Zina' });
+    const card = await farm.repo.getAnimal(id!);
+    show(card!.animal);
+    const name = screen.getByLabelText('Nom');
+    await userEvent.clear(name);
+    await userEvent.type(name, 'Zahra');
+    await userEvent.click(screen.getByRole('button', { name: 'Enregistrer' }));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(rows(farm.db, 'SELECT name, photo FROM animals')).toEqual([{ name: 'Zahra', photo: PHOTO }]);
+  });
+
+  it.each([
+    ['a group with an ear tag', '3', '77', 'Pas de n° de boucle pour un groupe : ajoutez-le ensuite à chaque animal'],
+    ['a group above 500', '501', '', 'Nombre invalide'],
+  ])('refuses %s with the translated toast, writes nothing and keeps the dialog', async (_, n, tag, text) => {
+    show();
+    await userEvent.type(screen.getByLabelText('N° de boucle'), tag || ' ');
+    const countField = screen.getByRole('spinbutton', { name: /^Nombre/ });
+    await userEvent.clear(countField);
+    await userEvent.type(countField, n);
+    await userEvent.click(screen.getByRole('button', { name: `Enregistrer (${n})` }));
+    await waitFor(() => expect(toast).toHaveBeenCalledWith(text, 'err'));
+    expect(count(farm.db, 'animals')).toBe(0);
+    expect(onClose).not.toHaveBeenCalled();
+    expect(screen.getByRole('spinbutton', { name: /^Nombre/ })).toHaveValue(Number(n));
+  });
+
+  it('enters a group of ewes with the next codes and an estimated birth date from the age', async () => {
+    // The form counts ages from the real day: the repository must agree on it.
+    farm = await testFarm(today());
+    show();
+    const countField = screen.getByRole('spinbutton', { name: /^Nombre/ });
+    await userEvent.clear(countField);
+    await userEvent.type(countField, '3');
+    expect(screen.queryByLabelText('N° de boucle')).toBeNull();
+    const age = screen.getByLabelText('Âge en mois (approx.)');
+    await userEvent.clear(age);
+    await userEvent.type(age, '0');
+    await userEvent.click(screen.getByRole('button', { name: 'Enregistrer (3)' }));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(rows(farm.db, 'SELECT code, sex, birth_date, birth_date_estimated AS e FROM animals ORDER BY code')).toEqual(
+      ['S-0001', 'S-0002', 'S-0003'].map((code) => ({ code, sex: 'F', birth_date: today(), e: 1 })),
+    );
+  });
+});

@@ -1,0 +1,188 @@
+// The animal form: enters animals already on the farm, one or a group, or
+// edits one animal from the full row of its card.
+import { useId, useState, type FormEvent } from 'react';
+import type { AnimalCard } from '../../../data/animals';
+import { today as localToday } from '../../../data/dates';
+import type { AnimalInput } from '../../../data/repository';
+import { useApp } from '../../AppContext';
+import { useI18n } from '../../i18n/I18nContext';
+import { useLoad } from '../../useLoad';
+import { useRun } from '../../useRun';
+import { AnimalSelect, BreedSelect, Field, Modal, PhotoInput, SegmentedField, ZoneSelect } from '../../widgets';
+import {
+  MAX_AGE_MONTHS,
+  MAX_COUNT,
+  ageField,
+  birthFromAge,
+  blankAnimal,
+  checkLimits,
+  countOf,
+  editValues,
+} from './animalFormState';
+
+export interface AnimalFormProps {
+  /** The `animal` of `getAnimal`, to edit; absent to add. */
+  animal?: AnimalCard['animal'];
+  onClose: () => void;
+}
+
+export function AnimalForm({ animal, onClose }: AnimalFormProps) {
+  const { repo } = useApp();
+  const { t } = useI18n();
+  const { run, busy } = useRun();
+  const today = localToday();
+  const [form, setForm] = useState<AnimalInput>(() => (animal ? editValues(animal) : blankAnimal(today)));
+  const [countText, setCountText] = useState('1');
+  const [ageMode, setAgeMode] = useState(animal ? !!animal.birth_date_estimated : true);
+  const [ageText, setAgeText] = useState(() => ageField(form.birth_date, today));
+  const ageLabel = useId();
+  const [all] = useLoad(() => repo.listAnimals({ status: 'all' }));
+  const count = animal ? 1 : countOf(countText);
+  const set = (changes: Partial<AnimalInput>) => setForm((old) => ({ ...old, ...changes }));
+
+  const dams = (all ?? []).filter((a) => a.sex === 'F' && a.id !== animal?.id);
+  const sires = (all ?? []).filter(
+    (a) => a.sex === 'M' && a.id !== animal?.id && (a.is_breeder || a.id === form.sire_id),
+  );
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    const ok = await run(async () => {
+      checkLimits(form, count, ageMode ? ageText : null);
+      if (animal) await repo.updateAnimal(animal.id, form);
+      else await repo.addInitialAnimals(form, count);
+    });
+    if (ok) onClose();
+  };
+
+  return (
+    <Modal title={animal ? `${t('edit')} ${animal.code}` : t('addAnimal')} onClose={onClose} wide>
+      <form noValidate onSubmit={(event) => void submit(event)}>
+        <div className="form-grid">
+          <SegmentedField
+            label={t('sex')}
+            value={form.sex === 'M' ? 'M' : 'F'}
+            onChange={(sex) => set({ sex })}
+            options={[
+              { value: 'F', label: '♀ ' + t('female') },
+              { value: 'M', label: '♂ ' + t('male') },
+            ]}
+          />
+          {form.sex === 'M' ? (
+            <SegmentedField
+              label={t('breederQ')}
+              value={!!form.is_breeder}
+              onChange={(is_breeder) => set({ is_breeder })}
+              options={[
+                { value: true, label: '🐏 ' + t('breeder') },
+                { value: false, label: t('fattening') },
+              ]}
+            />
+          ) : null}
+          {animal ? null : (
+            <Field label={t('count')} hint={count > 1 ? t('addGroup') : undefined}>
+              <input type="number" min={1} max={MAX_COUNT} value={countText} onChange={(e) => setCountText(e.target.value)} />
+            </Field>
+          )}
+          <Field label={t('breed')}>
+            <BreedSelect value={form.breed} onChange={(breed) => set({ breed })} />
+          </Field>
+          {animal ? null : (
+            <Field label={t('zone')}>
+              <ZoneSelect value={form.zone_id} onChange={(zone_id) => set({ zone_id })} />
+            </Field>
+          )}
+          {/* The toggle sits outside the label: only the input is named by it. */}
+          <div className="field">
+            <span className="field-label" id={ageLabel}>
+              {ageMode ? t('ageMonths') : t('birthDate')}
+            </span>
+            <span className="inline-row">
+              {ageMode ? (
+                <input
+                  aria-labelledby={ageLabel}
+                  type="number"
+                  min={0}
+                  max={MAX_AGE_MONTHS}
+                  value={ageText}
+                  onChange={(e) => {
+                    setAgeText(e.target.value);
+                    set({ birth_date: birthFromAge(e.target.value, today), birth_date_estimated: true });
+                  }}
+                />
+              ) : (
+                <input
+                  aria-labelledby={ageLabel}
+                  type="date"
+                  max={today}
+                  value={form.birth_date ?? ''}
+                  onChange={(e) => set({ birth_date: e.target.value || null, birth_date_estimated: false })}
+                />
+              )}
+              <button
+                type="button"
+                className="btn small"
+                aria-label={ageMode ? t('birthDate') : t('ageMonths')}
+                onClick={() => {
+                  if (!ageMode) setAgeText(ageField(form.birth_date, today));
+                  setAgeMode(!ageMode);
+                }}
+              >
+                {ageMode ? '📅' : '#'}
+              </button>
+            </span>
+          </div>
+          {count === 1 ? (
+            <>
+              <Field label={t('earTag')}>
+                <input value={form.ear_tag ?? ''} onChange={(e) => set({ ear_tag: e.target.value })} />
+              </Field>
+              <Field label={t('name')}>
+                <input value={form.name ?? ''} onChange={(e) => set({ name: e.target.value })} />
+              </Field>
+            </>
+          ) : null}
+          <Field label={t('dam')}>
+            <AnimalSelect animals={dams} value={form.dam_id} onChange={(dam_id) => set({ dam_id })} placeholder={t('unknown')} />
+          </Field>
+          <Field label={t('sire')}>
+            <AnimalSelect animals={sires} value={form.sire_id} onChange={(sire_id) => set({ sire_id })} placeholder={t('unknown')} />
+          </Field>
+          {animal?.origin === 'purchased' ? (
+            <AmountField label={t('purchasePrice')} step={0.01} value={form.purchase_price} onChange={(purchase_price) => set({ purchase_price })} />
+          ) : null}
+          {animal?.origin === 'born' ? (
+            <AmountField label={t('birthWeight')} step={0.1} value={form.birth_weight} onChange={(birth_weight) => set({ birth_weight })} />
+          ) : null}
+        </div>
+        <Field label={t('notes')}>
+          <textarea rows={2} value={form.notes ?? ''} onChange={(e) => set({ notes: e.target.value })} />
+        </Field>
+        {count === 1 ? <PhotoInput value={form.photo} onChange={(photo) => set({ photo })} /> : null}
+        <div className="form-actions">
+          <button type="button" className="btn" onClick={onClose}>
+            {t('cancel')}
+          </button>
+          <button type="submit" className="btn primary" disabled={busy}>
+            {t('save') + (count > 1 ? ` (${count})` : '')}
+          </button>
+        </div>
+      </form>
+    </Modal>
+  );
+}
+
+/** A price or weight: not below 0, emptied to null. */
+function AmountField(props: { label: string; step: number; value: unknown; onChange: (value: number | null) => void }) {
+  return (
+    <Field label={props.label}>
+      <input
+        type="number"
+        min={0}
+        step={props.step}
+        value={props.value == null ? '' : String(props.value)}
+        onChange={(e) => props.onChange(e.target.value === '' ? null : Number(e.target.value))}
+      />
+    </Field>
+  );
+}

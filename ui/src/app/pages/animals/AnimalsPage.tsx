@@ -1,0 +1,142 @@
+// The flock register: every animal of the farm with its filters, the way to
+// each animal's card, and the form that enters animals already on the farm.
+import { useState } from 'react';
+import type { AnimalRow } from '../../../data/animals';
+import { useApp } from '../../AppContext';
+import { useI18n } from '../../i18n/I18nContext';
+import { useLoad } from '../../useLoad';
+import { useViewState } from '../../viewState';
+import {
+  Card,
+  CategoryCell,
+  CategoryFilter,
+  Empty,
+  FilterBar,
+  FilterSelect,
+  Pending,
+  SearchFilter,
+  StatusBadge,
+  WindowedRows,
+  ageText,
+  categoryOrder,
+  breedText,
+  prefixedLabel,
+} from '../../widgets';
+import { AnimalForm } from './AnimalForm';
+import { byCategory, choiceOf, statusChoices, zoneFilterOf } from './filters';
+
+export function AnimalsPage() {
+  const { repo, go } = useApp();
+  const { t, lang } = useI18n();
+  const [storedStatus, setStatus] = useViewState<string>('animals.status', 'active');
+  const [storedCat, setCat] = useViewState<string>('animals.cat', 'all');
+  const [search, setSearch] = useViewState<string>('animals.search', '');
+  const [storedZone, setZone] = useViewState<unknown>('animals.zone', 'all');
+  const [adding, setAdding] = useState(false);
+  const status = choiceOf(storedStatus, statusChoices, 'active');
+  const cat = choiceOf(storedCat, categoryOrder, 'all');
+
+  // The zones come first: a stored zone that has since gone falls back to all.
+  const [data, reload, error] = useLoad(async () => {
+    const { zones } = await repo.listZones();
+    const zone = zoneFilterOf(storedZone, zones);
+    const rows = await repo.listAnimals({ status, zone, search });
+    return { zones, zone, rows };
+  }, [status, storedZone, search]);
+
+  const rows = data ? byCategory(data.rows, cat) : [];
+  const hasZones = !!data && data.zones.length > 0;
+  const columns = hasZones ? 9 : 8;
+
+  const row = (i: number) => {
+    const a: AnimalRow = rows[i]!;
+    return (
+      <tr key={a.id} className="clickable" onClick={() => go('animal', a.id)}>
+        <td className="nowrap">
+          <b>{a.code}</b>
+          {a.name ? ` · ${a.name}` : ''}
+        </td>
+        <td>{a.ear_tag || '—'}</td>
+        <td className="nowrap">
+          <CategoryCell sex={a.sex} category={a.category} t={t} />
+        </td>
+        <td>{breedText(a.breed, lang)}</td>
+        <td>{ageText(a.age_months, t, lang) + (a.birth_date && a.birth_date_estimated ? ' ~' : '')}</td>
+        <td className="nowrap">{a.dam_code || '—'}</td>
+        {hasZones ? <td>{a.zone_name || '—'}</td> : null}
+        <td>{prefixedLabel(t, 'o_', a.origin)}</td>
+        <td>
+          <StatusBadge status={a.status} t={t} />
+        </td>
+      </tr>
+    );
+  };
+
+  return (
+    <div className="page">
+      <div className="page-head">
+        <h2>
+          {t('animals')} {data ? <span className="muted">({rows.length})</span> : null}
+        </h2>
+        <div className="actions">
+          <button type="button" className="btn primary" onClick={() => setAdding(true)}>
+            {'+ ' + t('addAnimal')}
+          </button>
+          <button type="button" className="btn" onClick={() => go('buy')}>
+            {'🛒 ' + t('buy')}
+          </button>
+        </div>
+      </div>
+      <FilterBar>
+        <SearchFilter t={t} value={search} onChange={setSearch} />
+        <FilterSelect
+          label={t('status')}
+          value={status}
+          onChange={setStatus}
+          options={[
+            ...statusChoices.map((s) => ({ value: s, label: prefixedLabel(t, 's_', s) })),
+            { value: 'all', label: t('all') },
+          ]}
+        />
+        <CategoryFilter t={t} value={cat} onChange={setCat} />
+        {hasZones ? (
+          <FilterSelect
+            label={t('zone')}
+            value={String(data.zone)}
+            onChange={(value) => setZone(value === 'all' || value === 'none' ? value : Number(value))}
+            options={[
+              { value: 'all', label: '🏡 ' + t('allZones') },
+              ...data.zones.map((z) => ({ value: String(z.id), label: '🏡 ' + z.name })),
+              { value: 'none', label: t('noZone') },
+            ]}
+          />
+        ) : null}
+      </FilterBar>
+      <Card>
+        {!data ? (
+          <Pending error={error} onRetry={reload} />
+        ) : rows.length === 0 ? (
+          <Empty>{t('noAnimals')}</Empty>
+        ) : (
+          <table className="table">
+            <thead>
+              <tr>
+                <th>{t('code')}</th>
+                <th>{t('earTag')}</th>
+                <th>{t('category')}</th>
+                <th>{t('breed')}</th>
+                <th>{t('age')}</th>
+                <th>{t('dam')}</th>
+                {hasZones ? <th>{t('zone')}</th> : null}
+                <th>{t('origin')}</th>
+                <th>{t('status')}</th>
+              </tr>
+            </thead>
+            <WindowedRows count={rows.length} columns={columns} row={row} estimate={51} />
+          </table>
+        )}
+      </Card>
+      {adding ? <AnimalForm onClose={() => setAdding(false)} /> : null}
+    </div>
+  );
+}

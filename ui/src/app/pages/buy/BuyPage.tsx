@@ -1,0 +1,150 @@
+// Buying an animal, a ewe possibly with up to three lambs at foot: one save
+// records the purchase, the animals and the expense, then opens the card.
+import { useState, type FormEvent } from 'react';
+import { today as localToday } from '../../../data/dates';
+import { DomainError } from '../../../data/domainError';
+import { useApp } from '../../AppContext';
+import { useI18n } from '../../i18n/I18nContext';
+import { useRun } from '../../useRun';
+import { BreedSelect, Card, Field, PhotoInput, Segmented, SegmentedField, ZoneSelect } from '../../widgets';
+import { MAX_LAMBS, agesOutOfRange, blankBuy, kindOf, purchaseOf, withKind, type BuyForm, type LambRow } from './purchaseForm';
+
+export function BuyPage() {
+  const { repo, go } = useApp();
+  const { t } = useI18n();
+  const { run, busy } = useRun();
+  const today = localToday();
+  const [form, setForm] = useState<BuyForm>(() => blankBuy(today));
+  const set = (changes: Partial<BuyForm>) => setForm((old) => ({ ...old, ...changes }));
+  const setLamb = (i: number, changes: Partial<LambRow>) =>
+    setForm((old) => ({ ...old, lambs: old.lambs.map((l, j) => (j === i ? { ...l, ...changes } : l)) }));
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    await run(async () => {
+      if (agesOutOfRange(form)) throw new DomainError('bad_count');
+      const { animalId } = await repo.buyAnimal(purchaseOf(form));
+      setForm(blankBuy(localToday()));
+      go('animal', animalId);
+    }, t('buyDone'));
+  };
+
+  return (
+    <div className="page">
+      <div className="page-head">
+        <h2>🛒 {t('buyTitle')}</h2>
+      </div>
+      <Card>
+        <form noValidate onSubmit={(event) => void submit(event)}>
+          <div className="form-grid">
+            <Field label={t('date')}>
+              <input type="date" required max={today} value={form.date} onChange={(e) => set({ date: e.target.value })} />
+            </Field>
+            <Field label={`${t('totalPrice')} (DH)`}>
+              <input
+                type="number"
+                min={0}
+                step={0.01}
+                required
+                autoFocus
+                value={form.price}
+                onChange={(e) => set({ price: e.target.value })}
+              />
+            </Field>
+            <Field label={t('source')}>
+              <input value={form.source} onChange={(e) => set({ source: e.target.value })} />
+            </Field>
+            <SegmentedField
+              label={t('sex')}
+              value={kindOf(form)}
+              onChange={(kind) => setForm((old) => withKind(old, kind))}
+              options={[
+                { value: 'ewe', label: '♀ ' + t('c_ewe') },
+                { value: 'ram', label: '🐏 ' + t('c_ram') },
+                { value: 'hawli', label: '♂ ' + t('c_hawli') },
+              ]}
+            />
+            <Field label={t('breed')}>
+              <BreedSelect value={form.breed} onChange={(breed) => set({ breed })} />
+            </Field>
+            <Field label={t('zone')}>
+              <ZoneSelect value={form.zone} onChange={(zone) => set({ zone })} />
+            </Field>
+            <Field label={t('ageMonths')}>
+              <input type="number" min={0} max={240} value={form.ageMonths} onChange={(e) => set({ ageMonths: e.target.value })} />
+            </Field>
+            <Field label={t('earTag')}>
+              <input value={form.earTag} onChange={(e) => set({ earTag: e.target.value })} />
+            </Field>
+          </div>
+          {form.sex === 'F' ? (
+            <div className="lamb-box">
+              <label className="check-row big">
+                <input type="checkbox" checked={form.withLamb} onChange={(e) => set({ withLamb: e.target.checked })} />
+                {'🍼 ' + t('boughtWithLamb')}
+              </label>
+              {form.withLamb ? (
+                <>
+                  {form.lambs.map((lamb, i) => (
+                    <div key={i} className="lamb-row" role="group" aria-label={`${t('lambN')} ${i + 1}`}>
+                      <b>
+                        {t('lambN')} {i + 1}
+                      </b>
+                      <Segmented
+                        label={t('sex')}
+                        value={lamb.sex}
+                        onChange={(sex) => setLamb(i, { sex })}
+                        options={[
+                          { value: 'F', label: '♀' },
+                          { value: 'M', label: '♂' },
+                        ]}
+                      />
+                      <label className="inline-field">
+                        {t('lambAge')}
+                        <input
+                          type="number"
+                          min={0}
+                          max={365}
+                          value={lamb.ageDays}
+                          onChange={(e) => setLamb(i, { ageDays: e.target.value })}
+                        />
+                      </label>
+                      {form.lambs.length > 1 ? (
+                        <button
+                          type="button"
+                          className="icon-btn"
+                          aria-label={`${t('delete')} ${t('lambN')} ${i + 1}`}
+                          onClick={() => set({ lambs: form.lambs.filter((_, j) => j !== i) })}
+                        >
+                          ✕
+                        </button>
+                      ) : null}
+                    </div>
+                  ))}
+                  {form.lambs.length < MAX_LAMBS ? (
+                    <button
+                      type="button"
+                      className="btn small"
+                      onClick={() => set({ lambs: [...form.lambs, { sex: 'F', ageDays: form.lambs[0]?.ageDays ?? '' }] })}
+                    >
+                      {'+ ' + t('addLamb')}
+                    </button>
+                  ) : null}
+                </>
+              ) : null}
+            </div>
+          ) : null}
+          <Field label={t('notes')}>
+            <textarea rows={2} value={form.notes} onChange={(e) => set({ notes: e.target.value })} />
+          </Field>
+          <PhotoInput value={form.photo} onChange={(photo) => set({ photo })} />
+          <div className="form-actions">
+            <button type="submit" className="btn primary" disabled={busy}>
+              {t('save')}
+            </button>
+          </div>
+        </form>
+      </Card>
+    </div>
+  );
+}

@@ -1,0 +1,22 @@
+// Table cells shared by the flock pages: sex sign with category, and breed.
+import { breedLabel } from '../i18n/brand';
+import type { Lang } from '../i18n/messages';
+import type { T } from '../i18n/translator';
+import { prefixedLabel } from './labels';
+
+/** The display order of the animal categories (filters, zone cards). */
+export const categoryOrder = ['ewe', 'ram', 'hawli', 'lamb_f', 'lamb_m'] as const;
+
+export function sexSign(sex: string): string {
+  return sex === 'M' ? '♂' : '♀';
+}
+
+/** "♀ Brebis": the sex sign and the category's text. */
+export function CategoryCell({ sex, category, t }: { sex: string; category: string; t: T }) {
+  return <>{`${sexSign(sex)} ${prefixedLabel(t, 'c_', category)}`}</>;
+}
+
+/** The breed as tables show it; "—" for none. */
+export function breedText(breed: string | null | undefined, lang: Lang): string {
+  return breed ? breedLabel(breed, lang) : '—';
+}
