@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -65,9 +66,17 @@ HttpRequest to_request(const httplib::Request& req) {
   return r;
 }
 
-void send(httplib::Response& res, const HttpResponse& out) {
+// The body is handed over, not copied, and goes out as it is: a content
+// provider of known length is never compressed, where set_content would be
+// Brotli-compressed at the highest quality for any client that accepts it
+// (seconds for a reply of several MB, for a loopback connection).
+void send(httplib::Response& res, HttpResponse out) {
   res.status = out.status;
-  res.set_content(out.body, out.content_type.c_str());
+  auto body = std::make_shared<std::string>(std::move(out.body));
+  res.set_content_provider(body->size(), out.content_type.c_str(),
+                           [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             return sink.write(body->data() + offset, length);
+                           });
 }
 
 // The entry document with the bridge settings placed first in its head, as
@@ -124,7 +133,7 @@ int main(int argc, char** argv) {
 
   server.Post(R"(/ipc/.*)", [&](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(one_at_a_time);
-    serve_ipc(to_request(req), gate, **state, dialogs, [&](HttpResponse out) { send(res, out); });
+    serve_ipc(to_request(req), gate, **state, dialogs, [&](HttpResponse out) { send(res, std::move(out)); });
   });
   server.Post("/test/dialog", [&](const httplib::Request& req, httplib::Response& res) {
     auto r = to_request(req);

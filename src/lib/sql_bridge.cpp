@@ -121,7 +121,11 @@ Result<std::string> select_rows_text(sqlite3* db, std::string_view sql, const nl
     append_json_string(key, name);
     members.emplace_back(key + ':', col);
   }
-  std::string out = "[";
+  std::string out;
+  // Most replies are small; a large one grows by doubling from here, in the
+  // heap that keep_large_buffers keeps mapped.
+  out.reserve(16 << 10);
+  out += '[';
   for (bool first_row = true;; first_row = false) {
     int rc = sqlite3_step(s);
     if (rc == SQLITE_DONE) break;
