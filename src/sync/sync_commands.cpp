@@ -3,6 +3,7 @@
 #include "lib/files.h"
 #include "lib/sql_bridge.h"
 #include "sync/before_sync_backup.h"
+#include "sync/gzip.h"
 #include "sync/sync_document.h"
 #include "sync/sync_import.h"
 #include "sync/sync_reader.h"
@@ -121,9 +122,9 @@ Result<std::string> sync_export_bytes(AppState& state) {
   auto lock = state.db.lock();
   if (!lock) return std::unexpected(lock.error());
   if (!**lock) return err_text(kDatabaseNotOpen);
-  auto doc = build_sync_document((*lock)->get());
-  if (!doc) return std::unexpected(doc.error());
-  return gzip_sync_document(*doc);
+  auto text = sync_document_text((*lock)->get());
+  if (!text) return std::unexpected(text.error());
+  return gzip_bytes(*text);
 }
 
 std::span<const Command> sync_commands() { return kCommands; }
