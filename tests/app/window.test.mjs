@@ -2,49 +2,26 @@
 // renders the page, and a command answers through the invoke bridge.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { newSession, startDriver } from './webdriver.mjs';
 import { settle } from './settle.mjs';
+import { root, startWindow, TITLE } from './window.mjs';
 import { resize, restore, windowSize, windowState } from './x11.mjs';
 
-const TITLE = 'Harvel Farm';
-
-const root = resolve(import.meta.dirname, '../..');
-const binary = process.env.HARVEL_APP ?? join(root, 'build/harvel-farm-automation');
 const output = join(root, 'test-output');
 
-let driver;
+let app;
 let session;
-let home;
 
 before(async () => {
-  // Fresh per-user folders: the data folder and the web view's storage land here.
-  home = mkdtempSync(join(tmpdir(), 'harvel-app-'));
-  for (const dir of ['data', 'state', 'cache']) mkdirSync(join(home, dir));
-  process.env.XDG_DATA_HOME = join(home, 'data');
-  process.env.XDG_STATE_HOME = join(home, 'state');
-  process.env.XDG_CACHE_HOME = join(home, 'cache');
-  process.env.MESA_SHADER_CACHE_DISABLE = 'true';
-  driver = await startDriver();
-  session = await newSession(driver.base, binary, ['--automation']);
+  app = await startWindow();
+  session = app.session;
 });
 
-after(async () => {
-  if (session) await session.end().catch(() => {});
-  await driver?.stop();
-  // The web view's helper processes may still be finishing their cache writes.
-  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
-});
+after(() => app?.stop());
 
-async function waitFor(script) {
-  return session.executeAsync(`
-    const done = arguments[arguments.length - 1];
-    const check = () => { const v = (${script})(); if (v) done(v); else setTimeout(check, 50); };
-    check();`);
-}
+const waitFor = (script) => app.waitFor(script);
 
 const MAXIMIZED = ['_NET_WM_STATE_MAXIMIZED_HORZ', '_NET_WM_STATE_MAXIMIZED_VERT'];
 
@@ -163,8 +140,7 @@ test('closing the window closes the open farm with its "close" backup', async ()
   });
   assert.equal(made.status, 0, String(made.stderr));
   assert.deepEqual(await invokeInPage('open_farm', { id: 1 }), [200, null]);
-  await session.end();
-  session = null;
+  await app.endSession();
   const closeBackups = (names) => names.filter((n) => n.endsWith('-close.db'));
   const names = await settle(() => readdirSync(join(dataDir, 'backups')), (n) => closeBackups(n).length > 0);
   assert.equal(closeBackups(names).length, 1);

@@ -22,6 +22,7 @@ import { homeState, navReducer, type PageKey } from './navigation';
 import { SetupForm } from './SetupForm';
 import { useToasts } from './toasts';
 import { useBackKeys } from './useBackKeys';
+import { useFieldMessages } from './useFieldMessages';
 import { clearViewState } from './viewState';
 import { Toasts } from './widgets/Toasts';
 
@@ -139,6 +140,7 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
   }, []);
 
   useBackKeys(back);
+  useFieldMessages();
 
   const reloadSettings = useCallback(async () => {
     if (!repo) return;

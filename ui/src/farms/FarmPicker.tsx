@@ -1,7 +1,7 @@
 // The farm picker: the installation's farms with their head counts, a form
 // to create a farm, and the creation of a farm from a sync file. Opening is
 // left to the shell's `onOpen`.
-import { useEffect, useState, type FormEvent } from 'react';
+import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { brandName } from '../app/i18n/brand';
 import { langNames, otherLang, type Lang } from '../app/i18n/messages';
 import { translator } from '../app/i18n/translator';
@@ -35,6 +35,12 @@ export function FarmPicker({ lang, setLang, onOpen, registry = farmRegistry, syn
   const [name, setName] = useState('');
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const errorLine = useRef<HTMLDivElement>(null);
+
+  // The farm clicked may sit far down a long list: bring its error into view.
+  useEffect(() => {
+    if (error) errorLine.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [error]);
 
   useEffect(() => {
     let live = true;
@@ -109,6 +115,12 @@ export function FarmPicker({ lang, setLang, onOpen, registry = farmRegistry, syn
           </button>
         </div>
 
+        {error ? (
+          <div className="farm-err" role="alert" ref={errorLine}>
+            {error}
+          </div>
+        ) : null}
+
         {farms === null && error === null ? <div className="muted">…</div> : null}
 
         {farms?.map((farm) => {
@@ -162,7 +174,7 @@ export function FarmPicker({ lang, setLang, onOpen, registry = farmRegistry, syn
           </form>
         ) : (
           <button type="button" className="btn block dashed" disabled={busy} onClick={() => setAdding(true)}>
-            {'＋ ' + t('addFarm')}
+            {'+ ' + t('addFarm')}
           </button>
         )}
 
@@ -176,7 +188,6 @@ export function FarmPicker({ lang, setLang, onOpen, registry = farmRegistry, syn
         ) : null}
 
         <small className="muted">{t('farmsHint')}</small>
-        {error ? <div className="farm-err">{error}</div> : null}
       </div>
     </div>
   );

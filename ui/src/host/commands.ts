@@ -110,6 +110,11 @@ export interface MessageOptions {
   title?: string;
   kind?: MessageKind;
   buttons?: MessageButtons;
+  /**
+   * The page's language: the texts shown on the buttons, in their order, and
+   * a right-to-left box. The answer stays the button's own name ("Yes").
+   */
+  localized?: { labels: string[]; rtl: boolean };
 }
 
 type Sql = { sql: string; params: readonly SqlParam[] };
