@@ -267,8 +267,11 @@ interface NativeReplay {
   stop(): void;
 }
 
+/** The build folder of the native programs: $HARVEL_BUILD, or build/ as `scripts/build` makes it. */
+const buildDir = process.env.HARVEL_BUILD ? path.resolve(process.env.HARVEL_BUILD) : path.join(here, '../../build');
+
 function nativeBinary(): string | null {
-  const file = path.join(here, '../../build/bench/farm/native_replay');
+  const file = path.join(buildDir, 'bench/farm/native_replay');
   return existsSync(file) ? file : null;
 }
 
@@ -342,7 +345,7 @@ function farmFileBenches(file: string): void {
     ['backup and restore', 'backup/bench_backup'],
     ['sync export and import', 'sync/sync_bench'],
   ] as const) {
-    const program = path.join(here, '../../build/bench', binary);
+    const program = path.join(buildDir, 'bench', binary);
     if (!existsSync(program)) {
       console.log(`  ${what} not timed: build/bench/${binary} is not built (run scripts/build first)`);
       continue;

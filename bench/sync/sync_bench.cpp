@@ -61,9 +61,10 @@ void empty_copy(const fs::path& from, const fs::path& to) {
   must(exec_script(db->get(), sql.c_str()));
 }
 
-// Every synced row of `from` inserted into `to` as it stands, one prepared INSERT a table, in one transaction.
+// Every synced row of `from` inserted into `to` as it stands, one prepared INSERT a table, in one
+// transaction, under the sync lock as an import inserts them (the change triggers stand aside).
 void plain_replay(sqlite3* from, sqlite3* to) {
-  must(exec_script(to, "BEGIN; PRAGMA defer_foreign_keys = ON;"));
+  must(exec_script(to, "BEGIN; PRAGMA defer_foreign_keys = ON; DELETE FROM sync_lock; INSERT INTO sync_lock VALUES (1);"));
   for (const auto& t : synced_tables()) {
     auto read = prepare(from, "SELECT * FROM " + std::string(t.name));
     if (!read) fail(read.error());
@@ -78,7 +79,7 @@ void plain_replay(sqlite3* from, sqlite3* to) {
       sqlite3_reset(write->get());
     }
   }
-  must(exec_script(to, "COMMIT"));
+  must(exec_script(to, "DELETE FROM sync_lock; COMMIT"));
 }
 
 double gzip_tool(const fs::path& json) {
