@@ -24,6 +24,7 @@
 #include "lib/startup.h"
 #include "sync/gzip.h"
 #include "sync/sync_commands.h"
+#include "sync/sync_document.h"
 #include "sync/sync_tables.h"
 
 using namespace harvel;
@@ -134,12 +135,18 @@ int main(int argc, char** argv) {
   if (!text) fail(text.error());
   const fs::path json = work / "doc.json";
   { std::ofstream(json, std::ios::binary) << *text; }
-  std::vector<double> exports, gzips;
+  std::vector<double> exports, gzips, texts;
   for (int i = 0; i < rounds; ++i) {
     t0 = Clock::now();
     if (!sync_export_bytes(state)) fail("export failed");
     exports.push_back(seconds_since(t0));
     gzips.push_back(gzip_tool(json));
+    // Where the export's time goes: the text from the rows, the rest is deflating it.
+    auto db = state.db.lock();
+    if (!db || !**db) fail("the farm is not open");
+    t0 = Clock::now();
+    if (!sync_document_text((*db)->get())) fail("export failed");
+    texts.push_back(seconds_since(t0));
   }
 
   std::vector<double> imports, replays, reimports;
@@ -171,7 +178,8 @@ int main(int argc, char** argv) {
   std::printf("sync on %s, medians of %d rounds: JSON %.1f MB, file %.1f MB, %llu rows added by an import\n",
               source.filename().c_str(), rounds, text->size() / 1e6, bytes->size() / 1e6,
               static_cast<unsigned long long>(added));
-  std::printf("sync_export           %7.3f s   first in the process %.3f s\n", e, first_export);
+  std::printf("sync_export           %7.3f s   first in the process %.3f s; the text from the rows %.3f s of it\n", e,
+              first_export, median(texts));
   std::printf("gzip -6 of the JSON   %7.3f s   export / gzip -6 = %.2f (first %.2f)\n", g, e / g, first_export / g);
   std::printf("sync_import (empty)   %7.3f s   before-sync backup and merge\n", im);
   std::printf("plain replay          %7.3f s   import / replay = %.2f\n", r, im / r);
