@@ -4,6 +4,8 @@
 //  - sync_import_bytes into an empty farm (before-sync backup included) beside
 //    SQLite replaying the same rows as plain inserts in one transaction;
 //  - an import of an identical file (nothing changes).
+//  - imports of 4,000 and 8,000 new animals sharing one taken ear tag, whose
+//    cost should grow with their count.
 // Usage: sync_bench <farm file> [rounds, default 3]
 // The farm benchmark (bench/farm) writes the design's large farm and runs this on it.
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include "sync/gzip.h"
 #include "sync/sync_commands.h"
 #include "sync/sync_document.h"
+#include "sync/sync_import.h"
 #include "sync/sync_tables.h"
 
 using namespace harvel;
@@ -102,6 +105,30 @@ fs::path open_new_farm(AppState& state, const fs::path& file, const std::string&
   fs::copy_file(file, path, fs::copy_options::overwrite_existing);
   must(open_farm(state, *id));
   return path;
+}
+
+// Seconds to import `n` new animals that all carry the ear tag one local animal
+// already has: every one is renamed with the next free " (k)".
+double shared_tag_import(const fs::path& empty, const fs::path& dir, int n) {
+  const fs::path file = dir / ("tags-" + std::to_string(n) + ".farm");
+  fs::copy_file(empty, file, fs::copy_options::overwrite_existing);
+  auto db = open_farm_db(file);
+  if (!db) fail(db.error());
+  must(exec_script(db->get(), "INSERT INTO animals (code, ear_tag, sex, origin, entry_date) "
+                              "VALUES ('S-0001', 'FR1', 'F', 'initial', '2024-01-01')"));
+  auto schema = query_int(db->get(), "SELECT version FROM schema_version");
+  if (!schema) fail(schema.error());
+  nlohmann::json rows = nlohmann::json::array();
+  for (int i = 0; i < n; ++i)
+    rows.push_back({"S-" + std::to_string(100000 + i), "FR1", "F", "initial", "2024-01-01", "t" + std::to_string(i), 1000});
+  nlohmann::json doc = {{"format", kSyncFormat}, {"formatVersion", 1}, {"schema", *schema}, {"farmId", "bench"},
+                        {"tables", {{"animals", {{"cols", {"code", "ear_tag", "sex", "origin", "entry_date", "uid", "mtime"}},
+                                                 {"rows", std::move(rows)}}}}}};
+  auto t0 = Clock::now();
+  auto done = apply_sync_document(db->get(), doc, false);
+  double s = seconds_since(t0);
+  if (!done) fail(done.error());
+  return s;
 }
 
 Reply import(AppState& state, const std::string& bytes) {
@@ -184,6 +211,10 @@ int main(int argc, char** argv) {
   std::printf("sync_import (empty)   %7.3f s   before-sync backup and merge\n", im);
   std::printf("plain replay          %7.3f s   import / replay = %.2f\n", r, im / r);
   std::printf("re-import             %7.3f s   (identical file: nothing changes)\n", re);
+  double tags_4k = shared_tag_import(empty, work, 4000);
+  double tags_8k = shared_tag_import(empty, work, 8000);
+  std::printf("shared tag            %7.3f s for 4,000 new animals, %.3f s for 8,000  8,000 / 4,000 = %.2f\n", tags_4k,
+              tags_8k, tags_8k / tags_4k);
   fs::remove_all(work);
   return 0;
 }

@@ -169,6 +169,17 @@ TEST(SyncExportEmpty, EmptyFarmExportsEveryTableWithNoRows) {
   EXPECT_EQ(test::count(farm.db(), "SELECT COUNT(*) FROM settings WHERE key = 'syncFarmId'"), 1);
 }
 
+TEST(SyncExportEmpty, NullIdentityCountsAsMissing) {
+  test::OpenFarm farm;
+  farm.exec("INSERT INTO settings (key, value) VALUES ('syncFarmId', NULL)");
+  auto doc = build_sync_document(farm.db());
+  ASSERT_TRUE(doc) << doc.error();
+  auto id = test::query(farm.db(), "SELECT value FROM settings WHERE key = 'syncFarmId'");
+  ASSERT_EQ(id.size(), 1u);
+  EXPECT_EQ(id[0]["value"], (*doc)["farmId"]);
+  EXPECT_TRUE(std::regex_match((*doc)["farmId"].get<std::string>(), std::regex("[0-9a-f]{24}")));
+}
+
 TEST_F(SyncExport, TextIsWhatTheJsonWriterMakesOfTheDocument) {
   farm_.exec(R"(
     INSERT INTO animals (code, sex, origin, entry_date, notes, birth_weight, purchase_price, uid, mtime) VALUES

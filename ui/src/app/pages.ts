@@ -9,7 +9,10 @@
 // never another page, this file, or the shell. ui/src/imports.test.ts checks it.
 import type { ComponentType } from 'react';
 import type { PageKey, PageProps } from './navigation';
+import { SyncPage } from './pages/sync/SyncPage';
 
 export type { PageProps } from './navigation';
 
-export const pages: Partial<Record<PageKey, ComponentType<PageProps>>> = {};
+export const pages: Partial<Record<PageKey, ComponentType<PageProps>>> = {
+  sync: SyncPage,
+};
