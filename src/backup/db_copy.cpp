@@ -58,10 +58,11 @@ Result<void> check_integrity(sqlite3* db) {
 Result<DbHandle> open_to_check(const std::filesystem::path& path) {
   auto db = open_db(path.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
   if (!db) return db;
-  // Pages read through a memory map instead of copied into the page cache: the
-  // full check reads every page, two to three times faster so. Read-only, so a
+  // Pages read through a memory map instead of copied into the page cache, and
+  // a cache that holds a large farm whole: the full check reads every page and
+  // looks up every index entry, two to three times faster so. Read-only, so a
   // fault in the file cannot be written through the map.
-  (void)exec_script(db->get(), "PRAGMA mmap_size = 2147418112");
+  (void)exec_script(db->get(), "PRAGMA mmap_size = 2147418112; PRAGMA cache_size = -131072");
   return db;
 }
 
