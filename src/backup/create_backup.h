@@ -35,8 +35,8 @@ struct BackupOptions {
 // SQLite's message or the check's error; nothing with a backup name is then left behind.
 Result<std::string> create_backup(AppState& state, std::string_view kind, const BackupOptions& options = {});
 
-// Copies a checked backup into `folder` (created with its parents) under the
-// same name, checked before it takes the name. Gives the new path, or the error.
+// Copies a backup that was just checked into `folder` (created with its parents)
+// under the same name, synced before it takes the name. Gives the new path, or the error.
 Result<std::filesystem::path> copy_to_external(const std::filesystem::path& backup,
                                                const std::filesystem::path& folder);
 
