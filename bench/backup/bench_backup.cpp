@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "backup/backup_list.h"
+#include "bench_support.h"
 #include "farms/farm_commands.h"
 #include "lib/command_table.h"
 #include "lib/startup.h"
@@ -24,19 +25,10 @@ using namespace harvel;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "bench_backup: %s\n", what.c_str());
-  std::exit(1);
-}
+using bench::Clock;
+using bench::fail;
+using bench::median;
+using bench::seconds_since;
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
@@ -60,6 +52,7 @@ double command(AppState& state, const std::string& name, nlohmann::json args = n
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::program = "bench_backup";
   if (argc < 2) fail("usage: bench_backup <farm file> [rounds]");
   const fs::path source = fs::absolute(argv[1]);
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "bench_support.h"
 #include "lib/sql_bridge.h"
 #include "lib/sqlite.h"
 #include "lib/startup.h"
@@ -18,14 +19,10 @@ using namespace harvel;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::fail;
 
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-[[noreturn]] void fail(const std::string& what) {
-  std::cerr << "native_replay: " << what << "\n";
-  std::exit(1);
-}
+double ms_since(Clock::time_point t0) { return 1000 * bench::seconds_since(t0); }
 
 // Prepare, bind, step and read every column: what SQLite alone needs.
 void native_statement(sqlite3* db, const std::string& sql, const nlohmann::json& params) {
@@ -86,6 +83,7 @@ double replay_host(sqlite3* db, const nlohmann::json& log) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::program = "native_replay";
   if (argc != 2) fail("usage: native_replay <farm file>");
   keep_large_buffers();  // as the host's start-up does
   auto db = open_farm_db(argv[1]);

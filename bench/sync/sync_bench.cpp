@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "farms/farm_commands.h"
 #include "lib/command_table.h"
 #include "lib/sql_bridge.h"
@@ -35,19 +36,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "sync_bench: %s\n", what.c_str());
-  std::exit(1);
-}
+using bench::Clock;
+using bench::fail;
+using bench::median;
+using bench::seconds_since;
 
 void must(const Result<void>& r) {
   if (!r) fail(r.error());
@@ -141,6 +133,7 @@ Reply import(AppState& state, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::program = "sync_bench";
   if (argc < 2) fail("usage: sync_bench <farm file> [rounds]");
   const fs::path source = fs::absolute(argv[1]);
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
