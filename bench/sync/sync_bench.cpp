@@ -58,9 +58,11 @@ void empty_copy(const fs::path& from, const fs::path& to) {
 }
 
 // Every synced row of `from` inserted into `to` as it stands, one prepared INSERT a table, in one
-// transaction, under the sync lock as an import inserts them (the change triggers stand aside).
+// transaction, under the sync lock as an import inserts them (the change triggers stand aside), with
+// statement journals in memory as an import keeps them.
 void plain_replay(sqlite3* from, sqlite3* to) {
-  must(exec_script(to, "BEGIN; PRAGMA defer_foreign_keys = ON; DELETE FROM sync_lock; INSERT INTO sync_lock VALUES (1);"));
+  must(exec_script(to, "PRAGMA temp_store = MEMORY; BEGIN; PRAGMA defer_foreign_keys = ON; "
+                       "DELETE FROM sync_lock; INSERT INTO sync_lock VALUES (1);"));
   for (const auto& t : synced_tables()) {
     auto read = prepare(from, "SELECT * FROM " + std::string(t.name));
     if (!read) fail(read.error());
