@@ -59,9 +59,11 @@ void empty_copy(const fs::path& from, const fs::path& to) {
 
 // Every synced row of `from` inserted into `to` as it stands, one prepared INSERT a table, in one
 // transaction, under the sync lock as an import inserts them (the change triggers stand aside), with
-// statement journals in memory as an import keeps them.
+// statement journals in memory as an import keeps them. The rows come from a consistent farm, so
+// foreign keys are not enforced: in id order a row may name a later one, and every later parent
+// would then search its children for the open violation.
 void plain_replay(sqlite3* from, sqlite3* to) {
-  must(exec_script(to, "PRAGMA temp_store = MEMORY; BEGIN; PRAGMA defer_foreign_keys = ON; "
+  must(exec_script(to, "PRAGMA temp_store = MEMORY; PRAGMA foreign_keys = OFF; BEGIN; "
                        "DELETE FROM sync_lock; INSERT INTO sync_lock VALUES (1);"));
   for (const auto& t : synced_tables()) {
     auto read = prepare(from, "SELECT * FROM " + std::string(t.name));
@@ -77,7 +79,7 @@ void plain_replay(sqlite3* from, sqlite3* to) {
       sqlite3_reset(write->get());
     }
   }
-  must(exec_script(to, "DELETE FROM sync_lock; COMMIT"));
+  must(exec_script(to, "DELETE FROM sync_lock; COMMIT; PRAGMA foreign_keys = ON;"));
 }
 
 double gzip_tool(const fs::path& json) {
