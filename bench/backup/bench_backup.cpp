@@ -1,20 +1,23 @@
-// Times backup_now (online copy and integrity check) on a farm of about 200 MB
-// beside the sqlite3 shell's ".backup" of the same file, in one run.
+// Times backup_now (online copy and full integrity check) and restore_backup on
+// a farm file beside the sqlite3 shell doing the same work on the same file, as
+// medians of a few rounds measured in one run.
 //
-// Usage: bench_backup [size in MB, default 200] [work folder, default a temporary one]
+// Usage: bench_backup <farm file> [rounds, default 3]
+// The farm benchmark (bench/farm) writes the design's large farm and runs this on it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "backup/backup_list.h"
+#include "bench_support.h"
 #include "farms/farm_commands.h"
 #include "lib/command_table.h"
-#include "lib/files.h"
-#include "lib/sql_bridge.h"
-#include "lib/sqlite.h"
 #include "lib/startup.h"
 
 namespace fs = std::filesystem;
@@ -22,67 +25,80 @@ using namespace harvel;
 
 namespace {
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+using bench::Clock;
+using bench::fail;
+using bench::median;
+using bench::seconds_since;
+
+std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+double shell(const std::string& cmd) {
+  auto start = Clock::now();
+  if (std::system((cmd + " > /dev/null").c_str()) != 0) fail("failed: " + cmd + " (is the sqlite3 shell installed?)");
+  return seconds_since(start);
 }
 
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "bench_backup: %s\n", what.c_str());
-  std::exit(1);
-}
-
-// The farm schema filled with audit rows of about 1 KB each, plus animals.
-void make_farm(const fs::path& file, long megabytes) {
-  auto schema = read_file(fs::path(HARVEL_SOURCE_DIR) / "tests/fixtures/farm-schema.sql");
-  if (!schema) fail(schema.error());
-  auto db = open_farm_db(file);
-  if (!db) fail(db.error());
-  if (auto r = exec_script(db->get(), schema->c_str()); !r) fail(r.error());
-  long rows = megabytes * 1024 * 1024 / 1300;
-  std::string fill =
-      "BEGIN;"
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 16000) "
-      "INSERT INTO animals (code, sex, origin, entry_date, birth_date, status) "
-      "SELECT 'A' || i, CASE i % 3 WHEN 0 THEN 'M' ELSE 'F' END, 'initial', '2015-01-01', "
-      "date('2015-01-01', '+' || (i % 3650) || ' days'), CASE WHEN i % 5 = 0 THEN 'active' ELSE 'sold' END FROM n;"
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) + ") "
-      "INSERT INTO audit_log (action, entity, entity_id, details) "
-      "SELECT 'update', 'animal', i % 16000, hex(randomblob(500)) FROM n;"
-      "COMMIT;";
-  if (auto r = exec_script(db->get(), fill.c_str()); !r) fail(r.error());
+double command(AppState& state, const std::string& name, nlohmann::json args = nlohmann::json::object()) {
+  Request req;
+  req.name = name;
+  req.args = std::move(args);
+  auto start = Clock::now();
+  Reply reply = handle_request(req, state);
+  double took = seconds_since(start);
+  if (reply.kind != Reply::Kind::json) fail(name + ": " + reply.body);
+  return took;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  long megabytes = argc > 1 ? std::atol(argv[1]) : 200;
-  fs::path work = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / ("harvel-bench-" + std::to_string(getpid()));
+  bench::program = "bench_backup";
+  if (argc < 2) fail("usage: bench_backup <farm file> [rounds]");
+  const fs::path source = fs::absolute(argv[1]);
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  fs::path work = fs::temp_directory_path() / ("harvel-bench-" + std::to_string(getpid()));
   fs::remove_all(work);
   auto state = create_app_state(work);
   if (!state) fail(state.error());
   auto id = add_farm(**state, "Bench");
   if (!id) fail(id.error());
-  auto start = std::chrono::steady_clock::now();
-  make_farm(work / "morva.db", megabytes);
-  std::printf("farm: %.1f MB, generated in %.1f s\n", fs::file_size(work / "morva.db") / 1048576.0, seconds_since(start));
+  auto farms = list_farms(**state);
+  if (!farms || farms->empty()) fail("the new farm is not listed");
+  const fs::path farm = work / farms->back().file;
+  fs::copy_file(source, farm, fs::copy_options::overwrite_existing);
   if (auto r = open_farm(**state, *id); !r) fail(r.error());  // also makes the day's backup
 
-  Request req;
-  req.name = "backup_now";
-  start = std::chrono::steady_clock::now();
-  Reply reply = handle_request(req, **state);
-  double ours = seconds_since(start);
-  if (reply.kind != Reply::Kind::json) fail(reply.body);
+  const fs::path dest = work / "shell-backup.db";
+  std::vector<double> ours, bare, checked, restore, shell_restore;
+  for (int i = 0; i < rounds; ++i) {
+    ours.push_back(command(**state, "backup_now"));
+    fs::remove(dest);
+    bare.push_back(shell("sqlite3 " + quoted(farm) + " \".backup " + quoted(dest) + "\""));
+    fs::remove(dest);
+    checked.push_back(shell("sqlite3 " + quoted(farm) + " \".backup " + quoted(dest) + "\"") +
+                      shell("sqlite3 " + quoted(dest) + " 'PRAGMA integrity_check'"));
 
-  fs::path dest = work / "shell-backup.db";
-  std::string cmd = "sqlite3 '" + (work / "morva.db").string() + "' \".backup '" + dest.string() + "'\"";
-  start = std::chrono::steady_clock::now();
-  if (std::system(cmd.c_str()) != 0) fail("sqlite3 .backup failed (is the sqlite3 shell installed?)");
-  double shell = seconds_since(start);
+    auto listed = list_backups(**state);
+    if (!listed || listed->empty()) fail("no backup listed");
+    restore.push_back(command(**state, "restore_backup", {{"path", listed->front().path}}));
+    // The shell's restore of the same kind of file: its check, then the copy into the farm.
+    fs::path scratch = work / "shell-restore.db";
+    fs::copy_file(farm, scratch, fs::copy_options::overwrite_existing);
+    shell_restore.push_back(shell("sqlite3 " + quoted(dest) + " 'PRAGMA integrity_check'") +
+                            shell("sqlite3 " + quoted(scratch) + " \".restore " + quoted(dest) + "\""));
+    fs::remove(scratch);
+  }
 
-  std::printf("backup_now (copy, check, rename, retention): %.3f s\n", ours);
-  std::printf("sqlite3 .backup (copy only):                 %.3f s\n", shell);
-  std::printf("ratio backup_now / sqlite3 .backup:          %.2f\n", ours / shell);
+  std::printf("backup and restore on %s (%.1f MB), medians of %d rounds\n", source.filename().c_str(),
+              fs::file_size(farm) / 1048576.0, rounds);
+  const double b = median(ours), s = median(bare), c = median(checked), r = median(restore), sr = median(shell_restore);
+  std::printf("backup_now (copy, check, rename, retention)    %7.3f s\n", b);
+  std::printf("sqlite3 .backup                                %7.3f s   backup_now / .backup = %.2f\n", s, b / s);
+  std::printf("sqlite3 .backup + PRAGMA integrity_check       %7.3f s   backup_now / (.backup + check) = %.2f\n", c,
+              b / c);
+  std::printf("restore_backup (check, before-restore backup, copy, reopen) %7.3f s\n", r);
+  std::printf("sqlite3 check + .restore                       %7.3f s   restore_backup / (check + .restore) = %.2f\n",
+              sr, r / sr);
   fs::remove_all(work);
   return 0;
 }

@@ -2,10 +2,12 @@
 // farm database files, and times each screen's data load through browserDb
 // and through the host bridge (a harvel-devhost with the farm file opened)
 // beside a direct replay of the same statements on sql.js.
+import { spawn, spawnSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import { createRequire } from 'node:module';
 import path from 'node:path';
+import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import type { SqlJsStatic } from 'sql.js';
 import { browserDb, toBound, type BrowserDb } from '../../ui/src/data/browserDb';
@@ -14,7 +16,7 @@ import type { FarmDb, SqlParam, Stmt } from '../../ui/src/data/farmDb';
 import { hostDb } from '../../ui/src/data/hostDb';
 import { migrate } from '../../ui/src/data/migrate';
 import '../../ui/src/data/operations';
-import { FarmRepository } from '../../ui/src/data/repository';
+import { FarmRepository, type AnimalInput } from '../../ui/src/data/repository';
 import { setSqlEngineLoader } from '../../ui/src/data/sqlEngine';
 import { invoke, loadTransport } from '../../ui/src/host/invoke';
 import { devhostBinary, startDevhost, type Devhost } from '../../ui/src/test/devhost';
@@ -119,7 +121,39 @@ async function generate(ewes: number, seed: number): Promise<BrowserDb> {
       await repo.addIncome({ date: last ? dayIn(year, 0, 160) : dayIn(year), category: pick(['wool', 'milk', 'manure']), amount: 100 + Math.round(rnd() * 500) });
     }
   }
+  await editsAndPhotos(db, repo, rnd, ewes);
   return db;
+}
+
+const editColumns = 'id, ear_tag, name, sex, breed, birth_date, birth_date_estimated, dam_id, sire_id, purchase_price, birth_weight, notes, is_breeder';
+
+/** A JPEG data URL of about 32 KB of incompressible bytes, as a scaled photo is. */
+function photo(rnd: () => number): string {
+  const bytes = Buffer.alloc(24 * 1024);
+  for (let i = 0; i < bytes.length; i++) bytes[i] = Math.floor(rnd() * 256);
+  bytes.set([0xff, 0xd8, 0xff, 0xe0]);
+  return `data:image/jpeg;base64,${bytes.toString('base64')}`;
+}
+
+/**
+ * The farmer's later edits of active animals, up to the design's 100 audit
+ * rows per ewe, then a photo for one active animal per ewe (photos last: an
+ * edit without its photo would drop it).
+ */
+async function editsAndPhotos(db: BrowserDb, repo: FarmRepository, rnd: () => number, ewes: number): Promise<void> {
+  const active = await db.select<AnimalInput & { id: number }>(`SELECT ${editColumns} FROM animals WHERE status = 'active' ORDER BY id`);
+  const [{ n }] = (await db.select<{ n: number }>('SELECT COUNT(*) AS n FROM audit_log')) as [{ n: number }];
+  const photos = Math.min(active.length, Math.round(ewes));
+  const edits = Math.max(0, Math.round(100 * ewes) - n - photos);
+  for (let e = 0; e < edits; e++) {
+    const { id, ...animal } = active[(photos + e) % active.length]!;
+    await repo.updateAnimal(id, { ...animal, notes: `Contrôle ${e + 1}: ${rnd() < 0.5 ? 'bon état' : 'à surveiller'}` });
+  }
+  const edited = new Map((await db.select<AnimalInput & { id: number }>(`SELECT ${editColumns} FROM animals WHERE status = 'active' ORDER BY id`)).map((a) => [a.id, a]));
+  for (const { id } of active.slice(0, photos)) {
+    const { id: _, ...animal } = edited.get(id)!;
+    await repo.updateAnimal(id, { ...animal, photo: photo(rnd) });
+  }
 }
 
 interface Recorded {
@@ -204,6 +238,8 @@ function browserLikeFetch(): typeof fetch {
   }) as typeof fetch;
 }
 
+let hostFarmFile: string | null = null;
+
 /** The farm file opened on the devhost as the program opens it, schema step included. */
 async function openOnHost(devhost: Devhost, file: string): Promise<FarmDb> {
   globalThis.__HARVEL_IPC__ = { base: devhost.base, key: devhost.key };
@@ -212,7 +248,8 @@ async function openOnHost(devhost: Devhost, file: string): Promise<FarmDb> {
   const entry = farms.find((f) => f.id === id);
   if (!entry) throw new Error(`farm ${id} is missing from the host's list`);
   // The entry names a file the host creates on first opening: put the farm there first.
-  copyFileSync(file, path.join(devhost.dataDir, entry.file));
+  hostFarmFile = path.join(devhost.dataDir, entry.file);
+  copyFileSync(file, hostFarmFile);
   await invoke('open_farm', { id });
   const db = hostDb();
   await migrate(db);
@@ -221,21 +258,64 @@ async function openOnHost(devhost: Devhost, file: string): Promise<FarmDb> {
 
 const ratio = (a: number, b: number) => (a / b).toFixed(2);
 
+/**
+ * bench/farm/native_replay on the host's farm file: each recorded load is
+ * replayed on native SQLite and through the bridge's own code in-process,
+ * one answer line "native ms, host side ms" per load sent.
+ */
+interface NativeReplay {
+  run(log: readonly Recorded[]): Promise<[number, number]>;
+  stop(): void;
+}
+
+/** The build folder of the native programs: $HARVEL_BUILD, or build/ as `scripts/build` makes it. */
+const buildDir = process.env.HARVEL_BUILD ? path.resolve(process.env.HARVEL_BUILD) : path.join(here, '../../build');
+
+function nativeBinary(): string | null {
+  const file = path.join(buildDir, 'bench/farm/native_replay');
+  return existsSync(file) ? file : null;
+}
+
+function startNative(binary: string, farmFile: string): NativeReplay {
+  const child = spawn(binary, [farmFile], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const lines = createInterface({ input: child.stdout! })[Symbol.asyncIterator]();
+  return {
+    async run(log) {
+      const entries = log.map((e) => ({ kind: e.kind, stmts: e.kind === 'select' ? [{ sql: e.sql, params: e.params }] : e.stmts }));
+      child.stdin!.write(`${JSON.stringify(entries)}\n`);
+      const line = await lines.next();
+      if (line.done) throw new Error('native_replay ended');
+      const [native, host] = line.value.split(' ').map(Number) as [number, number];
+      return [native, host];
+    },
+    stop: () => child.stdin!.end(),
+  };
+}
+
 /** Prints each load's medians; gives those through the host bridge by load name. */
-async function measure(db: BrowserDb, host: FarmDb | null, rounds: number): Promise<Map<string, number>> {
+async function measure(
+  db: BrowserDb,
+  host: FarmDb | null,
+  native: NativeReplay | null,
+  rounds: number,
+): Promise<Map<string, number>> {
   const hostTimes = new Map<string, number>();
   const repo = new FarmRepository(db, { today: () => END });
   const hostRepo = host && new FarmRepository(host, { today: () => END });
-  const columns = ['browserDb ms', 'host ms', 'SQLite ms', 'browserDb/SQLite', 'host/SQLite'];
+  // sql.js is browserDb's own engine; native SQLite is the limit of the host path.
+  const columns = ['browserDb ms', 'sql.js ms', 'host ms', 'host side ms', 'native ms', 'browserDb/sql.js', 'host side/native', 'host/native'];
   console.log(`  ${'load'.padEnd(20)} ${columns.map((c) => c.padStart(c.length > 10 ? 17 : 13)).join('')}`);
   for (const [name, load] of loads) {
     await load(repo); // warm up; books any feed due
     if (hostRepo) await load(hostRepo);
     const log: Recorded[] = [];
     await load(new FarmRepository(recording(db, log), { today: () => END }));
+    if (native) await native.run(log);
     const viaDb: number[] = [];
     const viaHost: number[] = [];
     const direct: number[] = [];
+    const nativeMs: number[] = [];
+    const hostSide: number[] = [];
     for (let i = 0; i < rounds; i++) {
       let t = performance.now();
       await load(repo);
@@ -248,11 +328,22 @@ async function measure(db: BrowserDb, host: FarmDb | null, rounds: number): Prom
       t = performance.now();
       replay(db, log);
       direct.push(performance.now() - t);
+      if (native) {
+        const [n, h] = await native.run(log);
+        nativeMs.push(n);
+        hostSide.push(h);
+      }
     }
-    const [a, h, b] = [median(viaDb), hostRepo ? median(viaHost) : NaN, median(direct)];
+    const a = median(viaDb);
+    const b = median(direct);
+    const h = hostRepo ? median(viaHost) : NaN;
     hostTimes.set(name, h);
-    const cells = [a.toFixed(1), hostRepo ? h.toFixed(1) : '-', b.toFixed(1)].map((c) => c.padStart(13));
-    const ratios = [ratio(a, b), hostRepo ? ratio(h, b) : '-'].map((c) => c.padStart(17));
+    const n = native ? median(nativeMs) : NaN;
+    const hs = native ? median(hostSide) : NaN;
+    const cell = (v: number) => (Number.isNaN(v) ? '-' : v.toFixed(1)).padStart(13);
+    const rate = (x: number, y: number) => (Number.isNaN(x) || Number.isNaN(y) ? '-' : ratio(x, y)).padStart(17);
+    const cells = [cell(a), cell(b), cell(h), cell(hs), cell(n)];
+    const ratios = [rate(a, b), rate(hs, n), rate(h, n)];
     console.log(`  ${name.padEnd(20)} ${[...cells, ...ratios].join('')}  (${log.length} statements)`);
   }
   return hostTimes;
@@ -274,20 +365,34 @@ async function measurePages(
     animals: Number(db.raw.exec('SELECT COUNT(*) FROM animals')[0]!.values[0]![0]),
     zones: zones.length + (none.total > 0 ? 1 : 0),
   };
-  // The devhost compresses replies when the browser accepts it; the program's scheme never does.
   const timings = await timePages(devhost.base, counts, rounds);
-  const plain = typeof timings === 'string' ? timings : await timePages(devhost.base, counts, rounds, true);
-  if (typeof timings === 'string' || typeof plain === 'string') {
-    console.log(`  pages not timed: ${typeof timings === 'string' ? timings : plain}`);
+  if (typeof timings === 'string') {
+    console.log(`  pages not timed: ${timings}`);
     return;
   }
-  const head = ['page ms', 'uncompressed ms', 'its load, host ms'];
+  const head = ['page ms', 'its load, host ms'];
   console.log(`  ${'page in Chromium, click to rendered'.padEnd(36)}${head.map((c) => c.padStart(18)).join('')}`);
-  timings.forEach(({ name, load, ms }, i) => {
+  timings.forEach(({ name, load, ms }) => {
     const h = hostTimes.get(load);
-    const cells = [ms.toFixed(0), plain[i]!.ms.toFixed(0), h === undefined || Number.isNaN(h) ? '-' : h.toFixed(0)];
+    const cells = [ms.toFixed(0), h === undefined || Number.isNaN(h) ? '-' : h.toFixed(0)];
     console.log(`  ${name.padEnd(36)}${cells.map((c) => c.padStart(18)).join('')}  (${load})`);
   });
+}
+
+/** The backup, restore and sync benchmarks of build/bench on the same farm file. */
+function farmFileBenches(file: string): void {
+  for (const [what, binary] of [
+    ['backup and restore', 'backup/bench_backup'],
+    ['sync export and import', 'sync/sync_bench'],
+  ] as const) {
+    const program = path.join(buildDir, 'bench', binary);
+    if (!existsSync(program)) {
+      console.log(`  ${what} not timed: build/bench/${binary} is not built (run scripts/build first)`);
+      continue;
+    }
+    const done = spawnSync(program, [file], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'] });
+    console.log(done.stdout.trimEnd().replace(/^/gm, '  '));
+  }
 }
 
 function census(db: BrowserDb): string {
@@ -300,6 +405,7 @@ function census(db: BrowserDb): string {
     `sales ${n('SELECT COUNT(*) FROM sales')}, incomes ${n('SELECT COUNT(*) FROM incomes')}`,
     `expenses ${n('SELECT COUNT(*) FROM expenses')}`,
     `audit rows ${n('SELECT COUNT(*) FROM audit_log')}`,
+    `photos ${n('SELECT COUNT(*) FROM animals WHERE photo IS NOT NULL')}`,
   ].join(', ');
 }
 
@@ -331,6 +437,8 @@ export async function main(args: string[]): Promise<void> {
         db = await browserDb(readFileSync(file));
         // As the program's opening does: indexes added since the file was made.
         await migrate(db);
+        // The backup and sync benchmarks read the file: it carries them too.
+        writeFileSync(file, db.exportBytes());
         console.log(`${name} farm (seed ${seed}, scale ${scale}) reused: ${file}`);
       } else {
         const started = performance.now();
@@ -342,8 +450,18 @@ export async function main(args: string[]): Promise<void> {
       }
       console.log(`  ${census(db)}`);
       const host = devhost && (await openOnHost(devhost, file));
-      const hostTimes = await measure(db, host, 7);
+      const nativeFile = nativeBinary();
+      if (!nativeFile) console.log('native replay not timed: build/bench/farm/native_replay is not built (run scripts/build first)');
+      // The host's own copy of the farm: the same file the bridge reads.
+      const native = nativeFile && devhost ? startNative(nativeFile, hostFarmFile!) : nativeFile ? startNative(nativeFile, file) : null;
+      let hostTimes = new Map<string, number>();
+      try {
+        hostTimes = await measure(db, host, native, 7);
+      } finally {
+        native?.stop();
+      }
       if (devhost && host) await measurePages(db, host, devhost, hostTimes, 5);
+      farmFileBenches(file);
     }
   } finally {
     await devhost?.stop();

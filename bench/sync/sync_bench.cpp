@@ -1,160 +1,217 @@
-// Prints sync export and import times of a generated large farm beside
-// `gzip -6` of the same JSON, and an import of an identical file, as ratios
-// measured in one run; then imports of many new animals sharing one taken ear
-// tag, whose cost should grow with their count. Usage: sync_bench <farm-schema.sql> [scale]
+// Prints sync export and import times of a farm file beside their references,
+// as medians of a few rounds measured in one run:
+//  - sync_export_bytes (the sync file) beside `gzip -6` of the same JSON text;
+//  - sync_import_bytes into an empty farm (before-sync backup included) beside
+//    SQLite replaying the same rows as plain inserts in one transaction;
+//  - an import of an identical file (nothing changes).
+//  - imports of 4,000 and 8,000 new animals sharing one taken ear tag, whose
+//    cost should grow with their count.
+// Usage: sync_bench <farm file> [rounds, default 3]
+// The farm benchmark (bench/farm) writes the design's large farm and runs this on it.
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
-#include <unistd.h>
-
+#include "bench_support.h"
+#include "farms/farm_commands.h"
+#include "lib/command_table.h"
 #include "lib/sql_bridge.h"
+#include "lib/sqlite.h"
+#include "lib/startup.h"
+#include "sync/gzip.h"
+#include "sync/sync_commands.h"
 #include "sync/sync_document.h"
 #include "sync/sync_import.h"
-#include "sync/sync_reader.h"
+#include "sync/sync_tables.h"
 
 using namespace harvel;
 namespace fs = std::filesystem;
 
 namespace {
 
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::Clock;
+using bench::fail;
+using bench::median;
+using bench::seconds_since;
 
 void must(const Result<void>& r) {
-  if (!r) {
-    std::fprintf(stderr, "%s\n", r.error().c_str());
-    std::exit(1);
+  if (!r) fail(r.error());
+}
+
+// The farm's schema with none of its synced rows: what a new farm holds before its first import.
+void empty_copy(const fs::path& from, const fs::path& to) {
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  auto db = open_farm_db(to);
+  if (!db) fail(db.error());
+  std::string sql = "PRAGMA foreign_keys=OFF; BEGIN;";
+  auto tables = synced_tables();
+  for (auto t = tables.rbegin(); t != tables.rend(); ++t) sql += "DELETE FROM " + std::string(t->name) + ";";
+  sql += "DELETE FROM sync_tombstones; DELETE FROM settings WHERE key LIKE 'sync%'; COMMIT; VACUUM;";
+  must(exec_script(db->get(), sql.c_str()));
+}
+
+// Every synced row of `from` inserted into `to` as it stands, one prepared INSERT a table, in one
+// transaction, under the sync lock as an import inserts them (the change triggers stand aside), with
+// statement journals in memory as an import keeps them. The rows come from a consistent farm, so
+// foreign keys are not enforced: in id order a row may name a later one, and every later parent
+// would then search its children for the open violation.
+void plain_replay(sqlite3* from, sqlite3* to) {
+  must(exec_script(to, "PRAGMA temp_store = MEMORY; PRAGMA foreign_keys = OFF; BEGIN; "
+                       "DELETE FROM sync_lock; INSERT INTO sync_lock VALUES (1);"));
+  for (const auto& t : synced_tables()) {
+    auto read = prepare(from, "SELECT * FROM " + std::string(t.name));
+    if (!read) fail(read.error());
+    int n = sqlite3_column_count(read->get());
+    std::string insert = "INSERT INTO " + std::string(t.name) + " VALUES (";
+    for (int c = 0; c < n; ++c) insert += c ? ",?" : "?";
+    auto write = prepare(to, insert + ")");
+    if (!write) fail(write.error());
+    while (sqlite3_step(read->get()) == SQLITE_ROW) {
+      for (int c = 0; c < n; ++c) sqlite3_bind_value(write->get(), c + 1, sqlite3_column_value(read->get(), c));
+      if (sqlite3_step(write->get()) != SQLITE_DONE) fail(sqlite_message(to));
+      sqlite3_reset(write->get());
+    }
   }
+  must(exec_script(to, "DELETE FROM sync_lock; COMMIT; PRAGMA foreign_keys = ON;"));
 }
 
-DbHandle new_farm(const fs::path& path, const std::string& schema) {
-  auto db = open_farm_db(path);
-  if (!db) std::exit(1);
-  must(exec_script(db->get(), schema.c_str()));
-  return std::move(*db);
+double gzip_tool(const fs::path& json) {
+  auto t0 = Clock::now();
+  std::string cmd = "gzip -6 -c '" + json.string() + "' > '" + json.string() + ".gz'";
+  if (std::system(cmd.c_str()) != 0) fail("gzip failed");
+  return seconds_since(t0);
 }
 
-// A stand-in for the large farm: about 16,000 animals, 9,000 lambings,
-// 50,000 weights, 800 treatments with 150,000 links, sales, incomes, expenses and audit rows.
-void fill(sqlite3* db, int scale) {
-  std::string s = std::to_string(scale);
-  std::string sql = R"(
-    BEGIN;
-    INSERT INTO settings (key, value) VALUES ('farmName', 'Grande ferme');
-    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) INSERT INTO zones (name) SELECT 'Zone ' || i FROM n;
-    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) INSERT INTO treatment_types (name) SELECT 'Type ' || i FROM n;
-    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 16000 * @S@)
-      INSERT INTO animals (code, sex, origin, entry_date, zone_id, status, notes)
-      SELECT printf('S-%05d', i), CASE WHEN i % 3 = 0 THEN 'M' ELSE 'F' END, 'initial', '2015-01-01',
-             1 + i % 10, CASE WHEN i % 5 = 0 THEN 'active' ELSE 'sold' END, 'note ' || i FROM n;
-    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9000 * @S@)
-      INSERT INTO lambings (ewe_id, date, born_alive) SELECT 1 + (i * 7) % (16000 * @S@), '2020-03-01', 2 FROM n;
-    UPDATE animals SET dam_id = 1 + (id * 13) % 5000, lambing_id = 1 + id % (9000 * @S@) WHERE id > 5000;
-    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000 * @S@)
-      INSERT INTO weights (animal_id, date, kg) SELECT 1 + i % (16000 * @S@), '2021-01-01', 30.5 FROM n;
-    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 800 * @S@)
-      INSERT INTO treatments (date, type_id, cost) SELECT '2022-01-01', 1 + i % 20, 10 FROM n;
-    WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 150000 * @S@ - 1)
-      INSERT INTO treatment_animals (treatment_id, animal_id) SELECT 1 + i % (800 * @S@), 1 + i / (800 * @S@) FROM n;
-    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000 * @S@)
-      INSERT INTO sales (animal_id, date, price) SELECT i, '2023-01-01', 1200 FROM n;
-    INSERT INTO incomes (date, category, amount, source_type, source_id) SELECT date, 'animal_sale', price, 'sale', id FROM sales;
-    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000 * @S@)
-      INSERT INTO expenses (date, category, amount) SELECT '2023-02-01', 'feed', 99.5 FROM n;
-    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000 * @S@)
-      INSERT INTO audit_log (action, entity, entity_id, details) SELECT 'create', 'animal', i, '{"code":"S-1"}' FROM n;
-    COMMIT;)";
-  for (std::size_t p; (p = sql.find("@S@")) != std::string::npos;) sql.replace(p, 3, s);
-  must(exec_script(db, sql.c_str()));
+// A new farm in `state` holding `file`'s rows, opened; gives its path.
+fs::path open_new_farm(AppState& state, const fs::path& file, const std::string& name) {
+  auto id = add_farm(state, name);
+  if (!id) fail(id.error());
+  auto farms = list_farms(state);
+  if (!farms) fail(farms.error());
+  fs::path path;
+  for (const auto& f : *farms)
+    if (f.id == *id) path = state.data_dir / f.file;
+  fs::copy_file(file, path, fs::copy_options::overwrite_existing);
+  must(open_farm(state, *id));
+  return path;
 }
 
 // Seconds to import `n` new animals that all carry the ear tag one local animal
 // already has: every one is renamed with the next free " (k)".
-double shared_tag_import(const fs::path& dir, const std::string& schema, int n) {
-  DbHandle db = new_farm(dir / ("tags-" + std::to_string(n) + ".db"), schema);
-  must(exec_script(db.get(), "INSERT INTO animals (code, ear_tag, sex, origin, entry_date) "
-                             "VALUES ('S-0001', 'FR1', 'F', 'initial', '2024-01-01')"));
+double shared_tag_import(const fs::path& empty, const fs::path& dir, int n) {
+  const fs::path file = dir / ("tags-" + std::to_string(n) + ".farm");
+  fs::copy_file(empty, file, fs::copy_options::overwrite_existing);
+  auto db = open_farm_db(file);
+  if (!db) fail(db.error());
+  must(exec_script(db->get(), "INSERT INTO animals (code, ear_tag, sex, origin, entry_date) "
+                              "VALUES ('S-0001', 'FR1', 'F', 'initial', '2024-01-01')"));
+  auto schema = query_int(db->get(), "SELECT version FROM schema_version");
+  if (!schema) fail(schema.error());
   nlohmann::json rows = nlohmann::json::array();
   for (int i = 0; i < n; ++i)
     rows.push_back({"S-" + std::to_string(100000 + i), "FR1", "F", "initial", "2024-01-01", "t" + std::to_string(i), 1000});
-  nlohmann::json doc = {{"format", kSyncFormat}, {"formatVersion", 1}, {"schema", 10}, {"farmId", "bench"},
+  nlohmann::json doc = {{"format", kSyncFormat}, {"formatVersion", 1}, {"schema", *schema}, {"farmId", "bench"},
                         {"tables", {{"animals", {{"cols", {"code", "ear_tag", "sex", "origin", "entry_date", "uid", "mtime"}},
                                                  {"rows", std::move(rows)}}}}}};
-  auto t0 = std::chrono::steady_clock::now();
-  auto done = apply_sync_document(db.get(), doc, false);
+  auto t0 = Clock::now();
+  auto done = apply_sync_document(db->get(), doc, false);
   double s = seconds_since(t0);
-  if (!done) {
-    std::fprintf(stderr, "%s\n", done.error().c_str());
-    std::exit(1);
-  }
+  if (!done) fail(done.error());
   return s;
+}
+
+Reply import(AppState& state, const std::string& bytes) {
+  Request req;
+  req.name = "sync_import_bytes";
+  req.raw = bytes;
+  return handle_request(req, state);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: sync_bench <farm-schema.sql> [scale]\n");
-    return 2;
+  bench::program = "sync_bench";
+  if (argc < 2) fail("usage: sync_bench <farm file> [rounds]");
+  const fs::path source = fs::absolute(argv[1]);
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  fs::path work = fs::temp_directory_path() / ("harvel-sync-bench-" + std::to_string(::getpid()));
+  fs::remove_all(work);
+  auto made = create_app_state(work / "data");
+  if (!made) fail(made.error());
+  AppState& state = **made;
+  const fs::path empty = work / "empty.farm";
+  empty_copy(source, empty);
+  open_new_farm(state, source, "Export");
+
+  // The first export in a process, then steady rounds beside gzip -6 of the same text.
+  auto t0 = Clock::now();
+  auto bytes = sync_export_bytes(state);
+  double first_export = seconds_since(t0);
+  if (!bytes) fail(bytes.error());
+  auto text = gunzip_member(*bytes, std::size_t{1} << 32);
+  if (!text) fail(text.error());
+  const fs::path json = work / "doc.json";
+  { std::ofstream(json, std::ios::binary) << *text; }
+  std::vector<double> exports, gzips, texts;
+  for (int i = 0; i < rounds; ++i) {
+    t0 = Clock::now();
+    if (!sync_export_bytes(state)) fail("export failed");
+    exports.push_back(seconds_since(t0));
+    gzips.push_back(gzip_tool(json));
+    // Where the export's time goes: the text from the rows, the rest is deflating it.
+    auto db = state.db.lock();
+    if (!db || !**db) fail("the farm is not open");
+    t0 = Clock::now();
+    if (!sync_document_text((*db)->get())) fail("export failed");
+    texts.push_back(seconds_since(t0));
   }
-  std::stringstream schema;
-  schema << std::ifstream(argv[1]).rdbuf();
-  int scale = argc > 2 ? std::atoi(argv[2]) : 1;
-  fs::path dir = fs::temp_directory_path() / ("harvel-sync-bench-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
 
-  DbHandle farm = new_farm(dir / "large.db", schema.str());
-  fill(farm.get(), scale);
+  std::vector<double> imports, replays, reimports;
+  std::uint64_t added = 0;
+  for (int i = 0; i < rounds; ++i) {
+    open_new_farm(state, empty, "Import " + std::to_string(i));
+    t0 = Clock::now();
+    Reply first = import(state, *bytes);
+    imports.push_back(seconds_since(t0));
+    if (first.kind != Reply::Kind::json) fail(first.body);
+    added = nlohmann::json::parse(first.body).value("added", std::uint64_t{0});
+    t0 = Clock::now();
+    Reply again = import(state, *bytes);
+    reimports.push_back(seconds_since(t0));
+    if (again.kind != Reply::Kind::json) fail(again.body);
 
-  auto t0 = std::chrono::steady_clock::now();
-  auto doc = build_sync_document(farm.get());
-  double build_s = seconds_since(t0);
-  if (!doc) return 1;
-  t0 = std::chrono::steady_clock::now();
-  auto bytes = gzip_sync_document(*doc);
-  double gzip_s = seconds_since(t0);
-  if (!bytes) return 1;
-  std::string text = doc->dump();
-  { std::ofstream(dir / "doc.json", std::ios::binary) << text; }
-  t0 = std::chrono::steady_clock::now();
-  if (std::system(("gzip -6 -c '" + (dir / "doc.json").string() + "' > '" + (dir / "doc.json.gz").string() + "'").c_str()) != 0) return 1;
-  double gzip_tool_s = seconds_since(t0);
-  double export_s = build_s + gzip_s;
-
-  DbHandle copy = new_farm(dir / "copy.db", schema.str());
-  t0 = std::chrono::steady_clock::now();
-  auto parsed = parse_sync_bytes(*bytes);
-  if (!parsed) return 1;
-  auto first = apply_sync_document(copy.get(), *parsed, false);
-  double import_s = seconds_since(t0);
-  if (!first) {
-    std::fprintf(stderr, "%s\n", first.error().c_str());
-    return 1;
+    const fs::path target = work / "replay.farm";
+    fs::copy_file(empty, target, fs::copy_options::overwrite_existing);
+    auto from = open_db(source.string(), SQLITE_OPEN_READONLY);
+    auto to = open_farm_db(target);
+    if (!from || !to) fail("cannot open the replay files");
+    t0 = Clock::now();
+    plain_replay(from->get(), to->get());
+    replays.push_back(seconds_since(t0));
   }
-  t0 = std::chrono::steady_clock::now();
-  auto again = apply_sync_document(copy.get(), *parse_sync_bytes(*bytes), false);
-  double reimport_s = seconds_since(t0);
-  if (!again) return 1;
 
-  std::printf("sync bench (scale %d): JSON %.1f MB, file %.1f MB, %u rows added\n", scale, text.size() / 1e6,
-              bytes->size() / 1e6, first->added);
-  std::printf("export      %7.3f s (build %.3f s + gzip %.3f s)\n", export_s, build_s, gzip_s);
-  std::printf("gzip -6     %7.3f s  export / gzip -6 = %.2f\n", gzip_tool_s, export_s / gzip_tool_s);
-  std::printf("import      %7.3f s  import / gzip -6 = %.2f\n", import_s, import_s / gzip_tool_s);
-  std::printf("re-import   %7.3f s  (identical file: nothing changes)  import / re-import = %.2f\n", reimport_s,
-              import_s / reimport_s);
-  double tags_4k = shared_tag_import(dir, schema.str(), 4000);
-  double tags_8k = shared_tag_import(dir, schema.str(), 8000);
-  std::printf("shared tag  %7.3f s for 4,000 new animals, %.3f s for 8,000  8,000 / 4,000 = %.2f\n", tags_4k, tags_8k,
-              tags_8k / tags_4k);
-  farm.reset();
-  copy.reset();
-  fs::remove_all(dir);
+  const double e = median(exports), g = median(gzips), im = median(imports), r = median(replays),
+               re = median(reimports);
+  std::printf("sync on %s, medians of %d rounds: JSON %.1f MB, file %.1f MB, %llu rows added by an import\n",
+              source.filename().c_str(), rounds, text->size() / 1e6, bytes->size() / 1e6,
+              static_cast<unsigned long long>(added));
+  std::printf("sync_export           %7.3f s   first in the process %.3f s; the text from the rows %.3f s of it\n", e,
+              first_export, median(texts));
+  std::printf("gzip -6 of the JSON   %7.3f s   export / gzip -6 = %.2f (first %.2f)\n", g, e / g, first_export / g);
+  std::printf("sync_import (empty)   %7.3f s   before-sync backup and merge\n", im);
+  std::printf("plain replay          %7.3f s   import / replay = %.2f\n", r, im / r);
+  std::printf("re-import             %7.3f s   (identical file: nothing changes)\n", re);
+  double tags_4k = shared_tag_import(empty, work, 4000);
+  double tags_8k = shared_tag_import(empty, work, 8000);
+  std::printf("shared tag            %7.3f s for 4,000 new animals, %.3f s for 8,000  8,000 / 4,000 = %.2f\n", tags_4k,
+              tags_8k, tags_8k / tags_4k);
+  fs::remove_all(work);
   return 0;
 }

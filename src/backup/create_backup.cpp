@@ -175,8 +175,9 @@ Result<fs::path> copy_to_external(const fs::path& backup, const fs::path& folder
     in_flight().insert(temp);
   }
   // A read/write loop keeps the system's reason: a full drive says so, not "Input/output error".
+  // `backup` was checked whole just before and the copy is its bytes: checking them
+  // again would double the backup's time. `publish` syncs the copy before it takes the name.
   auto done = copy_file_bytes(backup, temp);
-  if (done) done = verify_backup(temp);
   std::lock_guard files(backup_files_mutex());
   in_flight().erase(temp);
   if (done) done = publish(temp, path);

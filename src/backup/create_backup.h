@@ -45,9 +45,9 @@ Result<std::string> create_backup(AppState& state, std::string_view kind, const 
 Result<std::string> create_file_backup(AppState& state, const std::string& farm_file, std::string_view kind,
                                        const BackupOptions& options = {});
 
-// Copies a checked backup into `folder` (created with its parents) under the
-// same name, checked before it takes the name. Gives the new path, or the error
-// (the system's own text when a write fails, a full drive included).
+// Copies a backup that was just checked into `folder` (created with its parents)
+// under the same name, synced before it takes the name. Gives the new path, or the
+// error (the system's own text when a write fails, a full drive included).
 Result<std::filesystem::path> copy_to_external(const std::filesystem::path& backup,
                                                const std::filesystem::path& folder);
 

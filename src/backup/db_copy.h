@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "lib/errors.h"
+#include "lib/sqlite.h"
 
 namespace harvel {
 
@@ -25,7 +26,10 @@ Result<void> copy_database(sqlite3* from, sqlite3* to,
 // "ok", else "integrity_check: " and that row, or SQLite's message when it cannot run.
 Result<void> check_integrity(sqlite3* db);
 
-// Opens `path` read-only (never creating it) and checks it as above.
+// Opens `path` read-only (never creating it), its pages read through a memory map.
+Result<DbHandle> open_to_check(const std::filesystem::path& path);
+
+// Opens `path` as open_to_check does and checks it as above.
 Result<void> verify_backup(const std::filesystem::path& path);
 
 }  // namespace harvel

@@ -85,7 +85,7 @@ Result<std::string> restore_backup(AppState& state, std::string_view path) {
   if (!chosen) return err_text(kNotListedBackup);
   const std::filesystem::path file = chosen->file;
 
-  auto source = open_db(file.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  auto source = open_to_check(file);
   if (!source) return std::unexpected(source.error());
   if (auto ok = check_integrity(source->get()); !ok) return std::unexpected(ok.error());
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -64,9 +65,23 @@ HttpRequest to_request(const httplib::Request& req) {
   return r;
 }
 
-void send(httplib::Response& res, const HttpResponse& out) {
+// The body is handed over, not copied, and goes out as it is: a content
+// provider of known length is never compressed, where set_content would be
+// Brotli-compressed at the highest quality for any client that accepts it
+// (seconds for a reply of several MB, for a loopback connection).
+void send(httplib::Response& res, HttpResponse out) {
   res.status = out.status;
-  res.set_content(out.body, out.content_type.c_str());
+  auto body = std::make_shared<std::string>(std::move(out.body));
+  res.set_content_provider(body->size(), out.content_type.c_str(),
+                           [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             return sink.write(body->data() + offset, length);
+                           });
+}
+
+// Embedded files go out with set_content, Brotli-compressed for a client that accepts it.
+void send_file(httplib::Response& res, const HttpResponse& out) {
+  res.status = out.status;
+  res.set_content(out.body, out.content_type);
 }
 
 }  // namespace
@@ -117,7 +132,7 @@ int main(int argc, char** argv) {
 
   server.Post(R"(/ipc/.*)", [&](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(one_at_a_time);
-    serve_ipc(to_request(req), gate, **state, dialogs, [&](HttpResponse out) { send(res, out); });
+    serve_ipc(to_request(req), gate, **state, dialogs, [&](HttpResponse out) { send(res, std::move(out)); });
   });
   server.Post("/test/dialog", [&](const httplib::Request& req, httplib::Response& res) {
     auto r = to_request(req);
@@ -130,7 +145,7 @@ int main(int argc, char** argv) {
   });
   server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
     // The bridge settings go first in the entry document, as the window's user script does.
-    send(res, serve_embedded_file(files, req.path, bridge_script));
+    send_file(res, serve_embedded_file(files, req.path, bridge_script));
     res.set_header("Cache-Control", "no-store");
   });
 

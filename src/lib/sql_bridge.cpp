@@ -86,9 +86,12 @@ Result<DbHandle> open_farm_db(const std::filesystem::path& path) {
   auto db = open_db(path.string(),
                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
   if (!db) return db;
+  // A page cache of 64 MiB instead of SQLite's 2 MiB: a large farm is near
+  // 100 MB, and an import's inserts into its uid indexes land on pages all
+  // over the file, read back again and again from a small cache.
   auto pragmas = exec_script(db->get(),
                              "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
-                             "PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000;");
+                             "PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000; PRAGMA cache_size=-65536;");
   if (!pragmas) return std::unexpected(pragmas.error());
   return db;
 }
@@ -126,7 +129,11 @@ Result<std::string> select_rows_text(sqlite3* db, std::string_view sql, const nl
     append_json_string(key, name);
     members.emplace_back(key + ':', col);
   }
-  std::string out = "[";
+  std::string out;
+  // Most replies are small; a large one grows by doubling from here, in the
+  // heap that keep_large_buffers keeps mapped.
+  out.reserve(16 << 10);
+  out += '[';
   for (bool first_row = true;; first_row = false) {
     int rc = sqlite3_step(s);
     if (rc == SQLITE_DONE) break;

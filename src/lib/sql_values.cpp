@@ -113,8 +113,14 @@ void append_column_json(std::string& out, sqlite3_stmt* st, int col) {
     }
     case SQLITE_FLOAT: {
       double d = sqlite3_column_double(st, col);
-      // The JSON writer's own number form, so both paths print a REAL alike.
-      out += std::isfinite(d) ? nlohmann::json(d).dump() : "null";
+      if (!std::isfinite(d)) {
+        out += "null";
+        return;
+      }
+      // The JSON writer's own number form (the routine its serializer calls), so
+      // both paths print a REAL alike, without a JSON value and its text per number.
+      char buf[64];
+      out.append(buf, nlohmann::detail::to_chars(buf, buf + sizeof buf, d));
       return;
     }
     case SQLITE_TEXT: {

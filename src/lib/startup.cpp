@@ -6,6 +6,7 @@
 #include "farms/registry.h"
 #include "lib/files.h"
 
+#include <malloc.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -47,7 +48,15 @@ DataDirInputs system_data_dir_inputs() {
   return in;
 }
 
+void keep_large_buffers() {
+  // The largest threshold glibc takes; a freed buffer is given back to the
+  // system only once 128 MiB lie free at the heap's top.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+}
+
 Result<std::shared_ptr<AppState>> create_app_state(const fs::path& data_dir) {
+  keep_large_buffers();
   auto state = std::make_shared<AppState>(data_dir);
   for (const fs::path& dir : {state->data_dir, state->backup_dir}) {
     std::error_code ec;

@@ -29,6 +29,11 @@ std::filesystem::path choose_data_dir(const DataDirInputs& in);
 // The inputs of this process: /proc/self/exe and the XDG data folder.
 DataDirInputs system_data_dir_inputs();
 
+// Keeps freed buffers of up to 32 MiB in the heap for the next call. Query
+// replies of several MB were otherwise mapped and unmapped on every call,
+// thousands of page faults each. Process-wide; create_app_state calls it.
+void keep_large_buffers();
+
 // Creates the data folder and its "backups" folder and gives the state with
 // no farm open. A creation failure gives the OS error text; there is no fallback.
 Result<std::shared_ptr<AppState>> create_app_state(const std::filesystem::path& data_dir);

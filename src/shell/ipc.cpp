@@ -79,10 +79,10 @@ HttpResponse refusal(std::string_view reason) {
   return {403, "application/json", nlohmann::json(std::string(reason)).dump()};
 }
 
-HttpResponse to_http(const Reply& reply) {
+HttpResponse to_http(Reply reply) {
   switch (reply.kind) {
-    case Reply::Kind::json: return {200, "application/json", reply.body};
-    case Reply::Kind::bytes: return {200, "application/octet-stream", reply.body};
+    case Reply::Kind::json: return {200, "application/json", std::move(reply.body)};
+    case Reply::Kind::bytes: return {200, "application/octet-stream", std::move(reply.body)};
     case Reply::Kind::error: break;
   }
   // Error texts come from SQLite and files and may hold bytes that are not UTF-8.
@@ -124,7 +124,7 @@ void serve(const HttpRequest& request, const IpcGate& gate, AppState& state, Dia
     auto kind = dialog_kind(call.name);
     if (!kind) return done(refusal(call.name + " not allowed"));
     if (call.raw) return done(to_http(Reply::error(call.name + " expects JSON arguments")));
-    dialogs.show(*kind, call.args, [done](Reply reply) { done(to_http(reply)); });
+    dialogs.show(*kind, call.args, [done](Reply reply) { done(to_http(std::move(reply))); });
     return;
   }
   if (auto reply = serve_token_command(call, token_store())) return done(to_http(*reply));

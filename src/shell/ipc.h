@@ -54,8 +54,8 @@ bool is_ipc_path(std::string_view path);
 void serve_ipc(const HttpRequest& request, const IpcGate& gate, AppState& state, DialogService& dialogs,
                const std::function<void(HttpResponse)>& done) noexcept;
 
-// The reply of a command or dialog as the bridge sends it.
-HttpResponse to_http(const Reply& reply);
+// The reply of a command or dialog as the bridge sends it; the body is moved, not copied.
+HttpResponse to_http(Reply reply);
 
 // A refusal (403) whose body is the reason as a JSON string.
 HttpResponse refusal(std::string_view reason);

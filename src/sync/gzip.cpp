@@ -3,8 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace harvel {
 namespace {
@@ -19,15 +22,23 @@ std::string zlib_text(const z_stream& z, int rc) {
   return z.msg ? std::string(z.msg) : "zlib error " + std::to_string(rc);
 }
 
-}  // namespace
-
-Result<std::string> gzip_bytes(std::string_view data) {
+// Raw deflate of `data` at level 6, primed with `dictionary` (the 32 KiB before
+// it). A part that is not the last ends on a byte boundary with a sync flush and
+// no final block, so the parts put end to end make one deflate stream.
+Result<std::string> deflate_part(std::string_view dictionary, std::string_view data, bool last) {
   z_stream z{};
   // Negative window bits: a raw deflate stream, so the header and trailer are ours.
   int rc = deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
   if (rc != Z_OK) return err_text(zlib_text(z, rc));
-  std::string out(reinterpret_cast<const char*>(kHeader), sizeof kHeader);
-  uLong crc = crc32(0L, Z_NULL, 0);
+  if (!dictionary.empty()) {
+    rc = deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data()), static_cast<uInt>(dictionary.size()));
+    if (rc != Z_OK) {
+      deflateEnd(&z);
+      return err_text(zlib_text(z, rc));
+    }
+  }
+  std::string out;
+  out.reserve(data.size() / 3 + 64);
   const std::size_t chunk = std::numeric_limits<uInt>::max() / 2;
   std::size_t pos = 0;
   char buf[1 << 16];
@@ -36,9 +47,8 @@ Result<std::string> gzip_bytes(std::string_view data) {
     std::size_t take = std::min(chunk, data.size() - pos);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + pos));
     z.avail_in = static_cast<uInt>(take);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data() + pos), static_cast<uInt>(take));
     pos += take;
-    flush = pos == data.size() ? Z_FINISH : Z_NO_FLUSH;
+    flush = pos < data.size() ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
     do {
       z.next_out = reinterpret_cast<Bytef*>(buf);
       z.avail_out = sizeof buf;
@@ -49,8 +59,50 @@ Result<std::string> gzip_bytes(std::string_view data) {
       }
       out.append(buf, sizeof buf - z.avail_out);
     } while (z.avail_out == 0);
-  } while (flush != Z_FINISH);
+  } while (pos < data.size());
   deflateEnd(&z);
+  return out;
+}
+
+// Parts of a large text are deflated on several threads.
+constexpr std::size_t kPartSize = 1 << 20;
+constexpr std::size_t kWindow = 32 << 10;
+
+}  // namespace
+
+Result<std::string> gzip_bytes(std::string_view data) {
+  const std::size_t parts = std::max<std::size_t>(1, (data.size() + kPartSize - 1) / kPartSize);
+  std::vector<Result<std::string>> deflated(parts, std::string());
+  std::vector<uLong> crcs(parts);
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < parts;) {
+      std::size_t from = i * kPartSize;
+      std::string_view part = data.substr(from, kPartSize);
+      std::string_view dictionary = data.substr(from - std::min(from, kWindow), std::min(from, kWindow));
+      deflated[i] = deflate_part(dictionary, part, i + 1 == parts);
+      crcs[i] = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(part.data()), static_cast<uInt>(part.size()));
+    }
+  };
+  const std::size_t threads = std::min<std::size_t>(parts, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    work();
+  }
+  std::string out(reinterpret_cast<const char*>(kHeader), sizeof kHeader);
+  std::size_t total = out.size() + 8;
+  for (const auto& d : deflated) {
+    if (!d) return std::unexpected(d.error());
+    total += d->size();
+  }
+  out.reserve(total);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (std::size_t i = 0; i < parts; ++i) {
+    out += *deflated[i];
+    std::size_t length = std::min(kPartSize, data.size() - std::min(data.size(), i * kPartSize));
+    crc = crc32_combine(crc, crcs[i], static_cast<z_off_t>(length));
+  }
   put_le32(out, static_cast<std::uint32_t>(crc));
   put_le32(out, static_cast<std::uint32_t>(data.size() & 0xffffffffu));
   return out;

@@ -13,6 +13,8 @@
 namespace harvel {
 
 // Header 1f 8b 08 00 00000000 00 ff, raw deflate at level 6, CRC-32 and length.
+// A large text is deflated in parts of 1 MiB on several threads, each primed
+// with the 32 KiB before it; the parts make one deflate stream.
 Result<std::string> gzip_bytes(std::string_view data);
 
 // The content of one gzip member as a stream, inflated only as far as it is

@@ -5,6 +5,7 @@
 #include "lib/startup.h"
 #include "lib/sql_bridge.h"
 #include "sync/before_sync_backup.h"
+#include "sync/gzip.h"
 #include "sync/sync_document.h"
 #include "sync/sync_import.h"
 #include "sync/sync_reader.h"
@@ -138,9 +139,9 @@ Result<std::string> read_file_bytes(const FilePath& path) {
 Result<std::string> sync_export_bytes(AppState& state) {
   auto lock = lock_open_db(state);
   if (!lock) return std::unexpected(lock.error());
-  auto doc = build_sync_document((*lock)->get());
-  if (!doc) return std::unexpected(doc.error());
-  return gzip_sync_document(*doc);
+  auto text = sync_document_text((*lock)->get());
+  if (!text) return std::unexpected(text.error());
+  return gzip_bytes(*text);
 }
 
 std::span<const Command> sync_commands() { return kCommands; }

@@ -1,10 +1,13 @@
 #include "sync/sync_document.h"
 
+#include <algorithm>
 #include <ctime>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
-#include "sync/gzip.h"
+#include "lib/sql_values.h"
+#include "lib/utf8.h"
 #include "sync/stmt_cache.h"
 #include "sync/sync_tables.h"
 #include "sync/sync_values.h"
@@ -79,18 +82,55 @@ Result<std::vector<std::string>> column_names(StmtCache& sql, std::string_view t
   return out;
 }
 
-json parent_uid(const std::unordered_map<std::string_view, IdMap>& maps, std::string_view parent,
-                const json& value) {
-  auto id = value.is_number_integer() ? std::optional<std::int64_t>(value.get<std::int64_t>()) : std::nullopt;
-  if (!id) return nullptr;
-  auto m = maps.find(parent);
-  if (m == maps.end()) return nullptr;
-  auto it = m->second.find(*id);
-  return it == m->second.end() ? json(nullptr) : json(it->second);
+// `text` as a JSON string as the JSON writer dumps it: text that is not UTF-8
+// fails with the writer's own error.
+Result<void> append_text(std::string& out, std::string_view text) {
+  if (is_valid_utf8(text)) {
+    append_json_string(out, text);
+    return {};
+  }
+  try {
+    out += json(std::string(text)).dump();
+  } catch (const json::exception& e) {
+    return err_text(e.what());
+  }
+  return {};
 }
 
-Result<json> table_member(StmtCache& sql, const SyncedTable& table,
-                          const std::unordered_map<std::string_view, IdMap>& maps) {
+// A column's value as the document carries it: a BLOB travels as its text.
+void append_value(std::string& out, sqlite3_stmt* st, int col) {
+  if (sqlite3_column_type(st, col) == SQLITE_BLOB) {
+    auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, col));
+    auto n = static_cast<std::size_t>(sqlite3_column_bytes(st, col));
+    append_json_string(out, utf8_lossy(std::string_view(bytes ? bytes : "", n)));
+    return;
+  }
+  append_column_json(out, st, col);
+}
+
+// The uid of the parent row a local id names, or null: only an INTEGER names a row.
+Result<void> append_parent_uid(std::string& out, const std::unordered_map<std::string_view, IdMap>& maps,
+                               std::string_view parent, sqlite3_stmt* st, int col) {
+  auto m = maps.find(parent);
+  if (sqlite3_column_type(st, col) == SQLITE_INTEGER && m != maps.end()) {
+    auto it = m->second.find(sqlite3_column_int64(st, col));
+    if (it != m->second.end()) return append_text(out, it->second);
+  }
+  out += "null";
+  return {};
+}
+
+// The text a source_type column holds, as the document would carry it; none for any other value.
+std::optional<std::string> text_value(sqlite3_stmt* st, int col) {
+  int type = sqlite3_column_type(st, col);
+  if (type != SQLITE_TEXT && type != SQLITE_BLOB) return std::nullopt;
+  json v = document_value(st, col);
+  return v.get<std::string>();
+}
+
+// `{"cols":[...],"rows":[[...],...]}` of one table, references written as their parents' uids.
+Result<void> append_table_member(std::string& out, StmtCache& sql, const SyncedTable& table,
+                                 const std::unordered_map<std::string_view, IdMap>& maps) {
   auto cols = column_names(sql, table.name);
   if (!cols) return std::unexpected(cols.error());
   std::string select = "SELECT ";
@@ -107,47 +147,78 @@ Result<json> table_member(StmtCache& sql, const SyncedTable& table,
     if ((*cols)[i] == "source_id") source_id_at = static_cast<int>(i);
   }
 
-  json rows = json::array();
+  out += "{\"cols\":[";
+  for (std::size_t i = 0; i < cols->size(); ++i) {
+    if (i) out += ',';
+    if (auto r = append_text(out, (*cols)[i]); !r) return r;
+  }
+  out += "],\"rows\":[";
   const int n = static_cast<int>(cols->size());
-  auto done = sql.each_row(select, [&](sqlite3_stmt* st) {
-    json row = json::array();
-    for (int c = 0; c < n; ++c) row.push_back(document_value(st, c));
+  bool first = true;
+  auto done = sql.each_row(select, [&](sqlite3_stmt* st) -> Result<void> {
+    out += first ? "[" : ",[";
+    first = false;
     for (int c = 0; c < n; ++c) {
-      auto& v = row[static_cast<std::size_t>(c)];
-      if (ref_at[static_cast<std::size_t>(c)]) {
-        v = parent_uid(maps, ref_at[static_cast<std::size_t>(c)]->parent, v);
+      if (c) out += ',';
+      Result<void> r;
+      if (const RefColumn* ref = ref_at[static_cast<std::size_t>(c)]) {
+        r = append_parent_uid(out, maps, ref->parent, st, c);
       } else if (c == source_id_at) {
         std::optional<std::string_view> parent;
-        if (source_type_at >= 0 && row[static_cast<std::size_t>(source_type_at)].is_string())
-          parent = source_table_for(table.name, row[static_cast<std::size_t>(source_type_at)].get_ref<const std::string&>());
-        v = parent ? parent_uid(maps, *parent, v) : json(nullptr);
+        auto type = source_type_at >= 0 ? text_value(st, source_type_at) : std::nullopt;
+        if (type) parent = source_table_for(table.name, *type);
+        if (parent) r = append_parent_uid(out, maps, *parent, st, c);
+        else out += "null";
+      } else {
+        append_value(out, st, c);
       }
+      if (!r) return r;
     }
-    rows.push_back(std::move(row));
+    out += ']';
+    return {};
   });
   if (!done) return std::unexpected(done.error());
-  return json{{"cols", *cols}, {"rows", std::move(rows)}};
+  out += "]}";
+  return {};
 }
 
-Result<json> settings_array(StmtCache& sql) {
-  json out = json::array();
+// `[[key, value, mtime], ...]` of the settings that travel; a NULL mtime travels as 0.
+Result<void> append_settings(std::string& out, StmtCache& sql) {
+  out += '[';
+  bool first = true;
   auto done = sql.each_row("SELECT key, value, mtime FROM settings", [&](sqlite3_stmt* st) {
-    json key = document_value(st, 0);
-    if (!key.is_string() || is_local_setting(key.get_ref<const std::string&>())) return;
-    json mtime = sqlite3_column_type(st, 2) == SQLITE_NULL ? json(0) : document_value(st, 2);
-    out.push_back(json::array({std::move(key), document_value(st, 1), std::move(mtime)}));
+    auto key = text_value(st, 0);
+    if (!key || is_local_setting(*key)) return;
+    out += first ? "[" : ",[";
+    first = false;
+    append_value(out, st, 0);
+    out += ',';
+    append_value(out, st, 1);
+    out += ',';
+    if (sqlite3_column_type(st, 2) == SQLITE_NULL) out += '0';
+    else append_value(out, st, 2);
+    out += ']';
   });
   if (!done) return std::unexpected(done.error());
-  return out;
+  out += ']';
+  return {};
 }
 
-Result<json> tombstones_array(StmtCache& sql) {
-  json out = json::array();
+Result<void> append_tombstones(std::string& out, StmtCache& sql) {
+  out += '[';
+  bool first = true;
   auto done = sql.each_row("SELECT tbl, uid, mtime FROM sync_tombstones", [&](sqlite3_stmt* st) {
-    out.push_back(json::array({document_value(st, 0), document_value(st, 1), document_value(st, 2)}));
+    out += first ? "[" : ",[";
+    first = false;
+    for (int c = 0; c < 3; ++c) {
+      if (c) out += ',';
+      append_value(out, st, c);
+    }
+    out += ']';
   });
   if (!done) return std::unexpected(done.error());
-  return out;
+  out += ']';
+  return {};
 }
 
 // One value of a query that must answer a row.
@@ -185,7 +256,7 @@ const char* host_device_kind() {
 
 bool is_local_setting(std::string_view key) { return key.starts_with("sync") || key == "lambAlertsHidden"; }
 
-Result<json> build_sync_document(sqlite3* db) {
+Result<std::string> sync_document_text(sqlite3* db) {
   StmtCache sql(db);
   auto farm_id = farm_identity(sql);
   if (!farm_id) return std::unexpected(farm_id.error());
@@ -197,16 +268,6 @@ Result<json> build_sync_document(sqlite3* db) {
     if (!m) return std::unexpected(m.error());
     maps.emplace(t.name, std::move(*m));
   }
-  json tables = json::object();
-  for (const auto& t : synced_tables()) {
-    auto member = table_member(sql, t, maps);
-    if (!member) return std::unexpected(member.error());
-    tables[std::string(t.name)] = std::move(*member);
-  }
-  auto settings = settings_array(sql);
-  if (!settings) return std::unexpected(settings.error());
-  auto tombstones = tombstones_array(sql);
-  if (!tombstones) return std::unexpected(tombstones.error());
   auto name = read_setting_text(sql, "farmName");
   if (!name) return std::unexpected(name.error());
   auto active = single_int(sql, "SELECT COUNT(*) FROM animals WHERE status='active'");
@@ -214,29 +275,42 @@ Result<json> build_sync_document(sqlite3* db) {
   auto schema = single_int(sql, "SELECT version FROM schema_version");
   if (!schema) return std::unexpected(schema.error());
 
-  json doc = json::object();
-  doc["format"] = kSyncFormat;
-  doc["formatVersion"] = 1;
-  doc["schema"] = *schema;
-  doc["farmId"] = *farm_id;
-  doc["farmName"] = name->value_or("");
-  doc["animals"] = *active;
-  doc["device"] = host_device_kind();
-  doc["exportedAt"] = local_time_text();
-  doc["settings"] = std::move(*settings);
-  doc["tombstones"] = std::move(*tombstones);
-  doc["tables"] = std::move(tables);
-  return doc;
+  // Members in byte order of their keys, as the JSON writer orders an object.
+  std::string out;
+  out += "{\"animals\":" + std::to_string(*active);
+  out += ",\"device\":";
+  append_json_string(out, host_device_kind());
+  out += ",\"exportedAt\":";
+  append_json_string(out, local_time_text());
+  out += ",\"farmId\":";
+  if (auto r = append_text(out, *farm_id); !r) return std::unexpected(r.error());
+  out += ",\"farmName\":";
+  if (auto r = append_text(out, name->value_or("")); !r) return std::unexpected(r.error());
+  out += ",\"format\":";
+  append_json_string(out, kSyncFormat);
+  out += ",\"formatVersion\":1,\"schema\":" + std::to_string(*schema);
+  out += ",\"settings\":";
+  if (auto r = append_settings(out, sql); !r) return std::unexpected(r.error());
+  out += ",\"tables\":{";
+  std::vector<const SyncedTable*> tables;
+  for (const auto& t : synced_tables()) tables.push_back(&t);
+  std::sort(tables.begin(), tables.end(), [](const SyncedTable* a, const SyncedTable* b) { return a->name < b->name; });
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    if (i) out += ',';
+    if (auto r = append_text(out, tables[i]->name); !r) return std::unexpected(r.error());
+    out += ':';
+    if (auto r = append_table_member(out, sql, *tables[i], maps); !r) return std::unexpected(r.error());
+  }
+  out += "},\"tombstones\":";
+  if (auto r = append_tombstones(out, sql); !r) return std::unexpected(r.error());
+  out += '}';
+  return out;
 }
 
-Result<std::string> gzip_sync_document(const json& document) {
-  std::string text;
-  try {
-    text = document.dump();
-  } catch (const json::exception& e) {
-    return err_text(e.what());
-  }
-  return gzip_bytes(text);
+Result<json> build_sync_document(sqlite3* db) {
+  auto text = sync_document_text(db);
+  if (!text) return std::unexpected(text.error());
+  return json::parse(*text);
 }
 
 std::string kib_text(std::size_t bytes) { return std::to_string((bytes + 1023) / 1024) + " KB"; }

@@ -23,11 +23,13 @@ const char* host_device_kind();
 // True for a setting that never travels in a document and is never taken from one.
 bool is_local_setting(std::string_view key);
 
-// The farm's document, keys in byte order; or the first database error.
-Result<nlohmann::json> build_sync_document(sqlite3* db);
+// The farm's document as compact JSON text, keys in byte order: the text the
+// JSON writer would make of it, written straight from the rows. Or the first
+// database error.
+Result<std::string> sync_document_text(sqlite3* db);
 
-// The sync file: compact JSON text of `document`, gzip-compressed.
-Result<std::string> gzip_sync_document(const nlohmann::json& document);
+// The same document as a JSON value.
+Result<nlohmann::json> build_sync_document(sqlite3* db);
 
 // "N KB": the size in KiB, rounded up.
 std::string kib_text(std::size_t bytes);

@@ -93,14 +93,24 @@ TEST_F(SqlBridge, ColumnsMapFromSqlToJson) {
   EXPECT_EQ(r.body, R"~([{"a":2,"z":1}])~");
   // Rows are written straight from the statement, character for character as the JSON writer would.
   r = call("db_select", json{{"sql", "SELECT char(34,92,8,12,10,13,9,1,31,127) || 'é' AS \"q\"\"k\", "
-                                     "1e20 AS big, 0.1 AS tenth, 3.0 AS three, -2.5e-7 AS small"},
+                                     "1e20 AS big, 0.1 AS tenth, 3.0 AS three, -2.5e-7 AS small, -0.0 AS nz, "
+                                     "1e15 AS e15, 1e16 AS e16, 0.0001 AS e4, 0.00001 AS e5, 123456.789 AS odd, "
+                                     "4.9406564584124654e-324 AS tiny, 1.7976931348623157e308 AS top"},
                             {"params", json::array()}}
                                .dump());
   json expected = json::array({json{{"q\"k", "\"\\\b\f\n\r\t\x01\x1f\x7f\u00e9"},
                                {"big", 1e20},
                                {"tenth", 0.1},
                                {"three", 3.0},
-                               {"small", -2.5e-7}}});
+                               {"small", -2.5e-7},
+                               {"nz", -0.0},
+                               {"e15", 1e15},
+                               {"e16", 1e16},
+                               {"e4", 0.0001},
+                               {"e5", 0.00001},
+                               {"odd", 123456.789},
+                               {"tiny", 4.9406564584124654e-324},
+                               {"top", 1.7976931348623157e308}}});
   EXPECT_EQ(r.body, expected.dump());
 }
 
@@ -244,6 +254,7 @@ TEST_F(SqlBridge, ConnectionRunsWithTheFarmPragmas) {
   EXPECT_EQ(rows("PRAGMA foreign_keys")[0]["foreign_keys"], 1);
   EXPECT_EQ(rows("PRAGMA synchronous")[0]["synchronous"], 2);
   EXPECT_EQ(rows("PRAGMA busy_timeout")[0]["timeout"], 5000);
+  EXPECT_EQ(rows("PRAGMA cache_size")[0]["cache_size"], -65536);
 }
 
 TEST(OpenFarmDb, CreatesMissingFilesAndRefusesOthers) {

@@ -180,6 +180,46 @@ TEST(SyncExportEmpty, NullIdentityCountsAsMissing) {
   EXPECT_TRUE(std::regex_match((*doc)["farmId"].get<std::string>(), std::regex("[0-9a-f]{24}")));
 }
 
+TEST_F(SyncExport, TextIsWhatTheJsonWriterMakesOfTheDocument) {
+  farm_.exec(R"(
+    INSERT INTO animals (code, sex, origin, entry_date, notes, birth_weight, purchase_price, uid, mtime) VALUES
+      ('S-0003', 'F', 'initial', '2024-01-01', 'say "hi"\ back' || char(10, 9, 1) || 'نعجة 🐑', 0.1, 1e300, 'a3', 9007199254740993),
+      ('S-0004', 'F', 'initial', '2024-01-01', CAST(X'C328FF' AS TEXT), -0.0, 3.5, 'a4', 10),
+      ('S-0005', 'F', 'initial', '2024-01-01', X'00FF41', 2.0, NULL, 'a5', -1);
+    INSERT INTO settings (key, value, mtime) VALUES (CAST(X'6B65FF' AS TEXT), X'41', 2.5);
+  )");
+  auto text = sync_document_text(farm_.db());
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_EQ(json::parse(*text).dump(), *text);
+}
+
+TEST(SyncGzip, LargeTextsDeflatedInPartsAreOneMemberThatGzipReads) {
+  test::TempDir dir;
+  const std::size_t part = 1 << 20;
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, part - 1, part, part + 1, 3 * part + 12345}) {
+    // Repeats across part boundaries, as a document's rows do, and noise.
+    std::string text(size, ' ');
+    std::uint32_t seed = 7;
+    for (std::size_t i = 0; i < size; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text[i] = i % 3000 < 2000 ? static_cast<char>('a' + i % 23) : static_cast<char>(seed >> 24);
+    }
+    auto z = gzip_bytes(text);
+    ASSERT_TRUE(z) << z.error();
+    EXPECT_EQ(z->substr(0, 10), std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10)) << size;
+    auto back = gunzip_member(*z, size);
+    ASSERT_TRUE(back) << size << ": " << back.error();
+    EXPECT_EQ(*back, text) << size;
+
+    auto gz = dir.path() / "text.gz";
+    auto plain = dir.path() / "text";
+    test::write_file(gz, *z);
+    test::write_file(plain, text);
+    EXPECT_EQ(std::system(("gzip -t '" + gz.string() + "'").c_str()), 0) << size;
+    EXPECT_EQ(std::system(("gzip -dc '" + gz.string() + "' | cmp -s - '" + plain.string() + "'").c_str()), 0) << size;
+  }
+}
+
 TEST(SyncGzip, RoundTripsAndKeepsTheHeader) {
   std::string text(300000, 'a');
   for (std::size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('a' + i % 26);

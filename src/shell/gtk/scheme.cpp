@@ -7,10 +7,14 @@ namespace {
 
 constexpr std::string_view kOrigin = "harvel://localhost";
 
-void finish(WebKitURISchemeRequest* request, const HttpResponse& out) {
-  GBytes* bytes = g_bytes_new(out.body.data(), out.body.size());
+void finish(WebKitURISchemeRequest* request, HttpResponse out) {
+  // The stream owns the body from here: a reply of several MB is not copied again.
+  auto* body = new std::string(std::move(out.body));
+  const auto size = static_cast<gint64>(body->size());
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(out.body.size()));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(out.status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, out.content_type.c_str());
   // WebAssembly streaming compilation reads the type from the headers, not the response's own field.
@@ -69,7 +73,7 @@ void serve_request(WebKitURISchemeRequest* request, SchemeServer* server) {
   // The request stays referenced until a dialog answers, possibly much later.
   g_object_ref(request);
   serve_ipc(r, server->gate, *server->state, *server->dialogs, [request](HttpResponse out) {
-    finish(request, out);
+    finish(request, std::move(out));
     g_object_unref(request);
   });
 }

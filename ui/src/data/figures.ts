@@ -110,14 +110,23 @@ export interface EweRow {
 
 type Money = 'all' | 'capital' | 'operating';
 
-/** The sum of `amount` over a date range; 0 when nothing matches. */
-async function sum(db: FarmDb, table: 'expenses' | 'incomes', from: string, to: string, kind: Money = 'all') {
-  const filter = kind === 'capital' ? ` AND ${capitalSql}` : kind === 'operating' ? ` AND NOT ${capitalSql}` : '';
-  const [row] = await db.select<{ t: number | null }>(
-    `SELECT SUM(amount) AS t FROM ${table} WHERE date >= ? AND date <= ?${filter}`,
-    [from, to],
+type SumOf = [table: 'expenses' | 'incomes', from: string, to: string, kind?: Money];
+
+/**
+ * The sums of `amount` over date ranges, 0 where nothing matches, in one
+ * statement: each is its own subquery, summed in the order a statement of
+ * its own would sum it.
+ */
+async function sums(db: FarmDb, wanted: readonly SumOf[]): Promise<number[]> {
+  const parts = wanted.map(([table, , , kind = 'all'], i) => {
+    const filter = kind === 'capital' ? ` AND ${capitalSql}` : kind === 'operating' ? ` AND NOT ${capitalSql}` : '';
+    return `(SELECT SUM(amount) FROM ${table} WHERE date >= ? AND date <= ?${filter}) AS s${i}`;
+  });
+  const [row] = await db.select<Record<string, number | null>>(
+    `SELECT ${parts.join(', ')}`,
+    wanted.flatMap(([, from, to]) => [from, to]),
   );
-  return row?.t ?? 0;
+  return wanted.map((_, i) => row?.[`s${i}`] ?? 0);
 }
 
 function emptyCounts(): Counts {
@@ -136,15 +145,18 @@ interface HeadRow {
 }
 
 /**
- * Every animal with just the members the head counts read: the full animal
- * list would cost its joins and a few dozen columns per animal. Only a
- * female's first lambing counts for her category.
+ * Every animal the head counts may count, with just the members they read:
+ * the full animal list would cost its joins and a few dozen columns per
+ * animal. An animal gone by `since` (its status date on or before it) is
+ * present on no later day, so it is left out. Only a female's first lambing
+ * counts for her category.
  */
-function headRows(db: FarmDb): Promise<HeadRow[]> {
+function headRows(db: FarmDb, since: string): Promise<HeadRow[]> {
   return db.select<HeadRow>(
     'SELECT a.sex, a.birth_date, a.is_breeder, a.entry_date, a.status, a.status_date, ' +
       "CASE WHEN a.sex = 'F' THEN (SELECT MIN(l.date) FROM lambings l WHERE l.ewe_id = a.id) END AS first_lambing " +
-      'FROM animals a',
+      "FROM animals a WHERE a.status = 'active' OR a.status_date IS NULL OR a.status_date > ?",
+    [since],
   );
 }
 
@@ -159,8 +171,11 @@ export async function dashboard(repo: Repo, day?: string): Promise<Dashboard> {
   const db = repo.db;
   const settings = await repo.getSettings();
   const adultAge = settings.adultAgeMonths;
-  // One read of every animal serves both the counts and the herd series.
-  const everyone = await headRows(db);
+  const month = on.slice(0, 7);
+  const months = Array.from({ length: 12 }, (_, i) => addMonths(`${month}-01`, i - 11).slice(0, 7));
+  // One read of the animals serves both the counts (active ones) and the herd
+  // series, whose first day is the end of its first month.
+  const everyone = await headRows(db, monthEnd(months[0]!));
   // The animal list's categories are those of today, whatever the day.
   const now = repo.today();
   const counts = emptyCounts();
@@ -171,25 +186,23 @@ export async function dashboard(repo: Repo, day?: string): Promise<Dashboard> {
     counts[categoryAtAge(animal, ageInMonths(animal.birth_date, now), adultAge, now)] += 1;
   }
 
-  const month = on.slice(0, 7);
   const year = on.slice(0, 4);
   const [mFrom, mTo] = [`${month}-01`, monthEnd(month)];
   const [yFrom, yTo] = [`${year}-01-01`, `${year}-12-31`];
-  const [expMonth, expYear, incMonth, incYear, opMonth, opYear, capMonth, capYear, capTotal] = await Promise.all([
-    sum(db, 'expenses', mFrom, mTo),
-    sum(db, 'expenses', yFrom, yTo),
-    sum(db, 'incomes', mFrom, mTo),
-    sum(db, 'incomes', yFrom, yTo),
-    sum(db, 'expenses', mFrom, mTo, 'operating'),
-    sum(db, 'expenses', yFrom, yTo, 'operating'),
-    sum(db, 'expenses', mFrom, mTo, 'capital'),
-    sum(db, 'expenses', yFrom, yTo, 'capital'),
-    sum(db, 'expenses', ALL_FROM, ALL_TO, 'capital'),
-  ]);
-  const [operating, incomes] = await Promise.all([
-    sum(db, 'expenses', ALL_FROM, ALL_TO, 'operating'),
-    sum(db, 'incomes', ALL_FROM, ALL_TO),
-  ]);
+  const [expMonth, expYear, incMonth, incYear, opMonth, opYear, capMonth, capYear, capTotal, operating, incomes] =
+    (await sums(db, [
+      ['expenses', mFrom, mTo],
+      ['expenses', yFrom, yTo],
+      ['incomes', mFrom, mTo],
+      ['incomes', yFrom, yTo],
+      ['expenses', mFrom, mTo, 'operating'],
+      ['expenses', yFrom, yTo, 'operating'],
+      ['expenses', mFrom, mTo, 'capital'],
+      ['expenses', yFrom, yTo, 'capital'],
+      ['expenses', ALL_FROM, ALL_TO, 'capital'],
+      ['expenses', ALL_FROM, ALL_TO, 'operating'],
+      ['incomes', ALL_FROM, ALL_TO],
+    ])) as [number, number, number, number, number, number, number, number, number, number, number];
   const [sinceRow] = await db.select<{ d: string | null }>(
     'SELECT MIN(d) AS d FROM (SELECT MIN(date) AS d FROM expenses UNION ALL SELECT MIN(date) FROM incomes ' +
       'UNION ALL SELECT MIN(entry_date) FROM animals)',
@@ -215,7 +228,6 @@ export async function dashboard(repo: Repo, day?: string): Promise<Dashboard> {
     [addDays(on, -30), addDays(on, 14)],
   );
 
-  const months = Array.from({ length: 12 }, (_, i) => addMonths(`${month}-01`, i - 11).slice(0, 7));
   const herd = months.map((m) => {
     const ref = m === month ? on : monthEnd(m);
     let total = 0;
@@ -227,15 +239,19 @@ export async function dashboard(repo: Repo, day?: string): Promise<Dashboard> {
     }
     return { month: m, total, ewes };
   });
-  const money = await Promise.all(
-    months.map(async (m) => {
+  const monthly = await sums(
+    db,
+    months.flatMap((m): SumOf[] => {
       const [from, to] = [`${m}-01`, monthEnd(m)];
-      const capital = await sum(db, 'expenses', from, to, 'capital');
-      const operatingM = await sum(db, 'expenses', from, to, 'operating');
-      const incomesM = await sum(db, 'incomes', from, to);
-      return { month: m, capital, operating: operatingM, incomes: incomesM };
+      return [['expenses', from, to, 'capital'], ['expenses', from, to, 'operating'], ['incomes', from, to]];
     }),
   );
+  const money = months.map((m, i) => ({
+    month: m,
+    capital: monthly[3 * i]!,
+    operating: monthly[3 * i + 1]!,
+    incomes: monthly[3 * i + 2]!,
+  }));
   const expByCat = await db.select<Dashboard['expByCat'][number]>(
     'SELECT category, SUM(CASE WHEN date >= ? AND date <= ? THEN amount ELSE 0 END) AS total, SUM(amount) AS all_time ' +
       'FROM expenses GROUP BY category ORDER BY all_time DESC',
