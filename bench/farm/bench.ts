@@ -16,14 +16,13 @@ import { migrate } from '../../ui/src/data/migrate';
 import '../../ui/src/data/operations';
 import { FarmRepository } from '../../ui/src/data/repository';
 import { setSqlEngineLoader } from '../../ui/src/data/sqlEngine';
-import { invoke } from '../../ui/src/host/core';
-import { loadInvoke } from '../../ui/src/host/invoke';
+import { invoke, loadTransport } from '../../ui/src/host/invoke';
 import { devhostBinary, startDevhost, type Devhost } from '../../ui/src/test/devhost';
 import { timePages } from './pages';
 
-// hostDb loads the invoke module on first use, which must happen while the
+// invoke loads its transport on first use, which must happen while the
 // module runner that loads this file is still open.
-await loadInvoke();
+await loadTransport();
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const uiRequire = createRequire(path.join(here, '../../ui/package.json'));
@@ -208,8 +207,8 @@ function browserLikeFetch(): typeof fetch {
 /** The farm file opened on the devhost as the program opens it, schema step included. */
 async function openOnHost(devhost: Devhost, file: string): Promise<FarmDb> {
   globalThis.__HARVEL_IPC__ = { base: devhost.base, key: devhost.key };
-  const id = await invoke<number>('add_farm', { name: path.basename(file) });
-  const farms = await invoke<{ id: number; file: string }[]>('list_farms');
+  const id = await invoke('add_farm', { name: path.basename(file) });
+  const farms = await invoke('list_farms');
   const entry = farms.find((f) => f.id === id);
   if (!entry) throw new Error(`farm ${id} is missing from the host's list`);
   // The entry names a file the host creates on first opening: put the farm there first.

@@ -4,17 +4,17 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { invokeInPage, openWindow, output, waitFor } from './session.mjs';
+import { invokeInPage, output, startWindow } from './window.mjs';
 
-let program;
+let app;
 let session;
 
 before(async () => {
-  program = await openWindow();
-  session = program.session;
+  app = await startWindow();
+  session = app.session;
 });
 
-after(() => program?.close());
+after(() => app?.stop());
 
 test('the animals page of an Arabic farm reads right to left in the window', async () => {
   // The picker's first-farm form, typed as React expects: the native setter, then an input event.
@@ -28,9 +28,9 @@ test('the animals page of an Arabic farm reads right to left in the window', asy
     const input = document.querySelector('.farm-picker form input');
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, 'ضيعة النافذة');
     input.dispatchEvent(new Event('input', { bubbles: true }));`);
-  await waitFor(session, `() => { const b = document.querySelector('.farm-picker form button[type=submit]'); const ready = b && !b.disabled; if (ready) b.click(); return ready; }`);
-  await waitFor(session, `() => { const b = document.querySelector('.setup-card button[type=submit]'); if (b) b.click(); return !!b; }`);
-  await waitFor(session, `() => document.querySelector('aside.sidebar')`);
+  await app.waitFor(`() => { const b = document.querySelector('.farm-picker form button[type=submit]'); const ready = b && !b.disabled; if (ready) b.click(); return ready; }`);
+  await app.waitFor(`() => { const b = document.querySelector('.setup-card button[type=submit]'); if (b) b.click(); return !!b; }`);
+  await app.waitFor(`() => document.querySelector('aside.sidebar')`);
 
   const animals = [
     ['S-0001', 'F', 'Sardi', '2020-03-01', 'أم السعد'],

@@ -5,21 +5,22 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { invokeInPage, openWindow, output, root, waitFor } from './session.mjs';
 import { settle } from './settle.mjs';
+import { invokeInPage, output, root, startWindow, TITLE } from './window.mjs';
 import { resize, restore, windowSize, windowState } from './x11.mjs';
 
-const TITLE = 'Harvel Farm';
 
-let program;
+let app;
 let session;
 
 before(async () => {
-  program = await openWindow();
-  session = program.session;
+  app = await startWindow();
+  session = app.session;
 });
 
-after(() => program?.close(session === null));
+after(() => app?.stop());
+
+const waitFor = (script) => app.waitFor(script);
 
 const MAXIMIZED = ['_NET_WM_STATE_MAXIMIZED_HORZ', '_NET_WM_STATE_MAXIMIZED_VERT'];
 
@@ -27,11 +28,11 @@ test('the window "Harvel Farm" opens maximized and shows the page', async () => 
   const state = await settle(() => windowState(TITLE), (s) => MAXIMIZED.every((a) => s.includes(a)));
   assert.deepEqual(state.filter((a) => a.includes('MAXIMIZED')), MAXIMIZED);
   assert.equal(windowSize(TITLE).width, await session.execute('return screen.width'));
-  assert.equal(await waitFor(session, `() => document.title === 'Harvel — Farm' && document.title`), 'Harvel — Farm');
+  assert.equal(await waitFor(`() => document.title === 'Harvel — Farm' && document.title`), 'Harvel — Farm');
 });
 
 test('the farm picker renders in Arabic right-to-left', async () => {
-  const text = await waitFor(session, `() => document.querySelector('.farm-picker h2')?.textContent`);
+  const text = await waitFor(`() => document.querySelector('.farm-picker h2')?.textContent`);
   assert.match(text, /[\u0600-\u06FF]/);
   const doc = await session.execute('return [document.documentElement.lang, document.documentElement.dir]');
   assert.deepEqual(doc, ['ar', 'rtl']);
@@ -83,6 +84,8 @@ test('restored, the window is 1360 x 860 and cannot shrink below 1024 x 680', as
   assert.deepEqual(smallest, { width: 1024, height: 680 });
 });
 
+/** Runs a command through the page's bridge; gives [status, reply]. */
+
 test('the dialog service answers through the scheme (as cancelled in the automation build)', async () => {
   const cases = [
     ['plugin:dialog%7Copen', { title: 'Open' }, [200, null]],
@@ -126,8 +129,7 @@ test('closing the window closes the open farm with its "close" backup', async ()
   });
   assert.equal(made.status, 0, String(made.stderr));
   assert.deepEqual(await invokeInPage(session, 'open_farm', { id: 1 }), [200, null]);
-  await session.end();
-  session = null;
+  await app.endSession();
   const closeBackups = (names) => names.filter((n) => n.endsWith('-close.db'));
   const names = await settle(() => readdirSync(join(dataDir, 'backups')), (n) => closeBackups(n).length > 0);
   assert.equal(closeBackups(names).length, 1);

@@ -36,6 +36,33 @@ std::vector<std::string> button_labels(const json& args) {
   return {"Ok"};
 }
 
+// The page's language, when it sends it: the texts shown on the buttons, in
+// their order (the answer keeps the button's own name), and a right-to-left box.
+struct Localized {
+  std::vector<std::string> labels;
+  bool rtl = false;
+};
+
+Localized localized(const json& args) {
+  auto it = args.find("localized");
+  if (it == args.end() || !it->is_object()) return {};
+  Localized out;
+  if (auto labels = it->find("labels"); labels != it->end() && labels->is_array())
+    for (const auto& l : *labels) out.labels.push_back(l.is_string() ? l.get<std::string>() : std::string());
+  out.rtl = bool_member(*it, "rtl");
+  return out;
+}
+
+// GTK keeps a direction per widget: mirror the box and everything inside it.
+void set_direction_deep(GtkWidget* widget, GtkTextDirection direction) {
+  gtk_widget_set_direction(widget, direction);
+  if (GTK_IS_CONTAINER(widget))
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        +[](GtkWidget* child, gpointer dir) { set_direction_deep(child, GtkTextDirection(GPOINTER_TO_INT(dir))); },
+        GINT_TO_POINTER(direction));
+}
+
 GtkMessageType message_type(const std::string& kind) {
   if (kind == "warning") return GTK_MESSAGE_WARNING;
   if (kind == "error") return GTK_MESSAGE_ERROR;
@@ -99,8 +126,13 @@ class NativeDialogs final : public DialogService {
                                message_type(text_member(args, "kind")), GTK_BUTTONS_NONE, "%s",
                                text_member(args, "message").c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), text_member(args, "title", "Harvel Farm").c_str());
-    for (std::size_t i = 0; i < pending->labels.size(); ++i)
-      gtk_dialog_add_button(GTK_DIALOG(dialog), pending->labels[i].c_str(), static_cast<gint>(i));
+    const Localized shown = localized(args);
+    for (std::size_t i = 0; i < pending->labels.size(); ++i) {
+      const bool has_text = i < shown.labels.size() && !shown.labels[i].empty();
+      const std::string& text = has_text ? shown.labels[i] : pending->labels[i];
+      gtk_dialog_add_button(GTK_DIALOG(dialog), text.c_str(), static_cast<gint>(i));
+    }
+    if (shown.rtl) set_direction_deep(dialog, GTK_TEXT_DIR_RTL);
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
                        auto* p = static_cast<PendingMessage*>(data);
                        // Closing the box without a button counts as its last button (Cancel or No).

@@ -98,6 +98,7 @@ class GtkShellApp final : public ShellApp {
                                          automation_ ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
     gtk::keep_navigation_inside(view_, window_);
+    gtk::take_back_button(view_);
     dialogs_ = automation_ ? gtk::cancelled_dialogs() : gtk::native_dialogs(window_);
     server_.dialogs = dialogs_.get();
     // The page closing itself (or the driver ending its session) closes the window.

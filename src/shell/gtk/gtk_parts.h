@@ -27,5 +27,7 @@ std::unique_ptr<DialogService> cancelled_dialogs();
 
 // Keeps the view inside harvel://; http(s) links open in the system browser.
 void keep_navigation_inside(WebKitWebView* view, GtkWindow* window);
+// The mouse's back button (X button 8) takes the page's back step instead of acting as a click.
+void take_back_button(WebKitWebView* view);
 
 }  // namespace harvel::gtk

@@ -5,13 +5,12 @@ import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-const host = vi.hoisted(() => ({ invoke: vi.fn(), openDialog: vi.fn(), saveDialog: vi.fn(), askDialog: vi.fn(), openHostDb: vi.fn() }));
-vi.mock('./host', () => host);
-
-import { browserDb } from '../data/browserDb';
-import type { FarmDb, SqlParam } from '../data/farmDb';
+import type { FarmDb } from '../data/farmDb';
 import { migrate } from '../data/migrate';
 import { FarmRepository } from '../data';
+import { farmRegistry } from '../farms/farmRegistry';
+import { installFakeBridge, type FakeBridge } from '../host/fakeBridge';
+import { emptyDb, serveFarm } from '../test/farm';
 import { AppShell, type ShellServices } from './AppShell';
 import { useApp } from './AppContext';
 import { pages } from './pages';
@@ -29,45 +28,21 @@ class TaggedRepository extends FarmRepository {
   }
 }
 
-// A plain FarmDb over the sql.js engine, enough for settings reads and writes.
-async function memoryDb(): Promise<FarmDb> {
-  const { raw } = await browserDb();
-  const bind = (params: readonly SqlParam[] = []) =>
-    params.map((p) => (p === undefined ? null : typeof p === 'boolean' ? Number(p) : (p as string | number | null)));
-  const execute = async (sql: string, params?: readonly SqlParam[]) => {
-    raw.run(sql, bind(params));
-    return { rowsAffected: raw.getRowsModified(), lastInsertId: 0 };
-  };
-  return {
-    execute,
-    async select<T extends object>(sql: string, params?: readonly SqlParam[]) {
-      const stmt = raw.prepare(sql, bind(params));
-      const rows: T[] = [];
-      while (stmt.step()) rows.push(stmt.getAsObject() as T);
-      stmt.free();
-      return rows;
-    },
-    async batch(stmts) {
-      const out = [];
-      for (const s of stmts) out.push(await execute(s.sql, s.params ?? []));
-      return out;
-    },
-  };
-}
-
 let db: FarmDb;
 let repo: TaggedRepository;
 let services: ShellServices;
 let importFile: ReturnType<typeof vi.fn<ShellServices['importFile']>>;
+let bridge: FakeBridge;
+const registered = { ...pages };
 
 beforeEach(async () => {
   localStorage.clear();
-  db = await memoryDb();
-  host.invoke.mockImplementation(async (cmd: string) =>
-    cmd === 'list_farms' ? [{ id: 1, name: 'Nord', file: 'f.db', animals: 0, ewes: 0, current: false, last: true }] : null,
-  );
+  db = await emptyDb();
+  bridge = installFakeBridge();
+  serveFarm(bridge, db);
+  bridge.on('list_farms', () => [{ id: 1, name: 'Nord', file: 'f.db', animals: 0, ewes: 0, current: false, last: true }]);
   services = {
-    registry: { open: vi.fn(async () => db), close: vi.fn(async () => {}) },
+    registry: farmRegistry,
     migrate,
     makeRepository: (farmDb) => (repo = new TaggedRepository(farmDb)),
     importFile: (importFile = vi.fn<ShellServices['importFile']>()),
@@ -76,7 +51,9 @@ beforeEach(async () => {
 
 afterEach(() => {
   cleanup();
+  vi.unstubAllGlobals();
   for (const key of Object.keys(pages)) delete pages[key as keyof typeof pages];
+  Object.assign(pages, registered);
 });
 
 async function openDoneFarm(settings: Record<string, string>) {
@@ -90,7 +67,8 @@ async function openDoneFarm(settings: Record<string, string>) {
 describe('AppShell', () => {
   it('creates a farm in the picker language, passes the setup form and lands on the main layout', async () => {
     localStorage.setItem('farm.lang', 'fr');
-    host.invoke.mockImplementation(async (cmd: string) => (cmd === 'list_farms' ? [] : cmd === 'add_farm' ? 5 : null));
+    bridge.on('list_farms', () => []);
+    bridge.on('add_farm', () => 5);
     render(<AppShell services={services} />);
     expect(document.title).toBe('Harvel — Farm');
     expect(document.documentElement).toHaveAttribute('dir', 'ltr');
@@ -112,7 +90,8 @@ describe('AppShell', () => {
     expect(document.title).toBe('Ferme du Sud — Farm');
     expect(localStorage.getItem('farm.lang')).toBe('ar');
     expect(await new FarmRepository(db).getSettings()).toMatchObject({ setupDone: true, farmName: 'Ferme du Sud', lang: 'ar', targetEwes: 1000 });
-  });
+    // The whole migration crosses the fake bridge, statement by statement.
+  }, 30_000);
 
   it('switches theme and language from the sidebar and goes back to the picker', async () => {
     await openDoneFarm({ lang: 'fr', farmName: 'Nord' });
@@ -121,7 +100,7 @@ describe('AppShell', () => {
     await userEvent.click(screen.getByRole('button', { name: 'العربية' }));
     await waitFor(() => expect(document.documentElement).toHaveAttribute('dir', 'rtl'));
     await userEvent.click(screen.getByRole('button', { name: '🏡 تغيير الضيعة' }));
-    expect(services.registry.close).toHaveBeenCalled();
+    expect(bridge.commands()).toContain('close_farm');
     expect(await screen.findByRole('heading', { name: '🏡 اختيار الضيعة' })).toBeInTheDocument();
     expect(document.documentElement).toHaveAttribute('data-theme', 'light');
   });
@@ -135,17 +114,16 @@ describe('AppShell', () => {
   });
 
   it('closes a farm made from a sync file again when its import fails, and shows the translated error', async () => {
-    host.invoke.mockImplementation(async (cmd: string) => (cmd === 'list_farms' ? [] : cmd === 'add_farm' ? 5 : null));
-    host.openDialog.mockResolvedValue('/usb/x.morvasync');
-    host.invoke.mockImplementation(async (cmd: string) =>
-      cmd === 'list_farms' ? [] : cmd === 'add_farm' ? 5 : cmd === 'sync_peek' ? { farmName: 'Sud' } : null,
-    );
+    bridge.on('list_farms', () => []);
+    bridge.on('add_farm', () => 5);
+    bridge.on('plugin:dialog|open', () => '/usb/x.morvasync');
+    bridge.on('sync_peek', () => ({ farmName: 'Sud', device: 'android', exportedAt: '', animals: 3, sameFarm: false, otherFarm: false, empty: true }));
     importFile.mockRejectedValue('UPDATE_APP');
     render(<AppShell services={services} />);
     await userEvent.click(await screen.findByRole('button', { name: /استيراد ضيعة/ }));
     expect(await screen.findByText('الملف من نسخة أحدث: حدّث البرنامج في هذا الجهاز.')).toBeInTheDocument();
     expect(importFile).toHaveBeenCalledWith('/usb/x.morvasync', false, 'Sud');
-    expect(services.registry.close).toHaveBeenCalled();
+    expect(bridge.commands()).toContain('close_farm');
   });
 
   it('filters an animals page already open when a tag search has several hits', async () => {

@@ -10,10 +10,10 @@ import { FarmRepository } from '../data';
 import type { FarmSettings } from '../data/rules';
 import { FarmPicker } from '../farms/FarmPicker';
 import { farmRegistry } from '../farms/farmRegistry';
-import { syncErrorText } from '../sync/syncErrorText';
 import { syncFiles } from '../sync/syncFiles';
 import { AppContext, type AppContextValue } from './AppContext';
 import { brandName } from './i18n/brand';
+import { syncErrorText } from './i18n/syncErrorText';
 import { I18nContext } from './i18n/I18nContext';
 import { toLang, type Lang } from './i18n/messages';
 import { translator } from './i18n/translator';
@@ -22,6 +22,7 @@ import { homeState, navReducer, type PageKey } from './navigation';
 import { SetupForm } from './SetupForm';
 import { useToasts } from './toasts';
 import { useBackKeys } from './useBackKeys';
+import { useFieldMessages } from './useFieldMessages';
 import { clearViewState } from './viewState';
 import { Toasts } from './widgets/Toasts';
 
@@ -139,6 +140,7 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
   }, []);
 
   useBackKeys(back);
+  useFieldMessages();
 
   const reloadSettings = useCallback(async () => {
     if (!repo) return;
@@ -169,7 +171,7 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
   if (!context) {
     return (
       <>
-        <FarmPicker lang={preLang} setLang={setPickerLang} onOpen={openFarm} />
+        <FarmPicker lang={preLang} setLang={setPickerLang} onOpen={openFarm} sync={syncFiles} />
         <Toasts items={toasts} />
       </>
     );

@@ -50,7 +50,9 @@ export function Sidebar({ route }: { route: Route }) {
       <div className="brand">
         <FarmLogo name={farmName} />
         <div>
-          <div className={hasArabicScript(farmName) ? 'brand-name cursive' : 'brand-name'}>{farmName}</div>
+          <div className={hasArabicScript(farmName) ? 'brand-name cursive' : 'brand-name'} title={farmName} dir="auto">
+            {farmName}
+          </div>
           <div className="brand-sub">
             {t('appName')} · {settings.targetEwes} 🐑
           </div>

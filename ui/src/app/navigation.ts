@@ -17,6 +17,12 @@ export type PageKey =
   | 'settings'
   | 'animal';
 
+/** What the shell hands every page. */
+export interface PageProps {
+  /** The record id of the route (the animal card, a lesson). */
+  id?: number;
+}
+
 export interface Route {
   p: PageKey;
   id?: number;

@@ -1,16 +1,20 @@
-// The page shown for each route. Pages register here as they are built;
-// a route without a page shows nothing.
+// The page shown for each route; a route without a page shows nothing.
+//
+// Where pages live: one page per file, app/pages/<PageName>.tsx (for example
+// app/pages/DashboardPage.tsx), or one folder app/pages/<PageName>/ holding
+// <PageName>.tsx and the parts only that page uses. A feature's own page stays
+// in its feature folder (sync/SyncPage.tsx). Each is registered in the map
+// below. A page imports the shared widgets and hooks of app/, app/i18n, data,
+// host, and a feature's widgets (the settings page shows the backup card);
+// never another page, this file, or the shell. ui/src/imports.test.ts checks it.
 import type { ComponentType } from 'react';
-import type { PageKey } from './navigation';
+import type { PageKey, PageProps } from './navigation';
 import { AnimalsPage } from './pages/animals/AnimalsPage';
 import { BuyPage } from './pages/buy/BuyPage';
 import { EwePerformancePage } from './pages/ranking/EwePerformancePage';
 import { ZonesPage } from './pages/zones/ZonesPage';
 
-export interface PageProps {
-  /** The record id of the route (the animal card, a lesson). */
-  id?: number;
-}
+export type { PageProps } from './navigation';
 
 export const pages: Partial<Record<PageKey, ComponentType<PageProps>>> = {
   animals: AnimalsPage,

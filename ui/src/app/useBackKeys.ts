@@ -1,6 +1,6 @@
 // Back by keyboard and mouse, for as long as the shell lives: Alt with
 // either arrow, Backspace outside text fields and dialogs, and the mouse's
-// back button.
+// back button (in the desktop window the shell sends its mouseup here).
 import { useEffect, useRef } from 'react';
 import { isModalOpen } from './widgets/modalStack';
 

@@ -1,13 +1,13 @@
 // The flock register: the initial flock, edits, breeding rams, weights,
 // purchases with lambs at foot, exits and returns, the animal lists, the
 // card and the search by ear tag. No operation deletes an animal.
-import { BatchBuilder } from './batch';
+import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
 import { ageInMonths } from './dates';
 import { DomainError } from './domainError';
 import type { RowObject, SqlParam } from './farmDb';
 import { cleanText, toNumber } from './input';
 import { parentLabel, periodBounds, type Period, type Repo } from './repoCore';
-import { auditStmt, mapUniqueError, type AnimalInput } from './repository';
+import type { AnimalInput } from './repository';
 import { categoryAtAge, type AnimalCategory } from './rules';
 
 export type AnimalStatus = 'active' | 'sold' | 'dead' | 'culled';

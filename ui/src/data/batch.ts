@@ -1,7 +1,37 @@
 // A batch under construction. Each statement added hands back the reference
 // by which later statements of the same batch name the row it inserts, so
-// positions never have to be counted by hand.
-import type { RowRef, SqlParam, Stmt } from './farmDb';
+// positions never have to be counted by hand. Audit rows and the translation
+// of uniqueness failures live here too, since every change ends with them.
+import { DomainError } from './domainError';
+import type { FarmDb, RowRef, SqlParam, Stmt } from './farmDb';
+
+/** The audit row of a change, to be placed after the statements it describes. */
+export function auditStmt(
+  action: string,
+  entity: string,
+  entityId: number | RowRef | null,
+  details?: object | null,
+): Stmt {
+  return {
+    sql: 'INSERT INTO audit_log (action, entity, entity_id, details) VALUES (?,?,?,?)',
+    params: [action, entity, entityId, details == null ? null : JSON.stringify(details)],
+  };
+}
+
+/** Turns a uniqueness failure on an ear tag or a catalogue name into its domain error. */
+export function mapUniqueError(error: unknown): never {
+  const text = error instanceof Error ? error.message : String(error);
+  if (/UNIQUE.*ear_tag/i.test(text)) throw new DomainError('ear_tag_taken');
+  if (/UNIQUE.*(treatment_types|feed_types|zones)\.name/i.test(text)) throw new DomainError('name_taken');
+  throw error;
+}
+
+/** The audit row of a new record: `create` unless another action is named. */
+export interface CreationAudit {
+  entity: string;
+  details?: object | null;
+  action?: string;
+}
 
 export class BatchBuilder {
   readonly stmts: Stmt[] = [];
@@ -18,5 +48,17 @@ export class BatchBuilder {
 
   get length(): number {
     return this.stmts.length;
+  }
+
+  /**
+   * Ends the batch with the audit row of the record that `ref` inserts (none
+   * for `null`: lessons are not audited, and a batch may carry its own row),
+   * runs it as one transaction and answers the record's new id. A failure
+   * writes nothing; a taken ear tag or catalogue name fails as its domain error.
+   */
+  async insertAudited(db: FarmDb, ref: RowRef, audit: CreationAudit | null): Promise<number> {
+    if (audit) this.push(auditStmt(audit.action ?? 'create', audit.entity, ref, audit.details));
+    const results = await db.batch(this.stmts).catch(mapUniqueError);
+    return results[ref.$ref]!.lastInsertId;
   }
 }

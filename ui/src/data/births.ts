@@ -1,11 +1,10 @@
 // Lambings with their live lambs, and the lamb alerts: young animals due for
 // vaccination and separation from their mother.
-import { BatchBuilder } from './batch';
+import { auditStmt, BatchBuilder } from './batch';
 import { addDays, daysBetween } from './dates';
 import { DomainError } from './domainError';
 import { cleanText, toNumber } from './input';
 import { parentLabel, type Repo } from './repoCore';
-import { auditStmt, mapUniqueError } from './repository';
 
 export interface LambInput {
   sex: string;
@@ -74,9 +73,8 @@ export async function recordBirth(repo: Repo, birth: Birth): Promise<number> {
     );
     if (kg !== null) batch.add('INSERT INTO weights (animal_id, date, kg) VALUES (?,?,?)', [ref, birth.date, kg]);
   });
-  batch.push(auditStmt('create', 'lambing', lambing, { eweId: birth.eweId, lambs: birth.lambs.length, codes }));
-  const results = await repo.db.batch(batch.stmts).catch(mapUniqueError);
-  return results[lambing.$ref]!.lastInsertId;
+  const details = { eweId: birth.eweId, lambs: birth.lambs.length, codes };
+  return batch.insertAudited(repo.db, lambing, { entity: 'lambing', details });
 }
 
 export function listLambings(repo: Repo) {

@@ -12,7 +12,7 @@ function ewe(figures: Partial<EweFigures>): EweFigures {
     lambings: 0,
     born_alive: 0,
     stillborn: 0,
-    off_dead: 0,
+    born_dead: 0,
     ...figures,
   };
 }
@@ -60,7 +60,7 @@ describe('assessEwe at 2025-01-15 with adults from 12 months', () => {
     ],
     [
       'a long-open ewe with losses is replaced',
-      { birth_date: '2020-01-01', entry_date: '2020-01-01', first_lambing: '2022-01-01', last_lambing: '2023-06-01', lambings: 2, born_alive: 2, stillborn: 1, off_dead: 1 },
+      { birth_date: '2020-01-01', entry_date: '2020-01-01', first_lambing: '2022-01-01', last_lambing: '2023-06-01', lambings: 2, born_alive: 2, stillborn: 1, born_dead: 1 },
       { verdict: 'replace', score: -3, reasons: [{ code: 'r_open_long', value: 20 }, { code: 'r_losses', value: 67 }], daysOpen: 594 },
     ],
     [

@@ -22,8 +22,11 @@ export interface EweFigures {
   lambings: number;
   born_alive: number;
   stillborn: number;
-  /** Offspring whose status is 'dead'. */
-  off_dead: number;
+  /**
+   * Her offspring born on the farm whose status is 'dead'. Lambs bought at
+   * foot with her are not among her lambings, so they never count as her losses.
+   */
+  born_dead: number;
 }
 
 export type EweVerdict = 'new' | 'replace' | 'watch' | 'keep' | 'star';
@@ -75,7 +78,7 @@ export function assessEwe(e: EweFigures, adultAgeMonths: number, day: string = t
 
   const litter = e.lambings > 0 ? e.born_alive / e.lambings : null;
   const lambs = e.born_alive + e.stillborn;
-  const lossRate = lambs > 0 ? (e.stillborn + e.off_dead) / lambs : null;
+  const lossRate = lambs > 0 ? (e.stillborn + e.born_dead) / lambs : null;
 
   if (e.lambings === 0 && judged < t.minDaysToJudge) {
     return {

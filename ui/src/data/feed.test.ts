@@ -2,11 +2,11 @@ import { describe, expect, it } from 'vitest';
 import { audit, count, expectRefused, rows, testFarm, TODAY, type TestFarm } from '../test/farm';
 import { FarmRepository } from './repository';
 
-/** A type "Hay" (id 1) with `stock` kg, rated `rate` kg a day booked up to `until`. */
-async function hay(stock: number, rate: number | null, until: string | null): Promise<TestFarm> {
+/** A type "Hay" (id 1) with `stock` kg, rated `rate` kg a day (or a week) booked up to `until`. */
+async function hay(stock: number, rate: number | null, until: string | null, period: 'day' | 'week' = 'day'): Promise<TestFarm> {
   const farm = await testFarm();
   await farm.repo.saveFeedType({ name: 'Hay', initial: stock > 0 ? { qty: stock, date: '2025-01-01' } : null });
-  farm.db.raw.run('UPDATE feed_types SET rate_qty = ?, rate_period = ?, auto_until = ? WHERE id = 1', [rate, 'day', until]);
+  farm.db.raw.run('UPDATE feed_types SET rate_qty = ?, rate_period = ?, auto_until = ? WHERE id = 1', [rate, period, until]);
   return farm;
 }
 
@@ -97,6 +97,18 @@ describe('setFeedRate', () => {
       { rate_qty: 5, rate_period: 'week', auto_until: TODAY },
     ]);
     expect(audit(farm.db).at(-1)).toEqual({ action: 'update', entity: 'feed_rate', entity_id: 1, details: { qty: 5, period: 'week', since: TODAY } });
+  });
+
+  it.each([
+    ['today', undefined, [{ date: TODAY, qty: 100 }], TODAY],
+    ['from a past start', '2025-06-10', [{ date: '2025-06-10', qty: 50 }], '2025-06-10'],
+    ['from a start the old rate had already booked past', '2025-06-01', [], '2025-06-05'],
+  ])('stops the rate %s: the old rate is booked up to the start, named in the audit row', async (_name, since, booked, start) => {
+    const farm = await hay(1000, 10, '2025-06-05');
+    await farm.repo.setFeedRate({ type_id: 1, qty: null, period: 'day', since });
+    expect(autoMoves(farm)).toEqual(booked);
+    expect(rows(farm.db, 'SELECT rate_qty, auto_until FROM feed_types')).toEqual([{ rate_qty: null, auto_until: null }]);
+    expect(audit(farm.db).at(-1)).toEqual({ action: 'update', entity: 'feed_rate', entity_id: 1, details: { qty: null, period: 'day', since: start } });
   });
 
   it('books a backdated change at the old rate up to its start and at the new rate after', async () => {
@@ -233,6 +245,18 @@ describe('stock figures', () => {
     const [row] = await farm.repo.listFeedTypes(true);
     expect(row!.low).toBe(low);
     expect((await farm.repo.feedAlerts()).length).toBe(low ? 1 : 0);
+  });
+
+  it.each([
+    ['80/7 kg at 10 kg a week: 8 days, not low', [80 / 7], 10, 'week', 8, false],
+    ['0.7 + 0.1 kg at 0.1 kg a day: 8 days, not low', [0.7, 0.1], 0.1, 'day', 8, false],
+    ['0.3 kg at 0.1 kg a day: 3 days, low', [0.3], 0.1, 'day', 3, true],
+    ['79.99 kg at 10 kg a day: 7 days, low', [79.99], 10, 'day', 7, true],
+  ] as const)('%s', async (_name, [first, ...more], rate, period, daysLeft, low) => {
+    const { repo } = await hay(first!, rate, TODAY, period);
+    for (const qty of more) await repo.addInitialFeed({ type_id: 1, qty, date: '2025-01-01' });
+    const [row] = await repo.listFeedTypes();
+    expect(row).toMatchObject({ days_left: daysLeft, low });
   });
 
   it('derives the daily use from the last 30 days without a rate', async () => {

@@ -8,13 +8,12 @@
 //    value the booking read; a booking that another writer overtook writes
 //    nothing. The same days are therefore never booked twice.
 // 3. The booking never takes the stock below 0 and writes no audit row.
-import { BatchBuilder } from './batch';
+import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
 import { daysBetween, addDays } from './dates';
 import { DomainError } from './domainError';
 import type { FarmDb, SqlParam } from './farmDb';
 import { activeFlag, cleanText, roundHalfUp, toNumber } from './input';
 import { periodBounds, type Period, type Repo } from './repoCore';
-import { auditStmt, mapUniqueError } from './repository';
 
 /** Quantities compare with this tolerance; they are stored unrounded. */
 export const QTY_EPSILON = 1e-9;
@@ -205,7 +204,8 @@ export async function listFeedTypes(repo: Repo, all: boolean = false, day?: stri
       const span = Math.min(30, Math.max(1, daysBetween(row.first_use_30, on) + 1));
       perDay = row.used_30 / span;
     }
-    const daysLeft = perDay > 0 ? Math.floor(row.stock / perDay) : null;
+    // Rounded down with the comparisons' tolerance: 0.3 kg at 0.1 kg a day is 3 days, not 2.
+    const daysLeft = perDay > 0 ? Math.floor(row.stock / perDay + QTY_EPSILON) : null;
     const minStock = row.min_stock ?? 0;
     return {
       ...row,
@@ -288,8 +288,7 @@ export async function saveFeedType(repo: Repo, type: FeedTypeInput): Promise<num
   );
   batch.push(auditStmt('create', 'feed_type', ref, { name, unit }));
   if (initial) addInitialStmts(batch, ref, initialQty, initial);
-  const results = await repo.db.batch(batch.stmts).catch(mapUniqueError);
-  return results[ref.$ref]!.lastInsertId;
+  return batch.insertAudited(repo.db, ref, null);
 }
 
 export async function deleteFeedType(repo: Repo, id: number): Promise<void> {
@@ -310,8 +309,7 @@ export async function addInitialFeed(repo: Repo, stock: InitialFeed): Promise<nu
   await catchUpFeed(repo);
   const batch = new BatchBuilder();
   const move = addInitialStmts(batch, stock.type_id, qty, stock);
-  const results = await repo.db.batch(batch.stmts);
-  return results[move.$ref]!.lastInsertId;
+  return batch.insertAudited(repo.db, move, null);
 }
 
 /** The quantity written in its shortest form, to two decimals at most. */
@@ -344,9 +342,7 @@ export async function buyFeed(repo: Repo, purchase: FeedPurchase): Promise<numbe
     "INSERT INTO expenses (date, category, amount, notes, source_type, source_id) VALUES (?, 'feed', ?, ?, 'feed', ?)",
     [purchase.date, total, note, move],
   );
-  batch.push(auditStmt('create', 'feed_in', move, { type: type.name, qty, total }));
-  const results = await repo.db.batch(batch.stmts);
-  return results[move.$ref]!.lastInsertId;
+  return batch.insertAudited(repo.db, move, { entity: 'feed_in', details: { type: type.name, qty, total } });
 }
 
 export async function useFeed(repo: Repo, use: FeedUse): Promise<number> {
@@ -362,9 +358,7 @@ export async function useFeed(repo: Repo, use: FeedUse): Promise<number> {
     qty,
     cleanText(use.notes),
   ]);
-  batch.push(auditStmt('create', 'feed_out', move, { type_id: use.type_id, qty }));
-  const results = await repo.db.batch(batch.stmts);
-  return results[move.$ref]!.lastInsertId;
+  return batch.insertAudited(repo.db, move, { entity: 'feed_out', details: { type_id: use.type_id, qty } });
 }
 
 export async function countFeed(repo: Repo, count: FeedCount): Promise<number | null> {
@@ -381,16 +375,16 @@ export async function countFeed(repo: Repo, count: FeedCount): Promise<number | 
     diff,
     cleanText(count.notes),
   ]);
-  batch.push(auditStmt('create', 'feed_adjust', move, { type_id: count.type_id, diff }));
-  const results = await repo.db.batch(batch.stmts);
-  return results[move.$ref]!.lastInsertId;
+  return batch.insertAudited(repo.db, move, { entity: 'feed_adjust', details: { type_id: count.type_id, diff } });
 }
 
 /**
  * Changes a type's rate. A start in the past ends the old rate at that start:
  * the old rate is booked up to it, never beyond, and the new one from it.
  * Days that the old rate had already booked past the start stay booked, and
- * the new rate starts after them.
+ * the new rate starts after them. Stopping the rate with a past start books
+ * the old rate up to that start too. The audit row names the start in both
+ * cases, since a stop leaves no date behind in the type.
  */
 export function setFeedRate(repo: Repo, rate: FeedRate): Promise<void> {
   return serialised(repo.db, async () => {
@@ -414,7 +408,7 @@ export function setFeedRate(repo: Repo, rate: FeedRate): Promise<void> {
         sql: 'UPDATE feed_types SET rate_qty = ?, rate_period = ?, auto_until = ? WHERE id = ?',
         params: [perPeriod, rate.period, since, rate.type_id],
       },
-      auditStmt('update', 'feed_rate', rate.type_id, { qty: perPeriod, period: rate.period, since }),
+      auditStmt('update', 'feed_rate', rate.type_id, { qty: perPeriod, period: rate.period, since: start }),
     ]);
     if (since !== null && since < today) await catchUp(repo, today);
   });

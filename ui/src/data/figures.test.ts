@@ -175,6 +175,22 @@ describe('treatments due', () => {
   });
 });
 
+describe("a ewe's lamb losses", () => {
+  it.each([
+    ['a lamb bought at foot with her died: no loss', 'S-0002', 0, 0],
+    ['a lamb of her own lambing died: one loss in two', 'S-0003', 1, 0.5],
+  ])('%s', async (_name, deadCode, bornDead, lossRate) => {
+    const { repo } = await testFarm();
+    const bought = { animal: { sex: 'F', birth_date: '2022-01-01' }, price: 800, date: '2024-01-10', lambs: [{ sex: 'M' }] };
+    const { animalId: eweId } = await repo.buyAnimal(bought);
+    await repo.recordBirth({ eweId, date: '2025-01-10', lambs: [{ sex: 'M', alive: true }, { sex: 'F', alive: true }] });
+    const [dead] = await repo.findByTag(deadCode);
+    await repo.exitAnimal({ id: dead!.id, status: 'dead', date: '2025-02-01' });
+    const row = (await repo.ewePerformance()).find((r) => r.id === eweId);
+    expect(row).toMatchObject({ offspring: 3, off_dead: 1, born_dead: bornDead, assess: { lossRate } });
+  });
+});
+
 describe('ewePerformance', () => {
   it('gives one ewe per verdict, ranked by offspring income, offspring, then code', async () => {
     const { db } = await testFarm('2025-01-15');

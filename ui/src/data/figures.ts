@@ -99,6 +99,8 @@ export interface EweRow {
   off_active: number;
   off_sold: number;
   off_dead: number;
+  /** Of the dead offspring, those born on the farm: the loss rate counts these. */
+  born_dead: number;
   off_income: number;
   own_sale: number | null;
   category: AnimalCategory;
@@ -329,13 +331,15 @@ export async function ewePerformance(repo: Repo): Promise<EweRow[]> {
     'WITH l AS (SELECT ewe_id, MIN(date) AS first_lambing, MAX(date) AS last_lambing, SUM(born_alive) AS born_alive, ' +
       'COUNT(*) AS lambings, SUM(stillborn) AS stillborn FROM lambings GROUP BY ewe_id), ' +
       "o AS (SELECT dam_id, COUNT(*) AS offspring, SUM(status = 'active') AS off_active, SUM(status = 'sold') AS off_sold, " +
-      "SUM(status = 'dead') AS off_dead FROM animals WHERE dam_id IS NOT NULL GROUP BY dam_id), " +
+      "SUM(status = 'dead') AS off_dead, SUM(status = 'dead' AND origin = 'born') AS born_dead " +
+      'FROM animals WHERE dam_id IS NOT NULL GROUP BY dam_id), ' +
       'oi AS (SELECT c.dam_id, SUM(s.price) AS off_income FROM sales s JOIN animals c ON c.id = s.animal_id ' +
       'WHERE c.dam_id IS NOT NULL GROUP BY c.dam_id) ' +
       'SELECT a.id, a.code, a.ear_tag, a.name, a.sex, a.breed, a.birth_date, a.is_breeder, a.status, a.purchase_price, ' +
       'a.entry_date, l.first_lambing, l.last_lambing, COALESCE(l.born_alive, 0) AS born_alive, ' +
       'COALESCE(l.lambings, 0) AS lambings, COALESCE(l.stillborn, 0) AS stillborn, COALESCE(o.offspring, 0) AS offspring, ' +
       'COALESCE(o.off_active, 0) AS off_active, COALESCE(o.off_sold, 0) AS off_sold, COALESCE(o.off_dead, 0) AS off_dead, ' +
+      'COALESCE(o.born_dead, 0) AS born_dead, ' +
       // A female's own sales by the index, not a total for every animal sold.
       'COALESCE(oi.off_income, 0) AS off_income, (SELECT SUM(price) FROM sales WHERE animal_id = a.id) AS own_sale ' +
       'FROM animals a LEFT JOIN l ON l.ewe_id = a.id LEFT JOIN o ON o.dam_id = a.id ' +

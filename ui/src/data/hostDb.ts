@@ -1,23 +1,19 @@
 // FarmDb on the desktop: each call becomes one of the host's commands
 // db_execute, db_select and db_batch. No value is converted here.
-import { loadInvoke } from '../host/invoke';
+import { invoke } from '../host/invoke';
 import type { ExecResult, FarmDb, RowObject, SqlParam, Stmt } from './farmDb';
 
 export function hostDb(): FarmDb {
   return {
-    async execute(sql: string, params: readonly SqlParam[] = []): Promise<ExecResult> {
-      const invoke = await loadInvoke();
-      return invoke<ExecResult>('db_execute', { sql, params });
+    execute(sql: string, params: readonly SqlParam[] = []): Promise<ExecResult> {
+      return invoke('db_execute', { sql, params });
     },
     async select<T extends object = RowObject>(sql: string, params: readonly SqlParam[] = []): Promise<T[]> {
-      const invoke = await loadInvoke();
-      return invoke<T[]>('db_select', { sql, params });
+      // The host answers column objects; the caller names their shape.
+      return (await invoke('db_select', { sql, params })) as unknown as T[];
     },
-    async batch(stmts: readonly Stmt[]): Promise<ExecResult[]> {
-      const invoke = await loadInvoke();
-      return invoke<ExecResult[]>('db_batch', {
-        stmts: stmts.map(({ sql, params }) => ({ sql, params: params ?? [] })),
-      });
+    batch(stmts: readonly Stmt[]): Promise<ExecResult[]> {
+      return invoke('db_batch', { stmts: stmts.map(({ sql, params }) => ({ sql, params: params ?? [] })) });
     },
   };
 }

@@ -2,7 +2,7 @@
 // harvel-devhost (its db_execute, db_select and db_batch) and through sql.js
 // must give the same schema, values and error texts. The host is the reference.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { invoke } from '../host/core';
+import { invoke } from '../host/invoke';
 import { devhostBinary, startDevhost, type Devhost } from '../test/devhost';
 import { browserDb } from './browserDb';
 import { DomainError } from './domainError';
@@ -20,7 +20,7 @@ let farms = 0;
 
 /** A new empty farm on the host, opened, and a FarmDb over the bridge. */
 async function hostFarm(): Promise<FarmDb> {
-  const id = await invoke<number>('add_farm', { name: `parity ${++farms}` });
+  const id = await invoke('add_farm', { name: `parity ${++farms}` });
   await invoke('open_farm', { id });
   return hostDb();
 }

@@ -12,3 +12,4 @@ export * from './rules';
 export * from './eweAssessment';
 export * from './repository';
 export * from './operations';
+export * from './batch';

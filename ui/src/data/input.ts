@@ -21,17 +21,20 @@ export function activeFlag(value: boolean | number | null | undefined): 0 | 1 {
   return value === false || value === 0 ? 0 : 1;
 }
 
+const HALF_TOLERANCE = 1e-9;
+
 /**
  * Rounds to `decimals` places, halves upward. Binary fractions such as
- * 0.145 * 100 = 14.499999999999998 count as the halves they stand for.
+ * 0.145 * 100 = 14.499999999999998 count as the halves they stand for. The
+ * tolerance is fixed: one growing with the value would take 100000.0049 for
+ * a half and round it up.
  */
 export function roundHalfUp(value: number, decimals = 0): number {
   const factor = 10 ** decimals;
   const scaled = value * factor;
   const floor = Math.floor(scaled);
   const rest = scaled - floor;
-  const tolerance = 1e-9 * Math.max(1, Math.abs(scaled));
-  const whole = rest >= 0.5 - tolerance ? floor + 1 : floor;
+  const whole = rest >= 0.5 - HALF_TOLERANCE ? floor + 1 : floor;
   return whole / factor;
 }
 

@@ -90,8 +90,7 @@ export async function importLesson(repo: Repo, lesson: LessonImport): Promise<nu
       slide.art || null,
     ]);
   });
-  const results = await repo.db.batch(batch.stmts);
-  return results[ref.$ref]!.lastInsertId;
+  return batch.insertAudited(repo.db, ref, null);
 }
 
 export async function deleteLesson(repo: Repo, id: number): Promise<void> {

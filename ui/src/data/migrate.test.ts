@@ -4,7 +4,7 @@ import type { FarmDb, Stmt } from './farmDb';
 import { migrate, runMigrations } from './migrate';
 import { farmIndexes, migrations, splitScript, type Migration } from './schema';
 import { syncedTables } from './syncLayer';
-import { emptyDb, rawRows, schemaOf } from '../test/db';
+import { emptyDb, rows as rawRows, schemaOf } from '../test/farm';
 
 /** Column names and declared types, in PRAGMA table_info order, of the current schema. */
 const finalColumns: Record<string, string> = {

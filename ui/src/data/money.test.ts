@@ -88,4 +88,17 @@ describe('listSales and byBreed', () => {
     ]);
     expect((await repo.listSales()).map((s) => s.date)).toEqual(['2025-05-20', '2025-04-30']);
   });
+
+  it.each([
+    ['died in the month', '2025-05-21', 1],
+    ['died before the month', '2025-04-30', 0],
+    ['died on an unknown date', null, 0],
+  ])('counts a dead Sardi that %s as %i', async (_name, statusDate, dead) => {
+    const { db, repo } = await testFarm();
+    await repo.addInitialAnimals({ sex: 'F', breed: 'Sardi' });
+    db.raw.run("UPDATE animals SET status = 'dead', status_date = ?", [statusDate]);
+    expect(await repo.byBreed({ from: '2025-05-01', to: '2025-05-31' })).toEqual([
+      { breed: 'Sardi', active: 0, sold: 0, dead, sales: 0, bought: 0, purchases: 0 },
+    ]);
+  });
 });

@@ -1,11 +1,10 @@
 // Expenses, other incomes, the period lists of money and the trade by breed.
 // An expense or income with a `source_type` belongs to the record that wrote
 // it (purchase, treatment, feed purchase, sale) and goes only with it.
-import { BatchBuilder } from './batch';
+import { auditStmt, BatchBuilder } from './batch';
 import { DomainError } from './domainError';
 import { cleanText } from './input';
 import { periodBounds, type Period, type Repo } from './repoCore';
-import { auditStmt } from './repository';
 
 export interface ExpenseInput {
   date: string;
@@ -46,9 +45,8 @@ export async function addExpense(repo: Repo, expense: ExpenseInput): Promise<num
     expense.receipt || null,
   ]);
   // The receipt image never enters the log.
-  batch.push(auditStmt('create', 'expense', ref, { ...expense, receipt: expense.receipt ? '[image]' : null }));
-  const results = await repo.db.batch(batch.stmts);
-  return results[ref.$ref]!.lastInsertId;
+  const details = { ...expense, receipt: expense.receipt ? '[image]' : null };
+  return batch.insertAudited(repo.db, ref, { entity: 'expense', details });
 }
 
 export function listExpenses(repo: Repo, period: Period = {}) {
@@ -92,9 +90,7 @@ export async function addIncome(repo: Repo, income: IncomeInput): Promise<number
     amount,
     cleanText(income.notes),
   ]);
-  batch.push(auditStmt('create', 'income', ref, income));
-  const results = await repo.db.batch(batch.stmts);
-  return results[ref.$ref]!.lastInsertId;
+  return batch.insertAudited(repo.db, ref, { entity: 'income', details: income });
 }
 
 export function listIncomes(repo: Repo, period: Period = {}) {
@@ -122,9 +118,10 @@ export function byBreed(repo: Repo, period: Period = {}): Promise<BreedRow[]> {
     'SELECT a.breed, ' +
       "SUM(a.status = 'active') AS active, " +
       'COALESCE(SUM(s.n), 0) AS sold, ' +
-      "SUM(a.status = 'dead' AND a.status_date BETWEEN ? AND ?) AS dead, " +
+      // A dead animal without a status date makes its term NULL; COALESCE keeps a breed's sum at 0.
+      "COALESCE(SUM(a.status = 'dead' AND a.status_date BETWEEN ? AND ?), 0) AS dead, " +
       'COALESCE(SUM(s.total), 0) AS sales, ' +
-      "SUM(a.origin = 'purchased' AND a.entry_date BETWEEN ? AND ?) AS bought, " +
+      "COALESCE(SUM(a.origin = 'purchased' AND a.entry_date BETWEEN ? AND ?), 0) AS bought, " +
       "COALESCE(SUM(CASE WHEN a.origin = 'purchased' AND a.entry_date BETWEEN ? AND ? THEN a.purchase_price END), 0) AS purchases " +
       'FROM animals a LEFT JOIN (SELECT animal_id, COUNT(*) AS n, SUM(price) AS total FROM sales ' +
       'WHERE date BETWEEN ? AND ? GROUP BY animal_id) s ON s.animal_id = a.id ' +

@@ -1,9 +1,11 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { BrowserDb } from './browserDb';
 import { DomainError } from './domainError';
-import { auditStmt, FarmRepository, mapUniqueError, type AnimalInput } from './repository';
+import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
+import { joinFamilies } from './operations';
+import { FarmRepository, type AnimalInput } from './repository';
 import { settingsDefaults } from './rules';
-import { farmDb, rawRows } from '../test/db';
+import { farmDb, rows } from '../test/farm';
 
 let db: BrowserDb;
 let repo: FarmRepository;
@@ -20,7 +22,7 @@ function addCodes(codes: string[]): void {
 }
 
 function auditRows(): Record<string, unknown>[] {
-  return rawRows(db, 'SELECT action, entity, entity_id, details FROM audit_log ORDER BY id');
+  return rows(db, 'SELECT action, entity, entity_id, details FROM audit_log ORDER BY id');
 }
 
 describe('nextCodes', () => {
@@ -57,7 +59,7 @@ describe('settings', () => {
 
   it('stores flags and numbers as text, with one audit row for the map', async () => {
     await repo.saveSettings({ setupDone: true, targetEwes: 800 });
-    expect(rawRows(db, 'SELECT key, value FROM settings ORDER BY key')).toEqual([
+    expect(rows(db, 'SELECT key, value FROM settings ORDER BY key')).toEqual([
       { key: 'setupDone', value: '1' },
       { key: 'targetEwes', value: '800' },
     ]);
@@ -69,7 +71,7 @@ describe('settings', () => {
 
   it('writes only the audit row for an empty map', async () => {
     await repo.saveSettings({});
-    expect(rawRows(db, 'SELECT COUNT(*) AS n FROM settings')).toEqual([{ n: 0 }]);
+    expect(rows(db, 'SELECT COUNT(*) AS n FROM settings')).toEqual([{ n: 0 }]);
     expect(auditRows()).toEqual([{ action: 'update', entity: 'settings', entity_id: null, details: '{}' }]);
   });
 
@@ -84,7 +86,7 @@ describe('insertAnimalStmt', () => {
   async function insert(input: AnimalInput): Promise<Record<string, unknown>> {
     const stmt = repo.insertAnimalStmt('S-0001', input, 'initial', '2024-01-01');
     const { lastInsertId } = await db.execute(stmt.sql, stmt.params ?? []);
-    return rawRows(db, `SELECT * FROM animals WHERE id = ${lastInsertId}`)[0] ?? {};
+    return rows(db, `SELECT * FROM animals WHERE id = ${lastInsertId}`)[0] ?? {};
   }
 
   it('stores a full record with its cleaned fields', async () => {
@@ -143,7 +145,7 @@ describe('insertAnimalStmt', () => {
       repo.insertAnimalStmt(code ?? '', { sex: 'F', dam_id: 1 }, 'born', '2025-01-10', { lambing_id: { $ref: 0 } }),
       auditStmt('create', 'lambing', { $ref: 0 }, { eweId: 1, lambs: 1, codes: [code] }),
     ]);
-    expect(rawRows(db, `SELECT code, lambing_id, dam_id FROM animals WHERE id = ${results[1]?.lastInsertId}`)).toEqual([
+    expect(rows(db, `SELECT code, lambing_id, dam_id FROM animals WHERE id = ${results[1]?.lastInsertId}`)).toEqual([
       { code: 'S-0002', lambing_id: results[0]?.lastInsertId, dam_id: 1 },
     ]);
     expect(auditRows()).toEqual([
@@ -175,6 +177,41 @@ describe('auditStmt', () => {
   ])('%s', async (_name, details, stored) => {
     await db.batch([auditStmt('create', 'animal', 4, details)]);
     expect(auditRows()).toEqual([{ action: 'create', entity: 'animal', entity_id: 4, details: stored }]);
+  });
+});
+
+describe('BatchBuilder.insertAudited', () => {
+  it.each([
+    ['audits a creation after the statements', { entity: 'zone', details: { name: 'Nord' } }, [['create', 'zone', 1, '{"name":"Nord"}']]],
+    ['audits under another action', { entity: 'zone', action: 'import' }, [['import', 'zone', 1, null]]],
+    ['writes no audit row for null', null, []],
+  ] as const)('%s and answers the new id', async (_name, audit, logged) => {
+    const batch = new BatchBuilder();
+    const zone = batch.add("INSERT INTO zones (name) VALUES ('Nord')");
+    batch.add('UPDATE zones SET notes = ? WHERE id = ?', ['n', zone]);
+    await expect(batch.insertAudited(db, zone, audit)).resolves.toBe(1);
+    expect(rows(db, 'SELECT id, name, notes FROM zones')).toEqual([{ id: 1, name: 'Nord', notes: 'n' }]);
+    expect(auditRows().map((r) => [r.action, r.entity, r.entity_id, r.details])).toEqual(logged);
+  });
+
+  it('fails with the domain error of a taken name and writes nothing', async () => {
+    db.raw.run("INSERT INTO zones (name) VALUES ('Nord')");
+    const batch = new BatchBuilder();
+    const zone = batch.add("INSERT INTO zones (name) VALUES ('Nord')");
+    await expect(batch.insertAudited(db, zone, { entity: 'zone' })).rejects.toEqual(new DomainError('name_taken'));
+    expect(rows(db, 'SELECT COUNT(*) AS n FROM zones')).toEqual([{ n: 1 }]);
+    expect(auditRows()).toEqual([]);
+  });
+});
+
+describe('joinFamilies', () => {
+  const a = { one: () => 1, two: () => 2 };
+  it('joins families with distinct names', () => {
+    expect(Object.keys(joinFamilies(a, { three: () => 3 }))).toEqual(['one', 'two', 'three']);
+  });
+
+  it('refuses a name that two families define', () => {
+    expect(() => joinFamilies(a, { three: () => 3 }, { two: () => 22 })).toThrow('repository operation two is defined twice');
   });
 });
 
@@ -210,7 +247,7 @@ describe('mapUniqueError', () => {
     );
     await expect(failed).rejects.toBe('UNIQUE constraint failed: animals.ear_tag');
     await expect(failed.catch(mapUniqueError)).rejects.toEqual(new DomainError('ear_tag_taken'));
-    expect(rawRows(db, 'SELECT COUNT(*) AS n FROM animals UNION ALL SELECT COUNT(*) FROM audit_log')).toEqual([{ n: 1 }, { n: 0 }]);
+    expect(rows(db, 'SELECT COUNT(*) AS n FROM animals UNION ALL SELECT COUNT(*) FROM audit_log')).toEqual([{ n: 1 }, { n: 0 }]);
     expect(await repo.nextCodes(2)).toEqual(codes);
   });
 });

@@ -1,8 +1,9 @@
-// The repository frame: settings, animal codes, the one animal insert, the
-// animal record check, audit statements and the translation of uniqueness
-// failures. Every change runs its checks first, then writes all its
+// The repository frame: settings, animal codes, the one animal insert and the
+// animal record check. Audit statements and the translation of uniqueness
+// failures are in batch.ts. Every change runs its checks first, then writes all its
 // statements, audit rows last, as one batch; a failed batch writes nothing
 // and, since codes follow the highest one stored, uses up no animal code.
+import { auditStmt } from './batch';
 import { DomainError } from './domainError';
 import { today as localToday } from './dates';
 import type { FarmDb, RowRef, SqlParam, Stmt } from './farmDb';
@@ -38,27 +39,6 @@ export interface AnimalLinks {
 export interface RepositoryOptions {
   /** Today's local date text; tests pass a fixed day. */
   today?: () => string;
-}
-
-/** The audit row of a change, to be placed after the statements it describes. */
-export function auditStmt(
-  action: string,
-  entity: string,
-  entityId: number | RowRef | null,
-  details?: object | null,
-): Stmt {
-  return {
-    sql: 'INSERT INTO audit_log (action, entity, entity_id, details) VALUES (?,?,?,?)',
-    params: [action, entity, entityId, details == null ? null : JSON.stringify(details)],
-  };
-}
-
-/** Turns a uniqueness failure on an ear tag or a catalogue name into its domain error. */
-export function mapUniqueError(error: unknown): never {
-  const text = error instanceof Error ? error.message : String(error);
-  if (/UNIQUE.*ear_tag/i.test(text)) throw new DomainError('ear_tag_taken');
-  if (/UNIQUE.*(treatment_types|feed_types|zones)\.name/i.test(text)) throw new DomainError('name_taken');
-  throw error;
 }
 
 export function animalCode(n: number): string {

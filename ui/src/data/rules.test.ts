@@ -36,6 +36,11 @@ describe('roundHalfUp and oneDecimal', () => {
     [594 / 30.4, 0, 20],
     [411 / 30.4, 0, 14],
     [1.25, 1, 1.3],
+    [0.145, 2, 0.15],
+    [1.005, 2, 1.01],
+    [100000.0049, 2, 100000],
+    [100000.005, 2, 100000.01],
+    [9999999.4999, 0, 9999999],
   ])('%d to %i places is %d', (value, places, expected) => {
     expect(roundHalfUp(value, places)).toBe(expected);
   });

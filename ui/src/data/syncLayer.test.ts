@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { BrowserDb } from './browserDb';
-import { farmDb, rawRows } from '../test/db';
+import { farmDb, rows } from '../test/farm';
 
 let db: BrowserDb;
 let before: number;
@@ -20,7 +20,7 @@ function animal(id: number, columns = '', values = ''): string {
 }
 
 function row(sql: string): Record<string, unknown> {
-  return rawRows(db, sql)[0] ?? {};
+  return rows(db, sql)[0] ?? {};
 }
 
 describe('sync triggers on a synced table', () => {
@@ -46,7 +46,7 @@ describe('sync triggers on a synced table', () => {
 
   it('gives every row of one insert its own uid', async () => {
     await db.execute("INSERT INTO zones (name) VALUES ('A'), ('B'), ('C')");
-    const uids = rawRows(db, 'SELECT uid FROM zones').map((r) => r.uid);
+    const uids = rows(db, 'SELECT uid FROM zones').map((r) => r.uid);
     expect(new Set(uids).size).toBe(3);
   });
 
@@ -63,7 +63,7 @@ describe('tombstones', () => {
     const weightUid = row('SELECT uid FROM weights').uid;
     const animalUid = row('SELECT uid FROM animals').uid;
     await db.execute('DELETE FROM animals WHERE id = 1');
-    const stones = rawRows(db, 'SELECT tbl, uid, mtime FROM sync_tombstones ORDER BY rowid');
+    const stones = rows(db, 'SELECT tbl, uid, mtime FROM sync_tombstones ORDER BY rowid');
     expect(stones.map((s) => [s.tbl, s.uid])).toEqual([
       ['weights', weightUid],
       ['animals', animalUid],
@@ -77,7 +77,7 @@ describe('tombstones', () => {
     await db.execute('UPDATE sync_tombstones SET mtime = 1');
     await db.execute(animal(1, ', uid', ", 'abc'"));
     await db.execute('DELETE FROM animals');
-    const stones = rawRows(db, 'SELECT tbl, uid, mtime FROM sync_tombstones');
+    const stones = rows(db, 'SELECT tbl, uid, mtime FROM sync_tombstones');
     expect(stones).toHaveLength(1);
     expect(isNow(stones[0]?.mtime)).toBe(true);
   });
@@ -88,7 +88,7 @@ describe('tombstones', () => {
     await db.execute('INSERT INTO sync_lock (k) VALUES (1)');
     await db.execute('DELETE FROM animals');
     await db.execute('DELETE FROM settings');
-    expect(rawRows(db, 'SELECT tbl FROM sync_tombstones')).toEqual([{ tbl: 'animals' }]);
+    expect(rows(db, 'SELECT tbl FROM sync_tombstones')).toEqual([{ tbl: 'animals' }]);
   });
 
   it('leaves lastInsertId and batch references to the statement that inserted', async () => {

@@ -1,10 +1,9 @@
 // The health record: treatment types, treatments given to groups of animals,
 // and the health expense that a paid treatment books with itself.
-import { BatchBuilder } from './batch';
+import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
 import { DomainError } from './domainError';
 import { activeFlag, cleanText, toNumber } from './input';
 import type { Repo } from './repoCore';
-import { auditStmt, mapUniqueError } from './repository';
 
 export type TreatmentKind = 'vaccine' | 'medicine' | 'deworming' | 'other';
 
@@ -53,9 +52,7 @@ export async function saveTreatmentType(repo: Repo, type: TreatmentTypeInput): P
   }
   const batch = new BatchBuilder();
   const ref = batch.add('INSERT INTO treatment_types (name, kind, notes) VALUES (?,?,?)', [name, type.kind ?? 'vaccine', notes]);
-  batch.push(auditStmt('create', 'treatment_type', ref, { name }));
-  const results = await repo.db.batch(batch.stmts).catch(mapUniqueError);
-  return results[ref.$ref]!.lastInsertId;
+  return batch.insertAudited(repo.db, ref, { entity: 'treatment_type', details: { name } });
 }
 
 export async function recordTreatment(repo: Repo, treatment: TreatmentInput): Promise<number> {
@@ -91,9 +88,7 @@ export async function recordTreatment(repo: Repo, treatment: TreatmentInput): Pr
       [treatment.date, cost, `${type?.name ?? ''} × ${n}`, ref],
     );
   }
-  batch.push(auditStmt('create', 'treatment', ref, { typeId: treatment.typeId, n, cost }));
-  const results = await repo.db.batch(batch.stmts);
-  return results[ref.$ref]!.lastInsertId;
+  return batch.insertAudited(repo.db, ref, { entity: 'treatment', details: { typeId: treatment.typeId, n, cost } });
 }
 
 export function listTreatments(repo: Repo, limit: number = 200) {

@@ -1,11 +1,10 @@
 // Zones where the animals live, the placing of animals in them, and the
 // farm's breed list with the renaming of breeds across the flock.
-import { BatchBuilder } from './batch';
+import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
 import { DomainError } from './domainError';
 import type { SqlParam } from './farmDb';
 import { cleanText, toNumber } from './input';
 import type { Repo } from './repoCore';
-import { auditStmt, mapUniqueError } from './repository';
 import { animalCategory, type AnimalCategory, type CategoryInput } from './rules';
 
 export interface ZoneInput {
@@ -72,9 +71,7 @@ export async function saveZone(repo: Repo, zone: ZoneInput): Promise<number> {
   }
   const batch = new BatchBuilder();
   const ref = batch.add('INSERT INTO zones (name, capacity, notes) VALUES (?,?,?)', values);
-  batch.push(auditStmt('create', 'zone', ref, { name }));
-  const results = await repo.db.batch(batch.stmts).catch(mapUniqueError);
-  return results[ref.$ref]!.lastInsertId;
+  return batch.insertAudited(repo.db, ref, { entity: 'zone', details: { name } });
 }
 
 export async function deleteZone(repo: Repo, id: number): Promise<void> {

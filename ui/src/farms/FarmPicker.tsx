@@ -1,14 +1,21 @@
 // The farm picker: the installation's farms with their head counts, a form
 // to create a farm, and the creation of a farm from a sync file. Opening is
 // left to the shell's `onOpen`.
-import { useEffect, useState, type FormEvent } from 'react';
+import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { brandName } from '../app/i18n/brand';
 import { langNames, otherLang, type Lang } from '../app/i18n/messages';
 import { translator } from '../app/i18n/translator';
+import { syncErrorText } from '../app/i18n/syncErrorText';
 import { FarmLogo } from '../app/widgets/FarmLogo';
-import { syncErrorText } from '../sync/syncErrorText';
-import { syncFiles } from '../sync/syncFiles';
+import type { SyncPeek } from '../host/invoke';
 import { farmRegistry, type FarmInfo } from './farmRegistry';
+
+/** The sync-file steps the picker needs; the shell passes the sync module's. */
+export interface PickerSync {
+  available(): boolean;
+  pickFile(): Promise<string | null>;
+  peek(path: string): Promise<SyncPeek>;
+}
 
 export interface FarmPickerProps {
   lang: Lang;
@@ -16,18 +23,24 @@ export interface FarmPickerProps {
   onOpen: (id: number, name?: string, syncPath?: string) => Promise<void>;
   /** Replaced by tests. */
   registry?: Pick<typeof farmRegistry, 'list' | 'add'>;
-  sync?: Pick<typeof syncFiles, 'available' | 'pickFile' | 'peek'>;
+  sync: PickerSync;
 }
 
 const messageOf = (error: unknown): string => (error instanceof Error ? error.message : String(error));
 
-export function FarmPicker({ lang, setLang, onOpen, registry = farmRegistry, sync = syncFiles }: FarmPickerProps) {
+export function FarmPicker({ lang, setLang, onOpen, registry = farmRegistry, sync }: FarmPickerProps) {
   const t = translator(lang);
   const [farms, setFarms] = useState<FarmInfo[] | null>(null);
   const [adding, setAdding] = useState(false);
   const [name, setName] = useState('');
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const errorLine = useRef<HTMLDivElement>(null);
+
+  // The farm clicked may sit far down a long list: bring its error into view.
+  useEffect(() => {
+    if (error) errorLine.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [error]);
 
   useEffect(() => {
     let live = true;
@@ -102,6 +115,12 @@ export function FarmPicker({ lang, setLang, onOpen, registry = farmRegistry, syn
           </button>
         </div>
 
+        {error ? (
+          <div className="farm-err" role="alert" ref={errorLine}>
+            {error}
+          </div>
+        ) : null}
+
         {farms === null && error === null ? <div className="muted">…</div> : null}
 
         {farms?.map((farm) => {
@@ -155,7 +174,7 @@ export function FarmPicker({ lang, setLang, onOpen, registry = farmRegistry, syn
           </form>
         ) : (
           <button type="button" className="btn block dashed" disabled={busy} onClick={() => setAdding(true)}>
-            {'＋ ' + t('addFarm')}
+            {'+ ' + t('addFarm')}
           </button>
         )}
 
@@ -169,7 +188,6 @@ export function FarmPicker({ lang, setLang, onOpen, registry = farmRegistry, syn
         ) : null}
 
         <small className="muted">{t('farmsHint')}</small>
-        {error ? <div className="farm-err">{error}</div> : null}
       </div>
     </div>
   );

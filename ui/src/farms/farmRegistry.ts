@@ -1,37 +1,29 @@
 // The front end's facade over the host's farm commands. Every operation
 // passes the host's error on unchanged.
-import { invoke, openHostDb } from '../app/host';
+import { hostDb } from '../data/hostDb';
 import type { FarmDb } from '../data/farmDb';
+import { invoke } from '../host/invoke';
 
-/** One farm as `list_farms` gives it. */
-export interface FarmInfo {
-  id: number;
-  name: string;
-  file: string;
-  animals: number;
-  ewes: number;
-  current: boolean;
-  last: boolean;
-}
+export type { FarmInfo } from '../host/invoke';
 
 export const farmRegistry = {
-  list(): Promise<FarmInfo[]> {
-    return invoke<FarmInfo[]>('list_farms');
+  list() {
+    return invoke('list_farms');
   },
 
   /** The new farm's id. */
-  add(name: string): Promise<number> {
-    return invoke<number>('add_farm', { name });
+  add(name: string) {
+    return invoke('add_farm', { name });
   },
 
   /** Opens the farm on the host and gives a database interface for it. */
   async open(id: number): Promise<FarmDb> {
-    await invoke<null>('open_farm', { id });
-    return openHostDb();
+    await invoke('open_farm', { id });
+    return hostDb();
   },
 
   async close(): Promise<void> {
-    await invoke<null>('close_farm');
+    await invoke('close_farm');
   },
 };
 

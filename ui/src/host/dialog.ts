@@ -1,36 +1,8 @@
 // The dialog client: native open, save and message boxes through the host's
-// dialog service. `ask` is `message` with the buttons Yes and No. Callers load it with import() at first use.
-import { invoke } from './core';
+// dialog service. `ask` is `message` with the buttons Yes and No.
+import { invoke, type MessageOptions, type OpenOptions, type SaveOptions } from './invoke';
 
-export interface DialogFilter {
-  name: string;
-  extensions: string[];
-}
-
-export interface OpenOptions {
-  title?: string;
-  defaultPath?: string;
-  filters?: DialogFilter[];
-  /** Choose a folder instead of a file. */
-  directory?: boolean;
-  /** Several files; the answer is then an array. */
-  multiple?: boolean;
-}
-
-export interface SaveOptions {
-  title?: string;
-  defaultPath?: string;
-  filters?: DialogFilter[];
-}
-
-export type MessageKind = 'info' | 'warning' | 'error';
-export type MessageButtons = 'Ok' | 'OkCancel' | 'YesNo' | 'YesNoCancel' | string[];
-
-export interface MessageOptions {
-  title?: string;
-  kind?: MessageKind;
-  buttons?: MessageButtons;
-}
+export type { DialogFilter, MessageButtons, MessageKind, MessageOptions, OpenOptions, SaveOptions } from './invoke';
 
 /** The chosen path (paths when `multiple`), or null when cancelled. */
 export function open(options: OpenOptions = {}): Promise<string | string[] | null> {

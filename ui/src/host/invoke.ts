@@ -1,11 +1,40 @@
-// Loads the invoke module on first use and hands out its `invoke`.
-import type { invoke as InvokeFn } from './core';
+// The one way the front end calls the host. `invoke` is typed by the command
+// map, and loads the transport on first use (one cached dynamic import), so a
+// screen that never calls the host never loads it. Every failure rejects with
+// the host's error text as a plain string.
+import type { ArgsOf, HostCommand, ResultOf } from './commands';
+import type { InvokeOptions, send as Send } from './transport';
 
-export type Invoke = typeof InvokeFn;
+export type * from './commands';
+export { bytesAsArrays } from './commands';
+export type { InvokeOptions };
 
-let loading: Promise<Invoke> | null = null;
+let loading: Promise<typeof Send> | null = null;
 
-export function loadInvoke(): Promise<Invoke> {
-  loading ??= import('./core').then((m) => m.invoke);
+function transport(): Promise<typeof Send> {
+  // A failed load is not cached: the next call tries again.
+  loading ??= import('./transport').then(
+    (m) => m.send,
+    (failure: unknown) => {
+      loading = null;
+      throw failure;
+    },
+  );
   return loading;
+}
+
+/** Loads the transport now; for a caller whose module loader closes before its first call (the benchmark). */
+export async function loadTransport(): Promise<void> {
+  await transport();
+}
+
+/** Arguments after the command name: optional for a command that takes none. */
+type InvokeRest<C extends HostCommand> = undefined extends ArgsOf<C>
+  ? [args?: ArgsOf<C>, options?: InvokeOptions]
+  : [args: ArgsOf<C>, options?: InvokeOptions];
+
+/** Runs `command` on the host and answers its typed result. */
+export async function invoke<C extends HostCommand>(command: C, ...[args, options]: InvokeRest<C>): Promise<ResultOf<C>> {
+  const send = await transport();
+  return (await send(command, args ?? {}, options)) as ResultOf<C>;
 }

@@ -1,14 +1,8 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-const host = vi.hoisted(() => ({
-  invoke: vi.fn(),
-  saveDialog: vi.fn(),
-  openDialog: vi.fn(),
-}));
-vi.mock('../app/host', () => host);
-
 import { translator } from '../app/i18n/translator';
+import { installFakeBridge, type FakeBridge } from '../host/fakeBridge';
 import { deviceLabel } from './deviceLabel';
 import { exportFileName, exportStamp } from './exportName';
 import { gunzipBytes, gzipBytes } from './gzip';
@@ -59,61 +53,64 @@ describe('deviceLabel', () => {
 });
 
 describe('syncFiles', () => {
+  const filters = [{ name: 'MORVA sync', extensions: ['morvasync'] }];
+  let bridge: FakeBridge;
   beforeEach(() => {
     localStorage.clear();
     vi.useFakeTimers({ toFake: ['Date'] });
+    bridge = installFakeBridge();
   });
   afterEach(() => {
     vi.useRealTimers();
-    vi.resetAllMocks();
+    vi.unstubAllGlobals();
   });
 
   it('exports to the chosen path and notes the local stamp under the farm name', async () => {
     vi.setSystemTime(new Date(2025, 2, 1, 23, 59));
-    host.saveDialog.mockResolvedValue('/tmp/out.morvasync');
-    host.invoke.mockResolvedValue('3 KB');
+    bridge.on('plugin:dialog|save', () => '/tmp/out.morvasync');
+    bridge.on('sync_export', () => '3 KB');
     await expect(syncFiles.exportFile('')).resolves.toBe('3 KB');
-    expect(host.saveDialog).toHaveBeenCalledWith({
-      defaultPath: 'ferme-pc-20250301-2359.morvasync',
-      filters: [{ name: 'MORVA sync', extensions: ['morvasync'] }],
-    });
-    expect(host.invoke).toHaveBeenCalledWith('sync_export', { path: '/tmp/out.morvasync' });
+    expect(bridge.sent.map((r) => r.body)).toEqual([
+      { defaultPath: 'ferme-pc-20250301-2359.morvasync', filters },
+      { path: '/tmp/out.morvasync' },
+    ]);
+    expect(bridge.commands()).toEqual(['plugin:dialog|save', 'sync_export']);
     expect(localStorage.getItem('farm.lastSync.')).toBe('↑ 20250301-2359');
   });
 
   it('gives null and writes nothing when the save dialog is closed', async () => {
-    host.saveDialog.mockResolvedValue(null);
+    bridge.on('plugin:dialog|save', () => null);
     await expect(syncFiles.exportFile('Nord')).resolves.toBeNull();
-    expect(host.invoke).not.toHaveBeenCalled();
+    expect(bridge.commands()).toEqual(['plugin:dialog|save']);
     expect(readLastSync('Nord')).toBeNull();
   });
 
   it('writes no stamp when the export fails, and passes the host error on', async () => {
-    host.saveDialog.mockResolvedValue('/nowhere/x.morvasync');
-    host.invoke.mockRejectedValue('No such file or directory (os error 2)');
+    bridge.on('plugin:dialog|save', () => '/nowhere/x.morvasync');
+    bridge.on('sync_export', () => {
+      throw 'No such file or directory (os error 2)';
+    });
     await expect(syncFiles.exportFile('Nord')).rejects.toBe('No such file or directory (os error 2)');
     expect(readLastSync('Nord')).toBeNull();
   });
 
   it('imports and notes the UTC time and the device', async () => {
     vi.setSystemTime(new Date(Date.UTC(2025, 2, 2, 0, 0)));
-    host.invoke.mockResolvedValue({
+    bridge.on('sync_import', () => ({
       added: 3, updated: 0, deleted: 0, renamed: [], farmName: 'Nord', device: 'android', exportedAt: '',
-    });
+    }));
     await syncFiles.importFile('/f.morvasync', false, 'Nord');
-    expect(host.invoke).toHaveBeenCalledWith('sync_import', { path: '/f.morvasync', force: false });
+    expect(bridge.sent.map((r) => r.body)).toEqual([{ path: '/f.morvasync', force: false }]);
     expect(readLastSync('Nord')).toBe('↓ 2025-03-02 00:00 (Android)');
   });
 
   it('picks one file or gives null', async () => {
-    host.openDialog.mockResolvedValueOnce('/a.morvasync').mockResolvedValueOnce(null);
+    bridge.replyJson('/a.morvasync');
+    bridge.replyJson(null);
     await expect(syncFiles.pickFile()).resolves.toBe('/a.morvasync');
     await expect(syncFiles.pickFile()).resolves.toBeNull();
-    expect(host.openDialog).toHaveBeenCalledWith({
-      multiple: false,
-      directory: false,
-      filters: [{ name: 'MORVA sync', extensions: ['morvasync'] }],
-    });
+    expect(bridge.commands()).toEqual(['plugin:dialog|open', 'plugin:dialog|open']);
+    expect(bridge.sent[0]?.body).toEqual({ multiple: false, directory: false, filters });
   });
 });
 

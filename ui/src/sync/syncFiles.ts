@@ -2,11 +2,11 @@
 // into it and import it, keeping the last-sync note of the farm name.
 // Every operation fails with the host's error string unchanged; a cancelled
 // dialog is no failure and gives null.
-import { invoke, openDialog, saveDialog } from '../app/host';
+import { open as openDialog, save as saveDialog } from '../host/dialog';
+import { invoke, type SyncPeek, type SyncSummary } from '../host/invoke';
 import { deviceLabel } from './deviceLabel';
 import { exportFileName, exportStamp } from './exportName';
 import { utcMinute, writeLastSync } from './lastSync';
-import type { SyncPeek, SyncSummary } from './types';
 
 const filters = [{ name: 'MORVA sync', extensions: ['morvasync'] }];
 
@@ -21,7 +21,7 @@ export const syncFiles = {
     const stamp = exportStamp(new Date());
     const path = await saveDialog({ defaultPath: exportFileName(farmName, stamp), filters });
     if (!path) return null;
-    const size = await invoke<string>('sync_export', { path });
+    const size = await invoke('sync_export', { path });
     writeLastSync(farmName, `↑ ${stamp}`);
     return size;
   },
@@ -32,11 +32,11 @@ export const syncFiles = {
   },
 
   peek(path: string): Promise<SyncPeek> {
-    return invoke<SyncPeek>('sync_peek', { path });
+    return invoke('sync_peek', { path });
   },
 
   async importFile(path: string, force: boolean, farmName: string): Promise<SyncSummary> {
-    const summary = await invoke<SyncSummary>('sync_import', { path, force });
+    const summary = await invoke('sync_import', { path, force });
     writeLastSync(farmName, `↓ ${utcMinute(new Date())} (${deviceLabel(summary.device)})`);
     return summary;
   },

@@ -1,9 +1,14 @@
-// A fresh migrated farm on sql.js with a repository whose today is fixed.
+// The one fresh-farm helper of the front end's tests: real sql.js databases
+// (empty, migrated, or a migrated farm with a repository whose today is
+// fixed), rows read past the interface under test, and a farm served through
+// the fake host.
 import { expect } from 'vitest';
 import { browserDb, type BrowserDb } from '../data/browserDb';
+import type { FarmDb } from '../data/farmDb';
 import { migrate } from '../data/migrate';
 import '../data/operations';
 import { FarmRepository } from '../data/repository';
+import type { FakeBridge } from '../host/fakeBridge';
 
 export const TODAY = '2025-06-15';
 
@@ -12,10 +17,28 @@ export interface TestFarm {
   repo: FarmRepository;
 }
 
-export async function testFarm(today: string = TODAY): Promise<TestFarm> {
+/** A database without a schema. */
+export function emptyDb(): Promise<BrowserDb> {
+  return browserDb();
+}
+
+/** A database with the farm schema and nothing else. */
+export async function farmDb(): Promise<BrowserDb> {
   const db = await browserDb();
   await migrate(db);
+  return db;
+}
+
+export async function testFarm(today: string = TODAY): Promise<TestFarm> {
+  const db = await farmDb();
   return { db, repo: new FarmRepository(db, { today: () => today }) };
+}
+
+/** Lets the fake host answer the SQL bridge's commands from `db`, as the host answers them from its open farm. */
+export function serveFarm(bridge: FakeBridge, db: FarmDb): void {
+  bridge.on('db_execute', ({ sql, params }) => db.execute(sql, params));
+  bridge.on('db_select', ({ sql, params }) => db.select(sql, params));
+  bridge.on('db_batch', ({ stmts }) => db.batch(stmts));
 }
 
 /** Rows read on the engine directly, not through the interface under test. */
@@ -33,6 +56,11 @@ export function rows(db: BrowserDb, sql: string, params: (string | number | null
 
 export function count(db: BrowserDb, table: string): number {
   return Number(rows(db, `SELECT COUNT(*) AS n FROM ${table}`)[0]!.n);
+}
+
+/** The schema objects as SQLite records them, for comparisons. */
+export function schemaOf(db: BrowserDb): Record<string, unknown>[] {
+  return rows(db, "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name");
 }
 
 /** The audit rows, oldest first, with their details parsed. */

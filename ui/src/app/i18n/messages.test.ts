@@ -32,11 +32,11 @@ const domainCodes = Object.keys({
 const syncCodes = ['NOT_SYNC_FILE', 'UPDATE_APP', 'UPDATE_OTHER', 'OTHER_FARM'];
 
 describe('dictionaries', () => {
-  it('hold the same keys in both languages, 446 each, none empty', () => {
+  it('hold the same keys in both languages, 449 each, none empty', () => {
     const arKeys = Object.keys(messages.ar).sort();
     const frKeys = Object.keys(messages.fr).sort();
     expect(arKeys).toEqual(frKeys);
-    expect(frKeys).toHaveLength(446);
+    expect(frKeys).toHaveLength(449);
     for (const lang of ['ar', 'fr'] as const) {
       const empty = Object.entries(messages[lang]).filter(([, text]) => text.trim() === '');
       expect(empty, lang).toEqual([]);

@@ -1,9 +1,10 @@
-// The invoke module: hands a command to the host's invoke bridge and gives
-// back its JSON value or raw bytes; a failure rejects with the host's error text.
-// The host puts the bridge's address and run key into the page before any script runs.
-import { bytesAsArrays } from '../data/farmDb';
+// The transport under `invoke`: hands a command to the host's invoke bridge and
+// gives back its JSON value or raw bytes; a failure rejects with the host's error
+// text. The host puts the bridge's address and run key into the page before any
+// script runs. Only invoke.ts loads this file, on first use.
+import { bytesAsArrays } from './commands';
 
-export type InvokeArgs = Record<string, unknown> | Uint8Array | ArrayBuffer;
+export type InvokeArgs = object | Uint8Array | ArrayBuffer;
 
 export interface InvokeOptions {
   headers?: Record<string, string>;
@@ -29,11 +30,7 @@ function isBytes(args: InvokeArgs): args is Uint8Array | ArrayBuffer {
 }
 
 /** Runs `command` on the host. Resolves with the parsed JSON reply, or a Uint8Array for raw bytes. */
-export async function invoke<T = unknown>(
-  command: string,
-  args: InvokeArgs = {},
-  options: InvokeOptions = {},
-): Promise<T> {
+export async function send(command: string, args: InvokeArgs = {}, options: InvokeOptions = {}): Promise<unknown> {
   const { base, key } = bridge();
   const raw = isBytes(args);
   const headers: Record<string, string> = {
@@ -60,7 +57,7 @@ export async function invoke<T = unknown>(
     throw typeof error === 'string' ? error : text;
   }
   if (type.startsWith('application/octet-stream')) {
-    return new Uint8Array(await response.arrayBuffer()) as T;
+    return new Uint8Array(await response.arrayBuffer());
   }
-  return (await response.json()) as T;
+  return (await response.json()) as unknown;
 }

@@ -1,16 +1,17 @@
-// The program's window under automation, on fresh per-user folders, and the
-// two ways the window tests talk to its page.
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+// The program's window for a test file: fresh per-user folders, WebKitWebDriver
+// and a session on the automation build; `stop` ends what it started.
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { newSession, startDriver } from './webdriver.mjs';
 
+export const TITLE = 'Harvel Farm';
 export const root = resolve(import.meta.dirname, '../..');
-export const binary = process.env.HARVEL_APP ?? join(root, 'build/harvel-farm-automation');
 export const output = join(root, 'test-output');
+const binary = process.env.HARVEL_APP ?? join(root, 'build/harvel-farm-automation');
 
-/** Starts WebKitWebDriver and the program; the data folder and the web view's storage land in a fresh home. */
-export async function openWindow() {
+export async function startWindow() {
+  // Fresh per-user folders: the data folder and the web view's storage land here.
   const home = mkdtempSync(join(tmpdir(), 'harvel-app-'));
   for (const dir of ['data', 'state', 'cache']) mkdirSync(join(home, dir));
   process.env.XDG_DATA_HOME = join(home, 'data');
@@ -18,25 +19,28 @@ export async function openWindow() {
   process.env.XDG_CACHE_HOME = join(home, 'cache');
   process.env.MESA_SHADER_CACHE_DISABLE = 'true';
   const driver = await startDriver();
-  const session = await newSession(driver.base, binary, ['--automation']);
-  return {
-    session,
-    /** Ends the session (unless `ended`), the driver and the home folder. */
-    close: async (ended = false) => {
-      if (!ended) await session.end().catch(() => {});
+  const app = {
+    session: await newSession(driver.base, binary, ['--automation']),
+    /** Ends the session (closing the window) unless the test did. */
+    endSession: async () => {
+      const { session } = app;
+      app.session = null;
+      if (session) await session.end().catch(() => {});
+    },
+    stop: async () => {
+      await app.endSession();
       await driver.stop();
       // The web view's helper processes may still be finishing their cache writes.
       rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
     },
+    /** Resolves with the first truthy value of a page function, polled every 50 ms. */
+    waitFor: (script) =>
+      app.session.executeAsync(`
+        const done = arguments[arguments.length - 1];
+        const check = () => { const v = (${script})(); if (v) done(v); else setTimeout(check, 50); };
+        check();`),
   };
-}
-
-/** Resolves with the first truthy value of the page function, checked every 50 ms. */
-export function waitFor(session, script) {
-  return session.executeAsync(`
-    const done = arguments[arguments.length - 1];
-    const check = () => { const v = (${script})(); if (v) done(v); else setTimeout(check, 50); };
-    check();`);
+  return app;
 }
 
 /** Runs a command through the page's bridge; gives [status, reply]. */
