@@ -52,17 +52,17 @@ export function AnimalsPage() {
     const a: AnimalRow = rows[i]!;
     return (
       <tr key={a.id} ref={measure} data-index={i} className="clickable" onClick={() => go('animal', a.id)}>
-        <td>
+        <td className="nowrap">
           <b>{a.code}</b>
           {a.name ? ` · ${a.name}` : ''}
         </td>
         <td>{a.ear_tag || '—'}</td>
-        <td>
+        <td className="nowrap">
           <CategoryCell sex={a.sex} category={a.category} t={t} />
         </td>
         <td>{breedText(a.breed, lang)}</td>
         <td>{ageText(a.age_months, t, lang) + (a.birth_date && a.birth_date_estimated ? ' ~' : '')}</td>
-        <td>{a.dam_code || '—'}</td>
+        <td className="nowrap">{a.dam_code || '—'}</td>
         {hasZones ? <td>{a.zone_name || '—'}</td> : null}
         <td>{prefixedLabel(t, 'o_', a.origin)}</td>
         <td>
