@@ -9,9 +9,13 @@
 // never another page, this file, or the shell. ui/src/imports.test.ts checks it.
 import type { ComponentType } from 'react';
 import type { PageKey, PageProps } from './navigation';
+import { AnimalCard } from './pages/animals/AnimalCard';
 import { AnimalsPage } from './pages/animals/AnimalsPage';
+import { BirthsPage } from './pages/births/BirthsPage';
 import { BuyPage } from './pages/buy/BuyPage';
 import { EwePerformancePage } from './pages/ranking/EwePerformancePage';
+import { SalesPage } from './pages/sales/SalesPage';
+import { TreatmentsPage } from './pages/treatments/TreatmentsPage';
 import { ZonesPage } from './pages/zones/ZonesPage';
 
 export type { PageProps } from './navigation';
@@ -21,4 +25,8 @@ export const pages: Partial<Record<PageKey, ComponentType<PageProps>>> = {
   buy: BuyPage,
   zones: ZonesPage,
   ewes: EwePerformancePage,
+  treatments: TreatmentsPage,
+  births: BirthsPage,
+  sales: SalesPage,
+  animal: AnimalCard,
 };
