@@ -28,6 +28,7 @@ for (const lang of ['ar', 'fr']) {
     for (const theme of ['light', 'dark']) {
       await page.evaluate((th) => (document.documentElement.dataset.theme = th), theme);
       for (const key of ['animals', 'zones', 'buy', 'ewes']) {
+        if (w === 1024 && theme === 'dark' && key === 'buy') continue;
         await openPage(page, lang, key);
         await page.waitForTimeout(400);
         await page.screenshot({ path: `${out}/${lang}-${key}-${w}-${theme}.png` });
@@ -52,6 +53,7 @@ for (const lang of ['ar', 'fr']) {
   await page.locator('.lamb-box .btn.small').click();
   await page.screenshot({ path: `${out}/${lang}-buylambs.png`, fullPage: true });
   await openPage(page, lang, 'ewes');
+  await page.locator('table.ranking').waitFor();
   await page.evaluate(() => (window.print = () => {}));
   await page.emulateMedia({ media: 'print' });
   await page.screenshot({ path: `${out}/${lang}-ewes-print.png`, fullPage: true });

@@ -88,6 +88,16 @@ for (const lang of ['ar', 'fr']) {
       await page.getByRole('region', { name: 'Parc' }).getByRole('button', { name: t.showAnimals }).click();
       await page.getByRole('heading', { name: `${t.nav.animals} (2)` }).waitFor();
       assert.deepEqual(await firstCells(page), ['S-0002', 'S-0001']);
+
+      // Deleting the pen leaves its ewes without a zone; the animals filter on it falls back to all.
+      await openPage(page, lang, 'zones');
+      await host.queueDialogAnswers(['Yes']);
+      await page.getByRole('region', { name: 'Parc' }).getByRole('button', { name: t.delete }).click();
+      await page.getByRole('region', { name: 'Parc' }).waitFor({ state: 'detached' });
+      assert.equal((await heads(page, t.noZone)).replace(/\s+/g, ' ').trim(), `2 ${t.heads}`);
+      await openPage(page, lang, 'animals');
+      await page.getByRole('heading', { name: `${t.nav.animals} (4)` }).waitFor();
+      assert.equal(await page.getByRole('combobox', { name: t.zone }).inputValue(), 'all');
     } finally {
       await app.stop();
     }
