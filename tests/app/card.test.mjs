@@ -2,10 +2,8 @@
 // and a screenshot of it is saved; the sales page's month input is checked to
 // be a real month field in this web view.
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { invokeInPage, output, startWindow } from './window.mjs';
+import { invokeInPage, newFarmInWindow, saveScreenshot, startWindow } from './window.mjs';
 
 let app;
 let session;
@@ -18,26 +16,12 @@ before(async () => {
 after(() => app?.stop());
 
 async function screenshot(name) {
-  await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
-  const png = Buffer.from(await session.get('/screenshot'), 'base64');
+  const png = await saveScreenshot(session, name);
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
-  mkdirSync(output, { recursive: true });
-  writeFileSync(join(output, name), png);
 }
 
 test('the card of a ewe of an Arabic farm reads right to left in the window', async () => {
-  for (let i = 0; i < 200; i++) {
-    const ready = await session.execute(`return !!document.querySelector('.farm-picker form input')`).catch(() => false);
-    if (ready) break;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  await session.execute(`
-    const input = document.querySelector('.farm-picker form input');
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, 'ضيعة البطاقة');
-    input.dispatchEvent(new Event('input', { bubbles: true }));`);
-  await app.waitFor(`() => { const b = document.querySelector('.farm-picker form button[type=submit]'); const ready = b && !b.disabled; if (ready) b.click(); return ready; }`);
-  await app.waitFor(`() => { const b = document.querySelector('.setup-card button[type=submit]'); if (b) b.click(); return !!b; }`);
-  await app.waitFor(`() => document.querySelector('aside.sidebar')`);
+  await newFarmInWindow(app, 'ضيعة البطاقة');
 
   const animal = (code, sex, birth, tag, name, dam) => ({
     sql: "INSERT INTO animals (code, sex, breed, birth_date, ear_tag, name, dam_id, origin, entry_date, zone_id, notes) VALUES (?, ?, 'Sardi', ?, ?, ?, ?, ?, '2021-01-01', 1, ?)",

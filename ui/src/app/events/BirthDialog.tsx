@@ -5,7 +5,7 @@ import { useApp } from '../AppContext';
 import { useI18n } from '../i18n/I18nContext';
 import { useLoad } from '../useLoad';
 import { useRun } from '../useRun';
-import { AnimalSelect, Field, Modal, Segmented } from '../widgets';
+import { AnimalSelect, Field, FormActions, Modal, Segmented } from '../widgets';
 
 export const MAX_LAMBS = 4;
 
@@ -117,14 +117,7 @@ export function BirthDialog({ onClose, eweId }: BirthDialogProps) {
         <Field label={t('notes')}>
           <input value={notes} onChange={(e) => setNotes(e.target.value)} />
         </Field>
-        <div className="form-actions">
-          <button type="button" className="btn" onClick={onClose}>
-            {t('cancel')}
-          </button>
-          <button type="submit" className="btn primary" disabled={busy || ewe == null}>
-            {t('save')}
-          </button>
-        </div>
+        <FormActions onCancel={onClose} disabled={busy || ewe == null} />
       </form>
     </Modal>
   );

@@ -5,7 +5,7 @@ import { useApp } from '../AppContext';
 import { useI18n } from '../i18n/I18nContext';
 import { useLoad } from '../useLoad';
 import { useRun } from '../useRun';
-import { AnimalSelect, Field, Modal } from '../widgets';
+import { AnimalSelect, Field, FormActions, Modal } from '../widgets';
 
 export interface DeathDialogProps {
   onClose: () => void;
@@ -42,14 +42,7 @@ export function DeathDialog({ onClose, animalId }: DeathDialogProps) {
         <Field label={t('cause')}>
           <input value={cause} onChange={(e) => setCause(e.target.value)} />
         </Field>
-        <div className="form-actions">
-          <button type="button" className="btn" onClick={onClose}>
-            {t('cancel')}
-          </button>
-          <button type="submit" className="btn danger" disabled={busy || animal == null}>
-            {t('save')}
-          </button>
-        </div>
+        <FormActions onCancel={onClose} disabled={busy || animal == null} danger />
       </form>
     </Modal>
   );

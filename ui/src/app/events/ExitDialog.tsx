@@ -6,7 +6,7 @@ import { today as localToday } from '../../data/dates';
 import { useApp } from '../AppContext';
 import { useI18n } from '../i18n/I18nContext';
 import { useRun } from '../useRun';
-import { Field, Modal, SegmentedField } from '../widgets';
+import { Field, FormActions, Modal, SegmentedField } from '../widgets';
 
 type ExitStatus = 'sold' | 'dead' | 'culled';
 
@@ -70,14 +70,7 @@ export function ExitDialog({ animal, onClose }: { animal: AnimalCard['animal']; 
         <Field label={t('reason')}>
           <input value={reason} onChange={(e) => setReason(e.target.value)} />
         </Field>
-        <div className="form-actions">
-          <button type="button" className="btn" onClick={onClose}>
-            {t('cancel')}
-          </button>
-          <button type="submit" className="btn primary" disabled={busy}>
-            {t('save')}
-          </button>
-        </div>
+        <FormActions onCancel={onClose} disabled={busy} />
       </form>
     </Modal>
   );

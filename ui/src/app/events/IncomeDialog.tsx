@@ -5,7 +5,7 @@ import { incomeCategories } from '../../data/rules';
 import { useApp } from '../AppContext';
 import { useI18n } from '../i18n/I18nContext';
 import { useRun } from '../useRun';
-import { Field, Modal, prefixedLabel } from '../widgets';
+import { Field, FormActions, Modal, prefixedLabel } from '../widgets';
 
 export function IncomeDialog({ onClose }: { onClose: () => void }) {
   const { repo } = useApp();
@@ -44,14 +44,7 @@ export function IncomeDialog({ onClose }: { onClose: () => void }) {
         <Field label={t('notes')}>
           <input value={notes} onChange={(e) => setNotes(e.target.value)} />
         </Field>
-        <div className="form-actions">
-          <button type="button" className="btn" onClick={onClose}>
-            {t('cancel')}
-          </button>
-          <button type="submit" className="btn primary" disabled={busy}>
-            {t('save')}
-          </button>
-        </div>
+        <FormActions onCancel={onClose} disabled={busy} />
       </form>
     </Modal>
   );

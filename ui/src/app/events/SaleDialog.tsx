@@ -9,7 +9,7 @@ import { formatMoney } from '../i18n/format';
 import { useI18n } from '../i18n/I18nContext';
 import { useLoad } from '../useLoad';
 import { useRun } from '../useRun';
-import { Field, Modal, Pending } from '../widgets';
+import { Field, FormActions, Modal, Pending } from '../widgets';
 import { PickList, matching } from './PickList';
 
 interface Line {
@@ -151,14 +151,7 @@ export function SaleDialog({ onClose, animalId }: SaleDialogProps) {
               </tbody>
             </table>
           ) : null}
-          <div className="form-actions">
-            <button type="button" className="btn" onClick={onClose}>
-              {t('cancel')}
-            </button>
-            <button type="submit" className="btn primary" disabled={busy || ids.length === 0}>
-              {t('save')}
-            </button>
-          </div>
+          <FormActions onCancel={onClose} disabled={busy || ids.length === 0} />
         </form>
       )}
     </Modal>

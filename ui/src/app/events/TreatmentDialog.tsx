@@ -8,7 +8,7 @@ import { useApp } from '../AppContext';
 import { useI18n } from '../i18n/I18nContext';
 import { useLoad } from '../useLoad';
 import { useRun } from '../useRun';
-import { Field, Modal, Pending, SegmentedField, ZoneSelect, prefixedLabel } from '../widgets';
+import { Field, FormActions, Modal, Pending, SegmentedField, ZoneSelect, prefixedLabel } from '../widgets';
 import { PickList } from './PickList';
 import { targetIds, targetModes, type TargetMode } from './targets';
 
@@ -159,14 +159,7 @@ export function TreatmentDialog({ onClose, presetIds }: TreatmentDialogProps) {
           <Field label={t('notes')}>
             <input value={notes} onChange={(e) => setNotes(e.target.value)} />
           </Field>
-          <div className="form-actions">
-            <button type="button" className="btn" onClick={onClose}>
-              {t('cancel')}
-            </button>
-            <button type="submit" className="btn primary" disabled={busy || targets.length === 0}>
-              {t('save')}
-            </button>
-          </div>
+          <FormActions onCancel={onClose} disabled={busy || targets.length === 0} />
         </form>
       )}
     </Modal>

@@ -197,7 +197,7 @@ export function AnimalCard({ id }: PageProps) {
           {a.notes ? <div className="notes-box">{a.notes}</div> : null}
         </Card>
         <Card title={t('weights')}>
-          <form className="row" noValidate onSubmit={(event) => void addWeight(event)}>
+          <form className="row weight-form" noValidate onSubmit={(event) => void addWeight(event)}>
             <input type="date" aria-label={t('date')} max={today} value={day} onChange={(e) => setDay(e.target.value)} />
             <input
               type="number"
