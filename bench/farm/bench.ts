@@ -270,7 +270,15 @@ async function measure(db: BrowserDb, host: FarmDb | null, rounds: number): Prom
 }
 
 /** The flock pages timed in Chromium against the devhost, beside the load each makes through the host. */
-async function measurePages(db: BrowserDb, devhost: Devhost, hostTimes: Map<string, number>, rounds: number): Promise<void> {
+async function measurePages(
+  db: BrowserDb,
+  host: FarmDb,
+  devhost: Devhost,
+  hostTimes: Map<string, number>,
+  rounds: number,
+): Promise<void> {
+  // Past the first-run form, as a farm in use is.
+  await new FarmRepository(host).saveSettings({ setupDone: true, farmName: 'Grande ferme' });
   const repo = new FarmRepository(db, { today: () => END });
   const { zones, none } = await repo.listZones();
   const counts = {
@@ -344,7 +352,7 @@ export async function main(args: string[]): Promise<void> {
       console.log(`  ${census(db)}`);
       const host = devhost && (await openOnHost(devhost, file));
       const hostTimes = await measure(db, host, 7);
-      if (devhost) await measurePages(db, devhost, hostTimes, 5);
+      if (devhost && host) await measurePages(db, host, devhost, hostTimes, 5);
     }
   } finally {
     await devhost?.stop();

@@ -63,8 +63,7 @@ const STATUS = '.filter-bar select[data-filter=status]';
 const ACTIVE_BOX = '.page-head .actions input[type=checkbox]';
 
 /**
- * Opens the devhost's page and the farm (passing the first-run form if it
- * shows) and times each step `rounds` times; a reason when it cannot.
+ * Opens the devhost's page and the farm (set up already) and times each step `rounds` times; a reason when it cannot.
  */
 export async function timePages(
   base: string,
@@ -76,11 +75,9 @@ export async function timePages(
   const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ['--no-sandbox', '--disable-gpu'] });
   try {
     const page = await browser.newPage({ viewport: { width: 1360, height: 860 } });
-    page.setDefaultTimeout(300_000);
+    page.setDefaultTimeout(120_000);
     await page.goto(`${base}/`);
     await page.locator('.farm-picker .farm-item').first().click();
-    await page.locator('aside.sidebar, .setup-card').first().waitFor();
-    if (await page.locator('.setup-card').count()) await page.locator('.setup-card button[type=submit]').click();
     await page.locator('aside.sidebar').waitFor();
     // Menu entries and the status filter by marks that hold in either language.
     await page.evaluate(() => {

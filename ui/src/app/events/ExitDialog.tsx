@@ -3,6 +3,7 @@
 import { useState, type FormEvent } from 'react';
 import type { AnimalCard } from '../../data/animals';
 import { today as localToday } from '../../data/dates';
+import { DomainError } from '../../data/domainError';
 import { useApp } from '../AppContext';
 import { useI18n } from '../i18n/I18nContext';
 import { useRun } from '../useRun';
@@ -24,8 +25,10 @@ export function ExitDialog({ animal, onClose }: { animal: AnimalCard['animal']; 
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
-    const ok = await run(() =>
-      repo.exitAnimal({
+    const ok = await run(async () => {
+      // A sale needs its price; the form sends without the browser's checks.
+      if (status === 'sold' && price === '') throw new DomainError('bad_amount');
+      await repo.exitAnimal({
         id: animal.id,
         status,
         date,
@@ -33,8 +36,8 @@ export function ExitDialog({ animal, onClose }: { animal: AnimalCard['animal']; 
         buyer,
         weight: weight === '' ? null : Number(weight),
         reason,
-      }),
-    );
+      });
+    });
     if (ok) onClose();
   };
 

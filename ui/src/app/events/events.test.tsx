@@ -7,11 +7,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { addDays, monthPeriod } from '../../data/dates';
 import { splitTotal } from '../../data/money';
 import { settingsDefaults } from '../../data/rules';
-import { count, expectRefused, testFarm, TODAY, type TestFarm } from '../../test/farm';
+import { count, expectRefused, rows, testFarm, TODAY, type TestFarm } from '../../test/farm';
 import { AppContext, type AppContextValue } from '../AppContext';
 import { I18nContext } from '../i18n/I18nContext';
 import { translator } from '../i18n/translator';
 import { AnimalCard } from '../pages/animals/AnimalCard';
+import { ExitDialog } from './ExitDialog';
 import { LambAlertsCard } from './LambAlertsCard';
 import { SaleDialog } from './SaleDialog';
 import { TreatmentDialog } from './TreatmentDialog';
@@ -133,5 +134,24 @@ describe('TreatmentDialog', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Enregistrer' }));
     await waitFor(() => expect(toast).toHaveBeenCalledWith(translator('fr')('err_next_before_date'), 'err'));
     expect(count(farm.db, 'treatments')).toBe(0);
+  });
+});
+
+describe('ExitDialog', () => {
+  it('refuses a sale without its price and writes nothing; a cull without price books no sale', async () => {
+    await farm.repo.addInitialAnimals({ sex: 'F', birth_date: '2020-01-01' });
+    const animal = (await farm.repo.getAnimal(1))!.animal;
+    const onClose = vi.fn();
+    show(<ExitDialog animal={animal} onClose={onClose} />);
+    fireEvent.click(screen.getByRole('button', { name: '💵 Vendre' }));
+    fireEvent.change(screen.getByLabelText('Date'), { target: { value: TODAY } });
+    fireEvent.click(screen.getByRole('button', { name: 'Enregistrer' }));
+    await waitFor(() => expect(toast).toHaveBeenCalledWith('Montant invalide', 'err'));
+    expect(rows(farm.db, 'SELECT status FROM animals')).toEqual([{ status: 'active' }]);
+    fireEvent.click(screen.getByRole('button', { name: '⛔ Réformer' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Enregistrer' }));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(rows(farm.db, 'SELECT status FROM animals')).toEqual([{ status: 'culled' }]);
+    expect(count(farm.db, 'sales')).toBe(0);
   });
 });
