@@ -283,7 +283,6 @@ async function measurePages(
   const { zones, none } = await repo.listZones();
   const counts = {
     animals: Number(db.raw.exec('SELECT COUNT(*) FROM animals')[0]!.values[0]![0]),
-    ewes: (await repo.ewePerformance()).length,
     zones: zones.length + (none.total > 0 ? 1 : 0),
     eweCode: (await topEwe(repo)).code,
   };

@@ -61,13 +61,14 @@ const menu = (icon: string) => `nav.nav button[data-icon="${icon}"]`;
 const AWAY = menu('📊');
 const STATUS = '.filter-bar select[data-filter=status]';
 const ACTIVE_BOX = '.page-head .actions input[type=checkbox]';
+const TOTAL = 'table.ranking tfoot td:first-child';
 
 /**
  * Opens the devhost's page and the farm (set up already) and times each step `rounds` times; a reason when it cannot.
  */
 export async function timePages(
   base: string,
-  counts: { animals: number; ewes: number; zones: number; eweCode: string },
+  counts: { animals: number; zones: number; eweCode: string },
   rounds: number,
 ): Promise<PageTiming[] | string> {
   if (!existsSync(CHROMIUM)) return `${CHROMIUM} is missing`;
@@ -83,14 +84,17 @@ export async function timePages(
     await page.evaluate(() => {
       for (const icon of document.querySelectorAll('nav.nav .nav-icon')) (icon.parentElement as HTMLElement).dataset.icon = icon.textContent!;
     });
-    const run = (a: Act): Promise<number> => page.evaluate(act, a);
+    const run = (a: Act): Promise<number> =>
+      Promise.race([
+        page.evaluate(act, a),
+        new Promise<number>((_, fail) => setTimeout(() => fail(new Error(`no ${a.done} within 60 s`)), 60_000)),
+      ]);
     const markStatus = () =>
       page.evaluate(() => {
         for (const s of document.querySelectorAll<HTMLSelectElement>('.filter-bar select'))
           if ([...s.options].some((o) => o.value === 'sold')) s.dataset.filter = 'status';
       });
     const all = `(${counts.animals})`;
-    const ewes = `(${counts.ewes})`;
     const steps: [string, string, number[]][] = [
       ['animals page (active)', 'listAnimals active', []],
       ['animals, status all', 'listAnimals all', []],
@@ -114,8 +118,11 @@ export async function timePages(
 
       await page.locator(AWAY).click();
       ranking!.push(await run({ target: menu('🏆'), done: 'table.ranking tbody tr.clickable' }));
-      rankingAll!.push(await run({ target: ACTIVE_BOX, done: 'table.ranking tfoot td', text: ewes }));
-      await run({ target: ACTIVE_BOX, done: 'table.ranking tfoot td', text: ewes, gone: true });
+      // The page counts ewes on its own day: done when the total row's count changes.
+      const activeOnly = (await page.locator(TOTAL).textContent())!;
+      rankingAll!.push(await run({ target: ACTIVE_BOX, done: TOTAL, text: activeOnly, gone: true }));
+      const every = (await page.locator(TOTAL).textContent())!;
+      await run({ target: ACTIVE_BOX, done: TOTAL, text: every, gone: true });
 
       await page.locator(AWAY).click();
       zones!.push(await run({ target: menu('🏡'), done: `.zone-grid > :nth-child(${counts.zones})` }));

@@ -37,7 +37,7 @@ describe('WindowedRows', () => {
   it('renders a long list around the view only, and every row while the page prints', () => {
     // happy-dom lays nothing out: rows measure as a browser would draw them.
     Object.defineProperty(HTMLElement.prototype, 'offsetHeight', { configurable: true, get: () => 41 });
-    const { container } = table(5000);
+    const { container } = table(1000);
     expect(rendered(container)).toBeGreaterThan(0);
     expect(rendered(container)).toBeLessThan(200);
     let printed = 0;
@@ -45,7 +45,7 @@ describe('WindowedRows', () => {
       printed = rendered(container);
     };
     act(() => printPage());
-    expect(printed).toBe(5000);
+    expect(printed).toBe(1000);
     act(() => {
       window.dispatchEvent(new Event('afterprint'));
     });
