@@ -242,7 +242,7 @@ export function AnimalCard({ id }: PageProps) {
                     <td>
                       <b>{tr.type_name}</b> <span className="muted">{prefixedLabel(t, 'k_', tr.kind)}</span>
                     </td>
-                    <td>{tr.dose}</td>
+                    <td className="nowrap">{tr.dose}</td>
                     <td className="nowrap">{tr.next_date ? '→ ' + formatDate(tr.next_date) : ''}</td>
                   </tr>
                 ))}
