@@ -62,7 +62,8 @@ for (const lang of ['ar', 'fr']) {
       const sales = page.locator('.card', { hasText: t.salesList }).locator('tbody tr');
       await page.getByRole('cell', { name: 'Froid' }).waitFor();
       assert.equal(await sales.count(), 3);
-      assert.match(await page.locator('.filter-bar').textContent(), /1[\s\u202f]150/);
+      // The incomes of the month: the sales' 1000 and the wool's 150.
+      await page.locator('.filter-bar', { hasText: /1[\s\u202f]150/ }).waitFor();
 
       // Last month holds none of it; "all" brings it back.
       const month = page.getByLabel(t.month);
