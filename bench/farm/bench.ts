@@ -286,16 +286,20 @@ async function measurePages(
     zones: zones.length + (none.total > 0 ? 1 : 0),
     eweCode: (await topEwe(repo)).code,
   };
+  // The devhost compresses replies when the browser accepts it; the program's scheme never does.
   const timings = await timePages(devhost.base, counts, rounds);
-  if (typeof timings === 'string') {
-    console.log(`  pages not timed: ${timings}`);
+  const plain = typeof timings === 'string' ? timings : await timePages(devhost.base, counts, rounds, true);
+  if (typeof timings === 'string' || typeof plain === 'string') {
+    console.log(`  pages not timed: ${typeof timings === 'string' ? timings : plain}`);
     return;
   }
-  console.log(`  ${'page in Chromium, click to rendered'.padEnd(36)}${'page ms'.padStart(10)}${'its load, host ms'.padStart(20)}`);
-  for (const { name, load, ms } of timings) {
+  const head = ['page ms', 'uncompressed ms', 'its load, host ms'];
+  console.log(`  ${'page in Chromium, click to rendered'.padEnd(36)}${head.map((c) => c.padStart(18)).join('')}`);
+  timings.forEach(({ name, load, ms }, i) => {
     const h = hostTimes.get(load);
-    console.log(`  ${name.padEnd(36)}${ms.toFixed(0).padStart(10)}${(h === undefined || Number.isNaN(h) ? '-' : h.toFixed(0)).padStart(20)}  (${load})`);
-  }
+    const cells = [ms.toFixed(0), plain[i]!.ms.toFixed(0), h === undefined || Number.isNaN(h) ? '-' : h.toFixed(0)];
+    console.log(`  ${name.padEnd(36)}${cells.map((c) => c.padStart(18)).join('')}  (${load})`);
+  });
 }
 
 function census(db: BrowserDb): string {

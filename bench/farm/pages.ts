@@ -70,12 +70,15 @@ export async function timePages(
   base: string,
   counts: { animals: number; zones: number; eweCode: string },
   rounds: number,
+  /** Asks the host for uncompressed replies, as the program's own scheme gives them. */
+  identity = false,
 ): Promise<PageTiming[] | string> {
   if (!existsSync(CHROMIUM)) return `${CHROMIUM} is missing`;
   const { chromium } = createRequire(path.join(here, '../../ui/package.json'))('playwright-core');
   const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ['--no-sandbox', '--disable-gpu'] });
   try {
     const page = await browser.newPage({ viewport: { width: 1360, height: 860 } });
+    if (identity) await page.setExtraHTTPHeaders({ 'Accept-Encoding': 'identity' });
     page.setDefaultTimeout(120_000);
     await page.goto(`${base}/`);
     await page.locator('.farm-picker .farm-item').first().click();

@@ -6,7 +6,6 @@ import { WINDOW_FROM, WindowedRows } from './WindowedRows';
 
 afterEach(() => {
   cleanup();
-  delete (HTMLElement.prototype as { offsetHeight?: number }).offsetHeight;
   window.dispatchEvent(new Event('afterprint'));
 });
 
@@ -16,8 +15,8 @@ function table(count: number) {
       <WindowedRows
         count={count}
         columns={1}
-        row={(i, measure) => (
-          <tr key={i} ref={measure} data-index={i} className="row">
+        row={(i) => (
+          <tr key={i} className="row">
             <td>{i}</td>
           </tr>
         )}
@@ -35,8 +34,6 @@ describe('WindowedRows', () => {
   });
 
   it('renders a long list around the view only, and every row while the page prints', () => {
-    // happy-dom lays nothing out: rows measure as a browser would draw them.
-    Object.defineProperty(HTMLElement.prototype, 'offsetHeight', { configurable: true, get: () => 41 });
     const { container } = table(1000);
     expect(rendered(container)).toBeGreaterThan(0);
     expect(rendered(container)).toBeLessThan(200);

@@ -1,5 +1,7 @@
 // Table rows rendered only around the window's view when the list is long;
-// short lists, and every list while printing, are rendered whole.
+// short lists, and every list while printing, are rendered whole. Rows are
+// taken at their estimated height, not measured: a row measured before it
+// is laid out (height 0) made the window render again without end.
 import { useWindowVirtualizer } from '@tanstack/react-virtual';
 import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { usePrinting } from './print';
@@ -9,8 +11,8 @@ export const WINDOW_FROM = 200;
 
 export interface WindowedRowsProps {
   count: number;
-  /** The row at an index; it must pass `ref` and `data-index` to its <tr> to be measured. */
-  row: (index: number, measure?: (node: HTMLTableRowElement | null) => void) => ReactNode;
+  /** The row at an index. */
+  row: (index: number) => ReactNode;
   columns: number;
   estimate?: number;
 }
@@ -41,7 +43,7 @@ function Windowed({ count, row, columns, estimate = 41 }: WindowedRowsProps) {
           <td colSpan={columns} style={{ height: before, padding: 0, border: 0 }} />
         </tr>
       ) : null}
-      {items.map((item) => row(item.index, virtualizer.measureElement))}
+      {items.map((item) => row(item.index))}
       {after > 0 ? (
         <tr aria-hidden="true" className="spacer">
           <td colSpan={columns} style={{ height: after, padding: 0, border: 0 }} />

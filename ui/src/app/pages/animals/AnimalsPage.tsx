@@ -48,10 +48,10 @@ export function AnimalsPage() {
   const hasZones = !!data && data.zones.length > 0;
   const columns = hasZones ? 9 : 8;
 
-  const row = (i: number, measure?: (node: HTMLTableRowElement | null) => void) => {
+  const row = (i: number) => {
     const a: AnimalRow = rows[i]!;
     return (
-      <tr key={a.id} ref={measure} data-index={i} className="clickable" onClick={() => go('animal', a.id)}>
+      <tr key={a.id} className="clickable" onClick={() => go('animal', a.id)}>
         <td className="nowrap">
           <b>{a.code}</b>
           {a.name ? ` · ${a.name}` : ''}
@@ -132,7 +132,7 @@ export function AnimalsPage() {
                 <th>{t('status')}</th>
               </tr>
             </thead>
-            <WindowedRows count={rows.length} columns={columns} row={row} />
+            <WindowedRows count={rows.length} columns={columns} row={row} estimate={51} />
           </table>
         )}
       </Card>

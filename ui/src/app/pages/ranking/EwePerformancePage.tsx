@@ -72,11 +72,11 @@ export function EwePerformancePage() {
     );
   };
 
-  const item = (i: number, measure?: (node: HTMLTableRowElement | null) => void) => {
+  const item = (i: number) => {
     const it = view!.items[i]!;
     if (it.kind === 'breed')
       return (
-        <tr key={`b-${it.breed}`} ref={measure} data-index={i} className="group-row">
+        <tr key={`b-${it.breed}`} className="group-row">
           <td colSpan={COLUMNS}>
             🧬 {breedText(it.breed, lang)} <span className="muted">({it.count})</span>
           </td>
@@ -84,7 +84,7 @@ export function EwePerformancePage() {
       );
     const r = it.row;
     return (
-      <tr key={r.id} ref={measure} data-index={i} className="clickable" onClick={() => go('animal', r.id)}>
+      <tr key={r.id} className="clickable" onClick={() => go('animal', r.id)}>
         <td>
           <b>{r.code}</b>
           {r.ear_tag ? ` #${r.ear_tag}` : ''}
@@ -233,7 +233,7 @@ export function EwePerformancePage() {
                     {header('balance', 'balance', true)}
                   </tr>
                 </thead>
-                <WindowedRows count={view.items.length} columns={COLUMNS} row={item} estimate={58} />
+                <WindowedRows count={view.items.length} columns={COLUMNS} row={item} estimate={64} />
                 <tfoot>
                   <tr className="total-row">
                     <td>
