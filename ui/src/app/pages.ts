@@ -13,11 +13,13 @@ import { AnimalCard } from './pages/animals/AnimalCard';
 import { AnimalsPage } from './pages/animals/AnimalsPage';
 import { BirthsPage } from './pages/births/BirthsPage';
 import { BuyPage } from './pages/buy/BuyPage';
+import { TrainingPage } from './pages/lessons/TrainingPage';
 import { EwePerformancePage } from './pages/ranking/EwePerformancePage';
 import { SalesPage } from './pages/sales/SalesPage';
+import { SettingsPage } from './pages/settings/SettingsPage';
+import { SyncPage } from './pages/sync/SyncPage';
 import { TreatmentsPage } from './pages/treatments/TreatmentsPage';
 import { ZonesPage } from './pages/zones/ZonesPage';
-import { SyncPage } from './pages/sync/SyncPage';
 
 export type { PageProps } from './navigation';
 
@@ -31,4 +33,6 @@ export const pages: Partial<Record<PageKey, ComponentType<PageProps>>> = {
   sales: SalesPage,
   animal: AnimalCard,
   sync: SyncPage,
+  settings: SettingsPage,
+  training: TrainingPage,
 };
