@@ -6,6 +6,7 @@ import { defineConfig } from 'vitest/config';
 // offset changes around Ramadan: list a new test file here when it does.
 const dateTests = [
   'src/data/dates.test.ts',
+  'src/app/events/events.test.tsx',
   'src/data/zone.test.ts',
   'src/data/animals.test.ts',
   'src/data/births.test.ts',

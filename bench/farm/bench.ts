@@ -203,7 +203,18 @@ const loads: [string, (repo: FarmRepository) => Promise<unknown>][] = [
   ['listZones', (r) => r.listZones()],
   ['lambAlerts', (r) => r.lambAlerts()],
   ['listFeedTypes', (r) => r.listFeedTypes()],
+  ['listTreatments', (r) => r.listTreatments()],
+  ['sales all time', (r) => Promise.all([r.listSales(), r.listIncomes(), r.listDeaths(), r.byBreed(), r.saleTotals()])],
+  ['getAnimal ewe', async (r) => r.getAnimal((await topEwe(r)).id)],
 ];
+
+/** The ewe with the most lambings (ten years of them on the large farm). */
+async function topEwe(repo: FarmRepository): Promise<{ id: number; code: string }> {
+  const [row] = await repo.db.select<{ id: number; code: string }>(
+    'SELECT a.id, a.code FROM lambings l JOIN animals a ON a.id = l.ewe_id GROUP BY l.ewe_id ORDER BY COUNT(*) DESC, a.id LIMIT 1',
+  );
+  return row!;
+}
 
 function median(values: number[]): number {
   const sorted = [...values].sort((a, b) => a - b);
@@ -364,6 +375,7 @@ async function measurePages(
   const counts = {
     animals: Number(db.raw.exec('SELECT COUNT(*) FROM animals')[0]!.values[0]![0]),
     zones: zones.length + (none.total > 0 ? 1 : 0),
+    eweCode: (await topEwe(repo)).code,
   };
   const timings = await timePages(devhost.base, counts, rounds);
   if (typeof timings === 'string') {

@@ -1,6 +1,6 @@
-// Times the flock pages in Chromium against the devhost that has the farm
-// open: from the click (on the menu, a filter or a box) to the page rendered
-// with its rows and painted, as the user waits for it.
+// Times the pages in Chromium against the devhost that has the farm open:
+// from the click (on the menu, a filter, a box or the tag search) to the
+// page rendered with its rows and painted, as the user waits for it.
 import { existsSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -18,9 +18,10 @@ export interface PageTiming {
 
 /** What to do and what to wait for, run inside the page. */
 interface Act {
-  /** A click on this element, or, with `value`, this select set to the value. */
+  /** A click on this element, or, with `value`, this select set to the value, or, with `submit`, this form sent. */
   target: string;
   value?: string;
+  submit?: boolean;
   /** Done once this element exists and its text includes `text` (or no longer does, with `gone`). */
   done: string;
   text?: string;
@@ -28,11 +29,12 @@ interface Act {
 }
 
 // In the page: acts, waits for the element and its text, then for one painted frame.
-async function act({ target, value, done, text, gone }: Act): Promise<number> {
+async function act({ target, value, submit, done, text, gone }: Act): Promise<number> {
   const el = document.querySelector<HTMLElement>(target);
   if (!el) throw new Error(`nothing at ${target}`);
   const t0 = performance.now();
-  if (value === undefined) el.click();
+  if (submit) (el as HTMLFormElement).requestSubmit();
+  else if (value === undefined) el.click();
   else {
     Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value')!.set!.call(el, value);
     el.dispatchEvent(new Event('change', { bubbles: true }));
@@ -66,7 +68,7 @@ const TOTAL = 'table.ranking tfoot td:first-child';
  */
 export async function timePages(
   base: string,
-  counts: { animals: number; zones: number },
+  counts: { animals: number; zones: number; eweCode: string },
   rounds: number,
 ): Promise<PageTiming[] | string> {
   if (!existsSync(CHROMIUM)) return `${CHROMIUM} is missing`;
@@ -99,8 +101,14 @@ export async function timePages(
       ['ewe ranking page', 'ewePerformance', []],
       ['ranking, every ewe', 'ewePerformance', []],
       ['zones page', 'listZones', []],
+      ['treatments page (200 newest)', 'listTreatments', []],
+      ['sales page, all time', 'sales all time', []],
+      ['card of the ewe of most lambings', 'getAnimal ewe', []],
     ];
-    const [animals, animalsAll, ranking, rankingAll, zones] = steps.map((s) => s[2]);
+    const [animals, animalsAll, ranking, rankingAll, zones, treatments, sales, card] = steps.map((s) => s[2]);
+    // The sales page keeps its month in memory: "all" once, and every later visit shows all time.
+    await page.locator(menu('💵')).click();
+    await page.locator('.filter-bar button.ghost').click();
     for (let i = 0; i < rounds; i++) {
       await page.locator(AWAY).click();
       animals!.push(await run({ target: menu('🐑'), done: '.card table.table tbody tr' }));
@@ -118,6 +126,16 @@ export async function timePages(
 
       await page.locator(AWAY).click();
       zones!.push(await run({ target: menu('🏡'), done: `.zone-grid > :nth-child(${counts.zones})` }));
+
+      await page.locator(AWAY).click();
+      treatments!.push(await run({ target: menu('💉'), done: '.card table.table tbody tr' }));
+
+      await page.locator(AWAY).click();
+      sales!.push(await run({ target: menu('💵'), done: '.filter-bar .pill' }));
+
+      await page.locator(AWAY).click();
+      await page.locator('input.tag-search').fill(counts.eweCode);
+      card!.push(await run({ target: 'form.tag-form', submit: true, done: '.animal-card .chips' }));
     }
     return steps.map(([name, load, times]) => ({ name, load, ms: median(times) }));
   } finally {

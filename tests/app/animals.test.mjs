@@ -49,8 +49,7 @@ test('the animals page of an Arabic farm reads right to left in the window', asy
   assert.equal(status, 200);
 
   await session.execute(`[...document.querySelectorAll('nav.nav button')].find((b) => b.textContent.includes('القطيع')).click()`);
-  const heading = await waitFor(
-    session,
+  const heading = await app.waitFor(
     `() => document.querySelectorAll('.card table.table tbody tr').length === 3 && document.querySelector('.page-head h2').textContent`,
   );
   assert.equal(heading.replace(/\s+/g, ' ').trim(), 'القطيع (3)');

@@ -1,6 +1,6 @@
 // The program's window for a test file: fresh per-user folders, WebKitWebDriver
 // and a session on the automation build; `stop` ends what it started.
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { newSession, startDriver } from './webdriver.mjs';
@@ -53,4 +53,34 @@ export function invokeInPage(session, command, body) {
        .then(async (r) => done([r.status, await r.json()]), (e) => done(['failed', String(e)]));`,
     [command, body],
   );
+}
+
+/** Makes a first farm of the name from the picker's form, passes the first-run form, and waits for the layout. */
+export async function newFarmInWindow(app, name) {
+  const { session } = app;
+  // The first page may still be loading: poll from here, not from a script the load would cut.
+  for (let i = 0; i < 200; i++) {
+    const ready = await session.execute(`return !!document.querySelector('.farm-picker form input')`).catch(() => false);
+    if (ready) break;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  // Typed as React expects: the native setter, then an input event.
+  await session.execute(
+    `const input = document.querySelector('.farm-picker form input');
+     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, arguments[0]);
+     input.dispatchEvent(new Event('input', { bubbles: true }));`,
+    [name],
+  );
+  await app.waitFor(`() => { const b = document.querySelector('.farm-picker form button[type=submit]'); const ready = b && !b.disabled; if (ready) b.click(); return ready; }`);
+  await app.waitFor(`() => { const b = document.querySelector('.setup-card button[type=submit]'); if (b) b.click(); return !!b; }`);
+  await app.waitFor(`() => document.querySelector('aside.sidebar')`);
+}
+
+/** Saves a screenshot of the window, once painted, as test-output/<name>; gives its bytes. */
+export async function saveScreenshot(session, name) {
+  await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
+  const png = Buffer.from(await session.get('/screenshot'), 'base64');
+  mkdirSync(output, { recursive: true });
+  writeFileSync(join(output, name), png);
+  return png;
 }

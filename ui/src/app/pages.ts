@@ -9,12 +9,16 @@
 // never another page, this file, or the shell. ui/src/imports.test.ts checks it.
 import type { ComponentType } from 'react';
 import type { PageKey, PageProps } from './navigation';
+import { AnimalCard } from './pages/animals/AnimalCard';
 import { AnimalsPage } from './pages/animals/AnimalsPage';
+import { BirthsPage } from './pages/births/BirthsPage';
 import { BuyPage } from './pages/buy/BuyPage';
 import { TrainingPage } from './pages/lessons/TrainingPage';
 import { EwePerformancePage } from './pages/ranking/EwePerformancePage';
+import { SalesPage } from './pages/sales/SalesPage';
 import { SettingsPage } from './pages/settings/SettingsPage';
 import { SyncPage } from './pages/sync/SyncPage';
+import { TreatmentsPage } from './pages/treatments/TreatmentsPage';
 import { ZonesPage } from './pages/zones/ZonesPage';
 
 export type { PageProps } from './navigation';
@@ -24,6 +28,10 @@ export const pages: Partial<Record<PageKey, ComponentType<PageProps>>> = {
   buy: BuyPage,
   zones: ZonesPage,
   ewes: EwePerformancePage,
+  treatments: TreatmentsPage,
+  births: BirthsPage,
+  sales: SalesPage,
+  animal: AnimalCard,
   sync: SyncPage,
   settings: SettingsPage,
   training: TrainingPage,

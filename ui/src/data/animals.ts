@@ -281,6 +281,9 @@ export async function getAnimal(repo: Repo, id: number): Promise<AnimalCard | nu
 export async function addWeight(repo: Repo, animalId: number, date: string, kg: number | string): Promise<void> {
   const weight = toNumber(kg);
   if (weight === null || !(weight > 0)) throw new DomainError('bad_amount');
+  if (date > repo.today()) throw new DomainError('future_date');
+  const [animal] = await repo.db.select('SELECT id FROM animals WHERE id = ?', [animalId]);
+  if (!animal) throw new DomainError('not_found');
   await repo.db.batch([
     { sql: 'INSERT INTO weights (animal_id, date, kg) VALUES (?,?,?)', params: [animalId, date, weight] },
     auditStmt('create', 'weight', animalId, { date, kg }),

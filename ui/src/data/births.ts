@@ -77,8 +77,21 @@ export async function recordBirth(repo: Repo, birth: Birth): Promise<number> {
   return batch.insertAudited(repo.db, lambing, { entity: 'lambing', details });
 }
 
-export function listLambings(repo: Repo) {
-  return repo.db.select(
+export interface LambingRow {
+  id: number;
+  ewe_id: number;
+  sire_id: number | null;
+  date: string;
+  born_alive: number;
+  stillborn: number;
+  notes: string | null;
+  ewe_code: string;
+  ewe_tag: string | null;
+  sire_code: string | null;
+}
+
+export function listLambings(repo: Repo): Promise<LambingRow[]> {
+  return repo.db.select<LambingRow>(
     `SELECT l.*, e.code AS ewe_code, e.ear_tag AS ewe_tag, ${parentLabel('s')} AS sire_code ` +
       'FROM lambings l JOIN animals e ON e.id = l.ewe_id LEFT JOIN animals s ON s.id = l.sire_id ' +
       'ORDER BY l.date DESC, l.id DESC',

@@ -148,3 +148,8 @@ export function monthEnd(month: string): string {
   const [y = NaN, m = NaN] = month.split('-').map(Number);
   return dateText(localDate(y, m, 0));
 }
+
+/** The period of a month text: its first to its last day; the empty text gives no bounds. */
+export function monthPeriod(month: string): { from?: string; to?: string } {
+  return month ? { from: `${month}-01`, to: monthEnd(month) } : {};
+}

@@ -21,7 +21,8 @@ export type DomainErrorCode =
   | 'bad_qty'
   | 'not_enough_stock'
   | 'ear_tag_taken'
-  | 'name_taken';
+  | 'name_taken'
+  | 'next_before_date';
 
 export class DomainError extends Error {
   readonly code: DomainErrorCode;

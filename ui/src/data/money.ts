@@ -93,8 +93,29 @@ export async function addIncome(repo: Repo, income: IncomeInput): Promise<number
   return batch.insertAudited(repo.db, ref, { entity: 'income', details: income });
 }
 
-export function listIncomes(repo: Repo, period: Period = {}) {
-  return repo.db.select(
+export interface IncomeRow {
+  id: number;
+  date: string;
+  category: string;
+  amount: number;
+  notes: string | null;
+  source_type: string | null;
+}
+
+export interface SaleRow {
+  id: number;
+  animal_id: number;
+  code: string;
+  sex: string;
+  date: string;
+  buyer: string | null;
+  weight: number | null;
+  price: number;
+  purchase_price: number | null;
+}
+
+export function listIncomes(repo: Repo, period: Period = {}): Promise<IncomeRow[]> {
+  return repo.db.select<IncomeRow>(
     'SELECT id, date, category, amount, notes, source_type FROM incomes WHERE date >= ? AND date <= ? ORDER BY date DESC, id DESC',
     periodBounds(period),
   );
@@ -104,8 +125,8 @@ export function deleteIncome(repo: Repo, id: number): Promise<void> {
   return deleteUnlinked(repo, 'incomes', 'income', id);
 }
 
-export function listSales(repo: Repo, period: Period = {}) {
-  return repo.db.select(
+export function listSales(repo: Repo, period: Period = {}): Promise<SaleRow[]> {
+  return repo.db.select<SaleRow>(
     'SELECT s.id, s.animal_id, a.code, a.sex, s.date, s.buyer, s.weight, s.price, a.purchase_price ' +
       'FROM sales s JOIN animals a ON a.id = s.animal_id WHERE s.date >= ? AND s.date <= ? ORDER BY s.date DESC, s.id DESC',
     periodBounds(period),
@@ -130,7 +151,42 @@ export function byBreed(repo: Repo, period: Period = {}): Promise<BreedRow[]> {
   );
 }
 
+export interface SaleTotals {
+  /** Number of sales. */
+  sold: number;
+  /** Sum of their prices. */
+  sales: number;
+  /** Sum of every income, those booked by sales included. */
+  incomes: number;
+}
+
+/** The counts and sums of a period's sales and incomes, without reading their rows. */
+export async function saleTotals(repo: Repo, period: Period = {}): Promise<SaleTotals> {
+  const bounds = periodBounds(period);
+  const [row] = await repo.db.select<SaleTotals>(
+    'SELECT (SELECT COUNT(*) FROM sales WHERE date >= ? AND date <= ?) AS sold, ' +
+      '(SELECT COALESCE(SUM(price), 0) FROM sales WHERE date >= ? AND date <= ?) AS sales, ' +
+      '(SELECT COALESCE(SUM(amount), 0) FROM incomes WHERE date >= ? AND date <= ?) AS incomes',
+    [...bounds, ...bounds, ...bounds],
+  );
+  return row!;
+}
+
+/**
+ * A total split over `n` animals in cents: every share at least 0, the shares
+ * differing by one cent at most, the extra cents on the last ones, adding up
+ * to the total. Null when there is nothing to split.
+ */
+export function splitTotal(total: number, n: number): number[] | null {
+  if (!(total > 0) || !Number.isFinite(total) || !(n >= 1)) return null;
+  const cents = Math.round(total * 100);
+  const base = Math.floor(cents / n);
+  const extra = cents - base * n;
+  return Array.from({ length: n }, (_, i) => (base + (i >= n - extra ? 1 : 0)) / 100);
+}
+
 export const moneyOps = {
+  saleTotals,
   addExpense,
   listExpenses,
   getReceipt,

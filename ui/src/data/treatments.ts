@@ -26,8 +26,31 @@ export interface TreatmentInput {
   zoneName?: string | null;
 }
 
-export function listTreatmentTypes(repo: Repo, all: boolean = false) {
-  return repo.db.select(
+export interface TreatmentTypeRow {
+  id: number;
+  name: string;
+  kind: string;
+  notes: string | null;
+  active: number;
+  uses: number;
+}
+
+export interface TreatmentRow {
+  id: number;
+  date: string;
+  type_id: number;
+  dose: string | null;
+  cost: number;
+  next_date: string | null;
+  notes: string | null;
+  zone_name: string | null;
+  type_name: string;
+  kind: string;
+  n_animals: number;
+}
+
+export function listTreatmentTypes(repo: Repo, all: boolean = false): Promise<TreatmentTypeRow[]> {
+  return repo.db.select<TreatmentTypeRow>(
     'SELECT tt.*, (SELECT COUNT(*) FROM treatments t WHERE t.type_id = tt.id) AS uses FROM treatment_types tt' +
       (all ? '' : ' WHERE tt.active = 1') +
       ' ORDER BY tt.name',
@@ -91,8 +114,8 @@ export async function recordTreatment(repo: Repo, treatment: TreatmentInput): Pr
   return batch.insertAudited(repo.db, ref, { entity: 'treatment', details: { typeId: treatment.typeId, n, cost } });
 }
 
-export function listTreatments(repo: Repo, limit: number = 200) {
-  return repo.db.select(
+export function listTreatments(repo: Repo, limit: number = 200): Promise<TreatmentRow[]> {
+  return repo.db.select<TreatmentRow>(
     'SELECT t.*, tt.name AS type_name, tt.kind, ' +
       '(SELECT COUNT(*) FROM treatment_animals ta WHERE ta.treatment_id = t.id) AS n_animals ' +
       'FROM treatments t JOIN treatment_types tt ON tt.id = t.type_id ORDER BY t.date DESC, t.id DESC LIMIT ?',

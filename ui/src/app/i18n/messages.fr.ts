@@ -501,6 +501,8 @@ export const fr = {
   syncErr_UPDATE_OTHER:
     "Le fichier vient d'une version plus ancienne : mettez à jour l'autre appareil puis exportez à nouveau.",
   syncErr_OTHER_FARM: "Ce fichier vient d'une autre ferme.",
+  // Animal events
+  err_next_before_date: 'La date du rappel ne peut pas précéder celle du traitement',
 } as const;
 
 export type MessageKey = keyof typeof fr;

@@ -20,3 +20,4 @@ export * from './cells';
 export * from './FilterBar';
 export * from './print';
 export * from './WindowedRows';
+export * from './FormActions';

@@ -1,0 +1,41 @@
+// Texts and steps of the animal-event journeys (treatments, births, sales,
+// the card): texts come from the front end's own dictionaries.
+import { readFileSync } from 'node:fs';
+import { hostSql } from './steps.mjs';
+
+const dictionaries = new URL('../../ui/src/app/i18n/', import.meta.url);
+
+/** The dictionary of a language as a plain key → text map. */
+function dictionary(lang) {
+  const source = readFileSync(new URL(`messages.${lang}.ts`, dictionaries), 'utf8');
+  const texts = {};
+  for (const [, key, quote, body] of source.matchAll(/^\s{2}(\w+):\s*(['"])(.*)\2,\s*$/gm)) {
+    texts[key] = body.replaceAll(`\\${quote}`, quote);
+  }
+  return texts;
+}
+
+export const eventTexts = { ar: dictionary('ar'), fr: dictionary('fr') };
+
+/** Inserts animals ([code, sex, birth date, breeder, zone id?, ear tag?]) straight into the farm. */
+export async function seedAnimals(host, animals) {
+  await hostSql(host, 'db_batch', {
+    stmts: animals.map(([code, sex, birth, breeder, zone = null, tag = null]) => ({
+      sql:
+        "INSERT INTO animals (code, sex, birth_date, is_breeder, zone_id, ear_tag, origin, entry_date) VALUES (?, ?, ?, ?, ?, ?, 'initial', '2024-01-01')",
+      params: [code, sex, birth, breeder, zone, tag],
+    })),
+  });
+}
+
+/** One value of the farm read straight from its database. */
+export async function scalar(host, sql, params = []) {
+  const [row] = await hostSql(host, 'db_select', { sql, params });
+  return row ? Object.values(row)[0] : undefined;
+}
+
+/** Opens a page by its menu entry. */
+export async function openMenu(page, label) {
+  await page.locator('nav.nav').getByRole('button', { name: label }).click();
+  await page.locator('nav.nav [aria-current=page]', { hasText: label }).waitFor();
+}

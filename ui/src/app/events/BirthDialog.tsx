@@ -1,0 +1,124 @@
+// A lambing of one to four lambs; live lambs become animals of the flock.
+import { useState, type FormEvent } from 'react';
+import { today as localToday } from '../../data/dates';
+import { useApp } from '../AppContext';
+import { useI18n } from '../i18n/I18nContext';
+import { useLoad } from '../useLoad';
+import { useRun } from '../useRun';
+import { AnimalSelect, Field, FormActions, Modal, Segmented } from '../widgets';
+
+export const MAX_LAMBS = 4;
+
+interface LambDraft {
+  sex: 'F' | 'M';
+  alive: boolean;
+  weight: string;
+}
+
+const newLamb = (): LambDraft => ({ sex: 'F', alive: true, weight: '' });
+
+export interface BirthDialogProps {
+  onClose: () => void;
+  /** The ewe chosen when the dialog opens (her card). */
+  eweId?: number | null;
+}
+
+export function BirthDialog({ onClose, eweId }: BirthDialogProps) {
+  const { repo } = useApp();
+  const { t } = useI18n();
+  const { run, busy } = useRun();
+  const today = localToday();
+  const [ewe, setEwe] = useState<number | null>(eweId ?? null);
+  const [sire, setSire] = useState<number | null>(null);
+  const [date, setDate] = useState(today);
+  const [notes, setNotes] = useState('');
+  const [lambs, setLambs] = useState<LambDraft[]>([newLamb()]);
+  const [all] = useLoad(() => repo.listAnimals({ status: 'all' }));
+  const ewes = (all ?? []).filter((a) => a.sex === 'F' && a.status === 'active');
+  const rams = (all ?? []).filter((a) => a.sex === 'M' && a.category === 'ram');
+  const setLamb = (i: number, changes: Partial<LambDraft>) =>
+    setLambs((old) => old.map((lamb, j) => (j === i ? { ...lamb, ...changes } : lamb)));
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (ewe == null) return;
+    const ok = await run(() =>
+      repo.recordBirth({
+        eweId: ewe,
+        sireId: sire,
+        date,
+        notes,
+        lambs: lambs.map((l) => ({ sex: l.sex, alive: l.alive, weight: l.weight === '' ? null : Number(l.weight) })),
+      }),
+    );
+    if (ok) onClose();
+  };
+
+  return (
+    <Modal title={t('newBirth')} onClose={onClose} wide>
+      <form noValidate onSubmit={(event) => void submit(event)}>
+        <div className="form-grid">
+          <Field label={t('ewe')}>
+            <AnimalSelect animals={ewes} value={ewe} onChange={setEwe} required />
+          </Field>
+          <Field label={t('sire')}>
+            <AnimalSelect animals={rams} value={sire} onChange={setSire} placeholder={t('unknown')} />
+          </Field>
+          <Field label={t('date')}>
+            <input type="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
+          </Field>
+        </div>
+        <div className="lamb-box">
+          {lambs.map((lamb, i) => (
+            <div key={i} className="lamb-row" role="group" aria-label={`${t('lambN')} ${i + 1}`}>
+              <b>
+                {t('lambN')} {i + 1}
+              </b>
+              <Segmented
+                label={t('sex')}
+                value={lamb.sex}
+                onChange={(sex) => setLamb(i, { sex })}
+                options={[
+                  { value: 'F', label: '♀ ' + t('female') },
+                  { value: 'M', label: '♂ ' + t('male') },
+                ]}
+              />
+              <Segmented
+                label={t('status')}
+                value={lamb.alive}
+                onChange={(alive) => setLamb(i, { alive })}
+                options={[
+                  { value: true, label: t('alive') },
+                  { value: false, label: t('stillborn'), danger: true },
+                ]}
+              />
+              <label className="inline-field">
+                {`${t('weight')} (${t('kg')})`}
+                <input type="number" min={0} step={0.1} value={lamb.weight} onChange={(e) => setLamb(i, { weight: e.target.value })} />
+              </label>
+              {lambs.length > 1 ? (
+                <button
+                  type="button"
+                  className="icon-btn"
+                  aria-label={`${t('delete')} ${t('lambN')} ${i + 1}`}
+                  onClick={() => setLambs((old) => old.filter((_, j) => j !== i))}
+                >
+                  ✕
+                </button>
+              ) : null}
+            </div>
+          ))}
+          {lambs.length < MAX_LAMBS ? (
+            <button type="button" className="btn small" onClick={() => setLambs((old) => [...old, newLamb()])}>
+              {'+ ' + t('addLamb')}
+            </button>
+          ) : null}
+        </div>
+        <Field label={t('notes')}>
+          <input value={notes} onChange={(e) => setNotes(e.target.value)} />
+        </Field>
+        <FormActions onCancel={onClose} disabled={busy || ewe == null} />
+      </form>
+    </Modal>
+  );
+}

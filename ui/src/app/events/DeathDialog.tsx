@@ -1,0 +1,49 @@
+// The death of one active animal, with its day and cause.
+import { useState, type FormEvent } from 'react';
+import { today as localToday } from '../../data/dates';
+import { useApp } from '../AppContext';
+import { useI18n } from '../i18n/I18nContext';
+import { useLoad } from '../useLoad';
+import { useRun } from '../useRun';
+import { AnimalSelect, Field, FormActions, Modal } from '../widgets';
+
+export interface DeathDialogProps {
+  onClose: () => void;
+  /** The animal chosen when the dialog opens (its card). */
+  animalId?: number | null;
+}
+
+export function DeathDialog({ onClose, animalId }: DeathDialogProps) {
+  const { repo } = useApp();
+  const { t } = useI18n();
+  const { run, busy } = useRun();
+  const today = localToday();
+  const [animal, setAnimal] = useState<number | null>(animalId ?? null);
+  const [date, setDate] = useState(today);
+  const [cause, setCause] = useState('');
+  const [animals] = useLoad(() => repo.listAnimals({ status: 'active' }));
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (animal == null) return;
+    const ok = await run(() => repo.exitAnimal({ id: animal, status: 'dead', date, reason: cause }), t('deathDone'));
+    if (ok) onClose();
+  };
+
+  return (
+    <Modal title={'✝ ' + t('recordDeath')} onClose={onClose}>
+      <form noValidate onSubmit={(event) => void submit(event)}>
+        <Field label={t('animals')}>
+          <AnimalSelect animals={animals ?? []} value={animal} onChange={setAnimal} required />
+        </Field>
+        <Field label={t('date')}>
+          <input type="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
+        </Field>
+        <Field label={t('cause')}>
+          <input value={cause} onChange={(e) => setCause(e.target.value)} />
+        </Field>
+        <FormActions onCancel={onClose} disabled={busy || animal == null} danger />
+      </form>
+    </Modal>
+  );
+}

@@ -1,0 +1,80 @@
+// An animal leaves the flock: sold, dead or culled, with its day, price,
+// buyer, weight and reason.
+import { useState, type FormEvent } from 'react';
+import type { AnimalCard } from '../../data/animals';
+import { today as localToday } from '../../data/dates';
+import { DomainError } from '../../data/domainError';
+import { useApp } from '../AppContext';
+import { useI18n } from '../i18n/I18nContext';
+import { useRun } from '../useRun';
+import { Field, FormActions, Modal, SegmentedField } from '../widgets';
+
+type ExitStatus = 'sold' | 'dead' | 'culled';
+
+export function ExitDialog({ animal, onClose }: { animal: AnimalCard['animal']; onClose: () => void }) {
+  const { repo } = useApp();
+  const { t } = useI18n();
+  const { run, busy } = useRun();
+  const today = localToday();
+  const [status, setStatus] = useState<ExitStatus>('culled');
+  const [date, setDate] = useState(today);
+  const [price, setPrice] = useState('');
+  const [buyer, setBuyer] = useState('');
+  const [weight, setWeight] = useState('');
+  const [reason, setReason] = useState('');
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    const ok = await run(async () => {
+      // A sale needs its price; the form sends without the browser's checks.
+      if (status === 'sold' && price === '') throw new DomainError('bad_amount');
+      await repo.exitAnimal({
+        id: animal.id,
+        status,
+        date,
+        price: price === '' ? null : Number(price),
+        buyer,
+        weight: weight === '' ? null : Number(weight),
+        reason,
+      });
+    });
+    if (ok) onClose();
+  };
+
+  return (
+    <Modal title={animal.code} onClose={onClose}>
+      <form noValidate onSubmit={(event) => void submit(event)}>
+        <SegmentedField
+          label={t('status')}
+          value={status}
+          onChange={setStatus}
+          options={[
+            { value: 'sold', label: '💵 ' + t('sell') },
+            { value: 'dead', label: '✝ ' + t('markDead') },
+            { value: 'culled', label: '⛔ ' + t('cull') },
+          ]}
+        />
+        <Field label={t('date')}>
+          <input type="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
+        </Field>
+        {status !== 'dead' ? (
+          <>
+            <Field label={t('price')}>
+              <input type="number" min={0} step={0.01} required={status === 'sold'} value={price} onChange={(e) => setPrice(e.target.value)} />
+            </Field>
+            <Field label={t('buyer')}>
+              <input value={buyer} onChange={(e) => setBuyer(e.target.value)} />
+            </Field>
+            <Field label={`${t('weight')} (${t('kg')})`}>
+              <input type="number" min={0} step={0.1} value={weight} onChange={(e) => setWeight(e.target.value)} />
+            </Field>
+          </>
+        ) : null}
+        <Field label={t('reason')}>
+          <input value={reason} onChange={(e) => setReason(e.target.value)} />
+        </Field>
+        <FormActions onCancel={onClose} disabled={busy} />
+      </form>
+    </Modal>
+  );
+}

@@ -1,0 +1,68 @@
+// Every lambing of the farm, the lamb alerts above them, and the way to
+// record a new one.
+import { useState } from 'react';
+import { useApp } from '../../AppContext';
+import { BirthDialog, LambAlertsCard } from '../../events';
+import { formatDate } from '../../i18n/format';
+import { useI18n } from '../../i18n/I18nContext';
+import { useLoad } from '../../useLoad';
+import { Card, Empty, Pending, WindowedRows } from '../../widgets';
+
+export function BirthsPage() {
+  const { repo, go } = useApp();
+  const { t } = useI18n();
+  const [adding, setAdding] = useState(false);
+  const [rows, reload, error] = useLoad(() => repo.listLambings());
+
+  const row = (i: number, measure?: (node: HTMLTableRowElement | null) => void) => {
+    const l = rows![i]!;
+    return (
+      <tr key={l.id} ref={measure} data-index={i} className="clickable" onClick={() => go('animal', l.ewe_id)}>
+        <td className="nowrap">{formatDate(l.date)}</td>
+        <td className="nowrap">
+          <b>{l.ewe_tag ? `#${l.ewe_tag}` : l.ewe_code}</b>
+        </td>
+        <td className="nowrap">{l.sire_code || '—'}</td>
+        <td>{l.born_alive}</td>
+        <td>{l.stillborn}</td>
+        <td>{l.notes}</td>
+      </tr>
+    );
+  };
+
+  return (
+    <div className="page">
+      <div className="page-head">
+        <h2>{'🍼 ' + t('births')}</h2>
+        <div className="actions">
+          <button type="button" className="btn primary" onClick={() => setAdding(true)}>
+            {'+ ' + t('newBirth')}
+          </button>
+        </div>
+      </div>
+      <LambAlertsCard />
+      <Card>
+        {!rows ? (
+          <Pending error={error} onRetry={reload} />
+        ) : rows.length === 0 ? (
+          <Empty>—</Empty>
+        ) : (
+          <table className="table">
+            <thead>
+              <tr>
+                <th>{t('date')}</th>
+                <th>{t('ewe')}</th>
+                <th>{t('sire')}</th>
+                <th>{t('bornAlive')}</th>
+                <th>{t('stillborn')}</th>
+                <th>{t('notes')}</th>
+              </tr>
+            </thead>
+            <WindowedRows count={rows.length} columns={6} row={row} />
+          </table>
+        )}
+      </Card>
+      {adding ? <BirthDialog onClose={() => setAdding(false)} /> : null}
+    </div>
+  );
+}

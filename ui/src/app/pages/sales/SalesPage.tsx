@@ -1,0 +1,223 @@
+// Sales, other incomes and deaths of a month or of all time, the trade by
+// breed, and the dialogs that record them.
+import { useState } from 'react';
+import { monthPeriod, today } from '../../../data/dates';
+import { useApp } from '../../AppContext';
+import { confirmDialog } from '../../confirmDialog';
+import { DeathDialog, IncomeDialog, MonthFilter, SaleDialog } from '../../events';
+import { formatDate, formatMoney } from '../../i18n/format';
+import { useI18n } from '../../i18n/I18nContext';
+import { useLoad } from '../../useLoad';
+import { useRun } from '../../useRun';
+import { useViewState } from '../../viewState';
+import { Card, Empty, FilterBar, Pending, WindowedRows, breedText, prefixedLabel, sexSign } from '../../widgets';
+
+type Open = 'sale' | 'death' | 'income' | null;
+
+export function SalesPage() {
+  const { repo, go } = useApp();
+  const { t, lang } = useI18n();
+  const { run } = useRun();
+  const [month, setMonth] = useViewState<string>('sales.month', today().slice(0, 7));
+  const [open, setOpen] = useState<Open>(null);
+  const [data, reload, error] = useLoad(async () => {
+    const period = monthPeriod(month);
+    const [sales, incomes, deaths, breeds, totals, allTime] = await Promise.all([
+      repo.listSales(period),
+      repo.listIncomes(period),
+      repo.listDeaths(period),
+      repo.byBreed(period),
+      repo.saleTotals(period),
+      month ? repo.saleTotals() : Promise.resolve(null),
+    ]);
+    return { sales, incomes, deaths, breeds: breeds.filter((b) => b.sales || b.purchases || b.active), totals, allTime };
+  }, [month]);
+
+  const removeIncome = async (id: number) => {
+    if (await confirmDialog(t('confirmDelete'))) await run(() => repo.deleteIncome(id));
+  };
+
+  const saleRow = (i: number, measure?: (node: HTMLTableRowElement | null) => void) => {
+    const s = data!.sales[i]!;
+    const margin = s.purchase_price == null ? null : s.price - s.purchase_price;
+    return (
+      <tr key={s.id} ref={measure} data-index={i} className="clickable" onClick={() => go('animal', s.animal_id)}>
+        <td className="nowrap">{formatDate(s.date)}</td>
+        <td className="nowrap">
+          {sexSign(s.sex)} <b>{s.code}</b>
+        </td>
+        <td>{s.buyer || '—'}</td>
+        <td className="nowrap">{s.weight ? `${s.weight} ${t('kg')}` : '—'}</td>
+        <td className="nowrap">
+          <b>{formatMoney(s.price)}</b>
+        </td>
+        <td className={margin == null ? 'nowrap' : margin < 0 ? 'nowrap neg' : 'nowrap pos'}>
+          {margin == null ? '—' : formatMoney(margin)}
+        </td>
+      </tr>
+    );
+  };
+
+  const others = data ? data.incomes.filter((i) => i.category !== 'animal_sale') : [];
+
+  return (
+    <div className="page">
+      <div className="page-head">
+        <h2>{'💵 ' + t('sales')}</h2>
+        <div className="actions">
+          <button type="button" className="btn primary" onClick={() => setOpen('sale')}>
+            {'💵 ' + t('recordSale')}
+          </button>
+          <button type="button" className="btn danger" onClick={() => setOpen('death')}>
+            {'✝ ' + t('recordDeath')}
+          </button>
+          <button type="button" className="btn" onClick={() => setOpen('income')}>
+            {'+ ' + t('otherIncome')}
+          </button>
+        </div>
+      </div>
+      <FilterBar>
+        <MonthFilter value={month} onChange={setMonth} />
+        <span className="grow" />
+        {data ? (
+          <>
+            <span className="pill">
+              {`${t('animalsSold')}: `}
+              <b>{data.totals.sold}</b>
+              {` · ${t('salesTotal')}: `}
+              <b>{formatMoney(data.totals.sales)}</b>
+              {data.allTime ? (
+                <span className="muted">
+                  {` · ${t('allTimeShort')}: ${data.allTime.sold} / ${formatMoney(data.allTime.sales)}`}
+                </span>
+              ) : null}
+            </span>
+            <span className="pill">
+              {`${t('income')}: `}
+              <b>{formatMoney(data.totals.incomes)}</b>
+              {data.allTime ? <span className="muted">{` · ${t('allTimeShort')}: ${formatMoney(data.allTime.incomes)}`}</span> : null}
+            </span>
+          </>
+        ) : null}
+      </FilterBar>
+      {!data ? (
+        <Card>
+          <Pending error={error} onRetry={reload} />
+        </Card>
+      ) : (
+        <>
+          {data.breeds.length ? (
+            <Card title={'🧬 ' + t('byBreed') + (month ? ` · ${month}` : '')}>
+              <table className="table">
+                <thead>
+                  <tr>
+                    <th>{t('breed')}</th>
+                    <th>{t('s_active')}</th>
+                    <th>{t('nSold')}</th>
+                    <th>{t('salesIncome')}</th>
+                    <th>{t('nBought')}</th>
+                    <th>{t('purchaseCost')}</th>
+                    <th>{t('breedMargin')}</th>
+                  </tr>
+                </thead>
+                <tbody>
+                  {data.breeds.map((b) => {
+                    const margin = b.sales - b.purchases;
+                    return (
+                      <tr key={b.breed ?? ''}>
+                        <td>{breedText(b.breed, lang)}</td>
+                        <td>{b.active}</td>
+                        <td>{b.sold}</td>
+                        <td className="nowrap pos">{formatMoney(b.sales)}</td>
+                        <td>{b.bought}</td>
+                        <td className="nowrap">{formatMoney(b.purchases)}</td>
+                        <td className={margin < 0 ? 'nowrap neg' : 'nowrap pos'}>
+                          <b>{formatMoney(margin)}</b>
+                        </td>
+                      </tr>
+                    );
+                  })}
+                </tbody>
+              </table>
+              <p className="muted small">{t('byBreedHint')}</p>
+            </Card>
+          ) : null}
+          <Card title={'💵 ' + t('salesList')}>
+            {data.sales.length === 0 ? (
+              <Empty>—</Empty>
+            ) : (
+              <table className="table">
+                <thead>
+                  <tr>
+                    <th>{t('date')}</th>
+                    <th>{t('code')}</th>
+                    <th>{t('buyer')}</th>
+                    <th>{t('weight')}</th>
+                    <th>{t('price')}</th>
+                    <th>{t('margin')}</th>
+                  </tr>
+                </thead>
+                <WindowedRows count={data.sales.length} columns={6} row={saleRow} />
+              </table>
+            )}
+          </Card>
+          <div className="grid2">
+            <Card title={'🧶 ' + t('otherIncome')}>
+              {others.length === 0 ? (
+                <Empty>—</Empty>
+              ) : (
+                <table className="table">
+                  <tbody>
+                    {others.map((i) => (
+                      <tr key={i.id}>
+                        <td className="nowrap">{formatDate(i.date)}</td>
+                        <td>{prefixedLabel(t, 'i_', i.category)}</td>
+                        <td className="nowrap">
+                          <b>{formatMoney(i.amount)}</b>
+                        </td>
+                        <td>{i.notes}</td>
+                        <td>
+                          <button
+                            type="button"
+                            className="icon-btn"
+                            title={t('delete')}
+                            aria-label={t('delete')}
+                            onClick={() => void removeIncome(i.id)}
+                          >
+                            🗑
+                          </button>
+                        </td>
+                      </tr>
+                    ))}
+                  </tbody>
+                </table>
+              )}
+            </Card>
+            <Card title={'✝ ' + t('deaths')}>
+              {data.deaths.length === 0 ? (
+                <Empty>—</Empty>
+              ) : (
+                <table className="table">
+                  <tbody>
+                    {data.deaths.map((d) => (
+                      <tr key={d.id} className="clickable" onClick={() => go('animal', d.id)}>
+                        <td className="nowrap">{formatDate(d.status_date)}</td>
+                        <td className="nowrap">
+                          {sexSign(d.sex)} <b>{d.code}</b>
+                        </td>
+                        <td>{d.status_reason || '—'}</td>
+                      </tr>
+                    ))}
+                  </tbody>
+                </table>
+              )}
+            </Card>
+          </div>
+        </>
+      )}
+      {open === 'sale' ? <SaleDialog onClose={() => setOpen(null)} /> : null}
+      {open === 'death' ? <DeathDialog onClose={() => setOpen(null)} /> : null}
+      {open === 'income' ? <IncomeDialog onClose={() => setOpen(null)} /> : null}
+    </div>
+  );
+}

@@ -1,0 +1,94 @@
+// The vaccinations, medicines and dewormings given to the flock, newest
+// first, and the way to record one or to keep the list of types.
+import { useState } from 'react';
+import { useApp } from '../../AppContext';
+import { confirmDialog } from '../../confirmDialog';
+import { TreatmentDialog, TreatmentTypesDialog } from '../../events';
+import { formatDate, formatMoney } from '../../i18n/format';
+import { useI18n } from '../../i18n/I18nContext';
+import { useLoad } from '../../useLoad';
+import { useRun } from '../../useRun';
+import { Card, Empty, Pending, WindowedRows, prefixedLabel } from '../../widgets';
+
+export function TreatmentsPage() {
+  const { repo } = useApp();
+  const { t } = useI18n();
+  const { run } = useRun();
+  const [open, setOpen] = useState<'treatment' | 'types' | null>(null);
+  const [rows, reload, error] = useLoad(() => repo.listTreatments());
+  const [types] = useLoad(() => repo.listTreatmentTypes());
+
+  const remove = async (id: number) => {
+    if (await confirmDialog(t('confirmDelete'))) await run(() => repo.deleteTreatment(id));
+  };
+
+  const row = (i: number, measure?: (node: HTMLTableRowElement | null) => void) => {
+    const tr = rows![i]!;
+    return (
+      <tr key={tr.id} ref={measure} data-index={i}>
+        <td className="nowrap">{formatDate(tr.date)}</td>
+        <td>
+          <b>{tr.type_name}</b> <span className="muted">{prefixedLabel(t, 'k_', tr.kind)}</span>
+        </td>
+        <td className="nowrap">
+          {tr.n_animals}
+          {tr.zone_name ? <span className="badge active zone-badge">{'🏡 ' + tr.zone_name}</span> : null}
+        </td>
+        <td>{tr.dose}</td>
+        <td className="nowrap">{tr.cost ? formatMoney(tr.cost) : ''}</td>
+        <td className="nowrap">{tr.next_date ? formatDate(tr.next_date) : ''}</td>
+        <td>{tr.notes}</td>
+        <td>
+          <button type="button" className="icon-btn" title={t('delete')} aria-label={t('delete')} onClick={() => void remove(tr.id)}>
+            🗑
+          </button>
+        </td>
+      </tr>
+    );
+  };
+
+  return (
+    <div className="page">
+      <div className="page-head">
+        <h2>{'💉 ' + t('treatments')}</h2>
+        <div className="actions">
+          <button
+            type="button"
+            className="btn primary"
+            onClick={() => setOpen(types && types.length === 0 ? 'types' : 'treatment')}
+          >
+            {'+ ' + t('newTreatment')}
+          </button>
+          <button type="button" className="btn" onClick={() => setOpen('types')}>
+            {'🏷 ' + t('types')}
+          </button>
+        </div>
+      </div>
+      <Card>
+        {!rows ? (
+          <Pending error={error} onRetry={reload} />
+        ) : rows.length === 0 ? (
+          <Empty>—</Empty>
+        ) : (
+          <table className="table">
+            <thead>
+              <tr>
+                <th>{t('date')}</th>
+                <th>{t('type')}</th>
+                <th>{t('nAnimals')}</th>
+                <th>{t('dose')}</th>
+                <th>{t('cost')}</th>
+                <th>{t('nextDate')}</th>
+                <th>{t('notes')}</th>
+                <th />
+              </tr>
+            </thead>
+            <WindowedRows count={rows.length} columns={8} row={row} />
+          </table>
+        )}
+      </Card>
+      {open === 'treatment' ? <TreatmentDialog onClose={() => setOpen(null)} /> : null}
+      {open === 'types' ? <TreatmentTypesDialog onClose={() => setOpen(null)} /> : null}
+    </div>
+  );
+}

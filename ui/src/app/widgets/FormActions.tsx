@@ -1,0 +1,28 @@
+// The foot of a dialog's form: cancel, then the submit button, disabled while
+// the change runs or while the form cannot be sent.
+import type { ReactNode } from 'react';
+import { useI18n } from '../i18n/I18nContext';
+
+export interface FormActionsProps {
+  onCancel: () => void;
+  /** Disables the submit button. */
+  disabled?: boolean;
+  /** The submit button in the danger style. */
+  danger?: boolean;
+  /** The submit button's text; "save" by default. */
+  children?: ReactNode;
+}
+
+export function FormActions({ onCancel, disabled, danger, children }: FormActionsProps) {
+  const { t } = useI18n();
+  return (
+    <div className="form-actions">
+      <button type="button" className="btn" onClick={onCancel}>
+        {t('cancel')}
+      </button>
+      <button type="submit" className={danger ? 'btn danger' : 'btn primary'} disabled={disabled}>
+        {children ?? t('save')}
+      </button>
+    </div>
+  );
+}
