@@ -18,6 +18,7 @@ import { FarmRepository } from '../../ui/src/data/repository';
 import { setSqlEngineLoader } from '../../ui/src/data/sqlEngine';
 import { invoke, loadTransport } from '../../ui/src/host/invoke';
 import { devhostBinary, startDevhost, type Devhost } from '../../ui/src/test/devhost';
+import { measureSiteSync } from './siteSync';
 
 // invoke loads its transport on first use, which must happen while the
 // module runner that loads this file is still open.
@@ -306,6 +307,7 @@ export async function main(args: string[]): Promise<void> {
       console.log(`  ${census(db)}`);
       const host = devhost && (await openOnHost(devhost, file));
       await measure(db, host, 7);
+      if (host) await measureSiteSync();
     }
   } finally {
     await devhost?.stop();
