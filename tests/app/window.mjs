@@ -7,6 +7,7 @@ import { newSession, startDriver } from './webdriver.mjs';
 
 export const TITLE = 'Harvel Farm';
 export const root = resolve(import.meta.dirname, '../..');
+export const output = join(root, 'test-output');
 const binary = process.env.HARVEL_APP ?? join(root, 'build/harvel-farm-automation');
 
 export async function startWindow() {

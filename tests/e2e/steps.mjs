@@ -64,6 +64,10 @@ export async function startApp(browser) {
   const page = await chrome.context.newPage();
   page.setDefaultTimeout(10_000);
   page.on('pageerror', (error) => console.error('page error:', error));
+  // The weekly external-folder reminder stays away unless a journey dates its last close back.
+  await page.addInitScript(() => {
+    if (localStorage.getItem('farm.extRemind') === null) localStorage.setItem('farm.extRemind', String(Date.now()));
+  });
   await page.goto(`${host.base}/`);
   return {
     host,

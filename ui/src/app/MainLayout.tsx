@@ -1,6 +1,7 @@
 // The main layout: the sidebar and the content with the back button and
-// the page of the current route.
+// the page of the current route, the ad banner and the external-folder reminder.
 import { AdBanner } from '../sync/AdBanner';
+import { ExternalFolderReminder } from '../backup/ExternalFolderReminder';
 import { useApp } from './AppContext';
 import { useI18n } from './i18n/I18nContext';
 import type { Route } from './navigation';
@@ -8,7 +9,7 @@ import { pages } from './pages';
 import { Sidebar } from './Sidebar';
 
 export function MainLayout({ route }: { route: Route }) {
-  const { back, canBack } = useApp();
+  const { back, canBack, toast } = useApp();
   const { lang, t } = useI18n();
   const Page = route.p === 'animal' && route.id === undefined ? undefined : pages[route.p];
   // A lesson page is built anew whenever its id changes.
@@ -26,6 +27,7 @@ export function MainLayout({ route }: { route: Route }) {
         <AdBanner key={lang} lang={lang} />
         {Page ? <Page key={pageKey} id={route.id} /> : null}
       </main>
+      <ExternalFolderReminder lang={lang} toast={toast} />
     </div>
   );
 }

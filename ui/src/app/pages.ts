@@ -9,10 +9,14 @@
 // never another page, this file, or the shell. ui/src/imports.test.ts checks it.
 import type { ComponentType } from 'react';
 import type { PageKey, PageProps } from './navigation';
+import { TrainingPage } from './pages/lessons/TrainingPage';
+import { SettingsPage } from './pages/settings/SettingsPage';
 import { SyncPage } from './pages/sync/SyncPage';
 
 export type { PageProps } from './navigation';
 
 export const pages: Partial<Record<PageKey, ComponentType<PageProps>>> = {
   sync: SyncPage,
+  settings: SettingsPage,
+  training: TrainingPage,
 };

@@ -1,0 +1,69 @@
+// The real window under Xvfb: a farm made through the picker and the setup
+// form, then a lesson presented in Arabic, with a screenshot.
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { output, startWindow } from './window.mjs';
+
+let app;
+let session;
+
+before(async () => {
+  app = await startWindow();
+  session = app.session;
+});
+
+after(() => app?.stop());
+
+/** Waits until the expression in the page gives a true value; gives that value. */
+function waitFor(expression) {
+  return session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const check = () => { const v = (${expression}); if (v) done(v); else setTimeout(check, 50); };
+    check();`);
+}
+
+/** Types into a React input as the user would, then submits its form. */
+function typeAndSubmit(selector, value) {
+  return session.execute(
+    `const input = document.querySelector(arguments[0]);
+     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, arguments[1]);
+     input.dispatchEvent(new Event('input', { bubbles: true }));
+     input.form.requestSubmit();`,
+    [selector, value],
+  );
+}
+
+const click = (expression) => session.execute(`(${expression}).click();`);
+
+test('a lesson is presented in Arabic, right to left, in the real window', async () => {
+  // The weekly reminder stays away from this screenshot.
+  await waitFor(`document.querySelector('.farm-picker input')`);
+  await session.execute(`localStorage.setItem('farm.extRemind', String(Date.now()));`);
+  await typeAndSubmit('.farm-picker input', 'ضيعة الأطلس');
+  await waitFor(`document.querySelector('.setup input[type=number]')`);
+  await typeAndSubmit('.setup input[type=number]', '300');
+  await waitFor(`document.querySelector('aside.sidebar')`);
+
+  await click(`[...document.querySelectorAll('nav.nav button')].find((b) => b.textContent.includes('التكوين'))`);
+  await waitFor(`document.querySelector('.tr-card')`);
+  await click(`document.querySelector('.tr-card')`);
+  await waitFor(`document.querySelector('.tr-pos')?.textContent === '1 / 9'`);
+  await click(`[...document.querySelectorAll('.page-head button')].find((b) => b.textContent.startsWith('▶'))`);
+  await waitFor(`document.querySelector('.tr-present')`);
+  // The left arrow goes forward in Arabic.
+  await session.execute(`window.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowLeft' }));`);
+  await waitFor(`document.querySelector('.tr-pos')?.textContent === '2 / 9'`);
+
+  const shown = await session.execute(`return [document.documentElement.dir, document.querySelector('.tr-text h2').textContent,
+    document.querySelector('.tr-slide svg')?.getAttribute('data-art'), getComputedStyle(document.querySelector('.tr-present')).position]`);
+  assert.deepEqual(shown, ['rtl', 'تنبيه 21 يوم', 'lamb21', 'fixed']);
+
+  await new Promise((done) => setTimeout(done, 400)); // the slide's fade-in
+  await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
+  const png = Buffer.from(await session.get('/screenshot'), 'base64');
+  assert.equal(png.subarray(1, 4).toString(), 'PNG');
+  mkdirSync(output, { recursive: true });
+  writeFileSync(join(output, 'lesson-ar.png'), png);
+});

@@ -1,0 +1,157 @@
+// The backup card and the reminder in both languages: back up now, an
+// external folder chosen through the dialog, both copies listed, a restore
+// after the question, an external folder that cannot be written, and the
+// reminder a week after it was last closed.
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { hostSql, newFarm, pickerInLanguage, startApp, startBrowser } from './steps.mjs';
+
+const words = {
+  ar: {
+    settings: 'الإعدادات',
+    backupNow: '💾 نسخة احتياطية الآن',
+    chooseFolder: '📁 اختيار مجلد',
+    remove: 'إزالة',
+    restore: '↺ استرجاع',
+    saved: 'تم الحفظ',
+    restored: 'تم الاسترجاع',
+    farmName: 'اسم الضيعة',
+    save: 'حفظ',
+    externalFailed: 'تم حفظ النسخة في مجلد النسخ، لكن نسخها إلى المجلد الخارجي فشل: ',
+    extTitle: '💾 نسخة احتياطية خارج البيسي',
+    extLater: 'من بعد',
+  },
+  fr: {
+    settings: 'Paramètres',
+    backupNow: '💾 Sauvegarder maintenant',
+    chooseFolder: '📁 Choisir un dossier',
+    remove: 'Retirer',
+    restore: '↺ Restaurer',
+    saved: 'Enregistré',
+    restored: 'Restauration terminée',
+    farmName: 'Nom de la ferme',
+    save: 'Enregistrer',
+    externalFailed: 'Sauvegarde faite dans le dossier des sauvegardes, mais la copie vers le dossier externe a échoué : ',
+    extTitle: '💾 Sauvegarde hors du PC',
+    extLater: 'Plus tard',
+  },
+};
+
+let browser;
+let outside;
+before(async () => {
+  browser = await startBrowser();
+  outside = mkdtempSync(join(tmpdir(), 'harvel-external-'));
+});
+after(async () => {
+  await browser?.stop();
+  rmSync(outside, { recursive: true, force: true });
+});
+
+const listed = (card) =>
+  card.locator('.backup-list tr').evaluateAll((rows) => rows.map((r) => [r.cells[0].textContent, r.cells[1].textContent]));
+
+for (const lang of ['ar', 'fr']) {
+  const w = words[lang];
+
+  test(`${lang}: back up, choose an external folder, see both copies, restore after the question`, async () => {
+    const app = await startApp(browser);
+    const { page, host } = app;
+    const external = join(outside, lang);
+    try {
+      await pickerInLanguage(page, lang);
+      await newFarm(page, lang, 'Ferme Sauvegarde');
+      await page.locator('nav.nav').getByRole('button', { name: w.settings }).click();
+      const card = page.locator('.card', { has: page.getByRole('button', { name: w.backupNow }) });
+      await card.locator('.backup-paths').waitFor();
+      assert.equal(await card.locator('.backup-paths dd').nth(2).textContent(), '—');
+      assert.equal(await card.getByRole('button', { name: w.remove }).count(), 0);
+      await card.getByRole('button', { name: w.backupNow }).click();
+      await page.locator('.toast', { hasText: w.saved }).waitFor();
+      await card.locator('.backup-list tr', { hasText: '-manual' }).first().waitFor();
+      assert.ok((await listed(card)).every(([, where]) => where === 'internal'));
+
+      // The folder dialog answers with a folder that does not exist yet: the copy makes it.
+      await host.queueDialogAnswers([external]);
+      await card.getByRole('button', { name: w.chooseFolder }).click();
+      await card.getByRole('button', { name: w.remove }).waitFor();
+      assert.equal(await card.locator('.backup-paths dd').nth(2).textContent(), external);
+
+      await card.getByRole('button', { name: w.backupNow }).click();
+      await card.locator('.backup-list tr', { hasText: 'external' }).first().waitFor();
+      const [first, second] = await listed(card);
+      assert.deepEqual([first[1], second[1]], ['internal', 'external']);
+      assert.equal(first[0], second[0]);
+
+      const [{ version: schema }] = await hostSql(host, 'db_select', { sql: 'SELECT version FROM schema_version', params: [] });
+      // A change after the backup, then the backup comes back.
+      await page.getByLabel(w.farmName).fill('Nom changé');
+      await page.locator('form').filter({ has: page.getByLabel(w.farmName) }).getByRole('button', { name: w.save, exact: true }).click();
+      await page.locator('aside.sidebar', { hasText: 'Nom changé' }).waitFor();
+      const breeds = page.locator('.card', { has: page.locator('.breed-row') });
+      await breeds.locator('.breed-row input').first().fill('Sardi Atlas');
+      await breeds.getByRole('button', { name: w.save, exact: true }).click();
+      await page.waitForFunction(() => [...document.querySelectorAll('.breed-row input')].some((i) => i.value === 'Sardi Atlas'));
+      // Declining the question changes nothing.
+      await host.queueDialogAnswers(['No']);
+      await card.getByRole('button', { name: w.restore }).first().click();
+      await page.waitForTimeout(0);
+      await host.queueDialogAnswers(['Yes']);
+      await card.getByRole('button', { name: w.restore }).first().click();
+      await page.locator('.toast', { hasText: w.restored }).waitFor();
+      await page.locator('aside.sidebar', { hasText: 'Ferme Sauvegarde' }).waitFor();
+      assert.equal(await page.getByLabel(w.farmName).inputValue(), 'Ferme Sauvegarde');
+      // The breed list comes back too, and there is nothing left to save.
+      await page.waitForFunction(() => document.querySelector('.breed-row input')?.value === 'Sardi');
+      assert.equal(await breeds.getByRole('button', { name: w.save, exact: true }).isDisabled(), true);
+      // The restored farm is at the schema this program reads.
+      const [{ version }] = await hostSql(host, 'db_select', { sql: 'SELECT version FROM schema_version', params: [] });
+      assert.equal(version, schema);
+
+      // An external folder that cannot be written: the backup is made, the card says the copy failed.
+      await host.queueDialogAnswers(['/proc']);
+      await card.getByRole('button', { name: w.chooseFolder }).click();
+      await page.waitForFunction(() => document.querySelectorAll('.backup-paths dd')[2]?.textContent === '/proc');
+      await card.getByRole('button', { name: w.backupNow }).click();
+      const error = page.locator('.toast.err', { hasText: w.externalFailed });
+      await error.waitFor();
+      // The newest toast is that error, with no "saved" after it.
+      assert.match(await page.locator('.toast').last().textContent(), /\(os error \d+\)$/);
+      await card.getByRole('button', { name: w.remove }).click();
+      await page.waitForFunction(() => document.querySelectorAll('.backup-paths dd')[2]?.textContent === '—');
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test(`${lang}: the reminder asks for an external folder a week after it was last closed`, async () => {
+    const app = await startApp(browser);
+    const { page } = app;
+    try {
+      await pickerInLanguage(page, lang);
+      await newFarm(page, lang, 'Ferme Rappel');
+      // Closed six days ago: nothing comes.
+      await page.evaluate(() => localStorage.setItem('farm.extRemind', String(Date.now() - 6 * 86_400_000)));
+      await page.reload();
+      await page.locator('.farm-item').first().click();
+      await page.locator('aside.sidebar').waitFor();
+      await page.waitForTimeout(4_500);
+      assert.equal(await page.getByRole('dialog').count(), 0);
+
+      await page.evaluate(() => localStorage.setItem('farm.extRemind', String(Date.now() - 8 * 86_400_000)));
+      await page.reload();
+      await page.locator('.farm-item').first().click();
+      const dialog = page.getByRole('dialog', { name: w.extTitle });
+      await dialog.waitFor();
+      await dialog.getByRole('button', { name: w.extLater }).click();
+      await dialog.waitFor({ state: 'detached' });
+      const stored = Number(await page.evaluate(() => localStorage.getItem('farm.extRemind')));
+      assert.ok(Date.now() - stored < 60_000);
+    } finally {
+      await app.stop();
+    }
+  });
+}

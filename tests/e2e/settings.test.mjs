@@ -1,0 +1,129 @@
+// The settings page in both languages: the general form and its bounds, the
+// form following the sidebar's buttons, a breed renamed across the flock,
+// and the audit log.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { documentState, hostSql, newFarm, pickerInLanguage, startApp, startBrowser, texts } from './steps.mjs';
+
+const words = {
+  ar: { settings: '⚙️ الإعدادات', gestation: 'مدة الحمل (بالأيام)', alert: 'تنبيه الخرفان (بالأيام)', adult: 'سن البلوغ (بالشهور)', save: 'حفظ', saved: 'تم الحفظ', breeds: 'السلالات' },
+  fr: { settings: '⚙️ Paramètres', gestation: 'Durée de gestation (jours)', alert: 'Alerte agneaux (jours)', adult: 'Âge adulte (mois)', save: 'Enregistrer', saved: 'Enregistré', breeds: 'Races' },
+};
+
+let browser;
+before(async () => {
+  browser = await startBrowser();
+});
+after(() => browser?.stop());
+
+async function openSettings(page, lang) {
+  await page.locator('nav.nav').getByRole('button', { name: words[lang].settings.slice(3) }).click();
+  await page.getByRole('heading', { name: words[lang].settings }).waitFor();
+}
+
+const setting = async (host, key) =>
+  (await hostSql(host, 'db_select', { sql: 'SELECT value FROM settings WHERE key = ?', params: [key] }))[0]?.value;
+
+for (const lang of ['ar', 'fr']) {
+  const w = words[lang];
+
+  test(`${lang}: the general settings refuse out-of-range numbers, follow the sidebar, and apply on save`, async () => {
+    const app = await startApp(browser);
+    const { page, host } = app;
+    try {
+      await pickerInLanguage(page, lang);
+      await newFarm(page, lang, 'Ferme Réglages');
+      await openSettings(page, lang);
+      const general = page.locator('.card', { has: page.getByLabel(w.gestation) });
+      // Untouched, the form follows the theme chosen in the sidebar.
+      const darkToggle = general.getByRole('button', { name: texts[lang].dark });
+      await page.locator('aside.sidebar').getByRole('button', { name: texts[lang].dark }).click();
+      await page.waitForFunction(() => document.documentElement.dataset.theme === 'dark');
+      assert.equal(await darkToggle.getAttribute('aria-pressed'), 'true');
+      for (const [label, value] of [
+        [w.gestation, '129'],
+        [w.gestation, '171'],
+        [w.alert, '0'],
+        [w.alert, '121'],
+        [w.adult, '5'],
+        [w.adult, '25'],
+      ]) {
+        const input = general.getByLabel(label);
+        const before = await input.inputValue();
+        await input.fill(value);
+        await general.getByRole('button', { name: w.save, exact: true }).click();
+        assert.equal(await general.locator('form').evaluate((form) => form.checkValidity()), false, `${label} ${value}`);
+        await input.fill(before);
+      }
+      assert.equal(await setting(host, 'gestationDays'), undefined);
+
+
+      const other = lang === 'ar' ? 'fr' : 'ar';
+      await general.getByLabel(w.gestation).fill('148');
+      await general.getByRole('button', { name: texts[lang].light }).click();
+      await general.getByRole('button', { name: texts[other].language, exact: true }).click();
+      // Nothing changes before the save.
+      assert.equal((await documentState(page)).lang, lang);
+      await general.getByRole('button', { name: w.save, exact: true }).click();
+      await page.getByRole('heading', { name: words[other].settings }).waitFor();
+      const state = await documentState(page);
+      assert.deepEqual([state.lang, state.dir, state.theme], [other, texts[other].dir, 'light']);
+      assert.equal(await setting(host, 'gestationDays'), '148');
+      assert.equal(await page.getByLabel(words[other].gestation).inputValue(), '148');
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test(`${lang}: renaming a breed renames it on the animals; the audit log shows the change`, async () => {
+    const app = await startApp(browser);
+    const { page, host } = app;
+    try {
+      await pickerInLanguage(page, lang);
+      await newFarm(page, lang, 'Ferme Races');
+      await hostSql(host, 'db_batch', {
+        stmts: [
+          ['S-0001', 'Sardi'],
+          ['S-0002', 'Sardi'],
+          ['S-0003', 'Timahdite'],
+        ].map((params) => ({
+          sql: "INSERT INTO animals (code, sex, breed, origin, entry_date) VALUES (?, 'F', ?, 'initial', '2024-01-01')",
+          params,
+        })),
+      });
+      await openSettings(page, lang);
+      const card = page.locator('.card', { has: page.getByRole('heading', { name: '🧬 ' + w.breeds }) });
+      const save = card.getByRole('button', { name: w.save, exact: true });
+      assert.equal(await save.isDisabled(), true);
+      const first = card.locator('.breed-row input').first();
+      assert.equal(await first.inputValue(), 'Sardi');
+      await first.fill('Sardi Atlas');
+      // A repeat of a kept name is dropped by the save; the rows show the list kept.
+      await card.locator('.breed-add input').fill('Timahdite');
+      await card.locator('.breed-add').getByRole('button').click();
+      await card.locator('.breed-add input').fill('   ');
+      await card.locator('.breed-add').getByRole('button').click();
+      await save.click();
+      await page.locator('.toast', { hasText: w.saved }).waitFor();
+      const rows = await hostSql(host, 'db_select', { sql: 'SELECT code, breed FROM animals ORDER BY code', params: [] });
+      assert.deepEqual(
+        rows.map((r) => r.breed),
+        ['Sardi Atlas', 'Sardi Atlas', 'Timahdite'],
+      );
+      await page.waitForFunction(() => document.querySelectorAll('.breed-row').length === 7);
+      assert.equal(await save.isDisabled(), true);
+
+      const audit = page.locator('.card', { has: page.getByRole('heading', { name: /📜/ }) });
+      const newest = audit.locator('tbody tr').first();
+      await newest.getByText('breeds').waitFor();
+      const cells = await newest.locator('td').allTextContents();
+      assert.match(cells[0], /^\d\d\/\d\d\/\d{4} \d\d:\d\d$/);
+      assert.equal(cells[1], 'update');
+      assert.match(cells[3], /"from":"Sardi","to":"Sardi Atlas"/);
+      // Stored details are text, never markup.
+      assert.equal(await audit.locator('tbody b, tbody a, tbody img').count(), 0);
+    } finally {
+      await app.stop();
+    }
+  });
+}

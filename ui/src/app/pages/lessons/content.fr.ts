@@ -1,0 +1,794 @@
+// The built-in lessons in French. Placeholders in braces take the farm's
+// figures; content.ar.ts holds the same lessons, slide for slide.
+import type { BuiltInSlide, LessonContent, LessonSource } from './lessonTypes';
+
+const important: BuiltInSlide = {
+  art: 'note',
+  title: 'Important',
+  body: [
+    'Ces leçons donnent des repères généraux, pas une ordonnance.',
+    'Médicaments, vaccins et doses : toujours comme le dit votre vétérinaire ; respectez la notice et son délai d’attente.',
+    'Les âges et les poids varient selon la race, l’alimentation et la saison.',
+  ],
+};
+
+const FAO: LessonSource = { label: 'FAO — Organisation des Nations unies pour l’alimentation et l’agriculture', url: 'https://www.fao.org' };
+const ONSSA: LessonSource = { label: 'ONSSA — Office national de sécurité sanitaire des produits alimentaires', url: 'https://www.onssa.gov.ma' };
+const ANOC: LessonSource = { label: 'ANOC — Association nationale ovine et caprine', url: 'https://www.anoc.ma' };
+const INRA: LessonSource = { label: 'INRA Maroc — Institut national de la recherche agronomique', url: 'https://www.inra.org.ma' };
+const IAV: LessonSource = { label: 'IAV Hassan II — Institut agronomique et vétérinaire', url: 'https://www.iav.ac.ma' };
+const MAPM: LessonSource = { label: 'Ministère de l’Agriculture (Maroc)', url: 'https://www.agriculture.gov.ma' };
+const WOAH: LessonSource = { label: 'OMSA — Organisation mondiale de la santé animale', url: 'https://www.woah.org' };
+const ICARDA: LessonSource = { label: 'ICARDA — Centre international de recherche agricole dans les zones arides', url: 'https://www.icarda.org' };
+const IDELE: LessonSource = { label: 'Idele — Institut de l’Élevage (France)', url: 'https://idele.fr' };
+const MERCK: LessonSource = { label: 'Manuel vétérinaire Merck (Merck Veterinary Manual)', url: 'https://www.merckvetmanual.com' };
+const ASI: LessonSource = { label: 'Sheep Production Handbook — American Sheep Industry Association', url: 'https://www.sheepusa.org' };
+
+export const fr: LessonContent = {
+  male: {
+    title: 'Du petit agneau au حولي ou au bélier',
+    subtitle: 'Les étapes du mâle, de la naissance à la vente ou à la lutte',
+    sources: [ANOC, INRA, FAO, IDELE],
+    slides: [
+      {
+        art: 'newborn',
+        title: 'Naissance : les premières heures',
+        body: [
+          'L’agneau doit téter le colostrum dans les premières heures : c’est sa protection.',
+          'Vérifiez qu’il respire bien, qu’il se lève et qu’il tète.',
+          '• Nombril : désinfectez-le',
+          '• Notez la date, la mère et le poids',
+          'Gardez la mère et l’agneau au calme, à l’abri des courants d’air.',
+        ],
+        tip: 'Un agneau qui n’a pas tété dans les premières heures : aidez-le à téter ou donnez-lui le colostrum de sa mère au biberon.',
+      },
+      {
+        art: 'lamb21',
+        stage: 'Jour {alert}',
+        title: 'Alerte {alert} jours',
+        body: [
+          'À {alert} jours, le programme vous rappelle chaque agneau.',
+          'Pesez-le et comparez avec ses frères : un agneau en retard se voit tôt.',
+          'Faites les soins prévus avec votre vétérinaire (vaccins, parasites).',
+          '• Regardez la laine, les yeux, la diarrhée',
+        ],
+      },
+      {
+        art: 'weaning',
+        title: 'Le sevrage',
+        body: [
+          'Le sevrage se fait le plus souvent entre 2 et 4 mois, selon la croissance.',
+          'Habituez l’agneau à l’aliment et au foin avant de le séparer de sa mère.',
+          'Faites-le sans autre stress le même jour (transport, changement de lot).',
+          '• Eau propre et aliment toujours disponibles',
+        ],
+      },
+      {
+        art: 'split',
+        title: 'Séparer mâles et femelles',
+        body: [
+          'Les jeunes mâles peuvent saillir tôt : séparez-les des agnelles après le sevrage.',
+          'Une agnelle saillie trop jeune grandit mal et met bas difficilement.',
+          'Faites des lots de même âge et de même taille.',
+        ],
+        tip: 'Un mâle oublié avec les agnelles peut ruiner une année de sélection.',
+      },
+      {
+        art: 'choice',
+        title: 'Le choix : حولي ou bélier ?',
+        body: [
+          'La plupart des mâles vont à l’engraissement et à la vente.',
+          'Gardez pour la reproduction seulement les meilleurs :',
+          '• Bonne croissance, bien conformé, aplombs solides',
+          '• Mère féconde et bonne laitière',
+          '• Type de la race et bonne santé',
+        ],
+      },
+      {
+        art: 'hawli',
+        title: 'Le حولي : engraissement et vente',
+        body: [
+          'Passez à la ration d’engraissement peu à peu, sur une à deux semaines.',
+          'Pesez régulièrement : le poids dit si la ration marche.',
+          'Vendez quand le gain ralentit ou quand le marché est bon (l’Aïd).',
+          '• Eau propre à volonté, fibres tous les jours',
+        ],
+      },
+      {
+        art: 'ram',
+        stage: 'Dès {adult} mois',
+        title: 'Le bélier : la lutte',
+        body: [
+          'Un jeune bélier commence la lutte vers {adult} mois, s’il est bien développé.',
+          'Pour {goal} brebis : environ {rams} béliers.',
+          'Préparez-le un à deux mois avant : bon état, pieds sains, testicules fermes.',
+          '• Changez de bélier pour éviter la consanguinité',
+        ],
+      },
+      important,
+    ],
+  },
+  female: {
+    title: 'De l’agnelle à la brebis',
+    subtitle: 'Croissance, lutte, gestation et mise bas',
+    sources: [ANOC, INRA, IDELE, ASI],
+    slides: [
+      {
+        art: 'select',
+        title: 'Choisir les agnelles',
+        body: [
+          'Pour arriver à {goal} brebis, gardez vos meilleures agnelles.',
+          'Choisissez-les nées de mères fécondes et bonnes laitières.',
+          '• Bonne croissance et bon état',
+          '• Mamelle saine à deux trayons',
+          '• Aplombs et dents corrects',
+        ],
+      },
+      {
+        art: 'heat',
+        title: 'Puberté et chaleurs',
+        body: [
+          'Une agnelle se met à la lutte quand elle a atteint environ les deux tiers de son poids adulte.',
+          'Les chaleurs reviennent à peu près toutes les 2 à 3 semaines.',
+          'La saison, la race et l’alimentation changent l’âge des premières chaleurs.',
+        ],
+      },
+      {
+        art: 'ram',
+        title: 'Préparer la lutte (flushing)',
+        body: [
+          'Quelques semaines avant la lutte, améliorez un peu la ration des brebis maigres.',
+          'Une brebis en bon état donne plus d’agneaux.',
+          'Vérifiez les béliers et les pieds de tout le troupeau avant la lutte.',
+          '• Adaptez la ration avec votre technicien',
+        ],
+      },
+      {
+        art: 'pregnant',
+        stage: '{gest} jours',
+        title: 'La gestation',
+        body: [
+          'La gestation dure environ {gest} jours, soit près de cinq mois.',
+          'Les deux derniers mois, l’agneau grandit vite : la brebis a plus de besoins.',
+          'Évitez les chocs, les bousculades et les longs trajets.',
+          '• Notez la date de lutte pour prévoir la mise bas',
+        ],
+        tip: 'Une brebis trop maigre ou trop grasse en fin de gestation a plus de problèmes à la mise bas.',
+      },
+      {
+        art: 'birth',
+        title: 'Signes et mise bas',
+        body: [
+          'Signes : la brebis s’isole, gratte le sol, la mamelle se remplit.',
+          'La plupart des mises bas se passent seules : observez sans déranger.',
+          'Appelez le vétérinaire si le travail dure sans progrès ou si l’agneau se présente mal.',
+          '• Mains et matériel propres',
+        ],
+      },
+      {
+        art: 'aftercare',
+        title: 'Après la mise bas',
+        body: [
+          'Vérifiez que la brebis a délivré et qu’elle accepte ses agneaux.',
+          'Contrôlez la mamelle : chaude, dure ou douloureuse, c’est une mammite.',
+          'Donnez à la brebis de l’eau propre et une bonne ration.',
+        ],
+      },
+      {
+        art: 'cycle',
+        title: 'Le cycle recommence',
+        body: [
+          'Après le sevrage, laissez la brebis reprendre de l’état avant la lutte suivante.',
+          'Notez chaque mise bas : le programme classe vos brebis.',
+          'Réformez celles qui restent vides ou perdent leurs agneaux.',
+        ],
+      },
+      important,
+    ],
+  },
+  feed: {
+    title: 'Alimentation par stade',
+    subtitle: 'Quoi donner et quand : de la lutte à l’engraissement',
+    sources: [INRA, FAO, ICARDA, IDELE],
+    slides: [
+      {
+        art: 'feed',
+        title: 'Les aliments disponibles au Maroc',
+        body: [
+          'Fourrages : paille, foin, vesce-avoine, luzerne, chaumes et parcours.',
+          'Concentrés : orge, maïs, son, pulpe de betterave, aliment composé.',
+          'Les fourrages sont la base ; le concentré complète selon le stade.',
+          '• Achetez des aliments propres, sans moisissure',
+        ],
+      },
+      {
+        art: 'water',
+        title: 'L’eau',
+        body: [
+          'Eau propre et fraîche à volonté, tous les jours.',
+          'Une brebis boit davantage en été, en lactation et avec une ration sèche.',
+          'Nettoyez les abreuvoirs souvent.',
+        ],
+      },
+      {
+        art: 'ram',
+        title: 'Avant et pendant la lutte',
+        body: [
+          'Brebis maigres : un petit complément quelques semaines avant la lutte.',
+          'Béliers : bon état, sans être gras.',
+          'Ne changez pas brusquement la ration pendant la lutte.',
+        ],
+      },
+      {
+        art: 'pregnant',
+        title: 'La gestation',
+        body: [
+          'Début de gestation : la ration d’entretien suffit souvent.',
+          'Les six dernières semaines : augmentez peu à peu l’énergie et les protéines.',
+          '• Les quantités dépendent du poids et du fourrage : adaptez avec votre technicien',
+        ],
+      },
+      {
+        art: 'aftercare',
+        title: 'La brebis allaitante',
+        body: [
+          'C’est le stade où la brebis a le plus de besoins, surtout avec des jumeaux.',
+          'Bon fourrage, complément, eau à volonté et minéraux.',
+          'Une brebis qui maigrit vite manque d’aliment.',
+        ],
+      },
+      {
+        art: 'weaning',
+        title: 'Les agneaux dès le 1er mois',
+        body: [
+          'Dès les premières semaines, offrez un aliment et du bon foin dans un coin réservé aux agneaux.',
+          'L’agneau qui mange tôt se sèvre mieux.',
+          'Eau propre à sa hauteur.',
+        ],
+      },
+      {
+        art: 'hawli',
+        title: 'L’engraissement du حولي',
+        body: [
+          'Passez au concentré peu à peu, sur une à deux semaines.',
+          'Gardez toujours du fourrage (paille ou foin) dans la ration.',
+          'Partagez la ration en plusieurs repas.',
+          '• Quantités en fourchettes larges : adaptez avec votre technicien',
+        ],
+        tip: 'Un changement brusque vers beaucoup de grain peut tuer un agneau : allez doucement.',
+      },
+      important,
+    ],
+  },
+  health: {
+    title: 'Santé et prévention',
+    subtitle: 'Prévenir coûte moins cher que soigner',
+    sources: [ONSSA, WOAH, MERCK],
+    slides: [
+      {
+        art: 'health',
+        title: 'La prévention d’abord',
+        body: [
+          'Bonne alimentation, eau propre et bergerie saine : la moitié de la santé.',
+          'Observez le troupeau chaque jour : appétit, démarche, respiration.',
+          'Notez chaque traitement dans le programme.',
+        ],
+      },
+      {
+        art: 'calendar',
+        title: 'La vaccination nationale',
+        body: [
+          'Les services vétérinaires de l’État organisent des campagnes de vaccination.',
+          'Présentez tous vos animaux et gardez la preuve de vaccination.',
+          'Signalez tout animal malade ou mort de façon suspecte.',
+        ],
+      },
+      {
+        art: 'lamb21',
+        title: 'Les vaccins de l’élevage',
+        body: [
+          'Certains vaccins se font dans l’élevage, par exemple contre l’entérotoxémie.',
+          'Le calendrier et les produits : avec votre vétérinaire.',
+          'Vacciner les brebis avant la mise bas protège aussi les agneaux par le colostrum.',
+        ],
+      },
+      {
+        art: 'health',
+        title: 'Vers et parasites',
+        body: [
+          'Les vers font maigrir et peuvent tuer, surtout les jeunes.',
+          'Traitez quand il le faut, pas par habitude : demandez au vétérinaire.',
+          '• Changer de pâturage aide à casser le cycle',
+        ],
+      },
+      {
+        art: 'house',
+        title: 'Nouveaux animaux et visiteurs',
+        body: [
+          'Un animal acheté reste à part quelques semaines avant d’entrer dans le troupeau.',
+          'Observez-le et faites les soins conseillés par le vétérinaire.',
+          'Limitez les visiteurs et les véhicules près des animaux.',
+        ],
+      },
+      {
+        art: 'note',
+        title: 'Quand appeler le vétérinaire',
+        body: [
+          'Animal qui ne mange plus, fièvre, respiration difficile.',
+          'Plusieurs malades ou morts en peu de temps.',
+          'Avortements, mise bas difficile, boiterie qui dure.',
+        ],
+        tip: 'Appelez tôt : un traitement tardif coûte plus cher et marche moins bien.',
+      },
+      important,
+    ],
+  },
+  bcs: {
+    title: 'État corporel (note 1 à 5)',
+    subtitle: 'Savoir à la main si une brebis est maigre ou grasse',
+    sources: [IDELE, ASI],
+    slides: [
+      {
+        art: 'bcs',
+        title: 'La main, pas l’œil',
+        body: [
+          'La laine cache l’état : il faut toucher.',
+          'Palpez le dos, derrière la dernière côte.',
+          'Sentez les os de l’échine et la couverture de muscle et de gras.',
+        ],
+      },
+      {
+        art: 'bcs',
+        title: 'Les notes',
+        body: [
+          '1 : très maigre, os saillants et pointus.',
+          '2 : maigre, os faciles à sentir.',
+          '3 : bon état, os sentis en appuyant.',
+          '4 : gras, os difficiles à sentir.',
+          '5 : très gras, os introuvables.',
+        ],
+      },
+      {
+        art: 'calendar',
+        title: 'La note visée à chaque stade',
+        body: [
+          'À la lutte : autour de 3 à 3,5.',
+          'En milieu de gestation : 2,5 à 3.',
+          'À la mise bas : 3 à 3,5.',
+          'Au sevrage : pas moins de 2,5.',
+        ],
+      },
+      {
+        art: 'chart',
+        title: 'Comment l’utiliser',
+        body: [
+          'Notez les brebis un mois avant la lutte et avant la mise bas.',
+          'Faites des lots : les maigres reçoivent plus, les grasses moins.',
+          'Une brebis qui reste maigre malgré la ration : cherchez la cause (dents, vers, maladie).',
+        ],
+      },
+      important,
+    ],
+  },
+  house: {
+    title: 'La bergerie',
+    subtitle: 'Surface, auges, eau et ventilation',
+    sources: [IDELE, FAO],
+    slides: [
+      {
+        art: 'house',
+        title: 'Combien de place',
+        body: [
+          'Comptez environ 2,5 m² par brebis avec ses agneaux.',
+          'Pour {goal} brebis avec agneaux : environ {area} m² de bergerie.',
+          'Trop serrés, les animaux se blessent et tombent malades.',
+        ],
+      },
+      {
+        art: 'feed',
+        title: 'Les auges',
+        body: [
+          'Toutes les brebis doivent pouvoir manger en même temps.',
+          'Comptez environ 30 à 40 cm d’auge par brebis.',
+          'Des auges surélevées restent propres.',
+        ],
+      },
+      {
+        art: 'water',
+        title: 'Les abreuvoirs',
+        body: [
+          'Assez de points d’eau pour que personne n’attende.',
+          'Placez-les loin des auges pour garder l’eau propre.',
+          'Videz et nettoyez-les souvent ; protégez-les du gel et du soleil.',
+        ],
+      },
+      {
+        art: 'house',
+        title: 'Ventilation et litière',
+        body: [
+          'L’air doit se renouveler sans courant d’air sur les animaux.',
+          'Une odeur d’ammoniac signale une ventilation insuffisante.',
+          'Litière sèche : ajoutez de la paille, curez régulièrement.',
+        ],
+      },
+      {
+        art: 'split',
+        title: 'Organiser en lots',
+        body: [
+          'Séparez : brebis pleines, brebis avec agneaux, agneaux d’engraissement, béliers.',
+          'Chaque lot reçoit la ration de son stade.',
+          'Gardez un petit box pour les malades et les mises bas difficiles.',
+        ],
+      },
+      important,
+    ],
+  },
+  breeds: {
+    title: 'Les races marocaines',
+    subtitle: 'Sardi, Timahdite, Beni Guil et D’man : différences et choix',
+    sources: [ANOC, INRA, IAV],
+    slides: [
+      {
+        art: 'select',
+        title: 'Pourquoi la race compte',
+        body: [
+          'Chaque race est adaptée à une région et à un mode d’élevage.',
+          'La race joue sur la croissance, la prolificité et la résistance.',
+          'Choisissez des reproducteurs du type de la race, de mères connues.',
+        ],
+      },
+      {
+        art: 'hawli',
+        title: 'La Sardi',
+        body: [
+          'Race des plaines et plateaux du centre-ouest.',
+          'Grand format, tête blanche avec des taches noires autour des yeux et du museau.',
+          'Très recherchée pour l’Aïd.',
+        ],
+      },
+      {
+        art: 'ram',
+        title: 'Timahdite et Beni Guil',
+        body: [
+          'Timahdite : race du Moyen Atlas, rustique, résiste au froid.',
+          'Beni Guil : race des hauts plateaux de l’Oriental, sobre, viande appréciée.',
+          'Les deux valorisent bien les parcours.',
+        ],
+      },
+      {
+        art: 'dman',
+        title: 'La D’man',
+        body: [
+          'Race des oasis du sud-est.',
+          'Très prolifique : portées de deux agneaux ou plus, fréquentes.',
+          'Elle peut se reproduire en toute saison ; petit format.',
+        ],
+        tip: 'La D’man a besoin d’une bonne alimentation : sans elle, sa prolificité se perd.',
+      },
+      {
+        art: 'chart',
+        title: 'Comparaison rapide',
+        body: [
+          'Format : Sardi grand ; Timahdite et Beni Guil moyens ; D’man petit.',
+          'Prolificité : D’man nettement devant.',
+          'Rusticité : Timahdite et Beni Guil sur parcours.',
+        ],
+      },
+      {
+        art: 'split',
+        title: 'Le croisement',
+        body: [
+          'Croiser une brebis prolifique et un bélier de grand format peut combiner les qualités.',
+          'Un croisement se conduit avec un plan, pas au hasard.',
+          'Gardez des reproducteurs de race pure pour renouveler.',
+        ],
+      },
+      {
+        art: 'choice',
+        title: 'Quelle race choisir ?',
+        body: [
+          'Celle qui convient à votre région, à vos aliments et à votre marché.',
+          'Demandez conseil aux associations d’éleveurs.',
+          'Suivez vos chiffres : le programme montre ce qui rapporte.',
+        ],
+      },
+      important,
+    ],
+  },
+  goal: {
+    title: 'Le chemin vers {goal} brebis',
+    subtitle: 'Sélection, réforme et pilotage par les chiffres',
+    sources: [ANOC, FAO],
+    slides: [
+      {
+        art: 'chart',
+        title: 'Le troupeau grandit de l’intérieur',
+        body: [
+          'Garder ses meilleures agnelles coûte moins cher qu’acheter.',
+          'Chaque année, gardez un peu plus d’agnelles que de brebis réformées.',
+          'Croissance lente mais sûre, et un troupeau que vous connaissez.',
+        ],
+      },
+      {
+        art: 'select',
+        title: 'Qui garder',
+        body: [
+          'Les brebis qui agnèlent chaque année et élèvent leurs agneaux.',
+          'Les filles de ces brebis.',
+          '• Le classement des brebis du programme vous aide',
+        ],
+      },
+      {
+        art: 'cull',
+        title: 'Qui remplacer',
+        body: [
+          'Brebis vides deux fois, ou qui perdent leurs agneaux.',
+          'Mamelle abîmée, dents usées, boiterie qui revient.',
+          'Brebis qui restent maigres malgré les soins.',
+        ],
+        tip: 'Réformez avant que la brebis ne perde toute sa valeur.',
+      },
+      {
+        art: 'chart',
+        title: 'Les chiffres à suivre',
+        body: [
+          'Agneaux nés et sevrés par brebis.',
+          'Pertes d’agneaux et leurs causes.',
+          'Poids au sevrage et à la vente ; dépenses et recettes.',
+        ],
+      },
+      {
+        art: 'calendar',
+        title: 'L’habitude quotidienne',
+        body: [
+          'Chaque jour : naissances, morts, traitements, ventes.',
+          'Chaque mois : pesées et comparaison avec le mois passé.',
+          'Des notes à jour donnent des décisions justes.',
+        ],
+      },
+      important,
+    ],
+  },
+  field: {
+    title: 'L’expérience des éleveurs',
+    subtitle: 'Vaccins, vers, maladies, engraissement de l’Aïd et gestes pratiques',
+    sources: [FAO, WOAH, ONSSA, MAPM, ANOC, INRA, IAV, ICARDA, IDELE, MERCK, ASI],
+    slides: [
+      {
+        art: 'note',
+        stage: 'Avant de commencer',
+        title: 'Ce que vous allez lire',
+        body: [
+          'Des habitudes d’éleveurs expérimentés, vérifiées auprès des références en fin de cours.',
+          'Aucun nom de produit, aucune dose : cela revient à votre vétérinaire.',
+          'Chaque élevage est différent : adaptez avec votre technicien.',
+        ],
+      },
+      {
+        art: 'lamb21',
+        stage: '01 · Vaccins',
+        title: 'Vacciner les jeunes agneaux',
+        body: [
+          'Vers {alert} jours, le programme vous rappelle les agneaux.',
+          'C’est le moment de voir avec le vétérinaire les vaccins à faire.',
+          'Un agneau vacciné doit être en bonne santé ce jour-là.',
+        ],
+        tip: 'Notez chaque vaccin dans le programme : date, lot et animaux.',
+      },
+      {
+        art: 'calendar',
+        stage: '01 · Vaccins',
+        title: 'Le calendrier des vaccins',
+        body: [
+          'Faites un calendrier de l’année avec votre vétérinaire.',
+          'Placez les rappels loin des périodes de stress (mise bas, transport).',
+          'Ne manquez pas les campagnes nationales.',
+        ],
+      },
+      {
+        art: 'health',
+        stage: '02 · Vers',
+        title: 'Reconnaître les vers',
+        body: [
+          'Amaigrissement, laine terne, diarrhée.',
+          'Muqueuses pâles (dans l’œil) : signe d’anémie.',
+          'Gonflement sous la mâchoire.',
+        ],
+      },
+      {
+        art: 'cycle',
+        stage: '02 · Vers',
+        title: 'Traiter au bon moment',
+        body: [
+          'Traitez selon le conseil du vétérinaire, au bon moment de l’année.',
+          'Un examen des crottes montre si un traitement est utile.',
+          'Changez de famille de produit quand le vétérinaire le conseille.',
+        ],
+      },
+      {
+        art: 'water',
+        stage: '02 · Vers',
+        title: 'Pâturage et eau propres',
+        body: [
+          'Évitez les zones humides et les mares où les parasites se multiplient.',
+          'Faites tourner les parcelles.',
+          'Abreuvoirs propres, sans boue autour.',
+        ],
+      },
+      {
+        art: 'house',
+        stage: '02 · Parasites externes',
+        title: 'Gale, tiques et poux',
+        body: [
+          'Démangeaisons, laine arrachée, croûtes : pensez à la gale.',
+          'Les tiques transmettent des maladies : inspectez les animaux.',
+          'Traitez tout le lot en même temps, comme le dit le vétérinaire.',
+        ],
+        tip: 'La gale se déclare aux services vétérinaires : c’est une maladie contagieuse.',
+      },
+      {
+        art: 'health',
+        stage: '03 · Maladies',
+        title: 'L’entérotoxémie',
+        body: [
+          'Mort brutale d’animaux en bon état, souvent après un changement de ration.',
+          'La vaccination et les transitions douces la préviennent.',
+        ],
+      },
+      {
+        art: 'house',
+        stage: '03 · Maladies',
+        title: 'Les maladies respiratoires',
+        body: [
+          'Toux, nez qui coule, respiration rapide.',
+          'Souvent liées à une bergerie mal aérée ou à un coup de froid.',
+          'Isolez les malades et appelez le vétérinaire.',
+        ],
+      },
+      {
+        art: 'note',
+        stage: '03 · Maladies',
+        title: 'Les boiteries',
+        body: [
+          'Une brebis qui boite mange moins et maigrit.',
+          'Parez les onglons trop longs, gardez la litière sèche.',
+          'Le piétin est contagieux : séparez les animaux atteints.',
+        ],
+        tip: 'Un pédiluve à l’entrée de la bergerie aide, avec le produit conseillé par le vétérinaire.',
+      },
+      {
+        art: 'ewelamb',
+        stage: '03 · Maladies',
+        title: 'La diarrhée des agneaux',
+        body: [
+          'Elle peut tuer vite un jeune agneau : il se déshydrate.',
+          'Colostrum à temps et litière propre la préviennent.',
+          'Gardez l’agneau au chaud et appelez le vétérinaire.',
+        ],
+        tip: 'Un agneau qui ne tète plus ne doit pas attendre le lendemain.',
+      },
+      {
+        art: 'hawli',
+        stage: '03 · Maladies',
+        title: 'L’acidose à l’engraissement',
+        body: [
+          'Trop de grain, trop vite : ventre gonflé, diarrhée, animal abattu.',
+          'Transition lente et fibres tous les jours.',
+        ],
+      },
+      {
+        art: 'note',
+        stage: '03 · Maladies',
+        title: 'Les avortements',
+        body: [
+          'Plusieurs avortements : prévenez le vétérinaire sans attendre.',
+          'Certains sont transmissibles à l’homme : portez des gants.',
+          'Isolez la brebis et enlevez proprement l’avorton et le placenta.',
+        ],
+      },
+      {
+        art: 'feed',
+        stage: '04 · Alimentation',
+        title: 'La ration de base',
+        body: [
+          'Le fourrage d’abord, le concentré en complément.',
+          'Mêmes heures de repas chaque jour.',
+          'Aliments stockés au sec, à l’abri des rongeurs.',
+        ],
+      },
+      {
+        art: 'feed',
+        stage: '04 · Alimentation',
+        title: 'Compléments et minéraux',
+        body: [
+          'Des pierres à lécher ou un complément minéral adapté aux ovins.',
+          'Certains minéraux pour bovins ne conviennent pas aux moutons : demandez conseil.',
+        ],
+      },
+      {
+        art: 'chart',
+        stage: '05 · Mouton de l’Aïd',
+        title: 'Préparer l’engraissement',
+        body: [
+          'Comptez à rebours depuis la date de l’Aïd.',
+          'Choisissez des agneaux sains, traités contre les parasites avec le vétérinaire.',
+          'Pesez au départ pour suivre le gain.',
+        ],
+      },
+      {
+        art: 'feed',
+        stage: '05 · Mouton de l’Aïd',
+        title: 'La finition',
+        body: [
+          'Ration riche mais toujours avec des fibres.',
+          'Un animal propre, calme et bien conformé se vend mieux.',
+          'Respectez le délai d’attente de tout traitement avant la vente.',
+        ],
+      },
+      {
+        art: 'health',
+        stage: '06 · Gestes',
+        title: 'Examiner un animal',
+        body: [
+          'Regardez-le de loin d’abord : posture, respiration, appétit.',
+          'Puis de près : yeux, nez, bouche, mamelle, pieds.',
+          'Notez ce que vous voyez pour le vétérinaire.',
+        ],
+        tip: 'Un thermomètre dans la pharmacie de la bergerie aide beaucoup le vétérinaire.',
+      },
+      {
+        art: 'house',
+        stage: '06 · Gestes',
+        title: 'Isoler un malade',
+        body: [
+          'Un box à part, propre, avec eau et fourrage.',
+          'Soignez les malades en dernier, après les animaux sains.',
+          'Lavez-vous les mains et le matériel.',
+        ],
+      },
+      {
+        art: 'lamb21',
+        stage: 'Médicaments · Vaccins',
+        title: 'Bien utiliser un vaccin',
+        body: [
+          'Seulement le vaccin prescrit par le vétérinaire, comme il le dit.',
+          'Gardez-le au frais, à l’abri du soleil.',
+          'Aiguilles propres ; n’utilisez pas un flacon entamé d’un autre jour sans avis.',
+        ],
+        tip: 'Suivez la notice et son délai d’attente.',
+      },
+      {
+        art: 'cycle',
+        stage: 'Médicaments · Vers',
+        title: 'Bien utiliser un vermifuge',
+        body: [
+          'Le produit et la quantité : le vétérinaire les fixe selon le poids.',
+          'Pesez ou estimez bien le poids : sous-doser rend les vers résistants.',
+          'Respectez le délai d’attente avant la vente ou le lait.',
+        ],
+        tip: 'Notez chaque traitement : date, produit et animaux traités.',
+      },
+      {
+        art: 'health',
+        stage: 'Médicaments · Soins',
+        title: 'La pharmacie de la bergerie',
+        body: [
+          'Désinfectant, coton, gants, thermomètre, ciseaux propres.',
+          'Médicaments seulement sur ordonnance, rangés au sec et hors de portée des enfants.',
+          'Jetez les produits périmés comme le dit le vétérinaire.',
+        ],
+      },
+      {
+        art: 'note',
+        stage: 'En résumé',
+        title: 'Les règles d’or',
+        body: [
+          'Observer chaque jour, noter chaque événement.',
+          'Prévenir plutôt que soigner.',
+          'Le vétérinaire décide des médicaments et des vaccins.',
+          'Des chiffres à jour pour de bonnes décisions.',
+        ],
+      },
+    ],
+  },
+};

@@ -1,0 +1,61 @@
+// Both languages hold the same lessons, slide for slide.
+import { describe, expect, it } from 'vitest';
+import { ar } from './content.ar';
+import { fr } from './content.fr';
+import { lessonArtNames } from './LessonArt';
+import type { BuiltInSlide } from './lessonTypes';
+
+const placeholders = (texts: readonly (string | undefined)[]) =>
+  texts
+    .flatMap((text) => text?.match(/\{\w+\}/g) ?? [])
+    .sort()
+    .join(' ');
+
+const shape = (slide: BuiltInSlide) => ({
+  art: slide.art,
+  stage: slide.stage !== undefined,
+  tip: slide.tip !== undefined,
+  subPoints: slide.body.filter((line) => line.startsWith('•')).length,
+  placeholders: placeholders([slide.title, slide.stage, slide.tip, ...slide.body]),
+});
+
+describe('lesson content', () => {
+  it('has the same lessons in both languages', () => {
+    expect(Object.keys(ar)).toEqual(Object.keys(fr));
+  });
+
+  it.each(Object.keys(fr) as (keyof typeof fr)[])('%s: same slides, drawings, tips, placeholders and sources', (key) => {
+    const [a, f] = [ar[key], fr[key]];
+    expect(a.slides.map(shape)).toEqual(f.slides.map(shape));
+    expect(placeholders([a.title, a.subtitle])).toBe(placeholders([f.title, f.subtitle]));
+    expect(a.sources.map((s) => s.url)).toEqual(f.sources.map((s) => s.url));
+  });
+
+  it('uses only known drawings and placeholders, and fills every text', () => {
+    for (const lang of [ar, fr])
+      for (const lesson of Object.values(lang)) {
+        expect(lesson.title && lesson.subtitle).toBeTruthy();
+        for (const slide of lesson.slides) {
+          expect(lessonArtNames).toContain(slide.art);
+          expect(slide.title.trim()).not.toBe('');
+          expect(slide.body.length).toBeGreaterThan(0);
+          expect(placeholders([slide.title, slide.stage, slide.tip, ...slide.body])).toMatch(/^((\{(gest|adult|alert|goal|rams|area)\})( |$))*$/);
+        }
+        for (const source of lesson.sources) expect(source.url).toMatch(/^https:\/\/[a-z.]+$/);
+      }
+  });
+
+  it('gives the slide counts and sources of the nine lessons', () => {
+    expect(Object.values(fr).map((l) => [l.slides.length, l.sources.length])).toEqual([
+      [8, 4],
+      [8, 4],
+      [8, 4],
+      [7, 3],
+      [5, 2],
+      [6, 2],
+      [8, 3],
+      [6, 2],
+      [23, 11],
+    ]);
+  });
+});

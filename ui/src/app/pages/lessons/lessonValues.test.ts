@@ -1,0 +1,62 @@
+import { describe, expect, it } from 'vitest';
+import { settingsDefaults } from '../../../data/rules';
+import { translator } from '../../i18n/translator';
+import { builtInLessons } from './builtInLessons';
+import { fillLessonText, lessonValues } from './lessonValues';
+import { builtInShown, bodyPoint } from './shownLesson';
+
+const values = (targetEwes: number, more: Partial<typeof settingsDefaults> = {}) =>
+  lessonValues({ ...settingsDefaults, targetEwes, ...more });
+
+describe('lessonValues', () => {
+  it.each([
+    [1, '1', '3'],
+    [35, '1', '88'],
+    [36, '2', '90'],
+    [1000, '29', '2\u00a0500'],
+    [12345, '353', '30\u00a0863'],
+  ])('a target of %i gives %s rams and %s m²', (target, rams, area) => {
+    expect(values(target)).toMatchObject({ rams, area });
+  });
+
+  it('writes the target with French grouping and falls back to 21 days of alert', () => {
+    expect(values(1000, { lambAlertDays: 0, gestationDays: 148, adultAgeMonths: 9 })).toEqual({
+      gest: '148',
+      adult: '9',
+      alert: '21',
+      goal: '1\u00a0000',
+      rams: '29',
+      area: '2\u00a0500',
+    });
+  });
+});
+
+describe('fillLessonText', () => {
+  it('replaces every occurrence of each placeholder and leaves the rest as typed', () => {
+    expect(fillLessonText('{alert} puis {alert}, {rams}/{rams}; {other} $& {goal', values(36))).toBe('21 puis 21, 2/2; {other} $& {goal');
+  });
+
+  it('fills the built-in lessons with the farm figures', () => {
+    const t = translator('fr');
+    const male = builtInShown(builtInLessons[0]!, 'fr', values(1000), t);
+    const ram = male.slides.find((s) => s.title === 'Le bélier : la lutte')!;
+    expect(ram.body).toContain('Pour 1\u00a0000 brebis : environ 29 béliers.');
+    const house = builtInShown(builtInLessons[5]!, 'fr', values(1000), t);
+    expect(house.slides[0]!.body).toContain('Pour 1\u00a0000 brebis avec agneaux : environ 2\u00a0500 m² de bergerie.');
+    // The viewer adds the sources slide: eight slides and the sources.
+    expect(male.slides).toHaveLength(9);
+    expect(male.slides[8]).toMatchObject({ title: 'Sources', art: 'note', body: [t('sourcesHint')] });
+    const shown = JSON.stringify(builtInLessons.map((l) => builtInShown(l, 'ar', values(35), translator('ar'))));
+    expect(shown).not.toMatch(/\{(gest|adult|alert|goal|rams|area)\}/);
+  });
+});
+
+describe('bodyPoint', () => {
+  it.each([
+    ['• Nombril', { sub: true, text: 'Nombril' }],
+    ['•   eau', { sub: true, text: 'eau' }],
+    ['Point', { sub: false, text: 'Point' }],
+  ])('%s', (line, point) => {
+    expect(bodyPoint(line)).toEqual(point);
+  });
+});

@@ -1,0 +1,78 @@
+// A lesson as the viewer shows it: a built-in one filled with the farm's
+// figures and followed by its sources, or a farm lesson with its bodies cut
+// into lines.
+import type { Lesson } from '../../../data/lessons';
+import type { Lang } from '../../i18n/messages';
+import type { T } from '../../i18n/translator';
+import type { LessonArtName } from './LessonArt';
+import { fillLessonText, type LessonValues } from './lessonValues';
+import type { BuiltInLesson, LessonSource } from './lessonTypes';
+
+export interface ShownSlide {
+  id?: number;
+  title: string;
+  stage?: string;
+  body: string[];
+  tip?: string;
+  art?: LessonArtName | string;
+  photo?: string | null;
+  sources?: readonly LessonSource[];
+}
+
+export interface ShownLesson {
+  icon: string;
+  title: string;
+  subtitle: string;
+  slides: ShownSlide[];
+}
+
+export const DEFAULT_LESSON_ICON = '📘';
+
+export function builtInShown(lesson: BuiltInLesson, lang: Lang, values: LessonValues, t: T): ShownLesson {
+  const text = lesson[lang];
+  const fill = (s: string) => fillLessonText(s, values);
+  const slides: ShownSlide[] = text.slides.map((slide) => ({
+    title: fill(slide.title),
+    ...(slide.stage ? { stage: fill(slide.stage) } : {}),
+    body: slide.body.map(fill),
+    ...(slide.tip ? { tip: fill(slide.tip) } : {}),
+    art: slide.art,
+  }));
+  if (text.sources.length) {
+    slides.push({ title: t('sources'), art: 'note', body: [t('sourcesHint')], sources: text.sources });
+  }
+  return { icon: lesson.icon, title: fill(text.title), subtitle: fill(text.subtitle), slides };
+}
+
+export function bodyLines(body: unknown): string[] {
+  return typeof body === 'string' ? body.split('\n').filter((line) => line.trim() !== '') : [];
+}
+
+const textOr = (value: unknown): string | undefined => (typeof value === 'string' && value !== '' ? value : undefined);
+
+export function farmShown(lesson: Lesson): ShownLesson {
+  return {
+    icon: lesson.icon || DEFAULT_LESSON_ICON,
+    title: lesson.title,
+    subtitle: lesson.subtitle ?? '',
+    slides: lesson.slides.map((slide) => {
+      const stage = textOr(slide.stage);
+      const tip = textOr(slide.tip);
+      return {
+        id: Number(slide.id),
+        title: String(slide.title ?? ''),
+        ...(stage ? { stage } : {}),
+        body: bodyLines(slide.body),
+        ...(tip ? { tip } : {}),
+        art: textOr(slide.art),
+        photo: textOr(slide.photo) ?? null,
+      };
+    }),
+  };
+}
+
+/** A body line as shown: a sub-point loses its "•" and the blanks after it. */
+export function bodyPoint(line: string): { sub: boolean; text: string } {
+  const sub = line.startsWith('•');
+  return { sub, text: sub ? line.slice(1).trimStart() : line };
+}

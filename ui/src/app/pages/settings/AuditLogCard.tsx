@@ -1,0 +1,55 @@
+// The newest entries of the farm's audit log. Details are shown as the text
+// stored, never read as markup.
+import { useApp } from '../../AppContext';
+import { formatDate } from '../../i18n/format';
+import { useI18n } from '../../i18n/I18nContext';
+import { useLoad } from '../../useLoad';
+import { Card } from '../../widgets/Card';
+import { Pending } from '../../widgets/Pending';
+
+interface AuditRow {
+  id: number;
+  ts: string;
+  action: string;
+  entity: string;
+  entity_id: number | null;
+  details: string | null;
+}
+
+/** "2024-03-07 14:05:09" → "07/03/2024 14:05". */
+export function auditTime(ts: string): string {
+  return `${formatDate(ts)} ${ts.slice(11, 16)}`;
+}
+
+export function AuditLogCard() {
+  const { repo } = useApp();
+  const { t } = useI18n();
+  const [rows, reload, error] = useLoad(async () => (await repo.auditLog(100)) as unknown as AuditRow[]);
+
+  return (
+    <Card title={'📜 ' + t('auditLog')}>
+      {rows ? (
+        <div className="backup-list">
+          <table className="table small">
+            <tbody>
+              {rows.map((row) => (
+                <tr key={row.id}>
+                  <td className="nowrap">{auditTime(row.ts)}</td>
+                  <td>{row.action}</td>
+                  <td>{row.entity_id == null ? row.entity : `${row.entity} ${row.entity_id}`}</td>
+                  <td className="muted">
+                    <div className="ellipsis" title={row.details ?? undefined}>
+                      {row.details ?? ''}
+                    </div>
+                  </td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </div>
+      ) : (
+        <Pending error={error} onRetry={reload} />
+      )}
+    </Card>
+  );
+}

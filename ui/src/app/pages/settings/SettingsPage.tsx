@@ -1,0 +1,24 @@
+// The farm's preferences and the tools that act on the whole farm.
+import { BackupCard } from '../../../backup/BackupCard';
+import { useI18n } from '../../i18n/I18nContext';
+import { AuditLogCard } from './AuditLogCard';
+import { BreedsCard } from './BreedsCard';
+import { GeneralCard } from './GeneralCard';
+import './settings.css';
+
+export function SettingsPage() {
+  const { t } = useI18n();
+  return (
+    <div className="page">
+      <div className="page-head">
+        <h2>{'⚙️ ' + t('settings')}</h2>
+      </div>
+      <div className="grid2">
+        <GeneralCard />
+        <BackupCard />
+      </div>
+      <BreedsCard />
+      <AuditLogCard />
+    </div>
+  );
+}

@@ -1,0 +1,104 @@
+// The settings page's backup section: where the data and the backups are,
+// back up now, the external folder, and restoring a listed backup.
+import { useApp } from '../app/AppContext';
+import { confirmDialog } from '../app/confirmDialog';
+import { useI18n } from '../app/i18n/I18nContext';
+import { useLoad } from '../app/useLoad';
+import { useRun } from '../app/useRun';
+import { Card } from '../app/widgets/Card';
+import { Pending } from '../app/widgets/Pending';
+import { migrate } from '../data/migrate';
+import { externalFailedText } from './backupOutcome';
+import { backupService } from './backupService';
+import { sizeKb } from './backupSize';
+import './backup.css';
+
+export function BackupCard() {
+  const { repo, toast, reloadSettings } = useApp();
+  const { lang, t } = useI18n();
+  const { run, busy } = useRun();
+  const [paths, reloadPaths, pathsError] = useLoad(() => backupService.paths());
+  const [list, reloadList, listError] = useLoad(() => backupService.list());
+
+  const backupNow = async () => {
+    let message = '';
+    const done = await run(async () => {
+      message = await backupService.backupNow();
+    }, null);
+    if (!done) return;
+    const failed = externalFailedText(message, lang);
+    toast(failed ?? t('saved'), failed === null ? 'ok' : 'err');
+  };
+
+  const chooseFolder = async () => {
+    const dir = await backupService.pickFolder();
+    if (dir !== null) await run(() => backupService.setExternal(dir));
+  };
+
+  const restore = async (path: string) => {
+    if (!(await confirmDialog(t('restoreConfirm')))) return;
+    await run(async () => {
+      await backupService.restore(path);
+      // An older backup comes back at the schema this program reads.
+      await migrate(repo.db);
+      await reloadSettings();
+    }, t('restored'));
+  };
+
+  const report = (action: () => Promise<unknown>) => () => void action().catch((error: unknown) => console.error(error));
+
+  return (
+    <Card title={'🛟 ' + t('backup')}>
+      <p className="muted">{t('backupAuto')}</p>
+      {paths ? (
+        <dl className="backup-paths">
+          <dt>{t('dataFolder')}</dt>
+          <dd className="path">{paths.dataDir}</dd>
+          <dt>{t('backupFolder')}</dt>
+          <dd className="path">{paths.backupDir}</dd>
+          <dt>{t('externalFolder')}</dt>
+          <dd className="path">{paths.externalDir || '—'}</dd>
+        </dl>
+      ) : (
+        <Pending error={pathsError} onRetry={reloadPaths} />
+      )}
+      <div className="backup-actions">
+        <button type="button" className="btn primary" disabled={busy} onClick={report(backupNow)}>
+          {'💾 ' + t('backupNow')}
+        </button>
+        <button type="button" className="btn" disabled={busy} onClick={report(chooseFolder)}>
+          {'📁 ' + t('chooseFolder')}
+        </button>
+        {paths?.externalDir ? (
+          <button type="button" className="btn" disabled={busy} onClick={report(() => run(() => backupService.setExternal(null)))}>
+            {t('removeFolder')}
+          </button>
+        ) : null}
+      </div>
+      {list ? (
+        <div className="backup-list">
+          <table className="table small">
+            <tbody>
+              {list.map((entry) => (
+                <tr key={entry.path}>
+                  <td className="path">{entry.name}</td>
+                  <td className="muted">{entry.location}</td>
+                  <td className="muted num">
+                    <bdi>{sizeKb(entry.size)}</bdi>
+                  </td>
+                  <td>
+                    <button type="button" className="btn small" disabled={busy} onClick={report(() => restore(entry.path))}>
+                      {'↺ ' + t('restore')}
+                    </button>
+                  </td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </div>
+      ) : (
+        <Pending error={listError} onRetry={reloadList} />
+      )}
+    </Card>
+  );
+}
