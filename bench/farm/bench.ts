@@ -18,11 +18,13 @@ import { FarmRepository } from '../../ui/src/data/repository';
 import { setSqlEngineLoader } from '../../ui/src/data/sqlEngine';
 import { invoke, loadTransport } from '../../ui/src/host/invoke';
 import { devhostBinary, startDevhost, type Devhost } from '../../ui/src/test/devhost';
+import { loadSiteSync } from '../../ui/src/sync/siteSync';
 import { measureSiteSync } from './siteSync';
 
-// invoke loads its transport on first use, which must happen while the
-// module runner that loads this file is still open.
+// invoke loads its transport, and the site sync its modules, on first use,
+// which must happen while the module runner that loads this file is still open.
 await loadTransport();
+await loadSiteSync();
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const uiRequire = createRequire(path.join(here, '../../ui/package.json'));

@@ -6,14 +6,7 @@ import { invoke } from '../../ui/src/host/invoke';
 import { saveAccount } from '../../ui/src/sync/account';
 import { setSiteUrl } from '../../ui/src/sync/siteAddress';
 import { siteSync } from '../../ui/src/sync/siteSync';
-
-class MemoryStorage {
-  private items = new Map<string, string>();
-  getItem = (key: string): string | null => this.items.get(key) ?? null;
-  setItem = (key: string, value: string): void => void this.items.set(key, String(value));
-  removeItem = (key: string): void => void this.items.delete(key);
-  clear = (): void => this.items.clear();
-}
+import { MemoryStorage } from '../../ui/src/test/memoryStorage';
 
 async function timed<T>(run: () => Promise<T>): Promise<[number, T]> {
   const started = performance.now();

@@ -8,6 +8,7 @@
 // merged and this farm as it was, and the next site sync merges again.
 import type { BrowserDb } from '../data/browserDb';
 import type { SyncSummary } from '../host/invoke';
+import { localMinute } from './exportName';
 import { downloadFarmData, uploadFarmData } from './farmTransfer';
 import { SiteError } from './siteApi';
 import { exportLocalBytes, importLocalBytes, linkedSiteFarmId, setSettingValue } from './siteLink';
@@ -67,14 +68,7 @@ export function farmStats(db: BrowserDb): FarmStats {
   };
 }
 
-/** Local date and time as "YYYY-MM-DD HH:MM". */
-export function localMinute(now: Date): string {
-  const two = (n: number) => String(n).padStart(2, '0');
-  return `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())} ${two(now.getHours())}:${two(now.getMinutes())}`;
-}
-
-/** The sync module and the in-memory engine, loaded on the first site sync. */
-async function loadModules() {
+async function importModules() {
   const [document, merge, engine, migration, schema] = await Promise.all([
     import('./syncDocument'),
     import('./syncMerge'),
@@ -84,7 +78,22 @@ async function loadModules() {
   ]);
   return { ...document, ...merge, ...engine, ...migration, SCHEMA_VERSION: schema.SCHEMA_VERSION };
 }
-type Modules = Awaited<ReturnType<typeof loadModules>>;
+
+let loading: ReturnType<typeof importModules> | null = null;
+
+/**
+ * The sync module and the in-memory engine, loaded on the first site sync (or
+ * now, for a caller whose module loader closes before that: the benchmark).
+ * A failed load is not kept: the next call tries again.
+ */
+export function loadSiteSync(): ReturnType<typeof importModules> {
+  loading ??= importModules().catch((failure: unknown) => {
+    loading = null;
+    throw failure;
+  });
+  return loading;
+}
+type Modules = Awaited<ReturnType<typeof importModules>>;
 
 /**
  * Opens the site's file (an empty farm when the site holds none) at this
@@ -131,7 +140,7 @@ async function attempt(m: Modules, siteFarmId: number, retry: boolean): Promise<
 export async function siteSync(siteFarmId?: number): Promise<SiteSyncResult> {
   const id = siteFarmId ?? (await linkedSiteFarmId());
   if (id == null) throw new SiteError('NOT_LINKED');
-  const m = await loadModules();
+  const m = await loadSiteSync();
   for (let n = 1; n <= SITE_SYNC_ATTEMPTS; n++) {
     const result = await attempt(m, id, n < SITE_SYNC_ATTEMPTS);
     if (!result) continue;

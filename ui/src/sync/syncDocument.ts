@@ -2,6 +2,7 @@
 // (`exportJson`), written as a sync file (`encode`), and read back from one
 // with the host's checks and bounds (`decode`).
 import type { Database, SqlValue } from 'sql.js';
+import { localMinute } from './exportName';
 import { gunzipWithin, gzipBytes } from './gzip';
 import { quoteIdent, sourceTableFor, SYNCED_TABLES, isLocalSetting, type RefColumn } from './syncTables';
 import { withSql, type SyncSql } from './syncSql';
@@ -84,11 +85,6 @@ function parentUid(maps: Map<string, Map<number, string>>, parent: string, value
   return maps.get(parent)?.get(value) ?? null;
 }
 
-function localTimeText(now: Date): string {
-  const two = (n: number) => String(n).padStart(2, '0');
-  return `${String(now.getFullYear()).padStart(4, '0')}-${two(now.getMonth() + 1)}-${two(now.getDate())} ${two(now.getHours())}:${two(now.getMinutes())}`;
-}
-
 /**
  * The sync document of the farm held in `db`. Writes one row, the new
  * `syncFarmId`, when the farm has none; it stays even when a later step throws.
@@ -140,7 +136,7 @@ export function exportJson(db: Database): SyncDocument {
       farmName: settingText(sql, 'farmName') ?? '',
       animals: singleInt(sql, "SELECT COUNT(*) FROM animals WHERE status='active'"),
       device: 'web',
-      exportedAt: localTimeText(new Date()),
+      exportedAt: localMinute(new Date()),
       settings,
       tombstones,
       tables,

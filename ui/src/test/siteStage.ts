@@ -11,14 +11,7 @@ import { invoke } from '../host/invoke';
 import { saveAccount } from '../sync/account';
 import { setSiteUrl } from '../sync/siteAddress';
 import { startDevhost, type Devhost } from './devhost';
-
-class MemoryStorage {
-  private items = new Map<string, string>();
-  getItem = (key: string): string | null => this.items.get(key) ?? null;
-  setItem = (key: string, value: string): void => void this.items.set(key, String(value));
-  removeItem = (key: string): void => void this.items.delete(key);
-  clear = (): void => this.items.clear();
-}
+import { MemoryStorage } from './memoryStorage';
 
 export const PHONE = '0612345678';
 
