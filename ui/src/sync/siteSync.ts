@@ -95,6 +95,11 @@ export function loadSiteSync(): ReturnType<typeof importModules> {
 }
 type Modules = Awaited<ReturnType<typeof importModules>>;
 
+/** Hands over the modules already loaded, for a caller whose module loader closes before the first site sync (the benchmark). */
+export function provideSiteSync(modules: Modules): void {
+  loading = Promise.resolve(modules);
+}
+
 /**
  * Opens the site's file (an empty farm when the site holds none) at this
  * program's schema: an older copy is migrated, a newer one refused with
