@@ -11,26 +11,14 @@
 namespace harvel {
 namespace {
 
-Reply cmd_backup_now(AppState& state, const Request&) {
-  auto message = create_backup(state, "manual");
-  if (!message) return Reply::error(message.error());
-  return Reply::json(nlohmann::json(*message));
-}
+Reply cmd_backup_now(AppState& state, const Request&) { return to_reply(create_backup(state, "manual")); }
 
-Reply cmd_list_backups(AppState& state, const Request&) {
-  auto entries = list_backups(state);
-  if (!entries) return Reply::error(entries.error());
-  nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const auto& e : *entries) out.push_back(e.to_json());
-  return Reply::json(out);
-}
+Reply cmd_list_backups(AppState& state, const Request&) { return to_reply(list_backups(state)); }
 
 Reply cmd_restore_backup(AppState& state, const Request& req) {
-  auto path = Args(req, "restore_backup").text("path");
+  auto path = Args(req).text("path");
   if (!path) return Reply::error(path.error());
-  auto done = restore_backup(state, *path);
-  if (!done) return Reply::error(done.error());
-  return Reply::json(nlohmann::json(*done));
+  return to_reply(restore_backup(state, *path));
 }
 
 Reply cmd_get_paths(AppState& state, const Request&) {
@@ -46,10 +34,12 @@ Reply cmd_get_paths(AppState& state, const Request&) {
 }
 
 Reply cmd_set_external_dir(AppState& state, const Request& req) {
-  auto dir = Args(req, "set_external_dir").optional_text("dir");
+  auto dir = Args(req).optional_text("dir");
   if (!dir) return Reply::error(dir.error());
-  if (auto saved = save_backup_settings(state.settings_path, *dir); !saved) return Reply::error(saved.error());
-  return Reply::json_text("null");
+  if (*dir) {
+    if (auto checked = checked_local_path(**dir); !checked) return Reply::error(checked.error());
+  }
+  return to_reply(save_backup_settings(state.settings_path, *dir));
 }
 
 constexpr Command kCommands[] = {

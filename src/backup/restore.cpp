@@ -24,9 +24,8 @@ Result<std::string> restore_backup(AppState& state, std::string_view path) {
   auto before = create_backup(state, "before-restore", BackupOptions{std::nullopt, {file}});
   if (!before) return std::unexpected(before.error());
 
-  auto db = state.db.lock();
+  auto db = lock_open_db(state);
   if (!db) return std::unexpected(db.error());
-  if (!**db) return err_text(kDatabaseNotOpen);
   if (auto copied = copy_database(source->get(), (*db)->get()); !copied) return std::unexpected(copied.error());
   source->reset();
   (*db)->reset();

@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -13,10 +14,12 @@
 #include <thread>
 
 #include "devhost/dialog_queue.h"
+#include "lib/bounded_json.h"
 #include "lib/run_event.h"
 #include "lib/startup.h"
 #include "shell/embedded_files.h"
 #include "shell/ipc.h"
+#include "shell/transport.h"
 
 namespace {
 
@@ -57,26 +60,13 @@ std::optional<Options> parse_options(int argc, char** argv) {
 
 HttpRequest to_request(const httplib::Request& req) {
   HttpRequest r{req.method, req.path, {}, req.body};
-  for (const auto& [name, value] : req.headers) {
-    std::string lower = name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    r.headers[lower] = value;
-  }
+  for (const auto& [name, value] : req.headers) set_request_header(r, name, value);
   return r;
 }
 
 void send(httplib::Response& res, const HttpResponse& out) {
   res.status = out.status;
   res.set_content(out.body, out.content_type.c_str());
-}
-
-// The entry document with the bridge settings placed first in its head, as
-// the window's user script does at document start.
-std::string with_bridge_script(std::string html, const std::string& script) {
-  auto at = html.find("<head>");
-  std::string tag = "<script>" + script + "</script>";
-  if (at == std::string::npos) return tag + html;
-  return html.insert(at + 6, tag);
 }
 
 }  // namespace
@@ -130,32 +120,22 @@ int main(int argc, char** argv) {
     auto r = to_request(req);
     if (r.headers.contains("origin") && r.headers["origin"] != gate.own_origin)
       return send(res, refusal("foreign origin refused"));
-    auto answers = nlohmann::json::parse(req.body, nullptr, false);
-    if (!answers.is_array()) return send(res, to_http(Reply::error("expected a JSON array of answers")));
-    dialogs.push(answers);
+    auto answers = parse_json_bounded(req.body, {});
+    if (!answers || !answers->is_array()) return send(res, to_http(Reply::error("expected a JSON array of answers")));
+    dialogs.push(*answers);
     send(res, to_http(Reply::json_text("null")));
   });
   server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
-    const EmbeddedFile* file = files.find(req.path);
-    if (!file) {
-      res.status = 404;
-      res.set_content("not found", "text/plain");
-      return;
-    }
-    auto bytes = decompress(*file);
-    if (!bytes) {
-      res.status = 500;
-      res.set_content(bytes.error(), "text/plain");
-      return;
-    }
-    if (file->path == "/index.html") *bytes = with_bridge_script(std::move(*bytes), bridge_script);
+    // The bridge settings go first in the entry document, as the window's user script does.
+    send(res, serve_embedded_file(files, req.path, bridge_script));
     res.set_header("Cache-Control", "no-store");
-    res.set_content(std::move(*bytes), std::string(content_type_for(file->path)).c_str());
   });
 
   std::thread stopper([&] {
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);
+    // A stop before the server runs would be lost and leave it listening for ever.
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     server.stop();
   });
   stopper.detach();

@@ -19,40 +19,27 @@ const Farm* find_farm(const Registry& registry, std::uint32_t id) {
   return nullptr;
 }
 
-Reply null_reply(const Result<void>& done) {
-  if (!done) return Reply::error(done.error());
-  return Reply::json_text("null");
-}
-
-Reply cmd_list_farms(AppState& state, const Request&) {
-  auto farms = list_farms(state);
-  if (!farms) return Reply::error(farms.error());
-  nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const auto& f : *farms) out.push_back(f.to_json());
-  return Reply::json(out);
-}
+Reply cmd_list_farms(AppState& state, const Request&) { return to_reply(list_farms(state)); }
 
 Reply cmd_add_farm(AppState& state, const Request& req) {
-  auto name = Args(req, "add_farm").text("name");
+  auto name = Args(req).text("name");
   if (!name) return Reply::error(name.error());
-  auto id = add_farm(state, *name);
-  if (!id) return Reply::error(id.error());
-  return Reply::json(nlohmann::json(*id));
+  return to_reply(add_farm(state, *name));
 }
 
 Reply cmd_rename_farm(AppState& state, const Request& req) {
-  Args args(req, "rename_farm");
+  Args args(req);
   auto id = args.u32("id");
   if (!id) return Reply::error(id.error());
   auto name = args.text("name");
   if (!name) return Reply::error(name.error());
-  return null_reply(rename_farm(state, *id, *name));
+  return to_reply(rename_farm(state, *id, *name));
 }
 
 Reply cmd_open_farm(AppState& state, const Request& req) {
-  auto id = Args(req, "open_farm").u32("id");
+  auto id = Args(req).u32("id");
   if (!id) return Reply::error(id.error());
-  return null_reply(open_farm(state, *id));
+  return to_reply(open_farm(state, *id));
 }
 
 Reply cmd_close_farm(AppState& state, const Request&) {

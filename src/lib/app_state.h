@@ -39,4 +39,12 @@ struct AppState {
       : data_dir(data), backup_dir(data / "backups"), settings_path(data / "backup-settings.json") {}
 };
 
+// The connection lock for one step, with a farm open: the lock, or "poisoned
+// lock: another task failed inside", or "database not open".
+inline Result<Guarded<DbHandle>::Lock> lock_open_db(AppState& state) {
+  auto lock = state.db.lock();
+  if (lock && !**lock) return err_text(kDatabaseNotOpen);
+  return lock;
+}
+
 }  // namespace harvel

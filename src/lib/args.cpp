@@ -155,8 +155,15 @@ FilePath parse_file_path(std::string text) {
   return FilePath{std::move(text), url};
 }
 
+Result<std::filesystem::path> checked_local_path(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return err_text(kNulInPath);
+  std::filesystem::path path(text);
+  if (!path.is_absolute()) return err_text("path is not absolute: " + std::string(text));
+  return path;
+}
+
 Result<std::filesystem::path> FilePath::local_path() const {
-  if (!is_url) return std::filesystem::path(text);
+  if (!is_url) return checked_local_path(text);
   std::string lower = text.substr(0, 5);
   for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lower != "file:") return err_text("unsupported URL scheme in " + text);
@@ -180,7 +187,7 @@ Result<std::filesystem::path> FilePath::local_path() const {
     }
   }
   if (!is_valid_utf8(decoded)) return err_text(kInvalidUtf8Path);
-  return std::filesystem::path(decoded);
+  return checked_local_path(decoded);
 }
 
 }  // namespace harvel

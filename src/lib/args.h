@@ -17,11 +17,17 @@
 
 namespace harvel {
 
+inline constexpr const char* kNulInPath = "path contains a NUL character";
+
+// `text` as a local path; refused when it holds a NUL (the system would cut it
+// short there) or is not absolute (dialogs always give absolute paths).
+Result<std::filesystem::path> checked_local_path(std::string_view text);
+
 // A path argument: a URL when it has a scheme of two or more letters, else a plain path.
 struct FilePath {
   std::string text;
   bool is_url = false;
-  // The local file it names; a URL other than "file:" is refused.
+  // The local file it names, checked as by `checked_local_path`; a URL other than "file:" is refused.
   Result<std::filesystem::path> local_path() const;
 };
 
@@ -29,7 +35,8 @@ FilePath parse_file_path(std::string text);
 
 class Args {
  public:
-  Args(const Request& request, std::string_view command) : request_(request), command_(command) {}
+  // The arguments of `request`; errors name the command the request names.
+  explicit Args(const Request& request) : request_(request), command_(request.name) {}
 
   Result<std::string> text(std::string_view key) const;
   Result<std::optional<std::string>> optional_text(std::string_view key) const;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -45,11 +47,46 @@ struct Reply {
   bool operator==(const Reply&) const = default;
 };
 
-// Turns a command body's outcome into its reply.
-template <class Json>
-Reply to_reply(const Result<Json>& outcome) {
+// A record that writes itself as JSON (`FarmInfo`, `BackupEntry`, `ExecResult`, …).
+template <class T>
+concept JsonRecord = requires(const T& value) { value.to_json(); };
+
+template <class T>
+struct is_record_list : std::false_type {};
+template <JsonRecord T>
+struct is_record_list<std::vector<T>> : std::true_type {};
+
+// The JSON value a command's success value replies: a record by its `to_json`,
+// a list of records as an array of them (objects keep the record's member
+// order), a JSON value as it is, and a number or text as that JSON value.
+template <class T>
+auto reply_value(const T& value) {
+  if constexpr (JsonRecord<T>) {
+    return value.to_json();
+  } else if constexpr (is_record_list<T>::value) {
+    using Json = decltype(value.front().to_json());
+    Json out = Json::array();
+    for (const auto& item : value) out.push_back(item.to_json());
+    return out;
+  } else if constexpr (std::is_same_v<T, nlohmann::json> || std::is_same_v<T, nlohmann::ordered_json>) {
+    return value;
+  } else {
+    return nlohmann::json(value);
+  }
+}
+
+// Turns a command body's outcome into its one reply: the failure's text, or
+// the success value written as compact JSON (`reply_value`).
+template <class T>
+Reply to_reply(const Result<T>& outcome) {
   if (!outcome) return Reply::error(outcome.error());
-  return Reply::json(*outcome);
+  return Reply::json(reply_value(*outcome));
+}
+
+// An outcome without a value replies null.
+inline Reply to_reply(const Result<void>& outcome) {
+  if (!outcome) return Reply::error(outcome.error());
+  return Reply::json_text("null");
 }
 
 using CommandFn = Reply (*)(AppState&, const Request&);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -34,9 +35,21 @@ std::span<const Command> command_table() {
   return table;
 }
 
+Reply run_command(CommandFn run, AppState& state, const Request& request) noexcept {
+  try {
+    return run(state, request);
+  } catch (const std::bad_alloc&) {
+    return Reply::error("out of memory");
+  } catch (const std::exception& e) {
+    return Reply::error(e.what());
+  } catch (...) {
+    return Reply::error("unknown failure");
+  }
+}
+
 std::optional<Reply> dispatch_command(const Request& request, AppState& state) {
   for (const auto& c : command_table())
-    if (c.name == request.name) return c.run(state, request);
+    if (c.name == request.name) return run_command(c.run, state, request);
   return std::nullopt;
 }
 

@@ -28,28 +28,25 @@ Result<StmtHandle> prepare_bound(sqlite3* db, std::string_view sql, const nlohma
   return st;
 }
 
-// Takes the connection lock; fails when no farm is open.
+// Runs `fn` on the open farm's connection under its lock.
 template <class Fn>
 auto with_db(AppState& state, Fn&& fn) -> decltype(fn(static_cast<sqlite3*>(nullptr))) {
-  auto lock = state.db.lock();
+  auto lock = lock_open_db(state);
   if (!lock) return std::unexpected(lock.error());
-  if (!**lock) return err_text(kDatabaseNotOpen);
   return fn((*lock)->get());
 }
 
 Reply cmd_db_execute(AppState& state, const Request& req) {
-  Args args(req, "db_execute");
+  Args args(req);
   auto sql = args.text("sql");
   if (!sql) return Reply::error(sql.error());
   auto params = args.array("params");
   if (!params) return Reply::error(params.error());
-  auto r = db_execute(state, *sql, *params);
-  if (!r) return Reply::error(r.error());
-  return Reply::json(r->to_json());
+  return to_reply(db_execute(state, *sql, *params));
 }
 
 Reply cmd_db_select(AppState& state, const Request& req) {
-  Args args(req, "db_select");
+  Args args(req);
   auto sql = args.text("sql");
   if (!sql) return Reply::error(sql.error());
   auto params = args.array("params");
@@ -60,13 +57,9 @@ Reply cmd_db_select(AppState& state, const Request& req) {
 }
 
 Reply cmd_db_batch(AppState& state, const Request& req) {
-  auto stmts = Args(req, "db_batch").statements("stmts");
+  auto stmts = Args(req).statements("stmts");
   if (!stmts) return Reply::error(stmts.error());
-  auto r = db_batch(state, *stmts);
-  if (!r) return Reply::error(r.error());
-  nlohmann::json out = nlohmann::json::array();
-  for (const auto& e : *r) out.push_back(e.to_json());
-  return Reply::json(out);
+  return to_reply(db_batch(state, *stmts));
 }
 
 constexpr Command kCommands[] = {

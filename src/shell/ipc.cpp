@@ -3,7 +3,11 @@
 #include <sys/random.h>
 
 #include <cstdio>
+#include <memory>
+#include <new>
+#include <utility>
 
+#include "lib/bounded_json.h"
 #include "lib/command_table.h"
 #include "shell/token_store.h"
 
@@ -11,6 +15,8 @@ namespace harvel {
 namespace {
 
 constexpr std::string_view kIpcPrefix = "/ipc/";
+// Far beyond what the page sends, far below what a recursive walk of the value can take.
+constexpr std::size_t kMaxRequestDepth = 128;
 
 // Compares without stopping at the first difference.
 bool same_key(std::string_view a, std::string_view b) {
@@ -84,8 +90,10 @@ HttpResponse to_http(const Reply& reply) {
                                                                    nlohmann::json::error_handler_t::replace)};
 }
 
-void serve_ipc(const HttpRequest& request, const IpcGate& gate, AppState& state, DialogService& dialogs,
-               const std::function<void(HttpResponse)>& done) {
+namespace {
+
+void serve(const HttpRequest& request, const IpcGate& gate, AppState& state, DialogService& dialogs,
+           const std::function<void(HttpResponse)>& done) {
   if (request.method != "POST") return done(refusal("the bridge answers POST only"));
   if (!request.headers.contains(kKeyHeader) || !same_key(header(request, kKeyHeader), gate.key))
     return done(refusal("missing or wrong run key"));
@@ -104,8 +112,12 @@ void serve_ipc(const HttpRequest& request, const IpcGate& gate, AppState& state,
   if (type.starts_with("application/octet-stream")) {
     call.raw = request.body;
   } else if (!request.body.empty()) {
-    call.args = nlohmann::json::parse(request.body, nullptr, false);
-    if (call.args.is_discarded()) return done(to_http(Reply::error("the request body is not JSON")));
+    auto args = parse_json_bounded(request.body, {kMaxRequestDepth});
+    if (!args && args.error() == JsonFault::too_deep)
+      return done(to_http(Reply::error("the request body nests deeper than " + std::to_string(kMaxRequestDepth) +
+                                       " levels")));
+    if (!args) return done(to_http(Reply::error("the request body is not JSON")));
+    call.args = std::move(*args);
   }
 
   if (call.name.starts_with("plugin:")) {
@@ -117,6 +129,35 @@ void serve_ipc(const HttpRequest& request, const IpcGate& gate, AppState& state,
   }
   if (auto reply = serve_token_command(call, token_store())) return done(to_http(*reply));
   done(to_http(handle_request(call, state)));
+}
+
+HttpResponse failure_response(const char* text) noexcept {
+  try {
+    return to_http(Reply::error(text));
+  } catch (...) {
+    return {500, "application/json", {}};
+  }
+}
+
+}  // namespace
+
+void serve_ipc(const HttpRequest& request, const IpcGate& gate, AppState& state, DialogService& dialogs,
+               const std::function<void(HttpResponse)>& done) noexcept {
+  // The answer goes out once even when a failure follows it; a dialog may answer much later.
+  auto answered = std::make_shared<bool>(false);
+  std::function<void(HttpResponse)> once = [done, answered](HttpResponse out) {
+    if (std::exchange(*answered, true)) return;
+    done(std::move(out));
+  };
+  try {
+    serve(request, gate, state, dialogs, once);
+  } catch (const std::bad_alloc&) {
+    once(failure_response("out of memory"));
+  } catch (const std::exception& e) {
+    once(failure_response(e.what()));
+  } catch (...) {
+    once(failure_response("unknown failure"));
+  }
 }
 
 std::optional<DialogKind> dialog_kind(std::string_view command) {

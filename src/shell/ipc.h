@@ -8,6 +8,9 @@
 //  2. Names starting with "plugin:" reach only the dialog service, and only
 //     its three commands; every other name goes to the command table.
 //  3. `done` is called exactly once per request.
+//  4. A JSON body is parsed with its nesting capped before anything walks it,
+//     and no exception leaves `serve_ipc`: a failure anywhere, allocation
+//     failure included, is the request's error reply.
 #pragma once
 
 #include <functional>
@@ -49,7 +52,7 @@ bool is_ipc_path(std::string_view path);
 
 // Serves one bridge request; commands run synchronously on the caller's thread.
 void serve_ipc(const HttpRequest& request, const IpcGate& gate, AppState& state, DialogService& dialogs,
-               const std::function<void(HttpResponse)>& done);
+               const std::function<void(HttpResponse)>& done) noexcept;
 
 // The reply of a command or dialog as the bridge sends it.
 HttpResponse to_http(const Reply& reply);

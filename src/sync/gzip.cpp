@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace harvel {
@@ -55,42 +56,83 @@ Result<std::string> gzip_bytes(std::string_view data) {
   return out;
 }
 
-Result<std::string> gunzip_member(std::string_view bytes, std::size_t max_size) {
-  if (bytes.size() < 18 || static_cast<unsigned char>(bytes[0]) != 0x1f ||
-      static_cast<unsigned char>(bytes[1]) != 0x8b || bytes[2] != 0x08)
-    return err_text("not a gzip member");
+// Inflates into a buffer each time the stream runs dry.
+struct GunzipReader::Inflater : std::streambuf {
   z_stream z{};
-  // 16 + 15: gzip wrapping only, so zlib checks the header, CRC-32 and length.
-  int rc = inflateInit2(&z, 16 + 15);
-  if (rc != Z_OK) return err_text(zlib_text(z, rc));
-  if (bytes.size() > std::numeric_limits<uInt>::max()) {
-    inflateEnd(&z);
-    return err_text("file too large");
-  }
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  z.avail_in = static_cast<uInt>(bytes.size());
-  std::string out;
+  bool open = false;
+  bool finished = false;
+  std::string error;  // set once something is wrong; the stream then ends
+  std::size_t total = 0;
+  std::size_t max_size;
   char buf[1 << 16];
-  for (;;) {
-    z.next_out = reinterpret_cast<Bytef*>(buf);
-    z.avail_out = sizeof buf;
-    rc = inflate(&z, Z_NO_FLUSH);
-    std::size_t got = sizeof buf - z.avail_out;
-    if (out.size() + got > max_size) {
-      inflateEnd(&z);
-      return err_text("inflated content too large");
+
+  Inflater(std::string_view bytes, std::size_t max) : max_size(max) {
+    if (bytes.size() < 18 || static_cast<unsigned char>(bytes[0]) != 0x1f ||
+        static_cast<unsigned char>(bytes[1]) != 0x8b || bytes[2] != 0x08) {
+      error = "not a gzip member";
+      return;
     }
-    out.append(buf, got);
-    if (rc == Z_STREAM_END) break;
-    if (rc != Z_OK && !(rc == Z_BUF_ERROR && z.avail_out == 0)) {
-      std::string text = rc == Z_BUF_ERROR ? "truncated gzip stream" : zlib_text(z, rc);
-      inflateEnd(&z);
-      return err_text(text);
+    if (bytes.size() > std::numeric_limits<uInt>::max()) {
+      error = "file too large";
+      return;
     }
+    // 16 + 15: gzip wrapping only, so zlib checks the header, CRC-32 and length.
+    int rc = inflateInit2(&z, 16 + 15);
+    if (rc != Z_OK) {
+      error = zlib_text(z, rc);
+      return;
+    }
+    open = true;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
   }
-  bool trailing = z.avail_in != 0;
-  inflateEnd(&z);
-  if (trailing) return err_text("bytes after the gzip member");
+  ~Inflater() override {
+    if (open) inflateEnd(&z);
+  }
+
+  int_type underflow() override {
+    while (open && !finished && error.empty()) {
+      z.next_out = reinterpret_cast<Bytef*>(buf);
+      z.avail_out = sizeof buf;
+      int rc = inflate(&z, Z_NO_FLUSH);
+      std::size_t got = sizeof buf - z.avail_out;
+      if (got > max_size - total) {
+        error = "inflated content too large";
+        break;
+      }
+      total += got;
+      if (rc == Z_STREAM_END) {
+        finished = true;
+        if (z.avail_in != 0) error = "bytes after the gzip member";
+      } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && z.avail_out == 0)) {
+        error = rc == Z_BUF_ERROR ? "truncated gzip stream" : zlib_text(z, rc);
+      }
+      if (got) {
+        setg(buf, buf, buf + got);
+        return traits_type::to_int_type(buf[0]);
+      }
+    }
+    return traits_type::eof();
+  }
+};
+
+GunzipReader::GunzipReader(std::string_view bytes, std::size_t max_size)
+    : inflater_(std::make_unique<Inflater>(bytes, max_size)), stream_(inflater_.get()) {}
+
+GunzipReader::~GunzipReader() = default;
+
+std::istream& GunzipReader::stream() { return stream_; }
+
+Result<void> GunzipReader::outcome() const {
+  if (!inflater_->error.empty()) return err_text(inflater_->error);
+  if (!inflater_->finished) return err_text("the stream was not read to its end");
+  return {};
+}
+
+Result<std::string> gunzip_member(std::string_view bytes, std::size_t max_size) {
+  GunzipReader reader(bytes, max_size);
+  std::string out{std::istreambuf_iterator<char>(reader.stream()), std::istreambuf_iterator<char>()};
+  if (auto done = reader.outcome(); !done) return std::unexpected(done.error());
   return out;
 }
 

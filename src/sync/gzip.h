@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,27 @@ namespace harvel {
 
 // Header 1f 8b 08 00 00000000 00 ff, raw deflate at level 6, CRC-32 and length.
 Result<std::string> gzip_bytes(std::string_view data);
+
+// The content of one gzip member as a stream, inflated only as far as it is
+// read, so a reader that stops early never holds more than it took.
+class GunzipReader {
+ public:
+  GunzipReader(std::string_view bytes, std::size_t max_size);
+  ~GunzipReader();
+  GunzipReader(const GunzipReader&) = delete;
+  GunzipReader& operator=(const GunzipReader&) = delete;
+
+  std::istream& stream();
+  // Once the stream is read to its end: Ok for exactly one member (header,
+  // CRC-32 and length checked, nothing after it) of at most `max_size` bytes;
+  // else what was wrong.
+  Result<void> outcome() const;
+
+ private:
+  struct Inflater;
+  std::unique_ptr<Inflater> inflater_;
+  std::istream stream_;
+};
 
 // The content of exactly one gzip member. Fails on anything else: not gzip, a
 // damaged stream, a wrong CRC or length, bytes after the member, or content

@@ -47,19 +47,13 @@ Result<SyncSummary> import_bytes(AppState& state, std::string_view bytes, bool f
   auto doc = parse_sync_bytes(bytes);
   if (!doc) return std::unexpected(doc.error());
   if (auto backup = take_before_sync_backup(state); !backup) return std::unexpected(backup.error());
-  auto lock = state.db.lock();
+  auto lock = lock_open_db(state);
   if (!lock) return std::unexpected(lock.error());
-  if (!**lock) return err_text(kDatabaseNotOpen);
   return apply_sync_document((*lock)->get(), *doc, force);
 }
 
-Reply summary_reply(const Result<SyncSummary>& r) {
-  if (!r) return Reply::error(r.error());
-  return Reply::json(r->to_json());
-}
-
 Reply cmd_sync_export(AppState& state, const Request& req) {
-  auto arg = Args(req, "sync_export").file_path("path");
+  auto arg = Args(req).file_path("path");
   if (!arg) return Reply::error(arg.error());
   auto path = arg->local_path();
   if (!path) return Reply::error(path.error());
@@ -76,7 +70,7 @@ Reply cmd_sync_export_bytes(AppState& state, const Request&) {
 }
 
 Reply cmd_sync_peek(AppState& state, const Request& req) {
-  auto arg = Args(req, "sync_peek").file_path("path");
+  auto arg = Args(req).file_path("path");
   if (!arg) return Reply::error(arg.error());
   auto bytes = read_file_bytes(*arg);
   if (!bytes) return Reply::error(bytes.error());
@@ -86,19 +80,19 @@ Reply cmd_sync_peek(AppState& state, const Request& req) {
 }
 
 Reply cmd_sync_import(AppState& state, const Request& req) {
-  Args args(req, "sync_import");
+  Args args(req);
   auto path = args.file_path("path");
   if (!path) return Reply::error(path.error());
   auto force = args.boolean("force");
   if (!force) return Reply::error(force.error());
   auto bytes = read_file_bytes(*path);
   if (!bytes) return Reply::error(bytes.error());
-  return summary_reply(import_bytes(state, *bytes, *force));
+  return to_reply(import_bytes(state, *bytes, *force));
 }
 
 Reply cmd_sync_import_bytes(AppState& state, const Request& req) {
   if (!req.raw) return Reply::error(kNotSyncFile);
-  return summary_reply(import_bytes(state, *req.raw, req.has_header("x-force")));
+  return to_reply(import_bytes(state, *req.raw, req.has_header("x-force")));
 }
 
 constexpr Command kCommands[] = {
@@ -114,13 +108,12 @@ constexpr Command kCommands[] = {
 Result<std::string> read_file_bytes(const FilePath& path) {
   auto local = path.local_path();
   if (!local) return std::unexpected(local.error());
-  return read_file(*local);
+  return read_sync_file(*local);
 }
 
 Result<std::string> sync_export_bytes(AppState& state) {
-  auto lock = state.db.lock();
+  auto lock = lock_open_db(state);
   if (!lock) return std::unexpected(lock.error());
-  if (!**lock) return err_text(kDatabaseNotOpen);
   auto doc = build_sync_document((*lock)->get());
   if (!doc) return std::unexpected(doc.error());
   return gzip_sync_document(*doc);

@@ -19,7 +19,7 @@
 
 namespace harvel {
 
-// The whole content of a file named by a path or a file URL.
+// The whole content of a sync file named by a path or a file URL (`read_sync_file`).
 Result<std::string> read_file_bytes(const FilePath& path);
 
 // The open farm's sync file bytes, or "database not open" or the first error.

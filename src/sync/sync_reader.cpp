@@ -1,49 +1,45 @@
 #include "sync/sync_reader.h"
 
-#include "lib/utf8.h"
+#include <system_error>
+
+#include "lib/bounded_json.h"
+#include "lib/files.h"
 #include "sync/gzip.h"
 #include "sync/sync_document.h"
 #include "sync/sync_values.h"
 
 namespace harvel {
 
-std::size_t json_nesting_depth(std::string_view text) {
-  std::size_t depth = 0, deepest = 0;
-  bool in_string = false, escaped = false;
-  for (char c : text) {
-    if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
 Result<nlohmann::json> parse_sync_bytes(std::string_view bytes, const SyncReadLimits& limits) {
-  auto text = gunzip_member(bytes, limits.max_inflated);
-  if (!text) return err_text(kNotSyncFile);
-  if (!is_valid_utf8(*text)) return err_text(kNotSyncFile);
-  // The nesting is checked before parsing so no deep structure is ever built.
-  if (json_nesting_depth(*text) > limits.max_depth) return err_text(kNotSyncFile);
-  auto doc = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return err_text(kNotSyncFile);
-  if (!doc.is_object()) return err_text(kNotSyncFile);
-  auto format = doc.find("format");
-  if (format == doc.end() || !format->is_string() || format->get_ref<const std::string&>() != kSyncFormat)
+  GunzipReader text(bytes, limits.max_inflated);
+  // The parser checks UTF-8 as it reads and refuses any byte after the value,
+  // so a good parse has drained the member and its trailer.
+  auto doc = parse_json_bounded(text.stream(), {limits.max_depth, limits.max_tree_bytes});
+  if (!doc || !text.outcome()) return err_text(kNotSyncFile);
+  if (!doc->is_object()) return err_text(kNotSyncFile);
+  auto format = doc->find("format");
+  if (format == doc->end() || !format->is_string() || format->get_ref<const std::string&>() != kSyncFormat)
     return err_text(kNotSyncFile);
-  auto version = doc.find("formatVersion");
-  if (version != doc.end()) {
+  auto version = doc->find("formatVersion");
+  if (version != doc->end()) {
     auto v = whole_number(*version);
     if (v && *v > 1) return err_text(kUpdateApp);
   }
-  return doc;
+  return std::move(*doc);
+}
+
+Result<std::string> read_sync_file(const std::filesystem::path& path, const SyncReadLimits& limits) {
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  if (ec) return err_text(os_error_text(ec));
+  if (status.type() == std::filesystem::file_type::directory) return err_text(os_error_text(EISDIR));
+  if (status.type() != std::filesystem::file_type::regular) return err_text(kNotSyncFile);
+  auto size = std::filesystem::file_size(path, ec);
+  if (ec) return err_text(os_error_text(ec));
+  if (size > limits.max_file) return err_text(kNotSyncFile);
+  auto bytes = read_file(path);
+  if (bytes && bytes->size() > limits.max_file) return err_text(kNotSyncFile);
+  return bytes;
 }
 
 }  // namespace harvel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -16,18 +17,26 @@ inline constexpr const char* kUpdateApp = "UPDATE_APP";
 inline constexpr const char* kUpdateOther = "UPDATE_OTHER";
 inline constexpr const char* kOtherFarm = "OTHER_FARM";
 
-// Bounds on what a file may unpack to; a document needs a depth of 5.
+// Bounds on what a file may hold and unpack to, all checked as it is read; a
+// document needs a depth of 5. A stress farm (three times the large one) is a
+// file of 40 MB holding 136 MB of JSON, well inside every bound.
 struct SyncReadLimits {
+  std::size_t max_file = std::size_t{256} << 20;
   std::size_t max_inflated = std::size_t{1} << 30;
   std::size_t max_depth = 32;
+  std::size_t max_tree_bytes = std::size_t{2} << 30;  // estimated memory of the parsed document
 };
 
 // The document of a sync file, or "NOT_SYNC_FILE" (not exactly one gzip
 // member, damaged, too large, not UTF-8, not JSON, nested too deep, wrong
-// marker) or "UPDATE_APP" (a newer `formatVersion`).
+// marker) or "UPDATE_APP" (a newer `formatVersion`). The text is inflated and
+// parsed in one pass that stops at the first bound crossed.
 Result<nlohmann::json> parse_sync_bytes(std::string_view bytes, const SyncReadLimits& limits = {});
 
-// The deepest nesting of arrays and objects in JSON text, counted outside strings.
-std::size_t json_nesting_depth(std::string_view text);
+// The bytes of a sync file on disk. Only a regular file of at most `max_file`
+// bytes is read (a FIFO or a device would block or never end): anything else
+// is "NOT_SYNC_FILE"; a folder or a file that cannot be opened gives the
+// system's error text.
+Result<std::string> read_sync_file(const std::filesystem::path& path, const SyncReadLimits& limits = {});
 
 }  // namespace harvel

@@ -91,7 +91,7 @@ describe('the page', () => {
     assert.deepEqual(types, [
       ['/favicon.svg', 200, 'image/svg+xml'],
       [`/assets/${wasm}`, 200, 'application/wasm'],
-      ['/assets/none.js', 404, 'text/plain'],
+      ['/assets/none.js', 404, 'text/plain; charset=utf-8'],
     ]);
     // Streaming compilation refuses any other content type.
     const exports = await page.evaluate(

@@ -1,11 +1,12 @@
 // The devhost's command line: what it prints once listening, and how it refuses bad input.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { gzipSync } from 'node:zlib';
 import { root, startDevhost } from './harness.mjs';
 
 const binary = process.env.HARVEL_DEVHOST ?? join(root, 'build/harvel-devhost');
@@ -61,6 +62,35 @@ test('refuses bad command lines and a data folder it cannot create', () => {
       assert.deepEqual([run.status, run.stdout, run.stderr], [status, '', stderr], args.join(' '));
     }
   } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// The table the host's own test also runs through the bridge (tests/shell/hostile_bodies_test.cpp).
+test('answers each hostile body with its error and goes on serving', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'harvel-hostile-'));
+  assert.equal(spawnSync('mkfifo', [join(dir, 'fifo')]).status, 0);
+  writeFileSync(join(dir, 'bomb.morvasync'), gzipSync('['.repeat(64 << 20)));
+  const inside = `{"format":"morva-farm-sync","farmName":"Inside","x":${'['.repeat(31)}${']'.repeat(31)}}`;
+  writeFileSync(join(dir, 'good.morvasync'), gzipSync(inside));
+  const deep = '['.repeat(50000) + ']'.repeat(50000);
+  const cases = JSON.parse(readFileSync(join(root, 'tests/fixtures/hostile-bodies.json'), 'utf8'));
+  const host = await startDevhost();
+  try {
+    for (const c of cases) {
+      const body = c.body.replaceAll('$DEEP', deep).replaceAll('$DIR', dir);
+      const res = await host.post(c.command, { body });
+      if ('error' in c) {
+        assert.deepEqual([res.status, await res.json()], [500, c.error], c.label);
+      } else {
+        assert.deepEqual([res.status, await res.json()], [200, c.reply], c.label);
+      }
+      const alive = await host.post('list_farms');
+      assert.deepEqual([alive.status, await alive.json()], [200, []], `after ${c.label}`);
+    }
+    assert.equal(existsSync(join(dir, 'out')), false, 'the NUL cut the export target short');
+  } finally {
+    await host.stop();
     rmSync(dir, { recursive: true, force: true });
   }
 });

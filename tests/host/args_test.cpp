@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "lib/command_table.h"
 #include "lib/startup.h"
 #include "test_support.h"
@@ -38,7 +41,7 @@ TEST(Args, UnsignedIntegerAcceptsOnlyWholeNumbersInRange) {
   };
   for (const auto& c : cases) {
     auto req = json_request("cmd", c.json);
-    auto got = Args(req, "cmd").u32("id");
+    auto got = Args(req).u32("id");
     if (c.value) {
       ASSERT_TRUE(got) << c.json << ": " << got.error();
       EXPECT_EQ(*got, *c.value);
@@ -51,7 +54,7 @@ TEST(Args, UnsignedIntegerAcceptsOnlyWholeNumbersInRange) {
 
 TEST(Args, EachKindRefusesOtherValues) {
   auto req = json_request("cmd", R"~({"s":"x","n":5,"nul":null,"b":false,"a":[1],"o":{"k":1}})~");
-  Args args(req, "cmd");
+  Args args(req);
   EXPECT_EQ(*args.text("s"), "x");
   EXPECT_EQ(args.text("n").error(), arg_error("n", "invalid type: integer `5`, expected a string"));
   EXPECT_EQ(args.text("nul").error(), arg_error("nul", "invalid type: null, expected a string"));
@@ -72,15 +75,15 @@ TEST(Args, EachKindRefusesOtherValues) {
 
 TEST(Args, RawBytesPayloadIsRefusedForNamedArguments) {
   auto req = test::raw_request("cmd", "\x1f\x8b");
-  EXPECT_EQ(Args(req, "cmd").text("path").error(),
+  EXPECT_EQ(Args(req).text("path").error(),
             arg_error("path", "command cmd expected a value for key path but the IPC call used a bytes payload"));
-  EXPECT_EQ(Args(req, "cmd").optional_text("dir").error(),
+  EXPECT_EQ(Args(req).optional_text("dir").error(),
             arg_error("dir", "command cmd expected a value for key dir but the IPC call used a bytes payload"));
 }
 
 TEST(Args, StatementListTakesObjectsOrPairs) {
   auto ok = json_request("cmd", R"~({"stmts":[{"sql":"a","params":[1],"extra":0},["b",[]]]})~");
-  auto stmts = Args(ok, "cmd").statements("stmts");
+  auto stmts = Args(ok).statements("stmts");
   ASSERT_TRUE(stmts) << stmts.error();
   ASSERT_EQ(stmts->size(), 2u);
   EXPECT_EQ((*stmts)[0].sql, "a");
@@ -101,25 +104,34 @@ TEST(Args, StatementListTakesObjectsOrPairs) {
   };
   for (const auto& c : bad) {
     auto req = json_request("cmd", c.json);
-    auto got = Args(req, "cmd").statements("stmts");
+    auto got = Args(req).statements("stmts");
     ASSERT_FALSE(got) << c.json;
     EXPECT_EQ(got.error(), arg_error("stmts", c.detail)) << c.json;
   }
 }
 
 TEST(Args, FilePathIsAUrlOnlyWithALongScheme) {
+  using namespace std::string_literals;
   struct Case {
-    const char* text;
+    std::string text;
     bool url;
-    const char* local;  // nullptr: refused
+    const char* local;  // nullptr: refused with `error`
+    const char* error = nullptr;
   };
   const Case cases[] = {
       {"/home/u/farm.morvasync", false, "/home/u/farm.morvasync"},
-      {"C:\\farm.morvasync", false, "C:\\farm.morvasync"},
+      // A drive letter is no scheme; on this system the path is relative, so refused.
+      {"C:\\farm.morvasync", false, nullptr, "path is not absolute: C:\\farm.morvasync"},
       {"file:///home/u/my%20farm.morvasync", true, "/home/u/my farm.morvasync"},
       {"file://localhost/tmp/a", true, "/tmp/a"},
-      {"https://example.com/a", true, nullptr},
-      {"file:///tmp/%FF", true, nullptr},
+      {"https://example.com/a", true, nullptr, "unsupported URL scheme in https://example.com/a"},
+      {"file:///tmp/%FF", true, nullptr, "path contains invalid UTF-8 characters"},
+      // A NUL would cut the path short at the system call: /etc/hostname was read.
+      {"/etc/hostname\0.morvasync"s, false, nullptr, "path contains a NUL character"},
+      {"file:///etc/hostname%00.morvasync", true, nullptr, "path contains a NUL character"},
+      {"farm.morvasync", false, nullptr, "path is not absolute: farm.morvasync"},
+      {"file:farm.morvasync", true, nullptr, "path is not absolute: farm.morvasync"},
+      {"", false, nullptr, "path is not absolute: "},
   };
   for (const auto& c : cases) {
     auto fp = parse_file_path(c.text);
@@ -129,10 +141,10 @@ TEST(Args, FilePathIsAUrlOnlyWithALongScheme) {
       ASSERT_TRUE(local) << c.text;
       EXPECT_EQ(local->string(), c.local);
     } else {
-      EXPECT_FALSE(local) << c.text;
+      ASSERT_FALSE(local) << c.text;
+      EXPECT_EQ(local.error(), c.error) << c.text;
     }
   }
-  EXPECT_EQ(parse_file_path("file:///tmp/%FF").local_path().error(), "path contains invalid UTF-8 characters");
 }
 
 TEST(CommandTable, LooksNamesUpExactly) {
@@ -171,6 +183,25 @@ TEST(CommandTable, CommandsWithoutArgumentsTakeAnyPayload) {
   EXPECT_EQ(handle_request(test::raw_request("list_farms", "\x1f\x8b"), **state), Reply::json_text("[]"));
   EXPECT_EQ(handle_request(json_request("list_farms", R"~({"id":1,"name":"x"})~"), **state), Reply::json_text("[]"));
   EXPECT_EQ(handle_request(json_request("list_farms", "[1]"), **state), Reply::json_text("[]"));
+}
+
+TEST(CommandTable, AFailureInsideACommandIsItsErrorReply) {
+  test::TempDir tmp;
+  auto state = create_app_state(tmp.path());
+  ASSERT_TRUE(state);
+  struct Case {
+    CommandFn run;
+    Reply reply;
+  };
+  const Case cases[] = {
+      {[](AppState&, const Request&) -> Reply { throw std::bad_alloc(); }, Reply::error("out of memory")},
+      {[](AppState&, const Request&) -> Reply { throw std::runtime_error("disk on fire"); },
+       Reply::error("disk on fire")},
+      {[](AppState&, const Request&) -> Reply { throw 42; }, Reply::error("unknown failure")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run_command(c.run, **state, json_request("x")), c.reply);
+  // The host goes on answering.
+  EXPECT_EQ(handle_request(json_request("list_farms"), **state), Reply::json_text("[]"));
 }
 
 }  // namespace

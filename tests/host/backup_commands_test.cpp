@@ -22,9 +22,6 @@ using test::write_file;
 
 class BackupCommands : public test::OpenFarm {
  protected:
-  Reply call(const std::string& name, const json& args = json::object()) {
-    return handle_request(json_request(name, args.dump()), *state_);
-  }
   json ok(const std::string& name, const json& args = json::object()) {
     Reply r = call(name, args);
     EXPECT_EQ(r.kind, Reply::Kind::json) << name << ": " << r.body;

@@ -24,7 +24,7 @@ class FarmCommands : public ::testing::Test {
     state_ = *s;
   }
   Reply call(const std::string& name, const std::string& args = "{}") {
-    return handle_request(json_request(name, args), *state_);
+    return test::call(*state_, name, json::parse(args));
   }
   json ok(const std::string& name, const std::string& args = "{}") {
     Reply r = call(name, args);

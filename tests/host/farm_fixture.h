@@ -61,26 +61,48 @@ inline std::string query_open(AppState& state, const std::string& sql) {
   return t ? t : "<null>";
 }
 
-// A data folder with farm 1 (morva.db, full schema) added and open.
+// A data folder with farm 1 (morva.db, full schema, then `seed_sql`) added and
+// opened through open_farm; the backups folder is emptied afterwards (opening
+// made the day's backup). A plain value, so a test may hold several.
+class FarmFolder {
+ public:
+  explicit FarmFolder(const std::string& seed_sql = "") { open(seed_sql); }
+
+  sqlite3* db() { return (**state->db.lock()).get(); }
+  void exec(const std::string& sql) { exec_open(*state, sql); }
+  Reply call(std::string name, const nlohmann::json& args = nlohmann::json::object()) {
+    return test::call(*state, std::move(name), args);
+  }
+
+  TempDir dir;
+  std::shared_ptr<AppState> state;
+
+ private:
+  void open(const std::string& seed_sql) {
+    auto s = create_app_state(dir.path());
+    ASSERT_TRUE(s) << s.error();
+    state = *s;
+    auto id = add_farm(*state, "Test farm");
+    ASSERT_TRUE(id) << id.error();
+    make_farm_file(dir / "morva.db", seed_sql);
+    auto opened = open_farm(*state, *id);
+    ASSERT_TRUE(opened) << opened.error();
+    std::filesystem::remove_all(state->backup_dir);
+    std::filesystem::create_directory(state->backup_dir);
+  }
+};
+
+// The same folder as a GoogleTest fixture, its farm holding the setting `marker` = 'old'.
 class OpenFarm : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto s = create_app_state(tmp_.path());
-    ASSERT_TRUE(s) << s.error();
-    state_ = *s;
-    auto id = add_farm(*state_, "Test farm");
-    ASSERT_TRUE(id) << id.error();
-    make_farm_file(tmp_ / "morva.db", "INSERT INTO settings (key, value) VALUES ('marker', 'old');");
-    auto opened = open_farm(*state_, *id);
-    ASSERT_TRUE(opened) << opened.error();
-    // Start each test from an empty backups folder (opening made the day's backup).
-    std::filesystem::remove_all(state_->backup_dir);
-    std::filesystem::create_directory(state_->backup_dir);
-  }
   std::filesystem::path backups() const { return state_->backup_dir; }
+  Reply call(std::string name, const nlohmann::json& args = nlohmann::json::object()) {
+    return farm_.call(std::move(name), args);
+  }
 
-  TempDir tmp_;
-  std::shared_ptr<AppState> state_;
+  FarmFolder farm_{"INSERT INTO settings (key, value) VALUES ('marker', 'old');"};
+  TempDir& tmp_ = farm_.dir;
+  std::shared_ptr<AppState>& state_ = farm_.state;
 };
 
 }  // namespace harvel::test

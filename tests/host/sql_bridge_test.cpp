@@ -27,7 +27,7 @@ class SqlBridge : public ::testing::Test {
   }
 
   Reply call(const std::string& name, const std::string& args) {
-    return handle_request(json_request(name, args), *state_);
+    return test::call(*state_, name, json::parse(args));
   }
   // Runs db_execute and expects success.
   json ok(const std::string& args) {

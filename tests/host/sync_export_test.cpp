@@ -61,7 +61,7 @@ class SyncExport : public ::testing::Test {
     return out;
   }
 
-  test::OpenFarm farm_;
+  test::FarmFolder farm_;
 };
 
 TEST_F(SyncExport, DocumentCarriesTheFarmFieldByField) {
@@ -153,14 +153,14 @@ TEST(SyncExportNoFarm, RepliesDatabaseNotOpen) {
   test::TempDir dir;
   AppState state(dir.path());
   EXPECT_EQ(handle_request(test::raw_request("sync_export_bytes", ""), state), Reply::error("database not open"));
-  EXPECT_EQ(handle_request(test::json_request("sync_export", R"({"path":"x"})"), state),
+  EXPECT_EQ(handle_request(test::json_request("sync_export", nlohmann::json{{"path", (dir / "x").string()}}.dump()), state),
             Reply::error("database not open"));
   EXPECT_EQ(handle_request(test::json_request("sync_export", "{}"), state),
             Reply::error("invalid args `path` for command `sync_export`: command sync_export missing required key path"));
 }
 
 TEST(SyncExportEmpty, EmptyFarmExportsEveryTableWithNoRows) {
-  test::OpenFarm farm;
+  test::FarmFolder farm;
   auto doc = build_sync_document(farm.db());
   ASSERT_TRUE(doc) << doc.error();
   EXPECT_EQ((*doc)["animals"], 0);
@@ -170,7 +170,7 @@ TEST(SyncExportEmpty, EmptyFarmExportsEveryTableWithNoRows) {
 }
 
 TEST(SyncExportEmpty, NullIdentityCountsAsMissing) {
-  test::OpenFarm farm;
+  test::FarmFolder farm;
   farm.exec("INSERT INTO settings (key, value) VALUES ('syncFarmId', NULL)");
   auto doc = build_sync_document(farm.db());
   ASSERT_TRUE(doc) << doc.error();

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "lib/bounded_json.h"
 #include "lib/command_table.h"
 #include "sync/gzip.h"
 #include "sync/sync_import.h"
@@ -47,7 +48,7 @@ class SyncImport : public ::testing::Test {
     return call(test::json_request("sync_import", json{{"path", path.string()}, {"force", force}}.dump()));
   }
 
-  test::OpenFarm farm_;
+  test::FarmFolder farm_;
 };
 
 TEST_F(SyncImport, BadFilesAreRefusedWithTheirCodeAndChangeNothing) {
@@ -114,11 +115,49 @@ TEST_F(SyncImport, InflatedSizeAndDepthAreCapped) {
   // A "gzip bomb": a few kilobytes that inflate far past the cap.
   std::string bomb = gz(std::string(8 << 20, ' '));
   EXPECT_LT(bomb.size(), 20000u);
-  SyncReadLimits small{1 << 20, 32};
+  SyncReadLimits small{.max_inflated = 1 << 20};
   EXPECT_EQ(parse_sync_bytes(bomb, small), std::unexpected(std::string("NOT_SYNC_FILE")));
-  EXPECT_EQ(json_nesting_depth(R"({"a":"[[[[","b":[[1],{"c":[]}]})"), 4u);
-  EXPECT_TRUE(parse_sync_bytes(gz(base_doc()), SyncReadLimits{1 << 20, 5}));
-  EXPECT_FALSE(parse_sync_bytes(gz(base_doc()), SyncReadLimits{1 << 20, 4}));
+  // Brackets inside strings are no nesting.
+  EXPECT_TRUE(parse_json_bounded(R"({"a":"[[[[","b":[[1],{"c":[]}]})", {.max_depth = 4}));
+  EXPECT_FALSE(parse_json_bounded(R"({"a":"[[[[","b":[[1],{"c":[]}]})", {.max_depth = 3}));
+  EXPECT_TRUE(parse_sync_bytes(gz(base_doc()), SyncReadLimits{.max_inflated = 1 << 20, .max_depth = 5}));
+  EXPECT_FALSE(parse_sync_bytes(gz(base_doc()), SyncReadLimits{.max_inflated = 1 << 20, .max_depth = 4}));
+}
+
+TEST_F(SyncImport, EveryReadBoundHoldsToTheByte) {
+  const std::string text = base_doc().dump();
+  const std::string file = gz(text);
+  // A document of many tiny values: few bytes of text, much memory once parsed.
+  json flood = base_doc();
+  flood["x"] = json(std::vector<int>(100000, 0));
+  const std::string flood_file = gz(flood.dump());
+  struct Case {
+    const char* label;
+    const std::string& bytes;
+    SyncReadLimits limits;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"inflated size at the cap", file, {.max_inflated = text.size()}, true},
+      {"inflated size one byte over", file, {.max_inflated = text.size() - 1}, false},
+      {"tiny values within the tree budget", flood_file, {.max_tree_bytes = 8 << 20}, true},
+      {"tiny values over the tree budget", flood_file, {.max_tree_bytes = 2 << 20}, false},
+  };
+  for (const auto& c : cases) {
+    auto doc = parse_sync_bytes(c.bytes, c.limits);
+    EXPECT_EQ(bool(doc), c.ok) << c.label;
+    if (!c.ok) {
+      EXPECT_EQ(doc.error(), "NOT_SYNC_FILE") << c.label;
+    }
+  }
+
+  test::TempDir dir;
+  test::write_file(dir / "f.morvasync", file);
+  EXPECT_EQ(read_sync_file(dir / "f.morvasync", {.max_file = file.size()}), file);
+  EXPECT_EQ(read_sync_file(dir / "f.morvasync", {.max_file = file.size() - 1}),
+            std::unexpected(std::string("NOT_SYNC_FILE")));
+  EXPECT_EQ(read_sync_file(dir.path()), std::unexpected(std::string("Is a directory (os error 21)")));
+  EXPECT_EQ(read_sync_file(dir / "missing"), std::unexpected(std::string("No such file or directory (os error 2)")));
 }
 
 TEST_F(SyncImport, PeekDescribesTheFileAndTheFarm) {

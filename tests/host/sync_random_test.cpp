@@ -18,7 +18,7 @@ namespace {
 using nlohmann::json;
 
 struct Copy {
-  test::OpenFarm farm;
+  test::FarmFolder farm;
   std::string prefix;  // own code range, so no code ever clashes
   int next_code = 0;
 };
@@ -176,7 +176,7 @@ class SkewedClock {
 };
 
 struct Side {
-  test::OpenFarm farm;
+  test::FarmFolder farm;
   std::int64_t skew_ms = 0;  // this copy's clock
 };
 

@@ -12,13 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string read_text(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 json clock_free(const json& v) {
   if (v.is_number_integer() && v.get<std::int64_t>() > 1'000'000'000'000) return "now";
   return v;
@@ -31,21 +24,10 @@ std::filesystem::path fixtures_dir() { return HARVEL_FIXTURES_DIR; }
 DbHandle make_farm_db(const std::filesystem::path& path) {
   auto db = open_farm_db(path);
   EXPECT_TRUE(db) << db.error();
-  auto r = exec_script(db->get(), read_text(fixtures_dir() / "farm-schema.sql").c_str());
+  auto r = exec_script(db->get(), farm_schema().c_str());
   EXPECT_TRUE(r) << r.error();
   return std::move(*db);
 }
-
-OpenFarm::OpenFarm() {
-  auto s = create_app_state(dir.path());
-  EXPECT_TRUE(s) << s.error();
-  state = *s;
-  **state->db.lock() = make_farm_db(dir / "farm.db");
-  **state->current_farm.lock() = Farm{1, "Test", "farm.db"};
-}
-
-sqlite3* OpenFarm::db() { return (**state->db.lock()).get(); }
-void OpenFarm::exec(const std::string& sql) { exec_sql(db(), sql); }
 
 void exec_sql(sqlite3* db, const std::string& sql) {
   auto r = exec_script(db, sql.c_str());

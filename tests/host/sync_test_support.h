@@ -10,7 +10,7 @@
 
 #include "lib/app_state.h"
 #include "lib/sqlite.h"
-#include "test_support.h"
+#include "farm_fixture.h"
 
 namespace harvel::test {
 
@@ -18,15 +18,6 @@ std::filesystem::path fixtures_dir();
 
 // A new farm database at `path`, at schema version 10 with the sync triggers.
 DbHandle make_farm_db(const std::filesystem::path& path);
-
-// A data folder with one new farm open, as after open_farm.
-struct OpenFarm {
-  TempDir dir;
-  std::shared_ptr<AppState> state;
-  OpenFarm();
-  sqlite3* db();
-  void exec(const std::string& sql);
-};
 
 void exec_sql(sqlite3* db, const std::string& sql);
 nlohmann::json query(sqlite3* db, const std::string& sql);

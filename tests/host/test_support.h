@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/command.h"
+#include "lib/command_table.h"
 
 namespace harvel::test {
 
@@ -55,6 +56,11 @@ inline Request raw_request(std::string name, std::string bytes) {
   r.name = std::move(name);
   r.raw = std::move(bytes);
   return r;
+}
+
+// Runs a command as the page calls it: by name, with a JSON object of arguments.
+inline Reply call(AppState& state, std::string name, const nlohmann::json& args = nlohmann::json::object()) {
+  return handle_request(json_request(std::move(name), args.dump()), state);
 }
 
 }  // namespace harvel::test

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/embedded_files.h"
+#include "shell/transport.h"
 
 namespace harvel {
 namespace {
@@ -31,6 +32,28 @@ TEST(EmbeddedFiles, DamagedStreamIsRefused) {
   static const unsigned char junk[] = {1, 2, 3, 4};
   EmbeddedFile f{"/x.js", junk, 10};
   EXPECT_EQ(decompress(f).error(), "embedded file /x.js is damaged");
+}
+
+TEST(Transport, ServesFilesAsBothTransportsDo) {
+  static const unsigned char junk[] = {1, 2, 3, 4};
+  const EmbeddedFile damaged[] = {{"/x.js", junk, 10}};
+  EmbeddedFileSet files(embedded_files());
+  HttpResponse entry = serve_embedded_file(files, "/", "var k=1;");
+  EXPECT_EQ(entry.status, 200);
+  EXPECT_EQ(entry.content_type, "text/html; charset=utf-8");
+  EXPECT_NE(entry.body.find("<head><script>var k=1;</script>"), std::string::npos) << entry.body;
+  EXPECT_EQ(serve_embedded_file(files, "/").body.find("<script>var"), std::string::npos);
+  EXPECT_EQ(serve_embedded_file(files, "/favicon.svg", "var k=1;").body.find("var k"), std::string::npos);
+  EXPECT_EQ(serve_embedded_file(files, "/missing.js").status, 404);
+  HttpResponse broken = serve_embedded_file(EmbeddedFileSet(damaged), "/x.js");
+  EXPECT_EQ(std::pair(broken.status, broken.body), std::pair(500, std::string("embedded file /x.js is damaged")));
+
+  HttpRequest r;
+  set_request_header(r, "X-Harvel-Key", "a");
+  set_request_header(r, "Content-TYPE", "application/json");
+  set_request_header(r, "x-harvel-key", "b");
+  EXPECT_EQ(r.headers, (std::map<std::string, std::string, std::less<>>{{"content-type", "application/json"},
+                                                                        {"x-harvel-key", "b"}}));
 }
 
 TEST(ContentType, ByExtension) {

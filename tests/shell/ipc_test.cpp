@@ -66,6 +66,11 @@ TEST_P(IpcTest, Answers) {
 
 const std::string kJsonSelect = R"({"sql":"select 1","params":[]})";
 
+// A select body nested `depth` deep: its parameter list holds nested arrays.
+std::string nested_select(std::size_t depth) {
+  return R"({"sql":"select ?","params":[)" + std::string(depth - 2, '[') + std::string(depth - 2, ']') + "]}";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Gate, IpcTest,
     ::testing::Values(
@@ -100,7 +105,17 @@ INSTANTIATE_TEST_SUITE_P(
              R"("invalid args `sql` for command `db_select`: command db_select expected a value for key sql but the IPC call used a bytes payload")",
              0},
         Case{"unknown_command", "POST", "/ipc/db_Select", keyed(), "{}", 500, R"("Command db_Select not found")", 0},
-        Case{"not_json", "POST", "/ipc/db_select", keyed(), "{", 500, R"("the request body is not JSON")", 0}),
+        Case{"not_json", "POST", "/ipc/db_select", keyed(), "{", 500, R"("the request body is not JSON")", 0},
+        // 50,000 levels overflowed the stack when the parameter became SQL text.
+        Case{"nested_too_deep", "POST", "/ipc/db_select", keyed(), nested_select(50000), 500,
+             R"("the request body nests deeper than 128 levels")", 0},
+        Case{"nested_one_too_deep", "POST", "/ipc/db_select", keyed(), nested_select(129), 500,
+             R"("the request body nests deeper than 128 levels")", 0},
+        Case{"nested_to_the_cap", "POST", "/ipc/db_select", keyed(), nested_select(128), 500,
+             R"("database not open")", 0},
+        Case{"dialog_nested_too_deep", "POST", "/ipc/plugin:dialog|open", keyed(),
+             std::string(50000, '[') + std::string(50000, ']'), 500,
+             R"("the request body nests deeper than 128 levels")", 0}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(RunKey, Is128RandomBitsInHex) {

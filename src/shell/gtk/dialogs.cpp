@@ -1,6 +1,13 @@
 // Native dialogs for the page: file choosers (GtkFileChooserNative) and message boxes.
 // Each is modal and answered from its "response" signal; `done` runs exactly once.
+//
+// Invariants:
+//  1. Each dialog's pending record holds a reference of its own on the dialog
+//     and is freed by the response handler's destroy notifier, never elsewhere.
+//  2. A dialog that goes without a response (destroyed with its parent,
+//     finalized) settles its call from that notifier with the cancel answer.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/gtk/gtk_parts.h"
@@ -69,16 +76,39 @@ GtkMessageType message_type(const std::string& kind) {
   return GTK_MESSAGE_INFO;
 }
 
+// Closing a message box without a button counts as its last button (Cancel or No).
 struct PendingMessage {
-  std::function<void(Reply)> done;
+  std::function<void(Reply)> done;  // empty once answered
   std::vector<std::string> labels;
+  GtkWidget* dialog = nullptr;  // our reference
 };
 
+// A chooser closed without a choice answers null.
 struct PendingChooser {
-  std::function<void(Reply)> done;
-  GtkFileChooserNative* native;
-  bool multiple;
+  std::function<void(Reply)> done;  // empty once answered
+  GtkFileChooserNative* native = nullptr;  // our reference
+  bool multiple = false;
 };
+
+template <class Pending>
+void settle_and_free(Pending* p, Reply cancelled) {
+  auto done = std::move(p->done);
+  p->done = nullptr;
+  if (done) done(std::move(cancelled));
+  delete p;
+}
+
+void release_message(gpointer data, GClosure*) {
+  auto* p = static_cast<PendingMessage*>(data);
+  GtkWidget* dialog = p->dialog;
+  settle_and_free(p, Reply::json(json(p->labels.back())));
+  g_object_unref(dialog);
+}
+
+void release_chooser(gpointer data, GClosure*) {
+  // Runs as the chooser is finalized: our reference is already gone.
+  settle_and_free(static_cast<PendingChooser*>(data), Reply::json(json(nullptr)));
+}
 
 void add_filters(GtkFileChooser* chooser, const json& args) {
   auto it = args.find("filters");
@@ -120,30 +150,31 @@ class NativeDialogs final : public DialogService {
 
  private:
   void show_message(const json& args, std::function<void(Reply)> done) {
-    auto* pending = new PendingMessage{std::move(done), button_labels(args)};
+    auto labels = button_labels(args);
     GtkWidget* dialog =
         gtk_message_dialog_new(parent_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                message_type(text_member(args, "kind")), GTK_BUTTONS_NONE, "%s",
                                text_member(args, "message").c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), text_member(args, "title", "Harvel Farm").c_str());
     const Localized shown = localized(args);
-    for (std::size_t i = 0; i < pending->labels.size(); ++i) {
+    for (std::size_t i = 0; i < labels.size(); ++i) {
       const bool has_text = i < shown.labels.size() && !shown.labels[i].empty();
-      const std::string& text = has_text ? shown.labels[i] : pending->labels[i];
+      const std::string& text = has_text ? shown.labels[i] : labels[i];
       gtk_dialog_add_button(GTK_DIALOG(dialog), text.c_str(), static_cast<gint>(i));
     }
     if (shown.rtl) set_direction_deep(dialog, GTK_TEXT_DIR_RTL);
-    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
-                       auto* p = static_cast<PendingMessage*>(data);
-                       // Closing the box without a button counts as its last button (Cancel or No).
-                       std::size_t i = response >= 0 && std::size_t(response) < p->labels.size()
-                                           ? std::size_t(response)
-                                           : p->labels.size() - 1;
-                       gtk_widget_destroy(GTK_WIDGET(d));
-                       p->done(Reply::json(json(p->labels[i])));
-                       delete p;
-                     }),
-                     pending);
+    auto* pending = new PendingMessage{std::move(done), std::move(labels), GTK_WIDGET(g_object_ref(dialog))};
+    g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+                            auto* p = static_cast<PendingMessage*>(data);
+                            std::size_t i = response >= 0 && std::size_t(response) < p->labels.size()
+                                                ? std::size_t(response)
+                                                : p->labels.size() - 1;
+                            Reply answer = Reply::json(json(p->labels[i]));
+                            auto done = std::exchange(p->done, nullptr);
+                            gtk_widget_destroy(GTK_WIDGET(d));  // its notifier frees `p`
+                            done(std::move(answer));
+                          }),
+                          pending, release_message, GConnectFlags(0));
     gtk_widget_show(dialog);
   }
 
@@ -164,23 +195,22 @@ class NativeDialogs final : public DialogService {
     set_default_path(chooser, text_member(args, "defaultPath"), saving);
 
     auto* pending = new PendingChooser{std::move(done), native, multiple};
-    g_signal_connect(native, "response", G_CALLBACK(+[](GtkNativeDialog*, gint response, gpointer data) {
-                       auto* p = static_cast<PendingChooser*>(data);
-                       json answer = nullptr;
-                       if (response == GTK_RESPONSE_ACCEPT) {
-                         GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(p->native));
-                         json paths = json::array();
-                         for (GSList* n = names; n; n = n->next) paths.push_back(static_cast<char*>(n->data));
-                         g_slist_free_full(names, g_free);
-                         if (p->multiple) answer = paths;
-                         else if (!paths.empty()) answer = paths[0];
-                       }
-                       auto done = std::move(p->done);
-                       g_object_unref(p->native);
-                       delete p;
-                       done(Reply::json(answer));
-                     }),
-                     pending);
+    g_signal_connect_data(native, "response", G_CALLBACK(+[](GtkNativeDialog*, gint response, gpointer data) {
+                            auto* p = static_cast<PendingChooser*>(data);
+                            json answer = nullptr;
+                            if (response == GTK_RESPONSE_ACCEPT) {
+                              GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(p->native));
+                              json paths = json::array();
+                              for (GSList* n = names; n; n = n->next) paths.push_back(static_cast<char*>(n->data));
+                              g_slist_free_full(names, g_free);
+                              if (p->multiple) answer = paths;
+                              else if (!paths.empty()) answer = paths[0];
+                            }
+                            auto done = std::exchange(p->done, nullptr);
+                            g_object_unref(p->native);  // finalized once the signal ends; its notifier frees `p`
+                            done(Reply::json(answer));
+                          }),
+                          pending, release_chooser, GConnectFlags(0));
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
   }
 

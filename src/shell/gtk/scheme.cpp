@@ -1,7 +1,6 @@
 // The harvel:// scheme handler: embedded files and the invoke bridge.
-#include <cctype>
-
 #include "shell/gtk/gtk_parts.h"
+#include "shell/transport.h"
 
 namespace harvel::gtk {
 namespace {
@@ -48,33 +47,23 @@ HttpRequest to_request(WebKitURISchemeRequest* request) {
     soup_message_headers_foreach(
         headers,
         [](const char* name, const char* value, gpointer data) {
-          std::string lower = name;
-          for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-          (*static_cast<std::map<std::string, std::string, std::less<>>*>(data))[lower] = value;
+          set_request_header(*static_cast<HttpRequest*>(data), name, value);
         },
-        &r.headers);
+        &r);
   }
   if (r.method == "POST") r.body = read_body(request);
   return r;
 }
 
-void serve_file(WebKitURISchemeRequest* request, const SchemeServer& server, std::string_view path) {
-  const EmbeddedFile* file = server.files->find(path);
-  if (!file) return finish(request, {404, "text/plain; charset=utf-8", "not found"});
-  auto bytes = decompress(*file);
-  if (!bytes) return finish(request, {500, "text/plain; charset=utf-8", bytes.error()});
-  finish(request, {200, std::string(content_type_for(file->path)), std::move(*bytes)});
-}
-
-void on_request(WebKitURISchemeRequest* request, gpointer data) {
-  auto* server = static_cast<SchemeServer*>(data);
+void serve_request(WebKitURISchemeRequest* request, SchemeServer* server) {
   std::string uri = webkit_uri_scheme_request_get_uri(request);
   if (!uri.starts_with(std::string(kOrigin) + "/"))
     return finish(request, {404, "text/plain; charset=utf-8", "not found"});
   HttpRequest r = to_request(request);
   if (!is_ipc_path(r.path)) {
     if (r.method != "GET") return finish(request, refusal("unknown bridge path"));
-    return serve_file(request, *server, r.path);
+    // The bridge settings come from a user script at document start.
+    return finish(request, serve_embedded_file(*server->files, r.path));
   }
   if (!server->state) return finish(request, refusal("the host is not ready"));
   // The request stays referenced until a dialog answers, possibly much later.
@@ -83,6 +72,18 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
     finish(request, out);
     g_object_unref(request);
   });
+}
+
+// No exception may cross into WebKit: a failure before the bridge took the
+// request (reading its body, serving a file) is answered here.
+void on_request(WebKitURISchemeRequest* request, gpointer data) {
+  try {
+    serve_request(request, static_cast<SchemeServer*>(data));
+  } catch (const std::exception& e) {
+    finish(request, {500, "text/plain; charset=utf-8", e.what()});
+  } catch (...) {
+    finish(request, {500, "text/plain; charset=utf-8", "unknown failure"});
+  }
 }
 
 }  // namespace
