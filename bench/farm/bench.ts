@@ -21,10 +21,19 @@ import { setSqlEngineLoader } from '../../ui/src/data/sqlEngine';
 import { invoke, loadTransport } from '../../ui/src/host/invoke';
 import { devhostBinary, startDevhost, type Devhost } from '../../ui/src/test/devhost';
 import { timePages } from './pages';
+import { SCHEMA_VERSION } from '../../ui/src/data/schema';
+import { provideSiteSync } from '../../ui/src/sync/siteSync';
+import * as syncDocument from '../../ui/src/sync/syncDocument';
+import * as syncMerge from '../../ui/src/sync/syncMerge';
+import * as migration from '../../ui/src/data/migrate';
+import * as engine from '../../ui/src/data/browserDb';
+import { measureSiteSync } from './siteSync';
 
 // invoke loads its transport on first use, which must happen while the
-// module runner that loads this file is still open.
+// module runner that loads this file is still open; the site sync is handed
+// the modules that it would load.
 await loadTransport();
+provideSiteSync({ ...syncDocument, ...syncMerge, ...engine, ...migration, SCHEMA_VERSION });
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const uiRequire = createRequire(path.join(here, '../../ui/package.json'));
@@ -239,7 +248,10 @@ function browserLikeFetch(): typeof fetch {
         reply.on('end', () => {
           const replyHeaders = new Headers();
           for (const [name, value] of Object.entries(reply.headers)) if (typeof value === 'string') replyHeaders.set(name, value);
-          resolve(new Response(Buffer.concat(chunks), { status: reply.statusCode ?? 500, headers: replyHeaders }));
+          const status = reply.statusCode ?? 500;
+          // A reply without content (the site's 204) must not be given a body.
+          const content = status === 204 || status === 304 ? null : Buffer.concat(chunks);
+          resolve(new Response(content, { status, headers: replyHeaders }));
         });
         reply.on('error', reject);
       });
@@ -473,6 +485,7 @@ export async function main(args: string[]): Promise<void> {
         native?.stop();
       }
       if (devhost && host) await measurePages(db, host, devhost, hostTimes, 5);
+      if (host) await measureSiteSync();
       farmFileBenches(file);
     }
   } finally {

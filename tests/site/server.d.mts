@@ -18,7 +18,7 @@ export interface SiteKnobs {
   dropHeader?: 'x-rev' | 'x-parts';
   headers?: Record<string, string>;
   parts?: number;
-  conflict?: 'once' | 'always';
+  conflict?: 'once' | 'always' | number;
   unauthorizedAt?: number;
   errorCode?: { code: string; status?: number; match?: string };
   html502?: string;

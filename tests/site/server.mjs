@@ -25,7 +25,7 @@ const ALLOWED_ORIGINS = [/^harvel:\/\/localhost$/, /^http:\/\/127\.0\.0\.1(:\d+)
  *  - dropHeader: 'x-rev' | 'x-parts', left out of a data download
  *  - headers: { name: value } put on a data download instead of the true ones
  *  - parts: k, the number of parts a download is cut into (default 1)
- *  - conflict: 'once' | 'always', another device uploads just before part 0
+ *  - conflict: 'once' | 'always' | n, another device uploads just before part 0 (n: of the next n uploads)
  *  - unauthorizedAt: n, the n-th request carrying a token gets 401 (counted from 1)
  *  - errorCode: { code, status, match }, that error on requests whose "METHOD /path" starts with match
  *  - html502: match, a 502 with an HTML body
@@ -260,9 +260,10 @@ function upload(site, req, res, farm, url, body) {
     return send(res, req, 400, { error: 'BAD_PART' });
   }
   const conflict = site.knobs.conflict;
-  if (part === 0 && (conflict === 'always' || conflict === 'once')) {
+  if (part === 0 && (conflict === 'always' || conflict === 'once' || conflict > 0)) {
     farm.rev += 1; // another device finished an upload in between
-    if (conflict === 'once') site.knobs.conflict = undefined;
+    if (conflict === 'once' || conflict === 1) site.knobs.conflict = undefined;
+    else if (typeof conflict === 'number') site.knobs.conflict = conflict - 1;
   }
   if (rev !== farm.rev) {
     site.state.uploads.delete(farm.id);

@@ -10,6 +10,11 @@ export function exportStamp(now: Date): string {
   );
 }
 
+/** Local time as "YYYY-MM-DD HH:MM", the form of a document's `exportedAt`. */
+export function localMinute(now: Date): string {
+  return `${String(now.getFullYear()).padStart(4, '0')}-${pad(now.getMonth() + 1)}-${pad(now.getDate())} ${pad(now.getHours())}:${pad(now.getMinutes())}`;
+}
+
 /**
  * The farm name ("ferme" when empty) with every run of characters other than
  * letters, digits, "_" and "-" turned into one "-", cut to 30 characters,

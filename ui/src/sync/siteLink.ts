@@ -1,43 +1,45 @@
 // The link between the open farm and its site farm (the settings keys
-// `syncSiteFarmId` and `syncSiteLast`), and the site sync that uses it.
-import { hostDb } from '../data/hostDb';
-import { SiteError } from './siteApi';
+// `syncSiteFarmId` and `syncSiteLast`), and the open farm's sync bytes. These
+// settings go around the repository, whose settings know only their fixed keys.
+import { invoke, type SyncSummary } from '../host/invoke';
 
-async function settingValue(key: string): Promise<string | null> {
-  const db = hostDb();
-  const rows = await db.select<{ value: unknown }>('SELECT value FROM settings WHERE key = ?', [key]);
+/** The open farm's sync file bytes. */
+export function exportLocalBytes(): Promise<Uint8Array> {
+  return invoke('sync_export_bytes');
+}
+
+/** Imports sync file bytes into the open farm; the host takes its before-sync backup first. */
+export function importLocalBytes(bytes: Uint8Array, force: boolean): Promise<SyncSummary> {
+  return invoke('sync_import_bytes', bytes, force ? { headers: { 'x-force': '1' } } : undefined);
+}
+
+export async function getSettingValue(key: string): Promise<string | null> {
+  const rows = await invoke('db_select', { sql: 'SELECT value FROM settings WHERE key = ?', params: [key] });
   const value = rows[0]?.value;
   return value == null ? null : String(value);
 }
 
+export async function setSettingValue(key: string, value: string | null): Promise<void> {
+  if (value === null) await invoke('db_execute', { sql: 'DELETE FROM settings WHERE key = ?', params: [key] });
+  else
+    await invoke('db_execute', {
+      sql: 'INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value',
+      params: [key, value],
+    });
+}
+
 /** The linked site farm id, or null when the key is missing or not a number other than 0. */
 export async function linkedSiteFarmId(): Promise<number | null> {
-  const text = (await settingValue('syncSiteFarmId'))?.trim() ?? '';
+  const text = (await getSettingValue('syncSiteFarmId'))?.trim() ?? '';
   const id = text ? Number(text) : NaN;
   return Number.isFinite(id) && id !== 0 ? id : null;
 }
 
 /** Ends the link; the site farm and the last sync text stay. */
-export async function unlinkSiteFarm(): Promise<void> {
-  const db = hostDb();
-  await db.execute("DELETE FROM settings WHERE key = 'syncSiteFarmId'");
+export function unlinkSiteFarm(): Promise<void> {
+  return setSettingValue('syncSiteFarmId', null);
 }
 
-export async function lastSiteSync(): Promise<string | null> {
-  return settingValue('syncSiteLast');
-}
-
-/** Counts of one site sync in each direction. */
-export interface SiteSyncResult {
-  toSite: { added: number; updated: number };
-  toApp: { added: number; updated: number };
-}
-
-/**
- * Brings the open farm in step with its copy on the site. Not built yet: it
- * fails with SITE_SYNC_UNAVAILABLE before any request.
- */
-export async function siteSync(siteFarmId?: number): Promise<SiteSyncResult> {
-  void siteFarmId;
-  throw new SiteError('SITE_SYNC_UNAVAILABLE');
+export function lastSiteSync(): Promise<string | null> {
+  return getSettingValue('syncSiteLast');
 }

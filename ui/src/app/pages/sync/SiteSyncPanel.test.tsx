@@ -20,6 +20,7 @@ const services = vi.hoisted(() => ({
 vi.mock('../../../sync/account', () => services);
 vi.mock('../../../sync/siteApi', async (original) => ({ ...(await original<object>()), ...services }));
 vi.mock('../../../sync/siteLink', () => services);
+vi.mock('../../../sync/siteSync', () => services);
 
 import type { AppContextValue } from '../../AppContext';
 import { AppContext } from '../../AppContext';

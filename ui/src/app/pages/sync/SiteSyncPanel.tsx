@@ -11,7 +11,8 @@ import { clearAccount, loadAccount, tokenPlace, type Account } from '../../../sy
 import { defaultSite, setSiteUrl, siteUrl } from '../../../sync/siteAddress';
 import { createSiteFarm, listSiteFarms, siteLogin, siteSignup, type SiteFarm } from '../../../sync/siteApi';
 import { siteErrorText } from '../../../sync/siteErrorText';
-import { lastSiteSync, linkedSiteFarmId, siteSync, unlinkSiteFarm } from '../../../sync/siteLink';
+import { lastSiteSync, linkedSiteFarmId, unlinkSiteFarm } from '../../../sync/siteLink';
+import { siteSync } from '../../../sync/siteSync';
 import { siteTexts } from '../../../sync/siteTexts';
 import type { TokenPlace } from '../../../sync/tokenStore';
 

@@ -1,0 +1,43 @@
+// The site sync of a farm against the site's stand-in, beside the host's own
+// export and import of the same farm (the ratio the site sync is held to: at
+// most two), with the bench process's peak memory.
+import { startSite } from '../../tests/site/server.mjs';
+import { invoke } from '../../ui/src/host/invoke';
+import { saveAccount } from '../../ui/src/sync/account';
+import { setSiteUrl } from '../../ui/src/sync/siteAddress';
+import { siteSync } from '../../ui/src/sync/siteSync';
+import { MemoryStorage } from '../../ui/src/test/memoryStorage';
+
+async function timed<T>(run: () => Promise<T>): Promise<[number, T]> {
+  const started = performance.now();
+  const value = await run();
+  return [performance.now() - started, value];
+}
+
+/** Times the host's export and import and two site syncs of the farm the devhost has open. */
+export async function measureSiteSync(): Promise<void> {
+  const site = await startSite();
+  try {
+    globalThis.localStorage ??= new MemoryStorage() as unknown as Storage;
+    setSiteUrl(site.base);
+    const phone = '0600000000';
+    await saveAccount({ token: site.addAccount({ phone, password: 'bench1' }), name: 'Bench', phone });
+    const id = site.addFarm(phone, 'Bench');
+
+    const [exportMs, bytes] = await timed(() => invoke('sync_export_bytes'));
+    const [importMs] = await timed(() => invoke('sync_import_bytes', bytes));
+    const host = exportMs + importMs;
+    const [firstMs] = await timed(() => siteSync(id));
+    const [againMs] = await timed(() => siteSync(id));
+    const stored = site.farm(id)?.data?.length ?? 0;
+    const kib = (n: number) => `${(n / 1024).toFixed(0)} KiB`;
+    console.log(`  site sync (sync file ${kib(bytes.length)}, site copy gzipped ${kib(stored)})`);
+    console.log(`    host export ${exportMs.toFixed(0)} ms + import ${importMs.toFixed(0)} ms = ${host.toFixed(0)} ms`);
+    console.log(`    site sync onto an empty site farm ${firstMs.toFixed(0)} ms, ratio ${(firstMs / host).toFixed(2)}`);
+    console.log(`    site sync with the site copy in place ${againMs.toFixed(0)} ms, ratio ${(againMs / host).toFixed(2)}`);
+    // The web view's own figure cannot be read from here; this process holds the same engine and copies.
+    console.log(`    peak memory of the bench process ${(process.resourceUsage().maxRSS / 1024).toFixed(0)} MiB`);
+  } finally {
+    await site.stop();
+  }
+}

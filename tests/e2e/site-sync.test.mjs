@@ -1,0 +1,126 @@
+// The site sync in both languages with two devhosts (two data folders) and the
+// site's stand-in: farm A puts itself on the site, farm B links to it and
+// gets its rows, an edit on each side reaches the other, and a CONFLICT (an
+// upload by another device between download and upload) is retried.
+import assert from 'node:assert/strict';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { after, before, test } from 'node:test';
+import { startSite } from '../site/server.mjs';
+import { hostSql, newFarm, pickerInLanguage, startApp, startBrowser, texts } from './steps.mjs';
+
+const words = {
+  ar: { nav: 'المزامنة (الحاسوب ↔ الهاتف)', putNew: '⬆️ وضعها على الموقع كضيعة جديدة', link: '🔗 ربط', sync: '🔄 المزامنة مع الموقع', heads: 'رأس' },
+  fr: {
+    nav: 'Synchronisation (PC ↔ téléphone)',
+    putNew: '⬆️ La mettre sur le site comme nouvelle ferme',
+    link: '🔗 Relier',
+    sync: '🔄 Synchroniser avec le site',
+    heads: 'têtes',
+  },
+};
+const phone = '0612345678';
+
+let site;
+let browser;
+before(async () => {
+  site = await startSite();
+  browser = await startBrowser();
+});
+after(async () => {
+  await browser?.stop();
+  await site?.stop();
+});
+
+/** A devhost with a page signed in to the site's account, a new farm open on the sync page. */
+async function farmOnSyncPage(lang, token, name) {
+  const app = await startApp(browser);
+  const { page } = app;
+  await page.evaluate(([base, account]) => {
+    localStorage.setItem('harvel.site', base);
+    localStorage.setItem('harvel.account', account);
+  }, [site.base, JSON.stringify({ name: 'Samir', phone })]);
+  await hostSql(app.host, 'token_set', { token });
+  await page.reload();
+  await pickerInLanguage(page, lang);
+  await newFarm(page, lang, name);
+  await page.locator('nav.nav').getByRole('button', { name: words[lang].nav }).click();
+  return app;
+}
+
+/** Leaves the sync page and comes back, so that the panel reads the account's farms again. */
+async function reopenSyncPage(app, lang) {
+  const nav = app.page.locator('nav.nav');
+  await nav.getByRole('button', { name: texts[lang].nav.dashboard }).click();
+  await nav.getByRole('button', { name: words[lang].nav }).click();
+}
+
+const panel = (app) => app.page.locator('.site-panel');
+const select = (app, sql) => hostSql(app.host, 'db_select', { sql, params: [] });
+const animals = (app) => select(app, 'SELECT uid, code, ear_tag, sex, status FROM animals ORDER BY uid');
+
+/** Clicks a button of the panel that runs a site sync, and waits until the sync has written its time. */
+async function syncBy(app, name) {
+  await hostSql(app.host, 'db_execute', { sql: "DELETE FROM settings WHERE key = 'syncSiteLast'", params: [] });
+  await panel(app).getByRole('button', { name }).click();
+  for (let waited = 0; ; waited += 100) {
+    const [row] = await select(app, "SELECT value FROM settings WHERE key = 'syncSiteLast'");
+    if (row) break;
+    const error = await panel(app).locator('.error, [role="alert"]').allTextContents();
+    assert.ok(waited < 60_000, `no site sync ended; panel says ${error.join(' ')}`);
+    await sleep(100);
+  }
+}
+
+for (const lang of ['fr', 'ar']) {
+  test(`${lang}: two farms keep in step through the site, a conflict included`, async () => {
+    const w = words[lang];
+    site.reset();
+    const token = site.addAccount({ name: 'Samir', phone, password: 'secret1' });
+    const a = await farmOnSyncPage(lang, token, 'Ferme A');
+    const b = await farmOnSyncPage(lang, token, 'Ferme B');
+    try {
+      await hostSql(a.host, 'db_batch', {
+        stmts: ['S-0001', 'S-0002'].map((code) => ({
+          sql: "INSERT INTO animals (code, sex, birth_date, origin, entry_date) VALUES (?, 'F', '2020-01-01', 'initial', '2024-01-01')",
+          params: [code],
+        })),
+      });
+      await syncBy(a, w.putNew);
+      await panel(a).getByRole('button', { name: w.sync }).waitFor();
+      assert.equal(site.state.farms.length, 1);
+
+      // Farm B sees the site farm with its name and head count, and links to it.
+      await reopenSyncPage(b, lang);
+      const item = panel(b).locator('.farm-item');
+      await item.first().waitFor();
+      assert.equal((await item.textContent()).replace(/\s+/g, ' ').trim(), `Ferme A 2 ${w.heads}🔗 ${w.link.slice(3)}`);
+      await syncBy(b, w.link);
+      assert.deepEqual(await animals(b), await animals(a));
+      assert.equal((await animals(b)).length, 2);
+
+      // An edit on each side.
+      await hostSql(a.host, 'db_execute', { sql: "UPDATE animals SET ear_tag = 'EA1' WHERE code = 'S-0001'", params: [] });
+      await hostSql(b.host, 'db_execute', {
+        sql: "INSERT INTO animals (code, sex, birth_date, origin, entry_date) VALUES ('S-0003', 'M', '2021-01-01', 'initial', '2024-01-01')",
+        params: [],
+      });
+      await syncBy(a, w.sync);
+      await syncBy(b, w.sync);
+      // Another device uploads between A's download and upload: A tries again.
+      site.knobs = { conflict: 'once' };
+      const refused = site.log.length;
+      await syncBy(a, w.sync);
+      assert.ok(site.log.slice(refused).some((r) => r.method === 'PUT'));
+      assert.equal(site.knobs.conflict, undefined);
+      const rows = await animals(a);
+      assert.deepEqual(rows, await animals(b));
+      assert.deepEqual(
+        rows.map((r) => [r.code, r.ear_tag]).sort(),
+        [['S-0001', 'EA1'], ['S-0002', null], ['S-0003', null]],
+      );
+    } finally {
+      await a.stop();
+      await b.stop();
+    }
+  });
+}

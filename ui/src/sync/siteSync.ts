@@ -1,0 +1,157 @@
+// The site sync: the site keeps a whole database file per site farm, so the
+// front end merges on both sides. It downloads the site's copy into sql.js,
+// merges this farm's document into it, uploads it with the revision it read
+// (again from a fresh download on CONFLICT, at most three attempts), then lets
+// the host merge the copy's document into this farm.
+//
+// The upload comes before the local merge: a failure after it leaves the site
+// merged and this farm as it was, and the next site sync merges again.
+import type { BrowserDb } from '../data/browserDb';
+import type { SyncSummary } from '../host/invoke';
+import { localMinute } from './exportName';
+import { downloadFarmData, uploadFarmData } from './farmTransfer';
+import { SiteError } from './siteApi';
+import { exportLocalBytes, importLocalBytes, linkedSiteFarmId, setSettingValue } from './siteLink';
+
+export interface SiteSyncResult {
+  /** The merge of this farm into the site's copy. */
+  toSite: SyncSummary;
+  /** The merge of the site's copy into this farm. */
+  toApp: SyncSummary;
+  /** The site copy's farm name. */
+  farmName: string;
+}
+
+export interface FarmStats {
+  name: string;
+  stats: { animals: number; ewes: number; rams: number; lambs: number; births: number; sales: number; expenses: number };
+}
+
+export const SITE_SYNC_ATTEMPTS = 3;
+
+/** The first column of the first row as a number; 0 when the engine cannot give it. */
+function firstNumber(db: BrowserDb, sql: string): number {
+  try {
+    const value = db.raw.exec(sql)[0]?.values[0]?.[0];
+    const n = Number(value ?? 0);
+    return Number.isFinite(n) ? n : 0;
+  } catch {
+    return 0;
+  }
+}
+
+/** The farm summary that travels with every upload. Years and months are SQLite's, in UTC. */
+export function farmStats(db: BrowserDb): FarmStats {
+  let name = '';
+  try {
+    name = String(db.raw.exec("SELECT value FROM settings WHERE key='farmName'")[0]?.values[0]?.[0] ?? '');
+  } catch {
+    // a copy without settings has no name
+  }
+  const animals = firstNumber(db, "SELECT COUNT(*) FROM animals WHERE status='active'");
+  const ewes = firstNumber(
+    db,
+    "SELECT COUNT(*) AS e FROM animals WHERE status='active' AND sex='F' AND (birth_date IS NULL OR birth_date <= date('now', '-' || COALESCE((SELECT value FROM settings WHERE key='adultAgeMonths'), '12') || ' months') OR id IN (SELECT ewe_id FROM lambings))",
+  );
+  const rams = firstNumber(db, "SELECT COUNT(*) FROM animals WHERE status='active' AND sex='M' AND is_breeder = 1");
+  return {
+    name,
+    stats: {
+      animals,
+      ewes,
+      rams,
+      lambs: Math.max(0, animals - ewes - rams),
+      births: firstNumber(db, "SELECT COUNT(*) FROM lambings WHERE date >= date('now', 'start of year')"),
+      sales: firstNumber(db, "SELECT COALESCE(SUM(amount), 0) FROM incomes WHERE date >= date('now', 'start of year')"),
+      expenses: firstNumber(db, "SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE date >= date('now', 'start of year')"),
+    },
+  };
+}
+
+async function importModules() {
+  const [document, merge, engine, migration, schema] = await Promise.all([
+    import('./syncDocument'),
+    import('./syncMerge'),
+    import('../data/browserDb'),
+    import('../data/migrate'),
+    import('../data/schema'),
+  ]);
+  return { ...document, ...merge, ...engine, ...migration, SCHEMA_VERSION: schema.SCHEMA_VERSION };
+}
+
+let loading: ReturnType<typeof importModules> | null = null;
+
+/**
+ * The sync module and the in-memory engine, loaded on the first site sync (or
+ * now, for a caller whose module loader closes before that: the benchmark).
+ * A failed load is not kept: the next call tries again.
+ */
+export function loadSiteSync(): ReturnType<typeof importModules> {
+  loading ??= importModules().catch((failure: unknown) => {
+    loading = null;
+    throw failure;
+  });
+  return loading;
+}
+type Modules = Awaited<ReturnType<typeof importModules>>;
+
+/** Hands over the modules already loaded, for a caller whose module loader closes before the first site sync (the benchmark). */
+export function provideSiteSync(modules: Modules): void {
+  loading = Promise.resolve(modules);
+}
+
+/**
+ * Opens the site's file (an empty farm when the site holds none) at this
+ * program's schema: an older copy is migrated, a newer one refused with
+ * UPDATE_APP, since the copy stands as the farm in the merge that follows.
+ */
+export async function openSiteCopy(m: Modules, bytes: Uint8Array | null): Promise<BrowserDb> {
+  const copy = await m.browserDb(bytes);
+  try {
+    const version = bytes ? Number((await copy.select<{ version: number }>('SELECT version FROM schema_version'))[0]?.version ?? 0) : 0;
+    if (version > m.SCHEMA_VERSION) throw new Error(m.UPDATE_APP);
+    if (version < m.SCHEMA_VERSION) await m.migrate(copy);
+    return copy;
+  } catch (failure) {
+    copy.raw.close();
+    throw failure;
+  }
+}
+
+/** One attempt; null when the upload met another device's (CONFLICT) and the caller may try again. */
+async function attempt(m: Modules, siteFarmId: number, retry: boolean): Promise<SiteSyncResult | null> {
+  const { bytes, rev } = await downloadFarmData(siteFarmId);
+  const copy = await openSiteCopy(m, bytes);
+  try {
+    const toSite = m.importJson(copy.raw, await m.decode(await exportLocalBytes()), true);
+    try {
+      await uploadFarmData(siteFarmId, copy.exportBytes(), rev, farmStats(copy));
+    } catch (failure) {
+      if (retry && failure instanceof SiteError && failure.code === 'CONFLICT') return null;
+      throw failure;
+    }
+    const toApp = await importLocalBytes(await m.encode(m.exportJson(copy.raw)), true);
+    return { toSite, toApp, farmName: farmStats(copy).name };
+  } finally {
+    copy.raw.close();
+  }
+}
+
+/**
+ * Brings the open farm and its site farm (`siteFarmId`, else the linked one)
+ * in step and links them. Fails with NOT_LINKED when there is neither, and
+ * otherwise with the first failure's error unchanged.
+ */
+export async function siteSync(siteFarmId?: number): Promise<SiteSyncResult> {
+  const id = siteFarmId ?? (await linkedSiteFarmId());
+  if (id == null) throw new SiteError('NOT_LINKED');
+  const m = await loadSiteSync();
+  for (let n = 1; n <= SITE_SYNC_ATTEMPTS; n++) {
+    const result = await attempt(m, id, n < SITE_SYNC_ATTEMPTS);
+    if (!result) continue;
+    await setSettingValue('syncSiteFarmId', String(id));
+    await setSettingValue('syncSiteLast', localMinute(new Date()));
+    return result;
+  }
+  throw new SiteError('CONFLICT');
+}

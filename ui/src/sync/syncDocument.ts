@@ -1,0 +1,262 @@
+// The sync document on the front end: built from an in-memory farm
+// (`exportJson`), written as a sync file (`encode`), and read back from one
+// with the host's checks and bounds (`decode`).
+import type { Database, SqlValue } from 'sql.js';
+import { localMinute } from './exportName';
+import { gunzipWithin, gzipBytes } from './gzip';
+import { quoteIdent, sourceTableFor, SYNCED_TABLES, isLocalSetting, type RefColumn } from './syncTables';
+import { withSql, type SyncSql } from './syncSql';
+
+export const SYNC_FORMAT = 'morva-farm-sync';
+export const NOT_SYNC_FILE = 'NOT_SYNC_FILE';
+export const UPDATE_APP = 'UPDATE_APP';
+
+/** Bounds on what a file may unpack to; a document needs a depth of 5. */
+export const MAX_INFLATED = 2 ** 30;
+export const MAX_DEPTH = 32;
+
+export type JsonValue = null | boolean | number | string | JsonValue[] | { [key: string]: JsonValue };
+
+export interface SyncDocument {
+  format: string;
+  formatVersion: number;
+  schema: number;
+  farmId: string;
+  farmName: string;
+  animals: number;
+  device: string;
+  exportedAt: string;
+  settings: JsonValue[][];
+  tombstones: JsonValue[][];
+  tables: Record<string, { cols: string[]; rows: JsonValue[][] }>;
+}
+
+const lossy = new TextDecoder('utf-8');
+
+/** A column value as the document carries it: a BLOB as its bytes read as UTF-8, an infinite REAL as null. */
+function documentValue(value: SqlValue): JsonValue {
+  if (value instanceof Uint8Array) return lossy.decode(value);
+  if (typeof value === 'number' && !Number.isFinite(value)) return null;
+  return value;
+}
+
+function settingText(sql: SyncSql, key: string): string | null {
+  const value = sql.one('SELECT value FROM settings WHERE key = ?', [key])?.[0];
+  return value == null ? null : String(value instanceof Uint8Array ? lossy.decode(value) : value);
+}
+
+/** The farm's `syncFarmId`, made on the first export; a NULL value counts as missing. */
+function farmIdentity(sql: SyncSql): string {
+  const known = settingText(sql, 'syncFarmId');
+  if (known !== null) return known;
+  const fresh = String(sql.one('SELECT lower(hex(randomblob(12)))')?.[0]);
+  sql.run("INSERT INTO settings (key, value) VALUES ('syncFarmId', ?1) ON CONFLICT(key) DO UPDATE SET value = ?1", [fresh]);
+  return fresh;
+}
+
+function singleInt(sql: SyncSql, query: string): number {
+  const row = sql.one(query);
+  if (!row) throw new Error('Query returned no rows');
+  return Number(row[0]);
+}
+
+function idMap(sql: SyncSql, table: string): Map<number, string> {
+  const out = new Map<number, string>();
+  sql.each(`SELECT id, uid FROM ${table}`, ([id, uid]) => {
+    // A uid that is not text cannot identify a row.
+    if (typeof uid !== 'string') throw new Error(`Invalid column type at index: 1, name: uid, table: ${table}`);
+    out.set(Number(id), uid);
+  });
+  return out;
+}
+
+function columnNames(sql: SyncSql, table: string): string[] {
+  const out: string[] = [];
+  sql.each(`PRAGMA table_info(${table})`, (row) => {
+    const name = String(row[1]);
+    if (name !== 'id') out.push(name);
+  });
+  if (out.length === 0) throw new Error(`no such table: ${table}`);
+  return out;
+}
+
+function parentUid(maps: Map<string, Map<number, string>>, parent: string, value: JsonValue): JsonValue {
+  if (typeof value !== 'number' || !Number.isInteger(value)) return null;
+  return maps.get(parent)?.get(value) ?? null;
+}
+
+/**
+ * The sync document of the farm held in `db`. Writes one row, the new
+ * `syncFarmId`, when the farm has none; it stays even when a later step throws.
+ */
+export function exportJson(db: Database): SyncDocument {
+  return withSql(db, (sql) => {
+    const farmId = farmIdentity(sql);
+    const maps = new Map<string, Map<number, string>>();
+    for (const t of SYNCED_TABLES) if (t.name !== 'treatment_animals') maps.set(t.name, idMap(sql, t.name));
+
+    const tables: SyncDocument['tables'] = {};
+    for (const t of SYNCED_TABLES) {
+      const cols = columnNames(sql, t.name);
+      const refAt: (RefColumn | undefined)[] = cols.map((c) => t.refs.find((r) => r.column === c));
+      const typeAt = cols.indexOf('source_type');
+      const sourceAt = cols.indexOf('source_id');
+      const rows: JsonValue[][] = [];
+      sql.each(`SELECT ${cols.map(quoteIdent).join(', ')} FROM ${t.name}`, (values) => {
+        const row = values.map(documentValue);
+        for (let c = 0; c < row.length; c++) {
+          const ref = refAt[c];
+          if (ref) {
+            row[c] = parentUid(maps, ref.parent, row[c] ?? null);
+          } else if (c === sourceAt) {
+            const type = typeAt >= 0 ? row[typeAt] : null;
+            const parent = typeof type === 'string' ? sourceTableFor(t.name, type) : null;
+            row[c] = parent ? parentUid(maps, parent, row[c] ?? null) : null;
+          }
+        }
+        rows.push(row);
+      });
+      tables[t.name] = { cols, rows };
+    }
+
+    const settings: JsonValue[][] = [];
+    sql.each('SELECT key, value, mtime FROM settings', ([key, value, mtime]) => {
+      const k = documentValue(key ?? null);
+      if (typeof k !== 'string' || isLocalSetting(k)) return;
+      settings.push([k, documentValue(value ?? null), mtime == null ? 0 : documentValue(mtime)]);
+    });
+    const tombstones: JsonValue[][] = [];
+    sql.each('SELECT tbl, uid, mtime FROM sync_tombstones', (row) => tombstones.push(row.map(documentValue)));
+
+    return {
+      format: SYNC_FORMAT,
+      formatVersion: 1,
+      schema: singleInt(sql, 'SELECT version FROM schema_version'),
+      farmId,
+      farmName: settingText(sql, 'farmName') ?? '',
+      animals: singleInt(sql, "SELECT COUNT(*) FROM animals WHERE status='active'"),
+      device: 'web',
+      exportedAt: localMinute(new Date()),
+      settings,
+      tombstones,
+      tables,
+    };
+  });
+}
+
+/** The sync file of a document: its compact JSON text, gzipped. */
+export function encode(document: unknown): Promise<Uint8Array> {
+  return gzipBytes(new TextEncoder().encode(JSON.stringify(document)));
+}
+
+const CRC_TABLE = (() => {
+  const table = new Uint32Array(256);
+  for (let n = 0; n < 256; n++) {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    table[n] = c >>> 0;
+  }
+  return table;
+})();
+
+export function crc32(bytes: Uint8Array): number {
+  let c = 0xffffffff;
+  for (let i = 0; i < bytes.length; i++) c = CRC_TABLE[(c ^ bytes[i]!) & 0xff]! ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+/**
+ * Whether the last eight bytes are the trailer of `text`. A gzip stream may
+ * stop at the end of its first member and leave what follows unread; the
+ * trailer of that member is then not the file's last eight bytes.
+ */
+function endsWithTrailerOf(bytes: Uint8Array, text: Uint8Array): boolean {
+  if (bytes.length < 18) return false;
+  const view = new DataView(bytes.buffer, bytes.byteOffset + bytes.length - 8, 8);
+  return view.getUint32(0, true) === crc32(text) && view.getUint32(4, true) === text.length % 2 ** 32;
+}
+
+/** The deepest nesting of arrays and objects in JSON text, counted outside strings. */
+export function jsonNestingDepth(text: string): number {
+  let depth = 0;
+  let deepest = 0;
+  let inString = false;
+  let escaped = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c === 0x5c) escaped = true;
+      else if (c === 0x22) inString = false;
+    } else if (c === 0x22) {
+      inString = true;
+    } else if (c === 0x5b || c === 0x7b) {
+      deepest = Math.max(deepest, ++depth);
+    } else if ((c === 0x5d || c === 0x7d) && depth > 0) {
+      depth--;
+    }
+  }
+  return deepest;
+}
+
+const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+
+/** A JSON value from text, or undefined where the host's parser refuses it (a lone surrogate escape). */
+function parseJson(text: string): unknown {
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+  // Only an escape can give a lone surrogate here: look further only when one is written.
+  if (/\\u[dD][89a-fA-F]/.test(text)) {
+    let lone = false;
+    JSON.parse(text, (key, v: unknown) => {
+      if (LONE_SURROGATE.test(key) || (typeof v === 'string' && LONE_SURROGATE.test(v))) lone = true;
+      return v;
+    });
+    if (lone) return undefined;
+  }
+  return value;
+}
+
+/** A JSON number written as a whole number within the signed 64-bit range; null for anything else. */
+export function wholeNumber(value: unknown): number | null {
+  return typeof value === 'number' && Number.isInteger(value) && Math.abs(value) < 2 ** 63 ? value : null;
+}
+
+export function wholeOrZero(value: unknown): number {
+  return wholeNumber(value) ?? 0;
+}
+
+/**
+ * The document of a sync file. Rejects with NOT_SYNC_FILE (not exactly one
+ * gzip member, damaged, inflating past 1 GiB, not UTF-8, not JSON, nested
+ * deeper than 32, wrong marker) or UPDATE_APP (a newer `formatVersion`). A
+ * byte-order mark before the JSON is skipped, as the host's parser skips it.
+ */
+export async function decode(bytes: Uint8Array): Promise<Record<string, unknown>> {
+  const fail = (code: string) => new Error(code);
+  let inflated: Uint8Array | null;
+  try {
+    inflated = await gunzipWithin(bytes, MAX_INFLATED);
+  } catch {
+    throw fail(NOT_SYNC_FILE);
+  }
+  if (!inflated || !endsWithTrailerOf(bytes, inflated)) throw fail(NOT_SYNC_FILE);
+  let text: string;
+  try {
+    text = new TextDecoder('utf-8', { fatal: true }).decode(inflated);
+  } catch {
+    throw fail(NOT_SYNC_FILE);
+  }
+  if (jsonNestingDepth(text) > MAX_DEPTH) throw fail(NOT_SYNC_FILE);
+  const doc = parseJson(text);
+  if (doc === null || typeof doc !== 'object' || Array.isArray(doc)) throw fail(NOT_SYNC_FILE);
+  const record = doc as Record<string, unknown>;
+  if (record.format !== SYNC_FORMAT) throw fail(NOT_SYNC_FILE);
+  const version = wholeNumber(record.formatVersion);
+  if (version !== null && version > 1) throw fail(UPDATE_APP);
+  return record;
+}

@@ -1,0 +1,503 @@
+// The import of a sync document into a farm held in sql.js (`importJson`):
+// the host's checks, then its merge row by row by uid and modification time,
+// in one transaction with the import's audit row.
+//
+// Invariants (those of the host's merge):
+//  1. Everything from BEGIN to COMMIT is undone by ROLLBACK on any failure,
+//     and `sync_lock` is left empty either way.
+//  2. A row deleted here is never brought back, not even through an alias; a
+//     deletion in the file wins over any change here.
+//  3. No name from the file reaches SQL text unless it is a local column name.
+//  4. Clash values of the rows that pass 1 overwrites are parked before it and
+//     all replaced by it, so clashes are tested against the table as the file
+//     leaves it; a renamed row is stamped after the file's version.
+import type { Database } from 'sql.js';
+import type { SyncSummary } from '../host/invoke';
+import { toBound } from '../data/browserDb';
+import { NOT_SYNC_FILE, UPDATE_APP, wholeOrZero } from './syncDocument';
+import { findSyncedTable, isLocalSetting, quoteIdent, sourceTableFor, SYNCED_TABLES, type SyncedTable } from './syncTables';
+import { withSql, type Bound, type SyncSql } from './syncSql';
+
+export const UPDATE_OTHER = 'UPDATE_OTHER';
+export const OTHER_FARM = 'OTHER_FARM';
+
+const COUNT_MAX = 2 ** 32 - 1;
+
+interface LocalRow {
+  rowid: number;
+  mtime: number;
+}
+interface LocalColumn {
+  name: string;
+  notNull: boolean;
+}
+interface DeferredRef {
+  table: string;
+  rowid: number;
+  column: string;
+  parent: string;
+  parentUid: string;
+}
+interface Layout {
+  mapped: [at: number, column: string][];
+  parkable: LocalColumn[];
+  uidAt: number;
+  mtimeAt: number | null;
+  sourceTypeAt: number | null;
+  nameAt: number | null;
+  localMtime: boolean;
+}
+interface Incoming {
+  uid: string;
+  time: number;
+  local: LocalRow | null;
+}
+
+type Doc = Record<string, unknown>;
+
+function addCount(summary: SyncSummary, key: 'added' | 'updated' | 'deleted', n: number): void {
+  summary[key] = Math.min(COUNT_MAX, summary[key] + Math.max(0, n));
+}
+
+function nowMillis(): number {
+  return Math.max(0, Date.now());
+}
+
+/** The SQL value of a JSON value, as the host binds it. */
+function sqlValue(value: unknown): Bound {
+  return toBound(value === undefined ? null : value);
+}
+
+function localColumns(sql: SyncSql, table: string): LocalColumn[] {
+  const out: LocalColumn[] = [];
+  sql.each(`PRAGMA table_info(${quoteIdent(table)})`, (row) => out.push({ name: String(row[1]), notNull: Number(row[3]) !== 0 }));
+  return out;
+}
+
+const tombKey = (table: string, uid: string): string => `${table}\u001f${uid}`;
+
+class Merger {
+  private readonly tombstones = new Set<string>();
+  private readonly deferred: DeferredRef[] = [];
+  private readonly parked = new Set<number>();
+  private readonly nextSuffix = new Map<string, number>();
+
+  constructor(
+    private readonly sql: SyncSql,
+    private readonly summary: SyncSummary,
+  ) {}
+
+  run(doc: Doc, adopt: boolean, farmId: string): void {
+    if (adopt) {
+      this.sql.run("INSERT INTO settings (key, value) VALUES ('syncFarmId', ?1) ON CONFLICT(key) DO UPDATE SET value = ?1", [farmId]);
+    }
+    this.mergeSettings(doc, adopt);
+    this.sql.each('SELECT tbl, uid FROM sync_tombstones', ([tbl, uid]) => this.tombstones.add(tombKey(String(tbl), String(uid))));
+    const tables = doc.tables;
+    if (tables !== null && typeof tables === 'object' && !Array.isArray(tables)) {
+      for (const t of SYNCED_TABLES) {
+        if (Object.hasOwn(tables, t.name)) this.mergeTable(t, (tables as Doc)[t.name]);
+      }
+    }
+    this.settleDeferred();
+    this.applyFileTombstones(doc);
+    const dup = this.sql.run(
+      'DELETE FROM feed_moves WHERE auto = 1 AND id NOT IN (SELECT id FROM (SELECT id, ROW_NUMBER() OVER ' +
+        '(PARTITION BY type_id, substr(date, 1, 7) ORDER BY qty DESC, uid) AS rn FROM feed_moves WHERE auto = 1) ' +
+        'WHERE rn = 1)',
+    );
+    addCount(this.summary, 'deleted', dup);
+  }
+
+  /** The local row of `uid` in `table`, directly or through an alias. */
+  findLocalRowByUid(table: string, uid: string): LocalRow | null {
+    const direct = this.rowWithUid(table, uid);
+    if (direct) return direct;
+    const alias = this.aliasedUid(table, uid);
+    return alias === null ? null : this.rowWithUid(table, alias);
+  }
+
+  private aliasedUid(table: string, uid: string): string | null {
+    const row = this.sql.one('SELECT local_uid FROM sync_alias WHERE tbl = ? AND other_uid = ?', [table, uid]);
+    return row ? String(row[0]) : null;
+  }
+
+  private rowWithUid(table: string, uid: string): LocalRow | null {
+    const row = this.sql.one(`SELECT rowid, COALESCE(mtime, 0) FROM ${table} WHERE uid = ?`, [uid]);
+    return row ? { rowid: Number(row[0]), mtime: Number(row[1]) } : null;
+  }
+
+  private localId(parent: string, value: unknown): number | null {
+    return typeof value === 'string' ? (this.findLocalRowByUid(parent, value)?.rowid ?? null) : null;
+  }
+
+  private mergeSettings(doc: Doc, adopt: boolean): void {
+    const list = doc.settings;
+    if (!Array.isArray(list)) return;
+    for (const e of list as unknown[]) {
+      if (!Array.isArray(e) || typeof e[0] !== 'string') continue;
+      const key = e[0];
+      if (isLocalSetting(key)) continue;
+      const value: unknown = e.length > 1 ? e[1] : null;
+      const time = wholeOrZero(e[2]);
+      const local = this.sql.one('SELECT COALESCE(mtime, 0) FROM settings WHERE key = ?', [key]);
+      if (!(adopt || !local || time > Number(local[0]))) continue;
+      this.sql.run('INSERT INTO settings (key, value, mtime) VALUES (?1, ?2, ?3) ON CONFLICT(key) DO UPDATE SET value = ?2, mtime = ?3', [
+        key,
+        sqlValue(value),
+        sqlValue(time),
+      ]);
+    }
+  }
+
+  private incoming(table: SyncedTable, layout: Layout, row: unknown): Incoming | null {
+    if (!Array.isArray(row)) return null;
+    const uid: unknown = row[layout.uidAt];
+    if (typeof uid !== 'string') return null;
+    if (this.tombstones.has(tombKey(table.name, uid))) return null;
+    const time = layout.mtimeAt === null ? 0 : wholeOrZero(row[layout.mtimeAt]);
+    return { uid, time, local: this.findLocalRowByUid(table.name, uid) };
+  }
+
+  private mergeTable(table: SyncedTable, member: unknown): void {
+    const locals = localColumns(this.sql, table.name);
+    const object = member !== null && typeof member === 'object' && !Array.isArray(member) ? (member as Doc) : {};
+    const cols: unknown[] = Array.isArray(object.cols) ? object.cols : [];
+    const rows: unknown[] = Array.isArray(object.rows) ? object.rows : [];
+
+    const layout: Layout = { mapped: [], parkable: [], uidAt: 0, mtimeAt: null, sourceTypeAt: null, nameAt: null, localMtime: false };
+    let uidAt: number | null = null;
+    const taken = new Set<string>();
+    cols.forEach((name, i) => {
+      if (typeof name !== 'string') return;
+      if (name === 'uid' && uidAt === null) uidAt = i;
+      if (name === 'mtime' && layout.mtimeAt === null) layout.mtimeAt = i;
+      if (name === 'source_type' && layout.sourceTypeAt === null) layout.sourceTypeAt = i;
+      if (name === 'name' && layout.nameAt === null) layout.nameAt = i;
+      if (name === 'id' || taken.has(name)) return;
+      if (locals.some((c) => c.name === name)) {
+        layout.mapped.push([i, name]);
+        taken.add(name);
+      }
+    });
+    if (uidAt === null) return;
+    layout.uidAt = uidAt;
+    for (const c of locals) {
+      if (c.name === 'mtime') layout.localMtime = true;
+      if (taken.has(c.name) && table.clashes.includes(c.name)) layout.parkable.push(c);
+    }
+
+    // Pass 1: the rows known here that the file changes, in file order.
+    const updates: [row: unknown[], incoming: Incoming][] = [];
+    for (const row of rows) {
+      const inc = this.incoming(table, layout, row);
+      if (inc?.local && inc.time > inc.local.mtime) updates.push([row as unknown[], inc]);
+    }
+    this.parkClashValues(table, layout, updates);
+    const written = new Set<number>();
+    for (const [row, inc] of updates) {
+      const rowid = inc.local!.rowid;
+      if (written.has(rowid)) {
+        // A second file row for one local row is weighed against what the first one wrote.
+        inc.local = this.findLocalRowByUid(table.name, inc.uid);
+      }
+      written.add(rowid);
+      this.writeRow(table, layout, row, inc);
+    }
+    // Every parked row was written: clash tables have no required reference to skip one.
+    if (this.parked.size > 0) throw new Error('a parked row was not written');
+
+    // Pass 2: the rows new here.
+    for (const row of rows) this.mergeNewRow(table, layout, row);
+  }
+
+  /**
+   * Frees the clash values of the local rows that pass 1 is about to
+   * overwrite: a nullable value parks as NULL, any other as itself followed by
+   * U+001F and the rowid. Runs under the sync lock, so the rows keep their mtime.
+   */
+  private parkClashValues(table: SyncedTable, layout: Layout, updates: readonly [unknown[], Incoming][]): void {
+    this.parked.clear();
+    if (layout.parkable.length === 0) return;
+    const sets = layout.parkable.map((c) => {
+      const column = quoteIdent(c.name);
+      return `${column} = ${c.notNull ? `${column} || char(31) || rowid` : 'NULL'}`;
+    });
+    const text = `UPDATE ${table.name} SET ${sets.join(', ')} WHERE rowid = ?`;
+    for (const [, inc] of updates) {
+      const rowid = inc.local!.rowid;
+      if (this.parked.has(rowid)) continue;
+      this.parked.add(rowid);
+      this.sql.run(text, [rowid]);
+    }
+  }
+
+  /** A file row unknown here: deleted through its alias, matched by name, or added. */
+  private mergeNewRow(table: SyncedTable, layout: Layout, row: unknown): void {
+    const inc = this.incoming(table, layout, row);
+    if (!inc || inc.local) return;
+    const items = row as unknown[];
+    if (table.nameKeyed) {
+      // A name matched earlier, and deleted here since: the file's row is deleted too.
+      const alias = this.aliasedUid(table.name, inc.uid);
+      if (alias !== null && this.tombstones.has(tombKey(table.name, alias))) {
+        this.sql.run(
+          'INSERT OR IGNORE INTO sync_tombstones (tbl, uid, mtime) SELECT tbl, ?2, mtime FROM sync_tombstones WHERE tbl = ?1 AND uid = ?3',
+          [table.name, inc.uid, alias],
+        );
+        return;
+      }
+      if (layout.nameAt !== null && layout.nameAt < items.length) {
+        inc.local = this.matchByName(table.name, items[layout.nameAt], inc.uid);
+      }
+    }
+    this.writeRow(table, layout, items, inc);
+  }
+
+  /** Writes the file row over `inc.local` when the file's is strictly newer, or adds it. */
+  private writeRow(table: SyncedTable, layout: Layout, row: unknown[], inc: Incoming): void {
+    const item = (at: number | null): unknown => (at !== null && at < row.length ? row[at] : undefined);
+    const fileTime = inc.time;
+    const local = inc.local;
+    if (local && fileTime <= local.mtime) return;
+
+    const values: [column: string, value: Bound][] = [];
+    const deferred: DeferredRef[] = [];
+    for (const [at, column] of layout.mapped) {
+      const value = item(at) ?? null;
+      const ref = table.refs.find((r) => r.column === column);
+      if (ref) {
+        if (value === null) {
+          values.push([column, null]);
+          continue;
+        }
+        const id = this.localId(ref.parent, value);
+        if (id !== null) {
+          values.push([column, id]);
+        } else if (ref.required) {
+          return; // the row cannot stand without its parent
+        } else {
+          values.push([column, null]);
+          if (typeof value === 'string') deferred.push({ table: table.name, rowid: 0, column, parent: ref.parent, parentUid: value });
+        }
+      } else if (column === 'source_id') {
+        const type = item(layout.sourceTypeAt);
+        const parent = typeof type === 'string' ? sourceTableFor(table.name, type) : null;
+        values.push([column, parent ? this.localId(parent, value) : null]);
+      } else {
+        values.push([column, sqlValue(value)]);
+      }
+    }
+    const kept = local ? values.filter(([column]) => column !== 'uid') : values;
+
+    if (this.renameClashes(table, kept, local?.rowid ?? null) && layout.localMtime) {
+      // Later than the file's version even when this clock is behind the other copy's,
+      // so that the rename travels back.
+      const stamp = Math.max(nowMillis(), fileTime < Number.MAX_SAFE_INTEGER ? fileTime + 1 : fileTime);
+      const at = kept.find(([column]) => column === 'mtime');
+      if (at) at[1] = stamp;
+      else kept.push(['mtime', stamp]);
+    }
+
+    let rowid: number;
+    if (local) {
+      rowid = local.rowid;
+      this.parked.delete(rowid);
+      if (kept.length > 0) {
+        const text = `UPDATE ${table.name} SET ${kept.map(([c]) => `${quoteIdent(c)} = ?`).join(', ')} WHERE rowid = ?`;
+        this.sql.run(text, [...kept.map(([, v]) => v), rowid]);
+      }
+      addCount(this.summary, 'updated', 1);
+    } else {
+      const verb = table.name === 'treatment_animals' ? 'INSERT OR IGNORE INTO' : 'INSERT INTO';
+      const text = `${verb} ${table.name} (${kept.map(([c]) => quoteIdent(c)).join(', ')}) VALUES (${kept.map(() => '?').join(', ')})`;
+      if (this.sql.run(text, kept.map(([, v]) => v)) === 0) return; // an existing pair: dropped without a count
+      addCount(this.summary, 'added', 1);
+      rowid = Number(this.sql.one('SELECT last_insert_rowid()')![0]);
+    }
+    for (const d of deferred) this.deferred.push({ ...d, rowid });
+  }
+
+  /** The local namesake of a new row, recorded as an alias of the file's uid. */
+  private matchByName(table: string, name: unknown, fileUid: string): LocalRow | null {
+    const row = this.sql.one(`SELECT rowid, COALESCE(mtime, 0), uid FROM ${table} WHERE name = ?`, [sqlValue(name)]);
+    if (!row) return null;
+    this.sql.run('INSERT OR REPLACE INTO sync_alias (tbl, other_uid, local_uid) VALUES (?, ?, ?)', [table, fileUid, row[2] as Bound]);
+    return { rowid: Number(row[0]), mtime: Number(row[1]) };
+  }
+
+  private valueTaken(table: string, column: string, value: Bound, rowid: number | null): boolean {
+    if (value === null) return false;
+    return this.sql.one(`SELECT rowid FROM ${table} WHERE ${quoteIdent(column)} = ? AND rowid IS NOT ?`, [value, rowid]) !== null;
+  }
+
+  /**
+   * One past the highest "S-" number, zero-filled to four digits. Numbers that
+   * do not fit (SQLite reads them as the largest integer) are skipped; should
+   * the result still be taken, the lowest free number is used.
+   */
+  private nextAnimalCode(): string {
+    const numbers =
+      "(SELECT CAST(SUBSTR(code, 3) AS INTEGER) AS n FROM animals WHERE code LIKE 'S-%') WHERE n >= 0 AND n < 9223372036854775807";
+    const codeOf = (n: bigint) => `S-${String(n).padStart(4, '0')}`;
+    const highest = this.sql.one(`SELECT MAX(n) FROM ${numbers}`, [], true)?.[0];
+    const code = codeOf(highest == null ? 1n : BigInt(highest as unknown as bigint) + 1n);
+    if (!this.valueTaken('animals', 'code', code, null)) return code;
+    const lowest = this.sql.one(
+      `SELECT MIN(n + 1) FROM (SELECT n FROM ${numbers} UNION ALL SELECT 0) WHERE printf('S-%04d', n + 1) NOT IN (SELECT code FROM animals)`,
+      [],
+      true,
+    )?.[0];
+    return codeOf(lowest == null ? 1n : BigInt(lowest as unknown as bigint));
+  }
+
+  /** Replaces clashing unique values; true when anything was renamed. */
+  private renameClashes(table: SyncedTable, values: [string, Bound][], rowid: number | null): boolean {
+    let any = false;
+    for (const clash of table.clashes) {
+      const entry = values.find(([column]) => column === clash);
+      if (!entry || !this.valueTaken(table.name, clash, entry[1], rowid)) continue;
+      const old = typeof entry[1] === 'string' ? entry[1] : '';
+      let fresh: string;
+      if (clash === 'code') {
+        fresh = this.nextAnimalCode();
+      } else {
+        // The search goes on from the last number given for this value in this merge.
+        const key = tombKey(table.name, `${clash}\u001f${old}`);
+        let n = this.nextSuffix.get(key) ?? 2;
+        for (;; n++) {
+          fresh = `${old} (${n})`;
+          if (!this.valueTaken(table.name, clash, fresh, rowid)) break;
+        }
+        this.nextSuffix.set(key, n);
+      }
+      this.summary.renamed.push(`${old} \u2192 ${fresh}`);
+      entry[1] = fresh;
+      any = true;
+    }
+    return any;
+  }
+
+  private settleDeferred(): void {
+    for (const d of this.deferred) {
+      const parent = this.findLocalRowByUid(d.parent, d.parentUid);
+      if (parent) this.sql.run(`UPDATE ${d.table} SET ${quoteIdent(d.column)} = ? WHERE rowid = ?`, [parent.rowid, d.rowid]);
+    }
+  }
+
+  private applyFileTombstones(doc: Doc): void {
+    const list = doc.tombstones;
+    if (!Array.isArray(list)) return;
+    for (const e of list as unknown[]) {
+      if (!Array.isArray(e) || e.length < 2 || typeof e[0] !== 'string' || typeof e[1] !== 'string') continue;
+      const table = findSyncedTable(e[0]);
+      if (!table) continue;
+      const uid = e[1];
+      const time = wholeOrZero(e[2]);
+      const local = this.findLocalRowByUid(table.name, uid);
+      if (local) addCount(this.summary, 'deleted', this.sql.run(`DELETE FROM ${table.name} WHERE rowid = ?`, [local.rowid]));
+      this.sql.run('INSERT OR IGNORE INTO sync_tombstones (tbl, uid, mtime) VALUES (?, ?, ?)', [table.name, uid, sqlValue(time)]);
+    }
+  }
+}
+
+/**
+ * Sets broken nullable references to NULL and deletes rows whose required
+ * reference is broken, for at most ten rounds; deletions count in `summary`.
+ */
+export function repairForeignKeys(sql: SyncSql, summary: SyncSummary): void {
+  const columns = new Map<string, LocalColumn[]>();
+  for (let round = 0; round < 10; round++) {
+    const found: [table: string, rowid: number, fk: number][] = [];
+    sql.each('PRAGMA foreign_key_check', (row) => found.push([String(row[0]), Number(row[1]), Number(row[3])]));
+    if (found.length === 0) return;
+    for (const [table, rowid, fk] of found) {
+      let column: string | null = null;
+      sql.each(`PRAGMA foreign_key_list(${quoteIdent(table)})`, (row) => {
+        if (column === null && Number(row[0]) === fk) column = String(row[3]);
+      });
+      let locals = columns.get(table);
+      if (!locals) {
+        locals = localColumns(sql, table);
+        columns.set(table, locals);
+      }
+      const nullable = column !== null && locals.some((c) => c.name === column && !c.notNull);
+      if (nullable) {
+        sql.run(`UPDATE ${quoteIdent(table)} SET ${quoteIdent(column!)} = NULL WHERE rowid = ?`, [rowid]);
+      } else {
+        // A row named by two violations is deleted and counted once.
+        addCount(summary, 'deleted', sql.run(`DELETE FROM ${quoteIdent(table)} WHERE rowid = ?`, [rowid]));
+      }
+    }
+  }
+}
+
+function memberText(doc: Doc, key: string): string {
+  const value = doc[key];
+  return typeof value === 'string' ? value : '';
+}
+
+/** The audit row's details: the summary's members in ascending key order. */
+export function auditDetails(summary: SyncSummary): string {
+  const { added, deleted, exportedAt, device, renamed, updated } = summary;
+  return JSON.stringify({ added, deleted, exportedAt, from: device, renamed, updated });
+}
+
+/**
+ * Imports `doc` into the farm held in `db`, as the host imports a sync file:
+ * the schema and identity checks, then the merge and its audit row in one
+ * transaction. Throws an Error whose message is the error text (UPDATE_APP,
+ * UPDATE_OTHER, NOT_SYNC_FILE, OTHER_FARM or the database's); the farm is
+ * then as it was.
+ */
+export function importJson(db: Database, doc: Doc, force: boolean): SyncSummary {
+  return withSql(db, (sql) => {
+    const version = sql.one('SELECT version FROM schema_version');
+    if (!version) throw new Error('Query returned no rows');
+    const fileSchema = wholeOrZero(doc.schema);
+    if (fileSchema > Number(version[0])) throw new Error(UPDATE_APP);
+    if (fileSchema < Number(version[0])) throw new Error(UPDATE_OTHER);
+
+    const farmId = doc.farmId;
+    if (typeof farmId !== 'string') throw new Error(NOT_SYNC_FILE);
+    const localValue = sql.one('SELECT value FROM settings WHERE key = ?', ['syncFarmId'])?.[0];
+    const localId = localValue == null ? null : String(localValue);
+    const animals = Number(sql.one('SELECT COUNT(*) FROM animals')![0]);
+    const same = localId !== null && localId === farmId;
+    const adopt = animals === 0 && !same;
+    if (animals !== 0 && localId !== null && !same && !force) throw new Error(OTHER_FARM);
+
+    const summary: SyncSummary = {
+      added: 0,
+      updated: 0,
+      deleted: 0,
+      renamed: [],
+      farmName: memberText(doc, 'farmName'),
+      device: memberText(doc, 'device'),
+      exportedAt: memberText(doc, 'exportedAt'),
+    };
+    db.run('BEGIN');
+    try {
+      db.exec('PRAGMA defer_foreign_keys = ON; DELETE FROM sync_lock; INSERT INTO sync_lock VALUES (1);');
+      new Merger(sql, summary).run(doc, adopt, farmId);
+      repairForeignKeys(sql, summary);
+      db.exec('DELETE FROM sync_lock;');
+      sql.run("INSERT INTO audit_log (action, entity, details) VALUES ('sync', 'farm', ?)", [auditDetails(summary)]);
+      db.run('COMMIT');
+    } catch (failure) {
+      // A refused COMMIT leaves the transaction open; any other failure too.
+      try {
+        db.run('ROLLBACK');
+      } catch {
+        // already ended
+      }
+      try {
+        db.run('DELETE FROM sync_lock');
+      } catch {
+        // a farm without the table failed earlier with its own message
+      }
+      throw failure instanceof Error ? failure : new Error(String(failure));
+    }
+    return summary;
+  });
+}
