@@ -1,6 +1,7 @@
 // Prints sync export and import times of a generated large farm beside
 // `gzip -6` of the same JSON, and an import of an identical file, as ratios
-// measured in one run. Usage: sync_bench <farm-schema.sql> [scale]
+// measured in one run; then imports of many new animals sharing one taken ear
+// tag, whose cost should grow with their count. Usage: sync_bench <farm-schema.sql> [scale]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,28 @@ void fill(sqlite3* db, int scale) {
   must(exec_script(db, sql.c_str()));
 }
 
+// Seconds to import `n` new animals that all carry the ear tag one local animal
+// already has: every one is renamed with the next free " (k)".
+double shared_tag_import(const fs::path& dir, const std::string& schema, int n) {
+  DbHandle db = new_farm(dir / ("tags-" + std::to_string(n) + ".db"), schema);
+  must(exec_script(db.get(), "INSERT INTO animals (code, ear_tag, sex, origin, entry_date) "
+                             "VALUES ('S-0001', 'FR1', 'F', 'initial', '2024-01-01')"));
+  nlohmann::json rows = nlohmann::json::array();
+  for (int i = 0; i < n; ++i)
+    rows.push_back({"S-" + std::to_string(100000 + i), "FR1", "F", "initial", "2024-01-01", "t" + std::to_string(i), 1000});
+  nlohmann::json doc = {{"format", kSyncFormat}, {"formatVersion", 1}, {"schema", 10}, {"farmId", "bench"},
+                        {"tables", {{"animals", {{"cols", {"code", "ear_tag", "sex", "origin", "entry_date", "uid", "mtime"}},
+                                                 {"rows", std::move(rows)}}}}}};
+  auto t0 = std::chrono::steady_clock::now();
+  auto done = apply_sync_document(db.get(), doc, false);
+  double s = seconds_since(t0);
+  if (!done) {
+    std::fprintf(stderr, "%s\n", done.error().c_str());
+    std::exit(1);
+  }
+  return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,6 +149,10 @@ int main(int argc, char** argv) {
   std::printf("import      %7.3f s  import / gzip -6 = %.2f\n", import_s, import_s / gzip_tool_s);
   std::printf("re-import   %7.3f s  (identical file: nothing changes)  import / re-import = %.2f\n", reimport_s,
               import_s / reimport_s);
+  double tags_4k = shared_tag_import(dir, schema.str(), 4000);
+  double tags_8k = shared_tag_import(dir, schema.str(), 8000);
+  std::printf("shared tag  %7.3f s for 4,000 new animals, %.3f s for 8,000  8,000 / 4,000 = %.2f\n", tags_4k, tags_8k,
+              tags_8k / tags_4k);
   farm.reset();
   copy.reset();
   fs::remove_all(dir);

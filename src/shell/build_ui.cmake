@@ -1,5 +1,5 @@
 # Builds the front end into OUT_DIR: installs its packages first when they are missing.
-# Usage: cmake -DUI_DIR=… -DOUT_DIR=… -DSTAMP=… -P build_ui.cmake
+# Usage: cmake -DUI_DIR=… -DOUT_DIR=… -DSTAMP=… [-DSITE_URL=…] -P build_ui.cmake
 if(NOT EXISTS "${UI_DIR}/node_modules")
   execute_process(COMMAND npm ci --no-audit --no-fund --loglevel=error WORKING_DIRECTORY "${UI_DIR}"
                   RESULT_VARIABLE rc)
@@ -7,6 +7,8 @@ if(NOT EXISTS "${UI_DIR}/node_modules")
     message(FATAL_ERROR "npm ci failed in ${UI_DIR}")
   endif()
 endif()
+# The default site address is read by the front end at build time.
+set(ENV{VITE_HARVEL_SITE} "${SITE_URL}")
 execute_process(COMMAND npm run --silent build -- --outDir "${OUT_DIR}" --emptyOutDir --logLevel warn
                 WORKING_DIRECTORY "${UI_DIR}" RESULT_VARIABLE rc)
 if(rc)

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "lib/command_table.h"
+#include "shell/token_store.h"
 
 namespace harvel {
 namespace {
@@ -114,6 +115,7 @@ void serve_ipc(const HttpRequest& request, const IpcGate& gate, AppState& state,
     dialogs.show(*kind, call.args, [done](Reply reply) { done(to_http(reply)); });
     return;
   }
+  if (auto reply = serve_token_command(call, token_store())) return done(to_http(*reply));
   done(to_http(handle_request(call, state)));
 }
 

@@ -1,6 +1,10 @@
 #include "sync/merge.h"
 
+#include <algorithm>
+#include <cassert>
+#include <limits>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -83,18 +87,26 @@ class Merger {
   Result<std::optional<LocalRow>> find_local_row_by_uid(std::string_view table, const std::string& uid) {
     auto direct = row_with_uid(table, uid);
     if (!direct || *direct) return direct;
+    auto alias = aliased_uid(table, uid);
+    if (!alias) return std::unexpected(alias.error());
+    if (!*alias) return std::optional<LocalRow>{};
+    return row_with_uid(table, **alias);
+  }
+
+ private:
+  // The local uid that an alias gives the other copy's `uid`, if any.
+  Result<std::optional<std::string>> aliased_uid(std::string_view table, const std::string& uid) {
     SqlValue params[] = {std::string(table), uid};
     auto st = sql_.bind("SELECT local_uid FROM sync_alias WHERE tbl = ? AND other_uid = ?", params);
     if (!st) return std::unexpected(st.error());
     auto row = sql_.step(*st);
     if (!row) return std::unexpected(row.error());
-    if (!*row) return std::optional<LocalRow>{};
+    if (!*row) return std::optional<std::string>{};
     std::string local_uid = text_of(*st, 0);
     sqlite3_reset(*st);
-    return row_with_uid(table, local_uid);
+    return std::optional<std::string>(std::move(local_uid));
   }
 
- private:
   Result<std::optional<LocalRow>> row_with_uid(std::string_view table, const std::string& uid) {
     SqlValue param = uid;
     auto st = sql_.bind("SELECT rowid, COALESCE(mtime, 0) FROM " + std::string(table) + " WHERE uid = ?", {&param, 1});
@@ -157,10 +169,32 @@ class Merger {
   // The column layout of one table member: which file position feeds which local column.
   struct Layout {
     std::vector<std::pair<std::size_t, std::string>> mapped;  // file position, local column
+    std::vector<LocalColumn> parkable;                         // clash columns that the file carries
     std::size_t uid_at = 0;
     std::optional<std::size_t> mtime_at, source_type_at, name_at;
     bool local_mtime = false;
   };
+
+  // A well-formed file row that is not deleted here: its uid, time and local row.
+  struct Incoming {
+    const std::string* uid;
+    std::int64_t time;
+    std::optional<LocalRow> local;
+  };
+
+  Result<std::optional<Incoming>> incoming(const SyncedTable& table, const Layout& layout, const json& row) {
+    if (!row.is_array()) return std::optional<Incoming>{};
+    auto item = [&](std::optional<std::size_t> at) -> const json* {
+      return at && *at < row.size() ? &row[*at] : nullptr;
+    };
+    const json* uid_item = item(layout.uid_at);
+    if (!uid_item || !uid_item->is_string()) return std::optional<Incoming>{};
+    const std::string& file_uid = uid_item->get_ref<const std::string&>();
+    if (tombstones_.contains(tomb_key(table.name, file_uid))) return std::optional<Incoming>{};
+    auto found = find_local_row_by_uid(table.name, file_uid);
+    if (!found) return std::unexpected(found.error());
+    return std::optional<Incoming>(Incoming{&file_uid, whole_or_zero(item(layout.mtime_at)), *found});
+  }
 
   Result<void> merge_table(const SyncedTable& table, const json& member) {
     auto locals = local_columns(sql_, table.name);
@@ -190,36 +224,93 @@ class Merger {
     }
     if (!uid_at) return {};
     layout.uid_at = *uid_at;
-    for (const auto& c : *locals)
+    for (const auto& c : *locals) {
       if (c.name == "mtime") layout.local_mtime = true;
+      if (taken.contains(c.name) && std::find(table.clashes.begin(), table.clashes.end(), c.name) != table.clashes.end())
+        layout.parkable.push_back(c);
+    }
 
-    for (int pass = 1; pass <= 2; ++pass)
-      for (const auto& row : rows)
-        if (auto r = merge_row(table, layout, row, pass == 1); !r) return r;
+    // Pass 1: the rows known here that the file changes, in file order.
+    std::vector<std::pair<const json*, Incoming>> updates;
+    for (const auto& row : rows) {
+      auto in = incoming(table, layout, row);
+      if (!in) return std::unexpected(in.error());
+      if (*in && (*in)->local && (*in)->time > (*in)->local->mtime) updates.emplace_back(&row, **in);
+    }
+    if (auto r = park_clash_values(table, layout, updates); !r) return r;
+    std::unordered_set<std::int64_t> written;
+    for (auto& [row, in] : updates) {
+      if (!written.insert(in.local->rowid).second) {
+        // A second file row for one local row is weighed against what the first one wrote.
+        auto again = find_local_row_by_uid(table.name, *in.uid);
+        if (!again) return std::unexpected(again.error());
+        in.local = *again;
+      }
+      if (auto r = write_row(table, layout, *row, in); !r) return r;
+    }
+    // Every parked row was written: clash tables have no required reference to skip one.
+    if (!parked_.empty()) return err_text("a parked row was not written");
+
+    // Pass 2: the rows new here.
+    for (const auto& row : rows)
+      if (auto r = merge_new_row(table, layout, row); !r) return r;
     return {};
   }
 
-  Result<void> merge_row(const SyncedTable& table, const Layout& layout, const json& row, bool existing_pass) {
-    if (!row.is_array()) return {};
+  // Frees the clash values of the local rows that pass 1 is about to overwrite,
+  // so that the file's values are tested against the table as it will be after
+  // the file's own updates: a code, tag or name that moved between rows of the
+  // other copy arrives without a rename. A nullable value parks as NULL, any
+  // other as itself followed by U+001F and the rowid: unique, and still counted
+  // by the next animal code. Pass 1 replaces them all. Runs under the sync lock,
+  // so the rows keep their mtime.
+  Result<void> park_clash_values(const SyncedTable& table, const Layout& layout,
+                                 const std::vector<std::pair<const json*, Incoming>>& updates) {
+    parked_.clear();
+    if (layout.parkable.empty()) return {};
+    assert(std::none_of(table.refs.begin(), table.refs.end(), [](const RefColumn& r) { return r.required; }));
+    std::string text = "UPDATE " + std::string(table.name) + " SET ";
+    for (std::size_t i = 0; i < layout.parkable.size(); ++i) {
+      std::string column = quote_ident(layout.parkable[i].name);
+      text += (i ? ", " : "") + column + " = " + (layout.parkable[i].not_null ? column + " || char(31) || rowid" : "NULL");
+    }
+    text += " WHERE rowid = ?";
+    for (const auto& [row, in] : updates) {
+      if (!parked_.insert(in.local->rowid).second) continue;
+      SqlValue rowid = in.local->rowid;
+      auto w = sql_.run(text, {&rowid, 1});
+      if (!w) return std::unexpected(w.error());
+    }
+    return {};
+  }
+
+  // A file row unknown here: deleted through its alias, matched by name, or added.
+  Result<void> merge_new_row(const SyncedTable& table, const Layout& layout, const json& row) {
+    auto in = incoming(table, layout, row);
+    if (!in) return std::unexpected(in.error());
+    if (!*in || (*in)->local) return {};
+    const std::string& file_uid = *(*in)->uid;
+    if (table.name_keyed) {
+      // A name matched earlier, and deleted here since: the file's row is deleted too.
+      auto alias = aliased_uid(table.name, file_uid);
+      if (!alias) return std::unexpected(alias.error());
+      if (*alias && tombstones_.contains(tomb_key(table.name, **alias))) return tombstone_alias(table.name, file_uid, **alias);
+      if (layout.name_at && *layout.name_at < row.size()) {
+        auto match = match_by_name(table.name, row[*layout.name_at], file_uid);
+        if (!match) return std::unexpected(match.error());
+        (*in)->local = *match;
+      }
+    }
+    return write_row(table, layout, row, **in);
+  }
+
+  // Writes the file row over `in.local` when the file's is strictly newer, or adds it.
+  Result<void> write_row(const SyncedTable& table, const Layout& layout, const json& row, const Incoming& in) {
     auto item = [&](std::optional<std::size_t> at) -> const json* {
       return at && *at < row.size() ? &row[*at] : nullptr;
     };
-    const json* uid_item = item(layout.uid_at);
-    if (!uid_item || !uid_item->is_string()) return {};
-    const std::string& file_uid = uid_item->get_ref<const std::string&>();
-    if (tombstones_.contains(tomb_key(table.name, file_uid))) return {};
-    std::int64_t file_time = whole_or_zero(item(layout.mtime_at));
-
-    auto found = find_local_row_by_uid(table.name, file_uid);
-    if (!found) return std::unexpected(found.error());
-    std::optional<LocalRow> local = *found;
-    if (existing_pass != local.has_value()) return {};
-
-    if (!existing_pass && table.name_keyed && item(layout.name_at)) {
-      auto match = match_by_name(table.name, *item(layout.name_at), file_uid);
-      if (!match) return std::unexpected(match.error());
-      local = *match;
-    }
+    std::int64_t file_time = in.time;
+    std::optional<LocalRow> local = in.local;
     if (local && file_time <= local->mtime) return {};
 
     // Values to write, column by column.
@@ -267,14 +358,18 @@ class Merger {
     auto renamed = rename_clashes(table, values, local ? std::optional<std::int64_t>(local->rowid) : std::nullopt);
     if (!renamed) return std::unexpected(renamed.error());
     if (*renamed && layout.local_mtime) {
+      // Later than the file's version even when this clock is behind the other copy's,
+      // so that the rename travels back.
+      std::int64_t stamp = std::max(now_millis(), file_time < std::numeric_limits<std::int64_t>::max() ? file_time + 1 : file_time);
       auto it = std::find_if(values.begin(), values.end(), [](const auto& v) { return v.first == "mtime"; });
-      if (it == values.end()) values.emplace_back("mtime", now_millis());
-      else it->second = now_millis();
+      if (it == values.end()) values.emplace_back("mtime", stamp);
+      else it->second = stamp;
     }
 
     std::int64_t rowid;
     if (local) {
       rowid = local->rowid;
+      parked_.erase(rowid);
       if (!values.empty()) {
         std::string text = "UPDATE " + std::string(table.name) + " SET ";
         std::vector<SqlValue> params;
@@ -330,6 +425,17 @@ class Merger {
     return std::optional<LocalRow>(found);
   }
 
+  // Records the deletion of the other copy's `other_uid`, with the time of the
+  // local deletion, so that it travels to copies that do not know the alias.
+  Result<void> tombstone_alias(std::string_view table, const std::string& other_uid, const std::string& local_uid) {
+    SqlValue params[] = {std::string(table), other_uid, local_uid};
+    auto w = sql_.run("INSERT OR IGNORE INTO sync_tombstones (tbl, uid, mtime) "
+                      "SELECT tbl, ?2, mtime FROM sync_tombstones WHERE tbl = ?1 AND uid = ?3",
+                      params);
+    if (!w) return std::unexpected(w.error());
+    return {};
+  }
+
   Result<bool> value_taken(std::string_view table, const std::string& column, const SqlValue& value,
                            std::optional<std::int64_t> rowid) {
     if (std::holds_alternative<std::monostate>(value)) return false;
@@ -344,16 +450,40 @@ class Merger {
     return *row;
   }
 
+  // One past the highest "S-" number, zero-filled to four digits. Numbers
+  // that do not fit (SQLite reads them as the largest integer) are skipped;
+  // should the result still be taken, the lowest free number is used.
   Result<std::string> next_animal_code() {
-    auto st = sql_.bind("SELECT MAX(CAST(SUBSTR(code, 3) AS INTEGER)) FROM animals WHERE code LIKE 'S-%'");
+    static const std::string kNumbers =
+        "(SELECT CAST(SUBSTR(code, 3) AS INTEGER) AS n FROM animals WHERE code LIKE 'S-%') "
+        "WHERE n >= 0 AND n < 9223372036854775807";
+    auto code_of = [](std::int64_t n) {
+      std::string digits = std::to_string(n);
+      if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+      return "S-" + digits;
+    };
+    auto highest = query_one("SELECT MAX(n) FROM " + kNumbers);
+    if (!highest) return std::unexpected(highest.error());
+    std::string code = code_of(*highest ? **highest + 1 : 1);
+    auto taken = value_taken("animals", "code", code, std::nullopt);
+    if (!taken) return std::unexpected(taken.error());
+    if (!*taken) return code;
+    auto lowest = query_one("SELECT MIN(n + 1) FROM (SELECT n FROM " + kNumbers +
+                            " UNION ALL SELECT 0) WHERE printf('S-%04d', n + 1) NOT IN (SELECT code FROM animals)");
+    if (!lowest) return std::unexpected(lowest.error());
+    return code_of(lowest->value_or(1));
+  }
+
+  // The one integer that `query` answers, none when NULL or no row.
+  Result<std::optional<std::int64_t>> query_one(const std::string& query) {
+    auto st = sql_.bind(query);
     if (!st) return std::unexpected(st.error());
     auto row = sql_.step(*st);
     if (!row) return std::unexpected(row.error());
-    std::int64_t n = *row && sqlite3_column_type(*st, 0) != SQLITE_NULL ? sqlite3_column_int64(*st, 0) + 1 : 1;
+    std::optional<std::int64_t> out;
+    if (*row && sqlite3_column_type(*st, 0) != SQLITE_NULL) out = sqlite3_column_int64(*st, 0);
     sqlite3_reset(*st);
-    std::string digits = std::to_string(n);
-    if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
-    return "S-" + digits;
+    return out;
   }
 
   // Replaces clashing unique values; true when anything was renamed.
@@ -373,7 +503,10 @@ class Merger {
         if (!code) return std::unexpected(code.error());
         fresh = *code;
       } else {
-        for (int n = 2;; ++n) {
+        // The search goes on from the last number given for this value in this merge,
+        // so that many rows sharing one taken value cost one test each.
+        int& n = next_suffix_.try_emplace(tomb_key(table.name, it->first + '\x1f' + old), 2).first->second;
+        for (;; ++n) {
           fresh = old + " (" + std::to_string(n) + ")";
           auto again = value_taken(table.name, it->first, fresh, rowid);
           if (!again) return std::unexpected(again.error());
@@ -428,6 +561,8 @@ class Merger {
   SyncSummary& summary_;
   std::unordered_set<std::string> tombstones_;
   std::vector<DeferredRef> deferred_;
+  std::unordered_set<std::int64_t> parked_;               // rows of the current table awaiting pass 1
+  std::unordered_map<std::string, int> next_suffix_;      // table, column and value: next " (n)" to try
 };
 
 struct Violation {

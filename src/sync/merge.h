@@ -5,9 +5,12 @@
 //  1. Runs only inside the caller's transaction, with `sync_lock` holding a row
 //     and foreign keys deferred; it never begins, commits or rolls back.
 //  2. The first database error ends it at once; the caller rolls everything back.
-//  3. A row deleted here is never brought back; a deletion in the file wins
-//     over any change here.
+//  3. A row deleted here is never brought back, not even through an alias; a
+//     deletion in the file wins over any change here.
 //  4. No name from the file reaches SQL text unless it is a local column name.
+//  5. Clash values of the rows that pass 1 overwrites are parked before it and
+//     all replaced by it, so clashes are tested against the table as the file
+//     leaves it; a renamed row is stamped after the file's version.
 #pragma once
 
 #include <optional>

@@ -40,7 +40,10 @@ Result<std::string> farm_identity(StmtCache& sql) {
   std::string fresh = reinterpret_cast<const char*>(sqlite3_column_text(*st, 0));
   sqlite3_reset(*st);
   SqlValue param = fresh;
-  auto ins = sql.run("INSERT INTO settings (key, value) VALUES ('syncFarmId', ?)", {&param, 1});
+  // A row whose value is NULL counts as missing: it takes the new identity.
+  auto ins = sql.run("INSERT INTO settings (key, value) VALUES ('syncFarmId', ?1) "
+                     "ON CONFLICT(key) DO UPDATE SET value = ?1",
+                     {&param, 1});
   if (!ins) return std::unexpected(ins.error());
   return fresh;
 }

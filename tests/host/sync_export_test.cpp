@@ -169,6 +169,17 @@ TEST(SyncExportEmpty, EmptyFarmExportsEveryTableWithNoRows) {
   EXPECT_EQ(test::count(farm.db(), "SELECT COUNT(*) FROM settings WHERE key = 'syncFarmId'"), 1);
 }
 
+TEST(SyncExportEmpty, NullIdentityCountsAsMissing) {
+  test::OpenFarm farm;
+  farm.exec("INSERT INTO settings (key, value) VALUES ('syncFarmId', NULL)");
+  auto doc = build_sync_document(farm.db());
+  ASSERT_TRUE(doc) << doc.error();
+  auto id = test::query(farm.db(), "SELECT value FROM settings WHERE key = 'syncFarmId'");
+  ASSERT_EQ(id.size(), 1u);
+  EXPECT_EQ(id[0]["value"], (*doc)["farmId"]);
+  EXPECT_TRUE(std::regex_match((*doc)["farmId"].get<std::string>(), std::regex("[0-9a-f]{24}")));
+}
+
 TEST(SyncGzip, RoundTripsAndKeepsTheHeader) {
   std::string text(300000, 'a');
   for (std::size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('a' + i % 26);

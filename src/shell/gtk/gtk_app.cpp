@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shell/gtk/gtk_parts.h"
+#include "shell/gtk/secret_store.h"
 #include "shell/shell.h"
 
 // The window icon, a PNG compiled in from icons/.
@@ -169,6 +170,7 @@ Result<std::unique_ptr<ShellApp>> build_shell_app(ShellContext context, ShellHoo
   for (int i = 1; i < argc; ++i) automation = automation || std::string(argv[i]) == "--automation";
 #endif
   if (!gtk_init_check(&argc, &argv)) return err_text("cannot open the display");
+  install_token_store(with_memory_fallback(gtk::secret_token_store()));
   auto app = std::make_unique<GtkShellApp>(std::move(context), std::move(hooks), automation);
   app->build();
   return std::unique_ptr<ShellApp>(std::move(app));

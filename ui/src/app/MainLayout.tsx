@@ -1,5 +1,6 @@
 // The main layout: the sidebar and the content with the back button and
 // the page of the current route.
+import { AdBanner } from '../sync/AdBanner';
 import { useApp } from './AppContext';
 import { useI18n } from './i18n/I18nContext';
 import type { Route } from './navigation';
@@ -22,6 +23,7 @@ export function MainLayout({ route }: { route: Route }) {
             {(lang === 'ar' ? '→' : '←') + ' ' + t('back')}
           </button>
         ) : null}
+        <AdBanner key={lang} lang={lang} />
         {Page ? <Page key={pageKey} id={route.id} /> : null}
       </main>
     </div>

@@ -17,6 +17,7 @@ import { EwePerformancePage } from './pages/ranking/EwePerformancePage';
 import { SalesPage } from './pages/sales/SalesPage';
 import { TreatmentsPage } from './pages/treatments/TreatmentsPage';
 import { ZonesPage } from './pages/zones/ZonesPage';
+import { SyncPage } from './pages/sync/SyncPage';
 
 export type { PageProps } from './navigation';
 
@@ -29,4 +30,5 @@ export const pages: Partial<Record<PageKey, ComponentType<PageProps>>> = {
   births: BirthsPage,
   sales: SalesPage,
   animal: AnimalCard,
+  sync: SyncPage,
 };

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { BrowserDb } from './browserDb';
 import type { FarmDb, Stmt } from './farmDb';
-import { migrate, runMigrations } from './migrate';
+import { afterMigrations, migrate, runMigrations } from './migrate';
 import { farmIndexes, migrations, splitScript, type Migration } from './schema';
 import { syncedTables } from './syncLayer';
 import { emptyDb, rows as rawRows, schemaOf } from '../test/farm';
@@ -139,7 +139,7 @@ describe('migrate', () => {
     const db = await emptyDb();
     const spy = counting(db);
     expect(await migrate(spy.db)).toBe(10);
-    expect(spy.batches).toEqual([16, 2, 2, 4, 4, 5, 2, 4, 2, 120, farmIndexes.length]);
+    expect(spy.batches).toEqual([16, 2, 2, 4, 4, 5, 2, 4, 2, 120, afterMigrations.length]);
     expect(versionRows(db)).toEqual([10]);
 
     expect(names(db, 'table')).toEqual(Object.keys(finalColumns).sort());
@@ -161,7 +161,7 @@ describe('migrate', () => {
     const spy = counting(db);
     expect(await migrate(spy.db)).toBe(10);
 
-    expect(spy.batches).toEqual([...(version === 8 ? [2] : []), 120, farmIndexes.length]);
+    expect(spy.batches).toEqual([...(version === 8 ? [2] : []), 120, afterMigrations.length]);
     expect(versionRows(db)).toEqual([10]);
     const fresh = await emptyDb();
     await migrate(fresh);
@@ -189,13 +189,26 @@ describe('migrate', () => {
     expect(rawRows(db, 'SELECT COUNT(*) AS n FROM sync_tombstones')).toEqual([{ n: 0 }]);
   });
 
+  it('replaces the update triggers of a farm already at version 10', async () => {
+    const db = await emptyDb();
+    await runMigrations(db, migrations);
+    const future = 4_102_444_800_000;
+    db.raw.run(`INSERT INTO zones (name, uid, mtime) VALUES ('Nord', 'zn', ${future})`);
+    await migrate(db);
+    db.raw.run("UPDATE zones SET name = 'Sud'");
+    expect(rawRows(db, 'SELECT name, mtime FROM zones')).toEqual([{ name: 'Sud', mtime: future + 1 }]);
+    const fresh = await emptyDb();
+    await migrate(fresh);
+    expect(schemaOf(db)).toEqual(schemaOf(fresh));
+  });
+
   it('runs nothing on a farm already at version 10', async () => {
     const db = await emptyDb();
     await migrate(db);
     const schema = schemaOf(db);
     const spy = counting(db);
     expect(await migrate(spy.db)).toBe(10);
-    expect(spy.batches).toEqual([farmIndexes.length]);
+    expect(spy.batches).toEqual([afterMigrations.length]);
     expect(schemaOf(db)).toEqual(schema);
   });
 

@@ -3,6 +3,7 @@
 // the same call stay committed, and the next opening resumes where it stopped.
 import type { FarmDb } from './farmDb';
 import { farmIndexes, migrations, SCHEMA_VERSION, type Migration } from './schema';
+import { syncUpdateTriggerStatements } from './syncLayer';
 
 /**
  * Applies the migrations of `list` that the database lacks and gives the
@@ -28,14 +29,18 @@ export async function runMigrations(db: FarmDb, list: readonly Migration[]): Pro
   return version;
 }
 
+/** What every farm of the current schema gets after its migrations, new or old. */
+export const afterMigrations: readonly string[] = [...farmIndexes, ...syncUpdateTriggerStatements()];
+
 /**
  * The farm opening's schema step: every migration, then the indexes that a
- * large farm needs. A database of a later schema is left untouched.
+ * large farm needs and the current update triggers. A database of a later
+ * schema is left untouched.
  */
 export async function migrate(db: FarmDb): Promise<number> {
   const version = await runMigrations(db, migrations);
   if (version === SCHEMA_VERSION) {
-    await db.batch(farmIndexes.map((sql) => ({ sql, params: [] })));
+    await db.batch(afterMigrations.map((sql) => ({ sql, params: [] })));
   }
   return version;
 }

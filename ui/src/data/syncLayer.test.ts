@@ -4,6 +4,8 @@ import { farmDb, rows } from '../test/farm';
 
 let db: BrowserDb;
 let before: number;
+/** 2100-01-01: a time written by a copy whose clock runs far ahead. */
+const FUTURE = 4_102_444_800_000;
 
 beforeEach(async () => {
   db = await farmDb();
@@ -34,6 +36,8 @@ describe('sync triggers on a synced table', () => {
     ['update writing the same mtime', [animal(1, ', uid, mtime', ", 'abc', 5"), 'UPDATE animals SET mtime = 5'], false, { uid: 'abc', mtime: 'now' }],
     ['update of a column, locked', [animal(1, ', uid, mtime', ", 'abc', 5"), "UPDATE animals SET name = 'Zina'"], true, { uid: 'abc', mtime: 5 }],
     ['update writing a new mtime, locked', [animal(1, ', uid, mtime', ", 'abc', 5"), 'UPDATE animals SET mtime = 9'], true, { uid: 'abc', mtime: 9 }],
+    ['update of a row stamped in the future', [animal(1, ', uid, mtime', `, 'abc', ${FUTURE}`), "UPDATE animals SET name = 'Zina'"], false, { uid: 'abc', mtime: FUTURE + 1 }],
+    ['update of a row stamped in the future, locked', [animal(1, ', uid, mtime', `, 'abc', ${FUTURE}`), "UPDATE animals SET name = 'Zina'"], true, { uid: 'abc', mtime: FUTURE }],
   ])('%s', async (_name, statements, locked, expected) => {
     if (locked) await db.execute('INSERT INTO sync_lock (k) VALUES (1)');
     for (const sql of statements) await db.execute(sql);
@@ -112,6 +116,7 @@ describe('sync triggers on settings', () => {
     ['insert with mtime', ["INSERT INTO settings (key, value, mtime) VALUES ('lang', 'fr', 5)"], false, 5],
     ['update', ["INSERT INTO settings (key, value, mtime) VALUES ('lang', 'fr', 5)", "UPDATE settings SET value = 'ar'"], false, 'now'],
     ['update, locked', ["INSERT INTO settings (key, value, mtime) VALUES ('lang', 'fr', 5)", "UPDATE settings SET value = 'ar'"], true, 5],
+    ['update of a setting stamped in the future', [`INSERT INTO settings (key, value, mtime) VALUES ('lang', 'fr', ${FUTURE})`, "UPDATE settings SET value = 'ar'"], false, FUTURE + 1],
     [
       'upsert of an existing key',
       [

@@ -31,6 +31,8 @@ export const syncedTables = [
 export type SyncedTable = (typeof syncedTables)[number];
 
 const UNLOCKED_SAME_MTIME = 'NEW.mtime IS OLD.mtime AND NOT EXISTS (SELECT 1 FROM sync_lock)';
+/** The time of an edit: now, but always after the version it edits, whatever the clock says. */
+const NEXT_MTIME = `max(${NOW_MS}, COALESCE(OLD.mtime, 0) + 1)`;
 
 function tableStatements(t: SyncedTable): string[] {
   return [
@@ -62,4 +64,17 @@ export function syncLayerStatements(): string[] {
 /** Migration 10 as one script: statements joined by a semicolon and a line break. */
 export function syncLayerScript(): string {
   return `${syncLayerStatements().join(';\n')};\n`;
+}
+
+/**
+ * The update triggers that every farm gets after its migrations, in place of
+ * those of migration 10: a clock behind the row's `mtime` (set wrong, or behind
+ * another copy's) must not stamp an edit older than the version it replaces,
+ * or the next merge would undo it. Safe to run at every opening.
+ */
+export function syncUpdateTriggerStatements(): string[] {
+  return ['settings', ...syncedTables].flatMap((t) => [
+    `DROP TRIGGER IF EXISTS ${t}_sync_upd`,
+    `CREATE TRIGGER ${t}_sync_upd AFTER UPDATE ON ${t} FOR EACH ROW WHEN ${UNLOCKED_SAME_MTIME} BEGIN UPDATE ${t} SET mtime = ${NEXT_MTIME} WHERE rowid = NEW.rowid; END`,
+  ]);
 }

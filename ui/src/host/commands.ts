@@ -119,6 +119,9 @@ export interface MessageOptions {
 
 type Sql = { sql: string; params: readonly SqlParam[] };
 
+/** Where the host keeps the site token: the credential store, or its memory until the program ends. */
+export type TokenPlace = 'keyring' | 'memory';
+
 /**
  * Every command: `args` is what it takes (undefined: nothing), `result` what
  * it answers. Raw bytes travel as a Uint8Array both ways.
@@ -149,6 +152,10 @@ export interface HostCommands {
   sync_peek: { args: { path: string }; result: SyncPeek };
   sync_import: { args: { path: string; force: boolean }; result: SyncSummary };
   sync_import_bytes: { args: Uint8Array; result: SyncSummary };
+  // the site token in the credential store (memory only when no store answers)
+  token_get: { args: undefined; result: { token: string | null; place: TokenPlace } };
+  token_set: { args: { token: string }; result: { place: TokenPlace } };
+  token_clear: { args: undefined; result: null };
   // the dialog service; each answers null when cancelled
   'plugin:dialog|open': { args: OpenOptions; result: string | string[] | null };
   'plugin:dialog|save': { args: SaveOptions; result: string | null };

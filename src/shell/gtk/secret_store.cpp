@@ -1,0 +1,60 @@
+#include "shell/gtk/secret_store.h"
+
+#include <libsecret/secret.h>
+
+namespace harvel::gtk {
+namespace {
+
+const SecretSchema* schema() {
+  static const SecretSchema kSchema = {
+      "org.harvel.Farm.SiteToken",
+      SECRET_SCHEMA_NONE,
+      {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+  };
+  return &kSchema;
+}
+
+constexpr const char* kPurpose = "site-token";
+
+// Takes ownership of `error`; gives its text.
+std::string take_error(GError* error) {
+  std::string text = error->message ? error->message : "Secret Service error";
+  g_error_free(error);
+  return text;
+}
+
+class SecretTokenStore final : public TokenStore {
+ public:
+  Result<std::optional<std::string>> get() override {
+    GError* error = nullptr;
+    gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "purpose", kPurpose, nullptr);
+    if (error) return err_text(take_error(error));
+    if (!secret) return std::optional<std::string>{};
+    std::string token = secret;
+    secret_password_free(secret);
+    return token;
+  }
+
+  Result<void> set(const std::string& token) override {
+    GError* error = nullptr;
+    secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Harvel Farm: site account", token.c_str(),
+                               nullptr, &error, "purpose", kPurpose, nullptr);
+    if (error) return err_text(take_error(error));
+    return {};
+  }
+
+  Result<void> clear() override {
+    GError* error = nullptr;
+    secret_password_clear_sync(schema(), nullptr, &error, "purpose", kPurpose, nullptr);
+    if (error) return err_text(take_error(error));
+    return {};
+  }
+
+  std::string_view place() override { return "keyring"; }
+};
+
+}  // namespace
+
+std::unique_ptr<TokenStore> secret_token_store() { return std::make_unique<SecretTokenStore>(); }
+
+}  // namespace harvel::gtk

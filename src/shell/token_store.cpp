@@ -1,0 +1,123 @@
+#include "shell/token_store.h"
+
+#include <cstdio>
+
+namespace harvel {
+namespace {
+
+// A bearer token is short printable text; anything else is refused unread.
+constexpr std::size_t kMaxToken = 4096;
+
+class FallbackTokenStore final : public TokenStore {
+ public:
+  explicit FallbackTokenStore(std::unique_ptr<TokenStore> keyring) : keyring_(std::move(keyring)) {}
+
+  Result<std::optional<std::string>> get() override {
+    std::lock_guard hold(lock_);
+    if (!fell_back_) {
+      auto token = keyring_->get();
+      if (token) return token;
+      fall_back(token.error());
+    }
+    return memory_.get();
+  }
+
+  Result<void> set(const std::string& token) override {
+    std::lock_guard hold(lock_);
+    if (!fell_back_) {
+      auto stored = keyring_->set(token);
+      if (stored) return stored;
+      fall_back(stored.error());
+    }
+    return memory_.set(token);
+  }
+
+  // A working keyring that fails to forget the token is an error: signing out
+  // must not leave it behind.
+  Result<void> clear() override {
+    std::lock_guard hold(lock_);
+    (void)memory_.clear();
+    return fell_back_ ? Result<void>{} : keyring_->clear();
+  }
+
+  std::string_view place() override {
+    std::lock_guard hold(lock_);
+    return fell_back_ ? memory_.place() : keyring_->place();
+  }
+
+ private:
+  void fall_back(const std::string& why) {
+    std::fprintf(stderr, "credential store unavailable, the site token stays in memory: %s\n", why.c_str());
+    fell_back_ = true;
+  }
+
+  std::mutex lock_;
+  std::unique_ptr<TokenStore> keyring_;
+  MemoryTokenStore memory_;
+  bool fell_back_ = false;
+};
+
+std::unique_ptr<TokenStore>& installed() {
+  static std::unique_ptr<TokenStore> store = std::make_unique<MemoryTokenStore>();
+  return store;
+}
+
+bool printable(std::string_view text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> MemoryTokenStore::get() {
+  std::lock_guard hold(lock_);
+  return token_;
+}
+
+Result<void> MemoryTokenStore::set(const std::string& token) {
+  std::lock_guard hold(lock_);
+  token_ = token;
+  return {};
+}
+
+Result<void> MemoryTokenStore::clear() {
+  std::lock_guard hold(lock_);
+  token_.reset();
+  return {};
+}
+
+std::unique_ptr<TokenStore> with_memory_fallback(std::unique_ptr<TokenStore> keyring) {
+  return std::make_unique<FallbackTokenStore>(std::move(keyring));
+}
+
+TokenStore& token_store() { return *installed(); }
+
+void install_token_store(std::unique_ptr<TokenStore> store) { installed() = std::move(store); }
+
+std::optional<Reply> serve_token_command(const Request& request, TokenStore& store) {
+  if (request.name == "token_get") {
+    auto token = store.get();
+    if (!token) return Reply::error(token.error());
+    nlohmann::json out = {{"token", nullptr}, {"place", store.place()}};
+    if (*token) out["token"] = **token;
+    return Reply::json(out);
+  }
+  if (request.name == "token_set") {
+    const auto& args = request.args;
+    if (request.raw || !args.is_object() || !args.contains("token") || !args["token"].is_string())
+      return Reply::error("token_set expects {\"token\": text}");
+    auto token = args["token"].get<std::string>();
+    if (token.empty() || token.size() > kMaxToken || !printable(token))
+      return Reply::error("the token must be printable text of 1 to 4096 bytes");
+    if (auto stored = store.set(token); !stored) return Reply::error(stored.error());
+    return Reply::json(nlohmann::json{{"place", store.place()}});
+  }
+  if (request.name == "token_clear") {
+    if (auto cleared = store.clear(); !cleared) return Reply::error(cleared.error());
+    return Reply::json_text("null");
+  }
+  return std::nullopt;
+}
+
+}  // namespace harvel

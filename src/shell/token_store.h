@@ -1,0 +1,61 @@
+// The site token in the system's credential store, reached by the page through
+// three bridge commands:
+//   token_get   {}                → {"token": text or null, "place": "keyring" | "memory"}
+//   token_set   {"token": text}   → {"place": "keyring" | "memory"}
+//   token_clear {}                → null
+//
+// Invariants:
+//  1. The token is never written to a file or to the page's storage: it lives
+//     in the credential store, or in this process's memory until it ends.
+//  2. Once the credential store fails, the rest of the run keeps the token in
+//     memory and says so ("memory"); it never falls back to plain text.
+//  3. One store per process, installed by the shell before the first request
+//     (the default keeps tokens in memory); the host core knows none of this.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/command.h"
+
+namespace harvel {
+
+class TokenStore {
+ public:
+  virtual ~TokenStore() = default;
+  // The stored token (none when there is none), or the store's error text.
+  virtual Result<std::optional<std::string>> get() = 0;
+  virtual Result<void> set(const std::string& token) = 0;
+  virtual Result<void> clear() = 0;
+  // "keyring" or "memory": where the next token will be kept.
+  virtual std::string_view place() = 0;
+};
+
+// Tokens kept in this process only; safe to call from any thread.
+class MemoryTokenStore final : public TokenStore {
+ public:
+  Result<std::optional<std::string>> get() override;
+  Result<void> set(const std::string& token) override;
+  Result<void> clear() override;
+  std::string_view place() override { return "memory"; }
+
+ private:
+  std::mutex lock_;
+  std::optional<std::string> token_;
+};
+
+// The credential store `keyring`, falling back to memory for the rest of the
+// run at its first failure (invariant 2). Safe to call from any thread.
+std::unique_ptr<TokenStore> with_memory_fallback(std::unique_ptr<TokenStore> keyring);
+
+// The process's store (invariant 3).
+TokenStore& token_store();
+void install_token_store(std::unique_ptr<TokenStore> store);
+
+// The reply of a token command; none for any other name.
+std::optional<Reply> serve_token_command(const Request& request, TokenStore& store);
+
+}  // namespace harvel

@@ -1,0 +1,159 @@
+// The sync page in the real window, in Arabic: the secure harvel:// page
+// reaches the site's stand-in on http://127.0.0.1 (preflight and all), signs
+// in and lists the account's farms; the ad banner's link goes to the system
+// browser and the window's own view stays on the program.
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { after, before, test } from 'node:test';
+import { startSite } from '../site/server.mjs';
+import { newSession, startDriver } from './webdriver.mjs';
+
+const root = resolve(import.meta.dirname, '../..');
+const binary = process.env.HARVEL_APP ?? join(root, 'build/harvel-farm-automation');
+const output = join(root, 'test-output');
+const phone = '0633333333';
+
+let driver;
+let session;
+let home;
+let site;
+let opened;
+
+/** A stand-in for the system browser: it notes each address it is asked to open. */
+function fakeBrowser(dataHome, configHome, log) {
+  mkdirSync(join(dataHome, 'applications'), { recursive: true });
+  const script = join(dataHome, 'test-browser');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`, { mode: 0o755 });
+  writeFileSync(
+    join(dataHome, 'applications', 'harvel-test-browser.desktop'),
+    [
+      '[Desktop Entry]',
+      'Type=Application',
+      'Name=Test browser',
+      `Exec=${script} %u`,
+      'MimeType=x-scheme-handler/http;x-scheme-handler/https;',
+      'NoDisplay=true',
+      '',
+    ].join('\n'),
+  );
+  writeFileSync(
+    join(configHome, 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/http=harvel-test-browser.desktop\nx-scheme-handler/https=harvel-test-browser.desktop\n',
+  );
+}
+
+before(async () => {
+  home = mkdtempSync(join(tmpdir(), 'harvel-site-app-'));
+  for (const dir of ['data', 'state', 'cache', 'config']) mkdirSync(join(home, dir));
+  process.env.XDG_DATA_HOME = join(home, 'data');
+  process.env.XDG_STATE_HOME = join(home, 'state');
+  process.env.XDG_CACHE_HOME = join(home, 'cache');
+  process.env.XDG_CONFIG_HOME = join(home, 'config');
+  process.env.MESA_SHADER_CACHE_DISABLE = 'true';
+  // No Secret Service here: the window keeps the token in memory and says so.
+  process.env.DBUS_SESSION_BUS_ADDRESS = 'unix:path=/nonexistent/harvel-test-bus';
+  opened = join(home, 'opened.txt');
+  fakeBrowser(process.env.XDG_DATA_HOME, process.env.XDG_CONFIG_HOME, opened);
+  site = await startSite();
+  site.addAccount({ name: 'سمير', phone, password: 'secret1' });
+  site.addFarm(phone, 'ضيعة الجبل', { stats: { animals: 42 } });
+  site.setAds('ar', [{ id: 'w1', text: 'علف ممتاز هذا الشهر', link: 'https://ads.example/promo', btn: 'اكتشف' }]);
+  driver = await startDriver();
+  session = await newSession(driver.base, binary, ['--automation']);
+});
+
+after(async () => {
+  if (session) await session.end().catch(() => {});
+  await driver?.stop();
+  await site?.stop();
+  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+});
+
+/** Polls a page expression until it is truthy; gives its value. */
+function waitFor(script) {
+  return session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const check = () => { const v = (${script})(); if (v) done(v); else setTimeout(check, 50); };
+    check();`);
+}
+
+/** The WebDriver element found by XPath, once it exists. */
+async function element(xpath) {
+  await waitFor(`() => document.evaluate(${JSON.stringify(xpath)}, document, null, 9, null).singleNodeValue`);
+  const found = await session.post('/element', { using: 'xpath', value: xpath });
+  return Object.values(found)[0];
+}
+
+const click = async (xpath) => session.post(`/element/${await element(xpath)}/click`);
+async function type(xpath, text) {
+  const id = await element(xpath);
+  await session.post(`/element/${id}/clear`);
+  await session.post(`/element/${id}/value`, { text });
+}
+const button = (text) => `//button[normalize-space()=${JSON.stringify(text)}]`;
+const field = (label) => `//label[.//span[normalize-space()=${JSON.stringify(label)}]]//input`;
+
+test('the sync page signs in to the loopback site from the secure page and lists the farms', async () => {
+  await type(field('اسم ضيعتك الأولى'), 'ضيعة النافذة');
+  await click(button('إنشاء وفتح'));
+  await type(field('عدد النعاج المستهدف'), '300');
+  await click(button('ابدأ'));
+  await click('//nav//button[contains(., "المزامنة")]');
+  await click(button('🌐 الربط بحسابي على الموقع'));
+  await type(field('عنوان الموقع'), site.base);
+  await type(field('الهاتف أو البريد الإلكتروني'), phone);
+  await type(field('كلمة المرور'), 'secret1');
+  await click(`//form[@class="site-form"]//button[@type="submit"]`);
+  await waitFor(`() => document.querySelectorAll('.farm-list .farm-item').length === 1`);
+
+  const items = await session.execute(
+    `return [...document.querySelectorAll('.farm-item-body')].map((e) => e.textContent)`,
+  );
+  assert.deepEqual(items, ['ضيعة الجبل 42 رأس']);
+  assert.equal(
+    await session.execute(`return document.querySelector('.memory-only')?.textContent ?? null`),
+    '🔓 لا توجد خزنة كلمات سر في النظام: يبقى الاتصال محفوظا حتى إغلاق البرنامج فقط.',
+  );
+  // WebKit's rules for a secure custom scheme calling loopback HTTP: preflighted, sent, read.
+  const login = site.log.find((r) => r.path === '/api/app/login');
+  assert.equal(login.origin, 'harvel://localhost');
+  assert.deepEqual(login.body, { id: phone, password: 'secret1' });
+  const farms = site.log.find((r) => r.path === '/api/farms');
+  assert.equal(farms.origin, 'harvel://localhost');
+  assert.match(farms.authorization, /^Bearer [0-9a-f]{32}$/);
+  assert.ok(site.preflights.some((p) => p.path === '/api/farms' && p.origin === 'harvel://localhost'));
+  assert.equal(
+    await session.execute(`return localStorage.getItem('harvel.account')`),
+    JSON.stringify({ name: 'سمير', phone }),
+  );
+});
+
+test('a screenshot of the sync page in Arabic is saved', async () => {
+  await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
+  const png = Buffer.from(await session.get('/screenshot'), 'base64');
+  assert.equal(png.subarray(1, 4).toString(), 'PNG');
+  mkdirSync(output, { recursive: true });
+  writeFileSync(join(output, 'sync-page-ar.png'), png);
+});
+
+test("the ad banner's link opens in the system browser, never in the window's view", async () => {
+  // The banner is chosen when the layout mounts: open the farm again.
+  await session.post('/refresh');
+  await click(`//button[contains(@class, "farm-item")][contains(., "ضيعة النافذة")]`);
+  await waitFor(`() => document.querySelector('.ad-banner .ad-text')?.textContent`);
+  const before = await session.execute('return location.href');
+  await click(`//div[contains(@class, "ad-banner")]//div[@class="ad-text"]`);
+  // Wait for the system browser to be asked (polling the note it leaves).
+  for (let i = 0; i < 300 && !(existsSync(opened) && readFileSync(opened, 'utf8').includes('\n')); i++) {
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.ok(existsSync(opened), 'the system browser was never asked');
+  assert.equal(readFileSync(opened, 'utf8'), 'https://ads.example/promo\n');
+  assert.equal(await session.execute('return location.href'), before);
+  assert.match(before, /^harvel:\/\/localhost\//);
+  assert.equal(await session.execute(`return document.querySelector('aside.sidebar') !== null`), true);
+  const handles = await session.get('/window/handles');
+  assert.equal(handles.length, 1);
+});

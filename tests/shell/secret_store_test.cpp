@@ -1,0 +1,46 @@
+// The credential store for real: run under a private D-Bus session with an
+// unlocked gnome-keyring, the token is stored, read back and forgotten there;
+// with no Secret Service, the commands keep it in memory and say so.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "shell/gtk/secret_store.h"
+
+namespace harvel {
+namespace {
+
+Request call(std::string name, nlohmann::json args = nlohmann::json::object()) {
+  Request r;
+  r.name = std::move(name);
+  r.args = std::move(args);
+  return r;
+}
+
+bool keyring_expected() { return std::getenv("HARVEL_EXPECT_KEYRING") != nullptr; }
+
+TEST(SecretStore, KeepsTheTokenInTheKeyringOrElseInMemory) {
+  auto store = with_memory_fallback(gtk::secret_token_store());
+  const std::string place = keyring_expected() ? "keyring" : "memory";
+  EXPECT_EQ(serve_token_command(call("token_set", {{"token", "tok-1"}}), *store),
+            Reply::json_text(R"({"place":")" + place + R"("})"));
+  EXPECT_EQ(serve_token_command(call("token_get"), *store),
+            Reply::json_text(R"({"place":")" + place + R"(","token":"tok-1"})"));
+
+  // A second store (the next run of the program) finds it only in the keyring.
+  auto next_run = gtk::secret_token_store()->get();
+  if (keyring_expected()) {
+    ASSERT_TRUE(next_run) << next_run.error();
+    EXPECT_EQ(*next_run, "tok-1");
+  } else {
+    EXPECT_FALSE(next_run);
+  }
+
+  EXPECT_EQ(serve_token_command(call("token_clear"), *store), Reply::json_text("null"));
+  EXPECT_EQ(serve_token_command(call("token_get"), *store),
+            Reply::json_text(R"({"place":")" + place + R"(","token":null})"));
+  if (keyring_expected()) EXPECT_EQ(*gtk::secret_token_store()->get(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace harvel

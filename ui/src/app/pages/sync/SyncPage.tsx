@@ -1,0 +1,155 @@
+// The sync page: sync files between devices without internet (export, then
+// import with a confirmation of what the file holds and its result), and the
+// site account panel below.
+import { useCallback, useState } from 'react';
+import { useApp } from '../../AppContext';
+import { useI18n } from '../../i18n/I18nContext';
+import { Card, Modal } from '../../widgets';
+import { deviceLabel } from '../../../sync/deviceLabel';
+import { readLastSync } from '../../../sync/lastSync';
+import { syncErrorText } from '../../../sync/syncErrorText';
+import { syncFiles } from '../../../sync/syncFiles';
+import type { SyncPeek, SyncSummary } from '../../../sync/types';
+import { SiteSyncPanel } from './SiteSyncPanel';
+
+interface PendingImport {
+  path: string;
+  peek: SyncPeek;
+}
+
+const shown = (value: unknown): string => (value == null ? '' : String(value));
+
+export function SyncPage() {
+  const { settings, toast, changed, reloadSettings } = useApp();
+  const { t } = useI18n();
+  const farmName = settings.farmName;
+  const [busy, setBusy] = useState(false);
+  const [pending, setPending] = useState<PendingImport | null>(null);
+  const [result, setResult] = useState<SyncSummary | null>(null);
+  const [stamp, setStamp] = useState(() => readLastSync(farmName));
+
+  const guarded = useCallback(
+    async (action: () => Promise<void>) => {
+      setBusy(true);
+      try {
+        await action();
+      } catch (error) {
+        console.error(error);
+        toast(syncErrorText(error, t), 'err');
+      } finally {
+        setBusy(false);
+      }
+    },
+    [toast, t],
+  );
+
+  const exportFile = () =>
+    guarded(async () => {
+      const size = await syncFiles.exportFile(farmName);
+      if (size === null) return;
+      toast(`${t('syncExported')} (${size})`, 'ok');
+      setStamp(readLastSync(farmName));
+    });
+
+  const pickFile = () =>
+    guarded(async () => {
+      const path = await syncFiles.pickFile();
+      if (path) setPending({ path, peek: await syncFiles.peek(path) });
+    });
+
+  const importFile = (job: PendingImport) =>
+    guarded(async () => {
+      const summary = await syncFiles.importFile(job.path, job.peek.otherFarm, farmName);
+      setPending(null);
+      setResult(summary);
+      await reloadSettings();
+      changed();
+      setStamp(readLastSync(farmName));
+    });
+
+  return (
+    <div className="page sync-page">
+      <div className="page-head">
+        <h1>{'🔄 ' + t('syncTitle')}</h1>
+      </div>
+      <Card>
+        <p>{t('syncHow')}</p>
+        <ol className="sync-steps">
+          <li>{'📤 ' + t('syncStep1')}</li>
+          <li>{'🔌 ' + t('syncStep2')}</li>
+          <li>{'📥 ' + t('syncStep3')}</li>
+        </ol>
+        <div className="sync-actions">
+          <button type="button" className="btn primary big" disabled={busy} onClick={exportFile}>
+            {'📤 ' + t('syncExport')}
+          </button>
+          <button type="button" className="btn big" disabled={busy} onClick={pickFile}>
+            {'📥 ' + t('syncImport')}
+          </button>
+        </div>
+        <p className="small muted sync-last">
+          {t('syncLast') + ' (💻) : '}
+          <span className="ltr">{stamp ?? t('syncNever')}</span>
+        </p>
+        <p className="small muted">{'🛟 ' + t('syncBackupNote')}</p>
+      </Card>
+      <SiteSyncPanel />
+      {pending ? (
+        <Modal title={'📥 ' + t('syncImport')} onClose={() => setPending(null)}>
+          <p>
+            <b>{t('syncConfirm')}</b>
+          </p>
+          <dl className="kv">
+            <dt>{t('syncFileOf')}</dt>
+            <dd>{shown(pending.peek.farmName) || '—'}</dd>
+            <dt>{t('syncFrom')}</dt>
+            <dd>{`${deviceLabel(pending.peek.device)} · ${shown(pending.peek.exportedAt)}`}</dd>
+            <dt>🐑</dt>
+            <dd>{shown(pending.peek.animals)}</dd>
+          </dl>
+          {pending.peek.otherFarm ? <div className="warn-box">{t('syncOtherFarm')}</div> : null}
+          <div className="form-actions">
+            <button
+              type="button"
+              className={pending.peek.otherFarm ? 'btn danger' : 'btn primary'}
+              disabled={busy}
+              onClick={() => importFile(pending)}
+            >
+              {'📥 ' + t('syncImport')}
+            </button>
+            <button type="button" className="btn" onClick={() => setPending(null)}>
+              {t('cancel')}
+            </button>
+          </div>
+        </Modal>
+      ) : null}
+      {result ? (
+        <Modal title={'✅ ' + t('syncDone')} onClose={() => setResult(null)}>
+          <p>{`${t('syncFrom')} ${deviceLabel(result.device)} · ${result.exportedAt}`}</p>
+          <ul className="sync-counts">
+            <li>{`➕ ${result.added} ${t('syncAdded')}`}</li>
+            <li>{`✏️ ${result.updated} ${t('syncUpdated')}`}</li>
+            <li>{`🗑 ${result.deleted} ${t('syncDeleted')}`}</li>
+          </ul>
+          {result.renamed.length ? (
+            <>
+              <p>
+                <b>{t('syncRenamed')}</b>
+              </p>
+              <ul className="sync-renamed">
+                {result.renamed.map((text, i) => (
+                  <li key={i}>{text}</li>
+                ))}
+              </ul>
+            </>
+          ) : null}
+          <div className="form-actions">
+            <button type="button" className="btn primary" onClick={() => setResult(null)}>
+              OK
+            </button>
+          </div>
+        </Modal>
+      ) : null}
+    </div>
+  );
+}

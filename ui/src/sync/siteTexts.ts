@@ -1,0 +1,51 @@
+// The account panel's own texts in both languages, with {n}, {d}, {a} and {b}
+// filled by the values given (or by nothing).
+import type { Lang } from '../app/i18n/messages';
+
+const texts = {
+  title: { ar: '🌐 المزامنة مع الموقع (الهرفال)', fr: '🌐 Synchronisation avec le site (Al Harvel)' },
+  intro: {
+    ar: 'بحساب على الموقع، تتزامن الضيعة عبر الإنترنت مع الموقع والمتصفح والهاتف والحاسوب.',
+    fr: 'Avec un compte sur le site, la ferme se synchronise par internet avec le site, le navigateur, le téléphone et le PC.',
+  },
+  connect: { ar: 'الربط بحسابي على الموقع', fr: 'Relier à mon compte du site' },
+  phone: { ar: 'الهاتف أو البريد الإلكتروني', fr: 'Téléphone ou e-mail' },
+  password: { ar: 'كلمة المرور', fr: 'Mot de passe' },
+  login: { ar: 'دخول', fr: 'Connexion' },
+  cancel: { ar: 'إلغاء', fr: 'Annuler' },
+  site: { ar: 'عنوان الموقع', fr: 'Adresse du site' },
+  who: { ar: 'الحساب: {n}', fr: 'Compte : {n}' },
+  choose: { ar: 'بأي ضيعة على الموقع تريد ربط هذه الضيعة؟', fr: 'Avec quelle ferme du site relier cette ferme ?' },
+  link: { ar: 'ربط', fr: 'Relier' },
+  putNew: { ar: '⬆️ وضعها على الموقع كضيعة جديدة', fr: '⬆️ La mettre sur le site comme nouvelle ferme' },
+  merge: { ar: 'تُجمع بيانات الطرفين، ولا يُحذف شيء.', fr: 'Les données des deux sont réunies, rien n’est supprimé.' },
+  sync: { ar: '🔄 المزامنة مع الموقع', fr: '🔄 Synchroniser avec le site' },
+  last: { ar: 'آخر مزامنة: {d}', fr: 'Dernière synchro : {d}' },
+  never: { ar: 'لم تتم مزامنتها بعد', fr: 'Jamais synchronisée' },
+  linkedTo: { ar: 'مرتبطة بـ: {n}', fr: 'Reliée à : {n}' },
+  noAcc: { ar: 'ليس لديك حساب؟ أنشئ حسابا', fr: 'Pas encore de compte ? Créez-en un' },
+  name: { ar: 'الاسم الكامل', fr: 'Nom complet' },
+  city: { ar: 'المدينة', fr: 'Ville' },
+  create: { ar: 'إنشاء الحساب', fr: 'Créer le compte' },
+  haveAcc: { ar: 'لدي حساب', fr: "J'ai un compte" },
+  unlink: { ar: 'فك الربط', fr: 'Délier' },
+  logout: { ar: 'تسجيل الخروج', fr: 'Se déconnecter' },
+  done: {
+    ar: 'تمت المزامنة ✓ (إلى الموقع: +{a} · إلى البرنامج: +{b})',
+    fr: 'Synchronisé ✓ (vers le site : +{a} · vers l’app : +{b})',
+  },
+  heads: { ar: 'رأس', fr: 'têtes' },
+  // No credential store answered: the token is kept until the program ends.
+  memoryOnly: {
+    ar: '🔓 لا توجد خزنة كلمات سر في النظام: يبقى الاتصال محفوظا حتى إغلاق البرنامج فقط.',
+    fr: '🔓 Pas de trousseau de clés sur ce système : la connexion est gardée seulement jusqu’à la fermeture du programme.',
+  },
+} as const satisfies Record<string, Record<Lang, string>>;
+
+export type SiteTextKey = keyof typeof texts;
+export type SiteT = (key: SiteTextKey, values?: Readonly<Partial<Record<'n' | 'd' | 'a' | 'b', string | number>>>) => string;
+
+export function siteTexts(lang: Lang): SiteT {
+  return (key, values = {}) =>
+    texts[key][lang].replace(/\{([ndab])\}/g, (_match, name: 'n' | 'd' | 'a' | 'b') => String(values[name] ?? ''));
+}
