@@ -18,6 +18,10 @@ import { SalesPage } from './pages/sales/SalesPage';
 import { TreatmentsPage } from './pages/treatments/TreatmentsPage';
 import { ZonesPage } from './pages/zones/ZonesPage';
 import { SyncPage } from './pages/sync/SyncPage';
+import { DashboardPage } from './pages/dashboard/DashboardPage';
+import { ExpensesPage } from './pages/expenses/ExpensesPage';
+import { FeedPage } from './pages/feed/FeedPage';
+import { OverviewPage } from './pages/overview/OverviewPage';
 
 export type { PageProps } from './navigation';
 
@@ -31,4 +35,8 @@ export const pages: Partial<Record<PageKey, ComponentType<PageProps>>> = {
   sales: SalesPage,
   animal: AnimalCard,
   sync: SyncPage,
+  dashboard: DashboardPage,
+  overview: OverviewPage,
+  expenses: ExpensesPage,
+  feed: FeedPage,
 };

@@ -33,11 +33,11 @@ const domainCodes = Object.keys({
 const syncCodes = ['NOT_SYNC_FILE', 'UPDATE_APP', 'UPDATE_OTHER', 'OTHER_FARM'];
 
 describe('dictionaries', () => {
-  it('hold the same keys in both languages, 450 each, none empty', () => {
+  it('hold the same keys in both languages, 451 each, none empty', () => {
     const arKeys = Object.keys(messages.ar).sort();
     const frKeys = Object.keys(messages.fr).sort();
     expect(arKeys).toEqual(frKeys);
-    expect(frKeys).toHaveLength(450);
+    expect(frKeys).toHaveLength(451);
     for (const lang of ['ar', 'fr'] as const) {
       const empty = Object.entries(messages[lang]).filter(([, text]) => text.trim() === '');
       expect(empty, lang).toEqual([]);

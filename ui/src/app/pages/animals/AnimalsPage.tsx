@@ -80,7 +80,7 @@ export function AnimalsPage() {
         </h2>
         <div className="actions">
           <button type="button" className="btn primary" onClick={() => setAdding(true)}>
-            {'＋ ' + t('addAnimal')}
+            {'+ ' + t('addAnimal')}
           </button>
           <button type="button" className="btn" onClick={() => go('buy')}>
             {'🛒 ' + t('buy')}

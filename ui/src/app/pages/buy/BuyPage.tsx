@@ -127,7 +127,7 @@ export function BuyPage() {
                       className="btn small"
                       onClick={() => set({ lambs: [...form.lambs, { sex: 'F', ageDays: form.lambs[0]?.ageDays ?? '' }] })}
                     >
-                      {'＋ ' + t('addLamb')}
+                      {'+ ' + t('addLamb')}
                     </button>
                   ) : null}
                 </>

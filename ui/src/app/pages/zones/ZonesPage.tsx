@@ -37,7 +37,7 @@ export function ZonesPage() {
 
   const newButton = (
     <button type="button" className="btn primary" onClick={() => setEditing('new')}>
-      {'＋ ' + t('newZone')}
+      {'+ ' + t('newZone')}
     </button>
   );
 
