@@ -1,6 +1,7 @@
 // Times the pages in Chromium against the devhost that has the farm open:
 // from the click (on the menu, a filter, a box or the tag search) to the
-// page rendered with its rows and painted, as the user waits for it.
+// page rendered with its rows and painted, as the user waits for it. The
+// dashboard and the overview count as rendered once their charts are drawn.
 import { existsSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -58,7 +59,8 @@ function median(values: number[]): number {
 }
 
 const menu = (icon: string) => `nav.nav button[data-icon="${icon}"]`;
-const AWAY = menu('📊');
+// A menu entry without a page of its own yet: leaving to it loads nothing.
+const AWAY = menu('⚙️');
 const STATUS = '.filter-bar select[data-filter=status]';
 const ACTIVE_BOX = '.page-head .actions input[type=checkbox]';
 
@@ -103,8 +105,11 @@ export async function timePages(
       ['treatments page (200 newest)', 'listTreatments', []],
       ['sales page, all time', 'sales all time', []],
       ['card of the ewe of most lambings', 'getAnimal ewe', []],
+      ['dashboard page, charts drawn', 'dashboard', []],
+      ['overview page, chart drawn', 'overview', []],
+      ['feed page', 'listFeedTypes', []],
     ];
-    const [animals, animalsAll, ranking, rankingAll, zones, treatments, sales, card] = steps.map((s) => s[2]);
+    const [animals, animalsAll, ranking, rankingAll, zones, treatments, sales, card, dashboard, overview, feed] = steps.map((s) => s[2]);
     // The sales page keeps its month in memory: "all" once, and every later visit shows all time.
     await page.locator(menu('💵')).click();
     await page.locator('.filter-bar button.ghost').click();
@@ -132,6 +137,15 @@ export async function timePages(
       await page.locator(AWAY).click();
       await page.locator('input.tag-search').fill(counts.eweCode);
       card!.push(await run({ target: 'form.tag-form', submit: true, done: '.animal-card .chips' }));
+
+      await page.locator(AWAY).click();
+      dashboard!.push(await run({ target: menu('📊'), done: '.money-chart .recharts-bar-rectangle' }));
+
+      await page.locator(AWAY).click();
+      overview!.push(await run({ target: menu('🔭'), done: '.card .recharts-bar-rectangle' }));
+
+      await page.locator(AWAY).click();
+      feed!.push(await run({ target: menu('🌾'), done: '.feed-card, .page .empty' }));
     }
     return steps.map(([name, load, times]) => ({ name, load, ms: median(times) }));
   } finally {

@@ -40,7 +40,7 @@ export function FarmChart<R>({ type, rows, xKey, series, height, money, whole }:
   const data = layout.rows as Record<string, unknown>[];
   const axes = [
     <CartesianGrid key="grid" strokeDasharray="3 3" stroke="var(--line)" />,
-    <XAxis key="x" dataKey={xKey as string} tick={tick} />,
+    <XAxis key="x" dataKey={xKey as string} tick={tick} interval="preserveStartEnd" />,
     <YAxis key="y" orientation={layout.yAxis} tick={tick} allowDecimals={!whole} />,
     <Tooltip key="tip" formatter={money ? (value) => formatMoney(Number(value)) : undefined} />,
     <Legend key="legend" />,
