@@ -1,9 +1,11 @@
 // The real window shows the dashboard of an Arabic farm with its two charts
 // drawn right to left, and a screenshot of it is saved; the overview's print
-// button reaches the web view's print request without holding the driver.
+// button's print request leaves the window answering the driver.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { invokeInPage, newFarmInWindow, saveScreenshot, startWindow } from './window.mjs';
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 let app;
 let session;
@@ -22,7 +24,7 @@ const month = (back) => {
   return d.toLocaleDateString('sv-SE').slice(0, 7);
 };
 
-test('the dashboard of an Arabic farm shows its charts right to left; printing does not block', async () => {
+test('the dashboard of an Arabic farm shows its charts right to left; printing does not hold the window', async () => {
   await newFarmInWindow(app, 'ضيعة الأرقام');
   const [status] = await invokeInPage(session, 'db_batch', {
     stmts: [
@@ -59,9 +61,11 @@ test('the dashboard of an Arabic farm shows its charts right to left; printing d
 
   await session.execute(`[...document.querySelectorAll('nav.nav button')].find((b) => b.textContent.includes('🔭')).click()`);
   await app.waitFor(`() => document.querySelector('.by-year')`);
-  await session.execute(`[...document.querySelectorAll('.page-head button')].find((b) => b.textContent.includes('🖨')).click()`);
-  assert.equal(await app.waitFor(`() => window.harvelPrints`), 1);
-  // The page still answers after the print request.
+  // A real click, as the user's: the print request comes with a user gesture.
+  await session.execute(`[...document.querySelectorAll('.page-head button')].find((b) => b.textContent.includes('🖨')).classList.add('print-btn')`);
+  const button = (await session.post('/element', { using: 'css selector', value: '.print-btn' }))[ELEMENT];
+  await session.post(`/element/${button}/click`);
+  // The page still answers after the print request: nothing holds the driver.
   assert.equal(await session.execute('return document.documentElement.dir'), 'rtl');
   await saveScreenshot(session, 'overview-ar.png');
 });

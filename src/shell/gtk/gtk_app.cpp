@@ -155,6 +155,7 @@ class GtkShellApp final : public ShellApp {
   // request that would open it is taken and counted in the page instead.
   void stub_print() {
     g_signal_connect(view_, "print", G_CALLBACK(+[](WebKitWebView* view, WebKitPrintOperation*, gpointer) -> gboolean {
+                       g_printerr("harvel: print requested; no dialog under automation\n");
                        webkit_web_view_evaluate_javascript(view, "window.harvelPrints = (window.harvelPrints || 0) + 1;", -1,
                                                            nullptr, nullptr, nullptr, nullptr, nullptr);
                        return TRUE;
