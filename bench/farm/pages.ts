@@ -79,10 +79,16 @@ export async function timePages(
   try {
     const page = await browser.newPage({ viewport: { width: 1360, height: 860 } });
     page.setDefaultTimeout(300_000);
+    page.on('pageerror', (error: Error) => console.error('  page error:', error.message));
     await page.goto(`${base}/`);
     await page.locator('.farm-picker .farm-item').first().click();
     await page.locator('aside.sidebar, .setup-card').first().waitFor();
-    if (await page.locator('.setup-card').count()) await page.locator('.setup-card button[type=submit]').click();
+    if (await page.locator('.setup-card').count()) {
+      // The first-run form asks for the farm's name when the farm has none.
+      const name = page.locator('.setup-card input:not([type=number])').first();
+      if ((await name.count()) && !(await name.inputValue())) await name.fill('Bench');
+      await page.locator('.setup-card button[type=submit]').click();
+    }
     await page.locator('aside.sidebar').waitFor();
     // Menu entries and the status filter by marks that hold in either language.
     await page.evaluate(() => {
@@ -139,7 +145,8 @@ export async function timePages(
       card!.push(await run({ target: 'form.tag-form', submit: true, done: '.animal-card .chips' }));
 
       await page.locator(AWAY).click();
-      dashboard!.push(await run({ target: menu('📊'), done: '.money-chart .recharts-bar-rectangle' }));
+      // The farm's months end before today's twelve: the herd's areas show the charts drawn.
+      dashboard!.push(await run({ target: menu('📊'), done: '.herd-chart .recharts-area' }));
 
       await page.locator(AWAY).click();
       overview!.push(await run({ target: menu('🔭'), done: '.card .recharts-bar-rectangle' }));
