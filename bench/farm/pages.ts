@@ -121,6 +121,16 @@ export async function timePages(
     await page.locator('.filter-bar button.ghost').click();
     for (let i = 0; i < rounds; i++) {
       await page.locator(AWAY).click();
+      // The farm's months end before today's twelve: the herd's areas show the charts drawn.
+      dashboard!.push(await run({ target: menu('📊'), done: '.herd-chart .recharts-area' }));
+
+      await page.locator(AWAY).click();
+      overview!.push(await run({ target: menu('🔭'), done: '.card .recharts-bar-rectangle' }));
+
+      await page.locator(AWAY).click();
+      feed!.push(await run({ target: menu('🌾'), done: '.feed-card, .page .empty' }));
+
+      await page.locator(AWAY).click();
       animals!.push(await run({ target: menu('🐑'), done: '.card table.table tbody tr' }));
       await markStatus();
       animalsAll!.push(await run({ target: STATUS, value: 'all', done: '.page-head h2 .muted', text: all }));
@@ -144,15 +154,6 @@ export async function timePages(
       await page.locator('input.tag-search').fill(counts.eweCode);
       card!.push(await run({ target: 'form.tag-form', submit: true, done: '.animal-card .chips' }));
 
-      await page.locator(AWAY).click();
-      // The farm's months end before today's twelve: the herd's areas show the charts drawn.
-      dashboard!.push(await run({ target: menu('📊'), done: '.herd-chart .recharts-area' }));
-
-      await page.locator(AWAY).click();
-      overview!.push(await run({ target: menu('🔭'), done: '.card .recharts-bar-rectangle' }));
-
-      await page.locator(AWAY).click();
-      feed!.push(await run({ target: menu('🌾'), done: '.feed-card, .page .empty' }));
     }
     return steps.map(([name, load, times]) => ({ name, load, ms: median(times) }));
   } finally {

@@ -64,7 +64,14 @@ export async function startApp(browser) {
   const page = await chrome.context.newPage();
   page.setDefaultTimeout(10_000);
   page.on('pageerror', (error) => console.error('page error:', error));
-  await page.goto(`${host.base}/`);
+  try {
+    await page.goto(`${host.base}/`);
+  } catch (error) {
+    // A devhost left running would keep the test file from ever ending.
+    await (browser ? page.close() : chrome.stop());
+    await host.stop();
+    throw error;
+  }
   return {
     host,
     page,
