@@ -1,6 +1,7 @@
 // Times the pages in Chromium against the devhost that has the farm open:
 // from the click (on the menu, a filter, a box or the tag search) to the
-// page rendered with its rows and painted, as the user waits for it.
+// page rendered with its rows and painted, as the user waits for it. The
+// dashboard and the overview count as rendered once their charts are drawn.
 import { existsSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -58,7 +59,8 @@ function median(values: number[]): number {
 }
 
 const menu = (icon: string) => `nav.nav button[data-icon="${icon}"]`;
-const AWAY = menu('📊');
+// A form page that reads little: the timed pages are left for it between rounds.
+const AWAY = menu('🛒');
 const STATUS = '.filter-bar select[data-filter=status]';
 const ACTIVE_BOX = '.page-head .actions input[type=checkbox]';
 const TOTAL = 'table.ranking tfoot td:first-child';
@@ -76,9 +78,17 @@ export async function timePages(
   const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ['--no-sandbox', '--disable-gpu'] });
   try {
     const page = await browser.newPage({ viewport: { width: 1360, height: 860 } });
-    page.setDefaultTimeout(120_000);
+    page.setDefaultTimeout(300_000);
+    page.on('pageerror', (error: Error) => console.error('  page error:', error.message));
     await page.goto(`${base}/`);
     await page.locator('.farm-picker .farm-item').first().click();
+    await page.locator('aside.sidebar, .setup-card').first().waitFor();
+    if (await page.locator('.setup-card').count()) {
+      // The first-run form asks for the farm's name when the farm has none.
+      const name = page.locator('.setup-card input:not([type=number])').first();
+      if ((await name.count()) && !(await name.inputValue())) await name.fill('Bench');
+      await page.locator('.setup-card button[type=submit]').click();
+    }
     await page.locator('aside.sidebar').waitFor();
     // Menu entries and the status filter by marks that hold in either language.
     await page.evaluate(() => {
@@ -104,12 +114,25 @@ export async function timePages(
       ['treatments page (200 newest)', 'listTreatments', []],
       ['sales page, all time', 'sales all time', []],
       ['card of the ewe of most lambings', 'getAnimal ewe', []],
+      ['dashboard page, charts drawn', 'dashboard', []],
+      ['overview page, chart drawn', 'overview', []],
+      ['feed page', 'listFeedTypes', []],
     ];
-    const [animals, animalsAll, ranking, rankingAll, zones, treatments, sales, card] = steps.map((s) => s[2]);
+    const [animals, animalsAll, ranking, rankingAll, zones, treatments, sales, card, dashboard, overview, feed] = steps.map((s) => s[2]);
     // The sales page keeps its month in memory: "all" once, and every later visit shows all time.
     await page.locator(menu('💵')).click();
     await page.locator('.filter-bar button.ghost').click();
     for (let i = 0; i < rounds; i++) {
+      await page.locator(AWAY).click();
+      // The farm's months end before today's twelve: the herd's areas show the charts drawn.
+      dashboard!.push(await run({ target: menu('📊'), done: '.herd-chart .recharts-area' }));
+
+      await page.locator(AWAY).click();
+      overview!.push(await run({ target: menu('🔭'), done: '.card .recharts-bar-rectangle' }));
+
+      await page.locator(AWAY).click();
+      feed!.push(await run({ target: menu('🌾'), done: '.feed-card, .page .empty' }));
+
       await page.locator(AWAY).click();
       animals!.push(await run({ target: menu('🐑'), done: '.card table.table tbody tr' }));
       await markStatus();
@@ -136,6 +159,7 @@ export async function timePages(
       await page.locator(AWAY).click();
       await page.locator('input.tag-search').fill(counts.eweCode);
       card!.push(await run({ target: 'form.tag-form', submit: true, done: '.animal-card .chips' }));
+
     }
     return steps.map(([name, load, times]) => ({ name, load, ms: median(times) }));
   } finally {

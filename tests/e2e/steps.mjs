@@ -68,7 +68,14 @@ export async function startApp(browser) {
   await page.addInitScript(() => {
     if (localStorage.getItem('farm.extRemind') === null) localStorage.setItem('farm.extRemind', String(Date.now()));
   });
-  await page.goto(`${host.base}/`);
+  try {
+    await page.goto(`${host.base}/`);
+  } catch (error) {
+    // A devhost left running would keep the test file from ever ending.
+    await (browser ? page.close() : chrome.stop());
+    await host.stop();
+    throw error;
+  }
   return {
     host,
     page,

@@ -106,6 +106,9 @@ class GtkShellApp final : public ShellApp {
     gtk::keep_navigation_inside(view_, window_);
     gtk::take_back_button(view_);
     dialogs_ = automation_ ? gtk::cancelled_dialogs() : gtk::native_dialogs(window_);
+#ifdef HARVEL_AUTOMATION
+    if (automation_) stub_print();
+#endif
     server_.dialogs = dialogs_.get();
     // The page closing itself (or the driver ending its session) closes the window.
     g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
@@ -151,6 +154,18 @@ class GtkShellApp final : public ShellApp {
                                         app);
                      }),
                      this);
+  }
+
+  // The print dialog would hold the driver, as the file dialogs would: the
+  // request that would open it is taken and counted in the page instead.
+  void stub_print() {
+    g_signal_connect(view_, "print", G_CALLBACK(+[](WebKitWebView* view, WebKitPrintOperation*, gpointer) -> gboolean {
+                       g_printerr("harvel: print requested; no dialog under automation\n");
+                       webkit_web_view_evaluate_javascript(view, "window.harvelPrints = (window.harvelPrints || 0) + 1;", -1,
+                                                           nullptr, nullptr, nullptr, nullptr, nullptr);
+                       return TRUE;
+                     }),
+                     nullptr);
   }
 #endif
 

@@ -20,6 +20,10 @@ import { SettingsPage } from './pages/settings/SettingsPage';
 import { SyncPage } from './pages/sync/SyncPage';
 import { TreatmentsPage } from './pages/treatments/TreatmentsPage';
 import { ZonesPage } from './pages/zones/ZonesPage';
+import { DashboardPage } from './pages/dashboard/DashboardPage';
+import { ExpensesPage } from './pages/expenses/ExpensesPage';
+import { FeedPage } from './pages/feed/FeedPage';
+import { OverviewPage } from './pages/overview/OverviewPage';
 
 export type { PageProps } from './navigation';
 
@@ -35,4 +39,8 @@ export const pages: Partial<Record<PageKey, ComponentType<PageProps>>> = {
   sync: SyncPage,
   settings: SettingsPage,
   training: TrainingPage,
+  dashboard: DashboardPage,
+  overview: OverviewPage,
+  expenses: ExpensesPage,
+  feed: FeedPage,
 };

@@ -418,9 +418,26 @@ export interface FeedMoveFilter extends Period {
   type_id?: number | null;
 }
 
-export function listFeedMoves(repo: Repo, filter: FeedMoveFilter = {}) {
+export interface FeedMoveRow {
+  id: number;
+  type_id: number;
+  date: string;
+  kind: 'in' | 'out' | 'adjust';
+  /** For a count, the signed difference. */
+  qty: number;
+  unit_price: number | null;
+  total: number | null;
+  supplier: string | null;
+  notes: string | null;
+  auto: number;
+  initial: number;
+  type_name: string;
+  unit: string;
+}
+
+export function listFeedMoves(repo: Repo, filter: FeedMoveFilter = {}): Promise<FeedMoveRow[]> {
   const type = filter.type_id ?? null;
-  return repo.db.select(
+  return repo.db.select<FeedMoveRow>(
     'SELECT m.*, ft.name AS type_name, ft.unit FROM feed_moves m JOIN feed_types ft ON ft.id = m.type_id ' +
       'WHERE (? IS NULL OR m.type_id = ?) AND m.date >= ? AND m.date <= ? ORDER BY m.date DESC, m.id DESC',
     [type, type, ...periodBounds(filter)],

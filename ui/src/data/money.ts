@@ -49,8 +49,19 @@ export async function addExpense(repo: Repo, expense: ExpenseInput): Promise<num
   return batch.insertAudited(repo.db, ref, { entity: 'expense', details });
 }
 
-export function listExpenses(repo: Repo, period: Period = {}) {
-  return repo.db.select(
+export interface ExpenseRow {
+  id: number;
+  date: string;
+  category: string;
+  amount: number;
+  notes: string | null;
+  has_receipt: number;
+  /** Set for an expense that another record booked. */
+  source_type: string | null;
+}
+
+export function listExpenses(repo: Repo, period: Period = {}): Promise<ExpenseRow[]> {
+  return repo.db.select<ExpenseRow>(
     'SELECT id, date, category, amount, notes, receipt IS NOT NULL AS has_receipt, source_type FROM expenses ' +
       'WHERE date >= ? AND date <= ? ORDER BY date DESC, id DESC',
     periodBounds(period),

@@ -496,4 +496,6 @@ export const ar: Record<MessageKey, string> = {
   syncErr_OTHER_FARM: 'هذا الملف من ضيعة أخرى.',
   // Animal events
   err_next_before_date: 'لا يمكن أن يسبق تاريخ التذكير تاريخ العلاج',
+  // Money, feed and figures
+  receiptUnreadable: 'تعذّرت قراءة صورة الفاتورة',
 };

@@ -503,6 +503,8 @@ export const fr = {
   syncErr_OTHER_FARM: "Ce fichier vient d'une autre ferme.",
   // Animal events
   err_next_before_date: 'La date du rappel ne peut pas précéder celle du traitement',
+  // Money, feed and figures
+  receiptUnreadable: 'La photo de la facture ne peut pas être lue',
 } as const;
 
 export type MessageKey = keyof typeof fr;

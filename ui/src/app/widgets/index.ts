@@ -21,3 +21,6 @@ export * from './FilterBar';
 export * from './print';
 export * from './WindowedRows';
 export * from './FormActions';
+export * from './qty';
+export * from './FarmChart';
+export * from './CategoryTable';

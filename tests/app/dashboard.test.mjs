@@ -1,0 +1,71 @@
+// The real window shows the dashboard of an Arabic farm with its two charts
+// drawn right to left, and a screenshot of it is saved; the overview's print
+// button's print request leaves the window answering the driver.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { invokeInPage, newFarmInWindow, saveScreenshot, startWindow } from './window.mjs';
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+let app;
+let session;
+
+before(async () => {
+  app = await startWindow();
+  session = app.session;
+});
+
+after(() => app?.stop());
+
+const month = (back) => {
+  const d = new Date();
+  d.setDate(1);
+  d.setMonth(d.getMonth() - back);
+  return d.toLocaleDateString('sv-SE').slice(0, 7);
+};
+
+test('the dashboard of an Arabic farm shows its charts right to left; printing does not hold the window', async () => {
+  await newFarmInWindow(app, 'ضيعة الأرقام');
+  const [status] = await invokeInPage(session, 'db_batch', {
+    stmts: [
+      {
+        sql: "INSERT INTO animals (code, sex, birth_date, is_breeder, origin, entry_date) VALUES ('S-0001', 'F', '2019-01-01', 1, 'initial', ?), ('S-0002', 'F', '2020-01-01', 1, 'initial', ?)",
+        params: [`${month(8)}-01`, `${month(3)}-01`],
+      },
+      { sql: "INSERT INTO expenses (date, category, amount) VALUES (?, 'feed', 800), (?, 'equipment', 2500), (?, 'health', 300)", params: [`${month(0)}-01`, `${month(4)}-10`, `${month(6)}-05`] },
+      { sql: "INSERT INTO incomes (date, category, amount) VALUES (?, 'wool', 1200)", params: [`${month(2)}-15`] },
+    ],
+  });
+  assert.equal(status, 200);
+  await session.execute(`[...document.querySelectorAll('nav.nav button')].find((b) => b.textContent.includes('🔭')).click()`);
+  await session.execute(`[...document.querySelectorAll('nav.nav button')].find((b) => b.textContent.includes('📊')).click()`);
+  const bars = await app.waitFor(`() => document.querySelectorAll('.money-chart .recharts-bar-rectangle').length`);
+  assert.ok(bars >= 3, `${bars} bars`);
+  await app.waitFor(`() => document.querySelector('.herd-chart .recharts-area')`);
+  // The newest month stands at the left end, and the Y axis on the right.
+  const ticks = await session.execute(
+    `return [...document.querySelectorAll('.money-chart .recharts-cartesian-axis-tick-value')]
+       .map((n) => [n.getBoundingClientRect().x, n.textContent]).filter((n) => /^\\d{4}-\\d{2}$/.test(n[1]))
+       .sort((a, b) => a[0] - b[0]).map((n) => n[1])`,
+  );
+  assert.equal(ticks[0], month(0));
+  const [axisLeft, chartLeft, chartRight] = await session.execute(
+    `const xs = [...document.querySelectorAll('.money-chart .recharts-cartesian-axis-tick-value')]
+       .filter((n) => /^\\d+$/.test(n.textContent)).map((n) => n.getBoundingClientRect().left);
+     const c = document.querySelector('.money-chart .chart').getBoundingClientRect();
+     return [Math.min(...xs), c.left, c.right]`,
+  );
+  assert.ok(axisLeft > (chartLeft + chartRight) / 2, 'the Y axis stands in the right half');
+  const png = await saveScreenshot(session, 'dashboard-ar.png');
+  assert.equal(png.subarray(1, 4).toString(), 'PNG');
+
+  await session.execute(`[...document.querySelectorAll('nav.nav button')].find((b) => b.textContent.includes('🔭')).click()`);
+  await app.waitFor(`() => document.querySelector('.by-year')`);
+  // A real click, as the user's: the print request comes with a user gesture.
+  await session.execute(`[...document.querySelectorAll('.page-head button')].find((b) => b.textContent.includes('🖨')).classList.add('print-btn')`);
+  const button = (await session.post('/element', { using: 'css selector', value: '.print-btn' }))[ELEMENT];
+  await session.post(`/element/${button}/click`);
+  // The page still answers after the print request: nothing holds the driver.
+  assert.equal(await session.execute('return document.documentElement.dir'), 'rtl');
+  await saveScreenshot(session, 'overview-ar.png');
+});

@@ -1,0 +1,190 @@
+// What needs doing today and how the farm stands: the goal, feed and lamb
+// alerts, the month's, year's and all-time figures, two twelve-month charts,
+// the treatments due and the expenses by category, with quick buttons to the
+// daily tasks. Every figure comes ready from the repository.
+import { useState } from 'react';
+import { useApp } from '../../AppContext';
+import { DeathDialog, LambAlertsCard, SaleDialog } from '../../events';
+import { formatDate, formatMoney } from '../../i18n/format';
+import { useI18n } from '../../i18n/I18nContext';
+import { useLoad } from '../../useLoad';
+import { Card, CategoryTable, Empty, FarmChart, Pending, Stat, categoryOrder, unitLabel } from '../../widgets';
+
+type Open = 'sale' | 'death' | null;
+
+/** Two decimals at most, digits and a decimal point, no grouping. */
+const plain = (n: number) => String(Math.round(n * 100) / 100);
+
+export function DashboardPage() {
+  const { repo, go, settings } = useApp();
+  const { t } = useI18n();
+  const [open, setOpen] = useState<Open>(null);
+  const [d, reload, error] = useLoad(() => repo.dashboard());
+  const [alerts] = useLoad(() => repo.feedAlerts());
+
+  if (!d) {
+    return (
+      <div className="page">
+        <Pending error={error} onRetry={reload} />
+      </div>
+    );
+  }
+  const pct = Math.round(d.progress * 1000) / 10;
+  const bar = Math.max(pct, d.ewes > 0 ? 0.6 : 0);
+  const m = formatMoney;
+  const counts = categoryOrder.map((c) => `${t('c_' + c)}: ${d.counts[c]}`).join(' · ');
+
+  return (
+    <div className="page">
+      <div className="page-head">
+        <h2>{`${t('dashboard')} — ${settings.farmName}`}</h2>
+        <div className="actions">
+          <button type="button" className="btn primary" onClick={() => go('buy')}>
+            {'🛒 ' + t('buy')}
+          </button>
+          <button type="button" className="btn" onClick={() => go('treatments')}>
+            {'💉 ' + t('newTreatment')}
+          </button>
+          <button type="button" className="btn" onClick={() => go('births')}>
+            {'🍼 ' + t('newBirth')}
+          </button>
+          <button type="button" className="btn" onClick={() => setOpen('sale')}>
+            {'💵 ' + t('recordSale')}
+          </button>
+          <button type="button" className="btn" onClick={() => go('expenses')}>
+            {'💰 ' + t('newExpense')}
+          </button>
+          <button type="button" className="btn" onClick={() => go('feed')}>
+            {'🌾 ' + t('feed')}
+          </button>
+          <button type="button" className="btn" onClick={() => setOpen('death')}>
+            {'✝ ' + t('recordDeath')}
+          </button>
+        </div>
+      </div>
+      <Card className="goal">
+        <div className="goal-row">
+          <div>
+            <div className="muted">{`${t('progressTo')} ${d.target} ${t('c_ewe')}`}</div>
+            <div className="goal-num">
+              <b>{d.ewes}</b>
+              {` / ${d.target} `}
+              <span className="muted">{`(${pct}%)`}</span>
+            </div>
+          </div>
+          <div className="muted">
+            {`${t('remaining')}: `}
+            <b>{Math.max(0, d.target - d.ewes)}</b>
+          </div>
+        </div>
+        <div className="progress" role="progressbar" aria-label={t('progressTo')} aria-valuenow={pct} aria-valuemin={0} aria-valuemax={100}>
+          <div style={{ width: `${bar}%` }} />
+        </div>
+      </Card>
+      {alerts?.length ? (
+        <Card
+          className="alert-card feed-alerts"
+          title={'🌾 ' + t('feedAlertTitle')}
+          actions={
+            <button type="button" className="btn small primary" onClick={() => go('feed')}>
+              {'🛒 ' + t('feed')}
+            </button>
+          }
+        >
+          <div className="pills">
+            {alerts.map((a) => (
+              <span key={a.id} className="pill">
+                <b>{a.name}</b>
+                {`: ${plain(a.stock)} ${unitLabel(t, a.unit)}`}
+                {a.days_left != null ? <span className="muted">{` · ${t('daysLeft')} ${a.days_left} ${t('days')}`}</span> : null}
+              </span>
+            ))}
+          </div>
+        </Card>
+      ) : null}
+      <LambAlertsCard hideable />
+      <div className="stats">
+        <Stat accent label={t('herdTotal')} value={d.total} sub={counts} />
+        <Stat
+          label={t('birthsMonth')}
+          value={d.births.m}
+          sub={`${t('birthsYear')}: ${d.births.y} · ${t('stillborn')}: ${d.births.dy}`}
+        />
+        <Stat
+          label={t('opMonth')}
+          value={m(d.opMonth)}
+          sub={`${t('thisYear')}: ${m(d.opYear)} · ${t('allTimeShort')}: ${m(d.allTime.operating)}`}
+        />
+        <Stat
+          label={t('capitalTotal')}
+          value={m(d.capTotal)}
+          sub={`${t('thisMonthShort')}: ${m(d.capMonth)} · ${t('thisYear')}: ${m(d.capYear)} · ${t('capitalHint')}`}
+        />
+        <Stat
+          label={t('opProfit')}
+          value={<span className={d.opProfitYear >= 0 ? 'pos' : 'neg'}>{m(d.opProfitYear)}</span>}
+          sub={`${t('incYear')}: ${m(d.incYear)} · ${t('income')} ${t('allTimeShort')}: ${m(d.allTime.incomes)}`}
+        />
+      </div>
+      <div className="grid2">
+        <Card title={t('herdChart')} className="chart-card herd-chart">
+          <FarmChart
+            type="area"
+            rows={d.herd}
+            xKey="month"
+            height={240}
+            whole
+            series={[
+              { key: 'total', name: t('herdTotal'), color: '#2f7d4a' },
+              { key: 'ewes', name: t('c_ewe'), color: '#c08a1e' },
+            ]}
+          />
+        </Card>
+        <Card title={t('moneyChart')} className="chart-card money-chart">
+          <FarmChart
+            type="bar"
+            rows={d.money}
+            xKey="month"
+            height={240}
+            money
+            series={[
+              { key: 'capital', name: t('capital'), color: '#c08a1e', stack: 'out' },
+              { key: 'operating', name: t('operating'), color: '#b4532a', stack: 'out' },
+              { key: 'incomes', name: t('income'), color: '#2f7d4a' },
+            ]}
+          />
+        </Card>
+      </div>
+      <div className="grid2">
+        <Card title={'⏰ ' + t('dueSoon')}>
+          {d.due.length === 0 ? (
+            <Empty>{t('nothingDue')}</Empty>
+          ) : (
+            <table className="table">
+              <tbody>
+                {d.due.map((due) => (
+                  <tr key={due.id} className="clickable" onClick={() => go('treatments')}>
+                    <td>
+                      <b>{due.type_name}</b>
+                    </td>
+                    <td className="nowrap">{formatDate(due.next_date)}</td>
+                    <td className="nowrap">{`${due.n_animals} 🐑`}</td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          )}
+        </Card>
+        <Card title={t('byCategory')}>
+          {d.expByCat.length === 0 ? (
+            <Empty>—</Empty>
+          ) : (
+            <CategoryTable rows={d.expByCat} columns={[t('thisYear'), t('allTimeShort')]} />
+          )}
+        </Card>
+      </div>
+      {open === 'sale' ? <SaleDialog onClose={() => setOpen(null)} /> : null}
+      {open === 'death' ? <DeathDialog onClose={() => setOpen(null)} /> : null}
+    </div>
+  );
+}

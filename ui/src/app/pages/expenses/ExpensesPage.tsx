@@ -1,0 +1,177 @@
+// The farm's expenses of a month or of all time, operating and capital with
+// their totals, the receipts, and the expenses entered by hand.
+import { useState } from 'react';
+import { monthPeriod, today } from '../../../data/dates';
+import type { ExpenseRow } from '../../../data/money';
+import { isCapital } from '../../../data/rules';
+import { useApp } from '../../AppContext';
+import { confirmDialog } from '../../confirmDialog';
+import { MonthFilter } from '../../events';
+import { errorText } from '../../i18n/errorText';
+import { formatDate, formatMoney } from '../../i18n/format';
+import { useI18n } from '../../i18n/I18nContext';
+import { safePhoto } from '../../photo';
+import { useLoad } from '../../useLoad';
+import { useRun } from '../../useRun';
+import { useViewState } from '../../viewState';
+import { Card, Empty, FilterBar, Modal, Pending, Segmented, prefixedLabel } from '../../widgets';
+import { ExpenseDialog } from './ExpenseDialog';
+
+type Kind = 'all' | 'operating' | 'capital';
+
+function sums(rows: readonly ExpenseRow[]): { operating: number; capital: number } {
+  let operating = 0;
+  let capital = 0;
+  for (const r of rows) {
+    if (isCapital(r.category)) capital += r.amount;
+    else operating += r.amount;
+  }
+  return { operating, capital };
+}
+
+export function ExpensesPage() {
+  const { repo, toast } = useApp();
+  const { t } = useI18n();
+  const { run } = useRun();
+  const [month, setMonth] = useViewState<string>('expenses.month', today().slice(0, 7));
+  const [kind, setKind] = useViewState<Kind>('expenses.kind', 'all');
+  const [adding, setAdding] = useState(false);
+  const [receipt, setReceipt] = useState<string | null>(null);
+  const [data, reload, error] = useLoad(async () => {
+    const [rows, allTime] = await Promise.all([
+      repo.listExpenses(monthPeriod(month)),
+      month ? repo.listExpenses() : Promise.resolve(null),
+    ]);
+    return { rows, totals: sums(rows), allTime: allTime ? sums(allTime) : null };
+  }, [month]);
+
+  const shown = data ? data.rows.filter((r) => kind === 'all' || (kind === 'capital') === isCapital(r.category)) : [];
+
+  const showReceipt = async (id: number) => {
+    try {
+      const photo = safePhoto(await repo.getReceipt(id));
+      // A receipt that is not a readable image says so rather than showing nothing.
+      if (photo) setReceipt(photo);
+      else toast(t('receiptUnreadable'), 'err');
+    } catch (failure) {
+      toast(errorText(failure, t), 'err');
+    }
+  };
+
+  const remove = async (id: number) => {
+    if (await confirmDialog(t('confirmDelete'))) await run(() => repo.deleteExpense(id));
+  };
+
+  const total = (label: string, key: 'operating' | 'capital', className: string) => (
+    <span className={className}>
+      {`${label}: `}
+      <b>{formatMoney(data!.totals[key])}</b>
+      {data!.allTime ? (
+        <span className="muted">
+          {` · ${t('allTimeShort')}: `}
+          <b>{formatMoney(data!.allTime[key])}</b>
+        </span>
+      ) : null}
+    </span>
+  );
+
+  return (
+    <div className="page">
+      <div className="page-head">
+        <h2>{'💰 ' + t('expenses')}</h2>
+        <div className="actions">
+          <button type="button" className="btn primary" onClick={() => setAdding(true)}>
+            {'+ ' + t('newExpense')}
+          </button>
+        </div>
+      </div>
+      <FilterBar>
+        <MonthFilter value={month} onChange={setMonth} />
+        <Segmented<Kind>
+          label={t('category')}
+          value={kind}
+          onChange={setKind}
+          options={[
+            { value: 'all', label: t('all') },
+            { value: 'operating', label: t('operating') },
+            { value: 'capital', label: t('capital') },
+          ]}
+        />
+        <span className="grow" />
+        {data ? (
+          <>
+            {total(t('operating'), 'operating', 'pill')}
+            {total(t('capital'), 'capital', 'pill cap')}
+          </>
+        ) : null}
+      </FilterBar>
+      <Card>
+        {!data ? (
+          <Pending error={error} onRetry={reload} />
+        ) : shown.length === 0 ? (
+          <Empty>—</Empty>
+        ) : (
+          <table className="table">
+            <thead>
+              <tr>
+                <th>{t('date')}</th>
+                <th>{t('category')}</th>
+                <th>{t('amount')}</th>
+                <th>{t('notes')}</th>
+                <th />
+              </tr>
+            </thead>
+            <tbody>
+              {shown.map((r) => (
+                <tr key={r.id}>
+                  <td className="nowrap">{formatDate(r.date)}</td>
+                  <td>
+                    {prefixedLabel(t, 'e_', r.category)}
+                    {isCapital(r.category) ? <span className="badge cap">{t('capital')}</span> : null}
+                  </td>
+                  <td className="nowrap">
+                    <b>{formatMoney(r.amount)}</b>
+                  </td>
+                  <td>
+                    {r.notes}
+                    {r.source_type ? <span className="badge">{t('linked')}</span> : null}
+                  </td>
+                  <td className="nowrap">
+                    {r.has_receipt ? (
+                      <button
+                        type="button"
+                        className="icon-btn"
+                        title={t('receipt')}
+                        aria-label={t('receipt')}
+                        onClick={() => void showReceipt(r.id)}
+                      >
+                        🧾
+                      </button>
+                    ) : null}
+                    {r.source_type ? null : (
+                      <button
+                        type="button"
+                        className="icon-btn"
+                        title={t('delete')}
+                        aria-label={t('delete')}
+                        onClick={() => void remove(r.id)}
+                      >
+                        🗑
+                      </button>
+                    )}
+                  </td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        )}
+      </Card>
+      {adding ? <ExpenseDialog onClose={() => setAdding(false)} /> : null}
+      {receipt ? (
+        <Modal wide title={t('receipt')} onClose={() => setReceipt(null)}>
+          <img className="receipt-img" src={receipt} alt={t('receipt')} />
+        </Modal>
+      ) : null}
+    </div>
+  );
+}

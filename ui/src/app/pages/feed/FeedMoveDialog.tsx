@@ -1,0 +1,163 @@
+// Buying or entering an initial stock, using once or setting the automatic
+// consumption, and counting: one dialog for a feed type's stock moves.
+import { useState, type FormEvent } from 'react';
+import { today as localToday } from '../../../data/dates';
+import type { FeedTypeRow } from '../../../data/feed';
+import { useApp } from '../../AppContext';
+import { formatMoney } from '../../i18n/format';
+import { useI18n } from '../../i18n/I18nContext';
+import { useRun } from '../../useRun';
+import { Field, FormActions, Modal, Segmented, formatQty, readDecimal, unitLabel } from '../../widgets';
+import { FeedRateDialog } from './FeedRateDialog';
+
+export type MoveKind = 'in' | 'out' | 'adjust';
+type Mode = 'buy' | 'initial' | 'auto' | 'once' | 'count';
+
+const titles: Record<MoveKind, string> = { in: 'buyFeed', out: 'useFeed', adjust: 'countFeed' };
+
+/** An empty or zero price is no price. */
+function price(text: string): number | null {
+  const n = readDecimal(text);
+  return Number.isFinite(n) && n !== 0 ? n : null;
+}
+
+export interface FeedMoveDialogProps {
+  kind: MoveKind;
+  typeId?: number;
+  types: readonly FeedTypeRow[];
+  onClose: () => void;
+}
+
+export function FeedMoveDialog({ kind, typeId, types, onClose }: FeedMoveDialogProps) {
+  const { repo } = useApp();
+  const { t } = useI18n();
+  const { run, busy } = useRun();
+  const today = localToday();
+  const [chosen, setChosen] = useState<number>(typeId ?? types[0]?.id ?? 0);
+  const [mode, setMode] = useState<Mode>(kind === 'in' ? 'buy' : kind === 'out' ? 'auto' : 'count');
+  const [date, setDate] = useState(today);
+  const [qty, setQty] = useState('');
+  const [unitPrice, setUnitPrice] = useState('');
+  const [total, setTotal] = useState('');
+  const [supplier, setSupplier] = useState('');
+  const [notes, setNotes] = useState('');
+  const type = types.find((x) => x.id === chosen);
+  const unit = type ? unitLabel(t, type.unit) : '';
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    const type_id = type?.id ?? null;
+    const amount = readDecimal(qty);
+    const action =
+      mode === 'buy'
+        ? () => repo.buyFeed({ type_id, date, qty: amount, unit_price: price(unitPrice), total: price(total), supplier, notes })
+        : mode === 'initial'
+          ? () => repo.addInitialFeed({ type_id, date, qty: amount, unit_price: price(unitPrice), notes })
+          : mode === 'once'
+            ? () => repo.useFeed({ type_id, date, qty: amount, notes })
+            : () => repo.countFeed({ type_id, date, counted: amount, notes });
+    if (await run(action)) onClose();
+  };
+
+  const both = readDecimal(qty) > 0 && readDecimal(unitPrice) > 0;
+  const modes =
+    kind === 'in'
+      ? [
+          { value: 'buy' as Mode, label: '🛒 ' + t('modeBuy') },
+          { value: 'initial' as Mode, label: '📦 ' + t('modeInitial') },
+        ]
+      : kind === 'out'
+        ? [
+            { value: 'auto' as Mode, label: '⚙ ' + t('modeAuto') },
+            { value: 'once' as Mode, label: '🥣 ' + t('modeOnce') },
+          ]
+        : null;
+
+  return (
+    <Modal title={t(titles[kind])} onClose={onClose}>
+      {modes ? (
+        <div className="seg-full">
+          <Segmented<Mode> value={mode} onChange={setMode} options={modes} />
+        </div>
+      ) : null}
+      <Field label={t('type')}>
+        <select value={chosen} onChange={(e) => setChosen(Number(e.target.value))}>
+          {types.map((x) => (
+            <option key={x.id} value={x.id}>
+              {`${x.name} (${unitLabel(t, x.unit)})`}
+            </option>
+          ))}
+        </select>
+      </Field>
+      {mode === 'auto' ? (
+        type ? (
+          <FeedRateDialog key={type.id} type={type} onClose={onClose} />
+        ) : null
+      ) : (
+        <form noValidate onSubmit={(event) => void submit(event)}>
+          <Field label={t('date')}>
+            <input type="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
+          </Field>
+          <Field
+            label={`${t(kind === 'adjust' ? 'countedQty' : 'qty')} (${unit})`}
+            hint={type ? `${t('inStock')}: ${formatQty(type.stock)} ${unit}` : undefined}
+          >
+            <input
+              inputMode="decimal"
+              required
+              autoFocus
+              value={qty}
+              onChange={(e) => {
+                setQty(e.target.value);
+                if (unitPrice) setTotal('');
+              }}
+            />
+          </Field>
+          {mode === 'initial' ? (
+            <Field label={`${t('unitPrice')} (DH / ${unit}) (${t('optional')})`} hint={t('initialPriceHint')}>
+              <input inputMode="decimal" value={unitPrice} onChange={(e) => setUnitPrice(e.target.value)} />
+            </Field>
+          ) : null}
+          {mode === 'buy' ? (
+            <>
+              <div className="form-grid">
+                <Field label={`${t('unitPrice')} (DH / ${unit})`}>
+                  <input
+                    inputMode="decimal"
+                    placeholder={type?.avg_price != null ? String(Math.round(type.avg_price * 100) / 100) : undefined}
+                    value={unitPrice}
+                    onChange={(e) => {
+                      setUnitPrice(e.target.value);
+                      setTotal('');
+                    }}
+                  />
+                </Field>
+                <Field
+                  label={`${t('total')} (DH)`}
+                  hint={both ? `= ${formatMoney(readDecimal(qty) * readDecimal(unitPrice))}` : t('priceOrTotal')}
+                >
+                  <input
+                    inputMode="decimal"
+                    value={total}
+                    onChange={(e) => {
+                      setTotal(e.target.value);
+                      setUnitPrice('');
+                    }}
+                  />
+                </Field>
+              </div>
+              <Field label={t('supplier')}>
+                <input value={supplier} onChange={(e) => setSupplier(e.target.value)} />
+              </Field>
+            </>
+          ) : null}
+          <Field label={t('notes')}>
+            <input value={notes} onChange={(e) => setNotes(e.target.value)} />
+          </Field>
+          {kind === 'in' ? <p className="muted small">{t(mode === 'buy' ? 'feedExpenseHint' : 'initialHint')}</p> : null}
+          <FormActions onCancel={onClose} disabled={busy || !type} />
+        </form>
+      )}
+    </Modal>
+  );
+}

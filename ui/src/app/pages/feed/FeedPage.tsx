@@ -1,0 +1,221 @@
+// The feed store: a card per feed type with its stock and figures, the
+// buying, use and counting of feed, the automatic consumption, and the
+// history of stock moves. Listing the types books the consumption due first.
+import { useState } from 'react';
+import type { FeedMoveRow, FeedTypeRow } from '../../../data/feed';
+import { useApp } from '../../AppContext';
+import { confirmDialog } from '../../confirmDialog';
+import { formatDate, formatMoney } from '../../i18n/format';
+import { useI18n } from '../../i18n/I18nContext';
+import { useLoad } from '../../useLoad';
+import { useRun } from '../../useRun';
+import { useViewState } from '../../viewState';
+import { Card, Empty, Pending, formatQty, unitLabel } from '../../widgets';
+import { FeedMoveDialog, type MoveKind } from './FeedMoveDialog';
+import { FeedTypesDialog } from './FeedTypesDialog';
+
+type Open = { dialog: 'move'; kind: MoveKind; typeId?: number } | { dialog: 'types' } | null;
+
+const chipClass: Record<MoveKind, string> = { in: 'mv in', out: 'mv out', adjust: 'mv adjust' };
+
+export function FeedPage() {
+  const { repo } = useApp();
+  const { t } = useI18n();
+  const { run } = useRun();
+  const [filter, setFilter] = useViewState<number>('feed.filter', 0);
+  const [open, setOpen] = useState<Open>(null);
+  const [data, reload, error] = useLoad(async () => {
+    const types = await repo.listFeedTypes();
+    // A filter on a type that is gone shows every type.
+    const typeId = types.some((type) => type.id === filter) ? filter : 0;
+    const moves = await repo.listFeedMoves({ type_id: typeId || null });
+    return { types, moves, typeId };
+  }, [filter]);
+
+  const removeType = async (type: FeedTypeRow) => {
+    if (await confirmDialog(t('feedTypeDelete').replace('{name}', () => type.name))) await run(() => repo.deleteFeedType(type.id));
+  };
+  const removeMove = async (move: FeedMoveRow) => {
+    if (await confirmDialog(t(move.kind === 'in' ? 'confirmDeleteFeedIn' : 'confirmDelete')))
+      await run(() => repo.deleteFeedMove(move.id));
+  };
+
+  const types = data?.types ?? [];
+  const none = data !== undefined && types.length === 0;
+  const unit = (u: string) => unitLabel(t, u);
+
+  const typeCard = (type: FeedTypeRow) => {
+    const kgLine = type.kg_per_unit && type.unit !== 'kg';
+    return (
+      <section key={type.id} className={type.low ? 'card feed-card low' : 'card feed-card'} aria-label={type.name}>
+        <div className="card-head">
+          <h3>{type.name}</h3>
+          <div className="card-actions">
+            {type.low ? <span className="badge dead">{'⚠ ' + t('lowStock')}</span> : null}
+            <button type="button" className="icon-btn" title={t('delete')} aria-label={t('delete')} onClick={() => void removeType(type)}>
+              🗑
+            </button>
+          </div>
+        </div>
+        <div className="feed-stock">
+          <b className={type.stock > 0 ? 'pos' : 'neg'}>{formatQty(type.stock)}</b> {unit(type.unit)}
+          {kgLine ? <span className="muted">{` ≈ ${formatQty(type.stock * type.kg_per_unit!)} ${t('u_kg')}`}</span> : null}
+        </div>
+        <button
+          type="button"
+          className={type.rate_qty ? 'btn dashed rated' : 'btn dashed'}
+          onClick={() => setOpen({ dialog: 'move', kind: 'out', typeId: type.id })}
+        >
+          {type.rate_qty ? (
+            <>
+              {`⚙ ${t('autoUse')}: `}
+              <b>{`${formatQty(type.rate_qty)} ${unit(type.unit)}`}</b>
+              {` / ${t(type.rate_period === 'week' ? 'perWeek' : 'perDayShort')}`}
+            </>
+          ) : (
+            '⚙ ' + t('setRate')
+          )}
+        </button>
+        <dl className="feed-facts">
+          <div>
+            {`${t('avgPrice')}: `}
+            {type.avg_price == null ? '—' : formatMoney(type.avg_price)}
+            {` / ${unit(type.unit)}`}
+          </div>
+          <div>{`${t('value')}: ${formatMoney(type.value)}`}</div>
+          <div>{`${t('perDay')}: ` + (type.per_day ? `${formatQty(type.per_day)} ${unit(type.unit)}` : '—')}</div>
+          <div>
+            {`${t('daysLeft')}: `}
+            {type.days_left == null ? (
+              '—'
+            ) : (
+              <span className={type.days_left <= 7 ? 'neg' : undefined}>{`${type.days_left} ${t('days')}`}</span>
+            )}
+          </div>
+          {type.min_stock ? <div className="muted">{`${t('minStock')}: ${formatQty(type.min_stock)} ${unit(type.unit)}`}</div> : null}
+        </dl>
+        <div className="card-actions">
+          <button type="button" className="btn small primary" onClick={() => setOpen({ dialog: 'move', kind: 'in', typeId: type.id })}>
+            {'🛒 ' + t('buyFeed')}
+          </button>
+          <button
+            type="button"
+            className="btn small"
+            disabled={type.stock <= 0}
+            onClick={() => setOpen({ dialog: 'move', kind: 'out', typeId: type.id })}
+          >
+            {'🥣 ' + t('useFeed')}
+          </button>
+          <button type="button" className="btn small ghost" onClick={() => setOpen({ dialog: 'move', kind: 'adjust', typeId: type.id })}>
+            {'📋 ' + t('countFeed')}
+          </button>
+        </div>
+      </section>
+    );
+  };
+
+  const moveRow = (m: FeedMoveRow) => {
+    const minus = m.kind === 'out' || (m.kind === 'adjust' && m.qty < 0);
+    const label = m.auto ? '⚙ ' + t('mv_auto') : m.initial ? t('mv_initial') : t(`mv_${m.kind}`);
+    return (
+      <tr key={m.id}>
+        <td className="nowrap">{formatDate(m.date)}</td>
+        <td>
+          <b>{m.type_name}</b>
+        </td>
+        <td>
+          <span className={chipClass[m.kind]}>{label}</span>
+        </td>
+        <td className={minus ? 'nowrap neg' : 'nowrap pos'}>{`${minus ? '−' : '+'}${formatQty(Math.abs(m.qty))} ${unit(m.unit)}`}</td>
+        <td className="nowrap">{m.unit_price ? formatMoney(m.unit_price) : ''}</td>
+        <td className="nowrap">{m.total ? formatMoney(m.total) : ''}</td>
+        <td>{[m.supplier, m.notes].filter(Boolean).join(' · ')}</td>
+        <td>
+          <button type="button" className="icon-btn" title={t('delete')} aria-label={t('delete')} onClick={() => void removeMove(m)}>
+            🗑
+          </button>
+        </td>
+      </tr>
+    );
+  };
+
+  return (
+    <div className="page">
+      <div className="page-head">
+        <h2>{'🌾 ' + t('feed')}</h2>
+        <div className="actions">
+          <button type="button" className="btn primary" disabled={types.length === 0} onClick={() => setOpen({ dialog: 'move', kind: 'in' })}>
+            {'🛒 ' + t('buyFeed')}
+          </button>
+          <button type="button" className="btn" disabled={types.length === 0} onClick={() => setOpen({ dialog: 'move', kind: 'out' })}>
+            {'🥣 ' + t('useFeed')}
+          </button>
+          <button type="button" className="btn" onClick={() => setOpen({ dialog: 'types' })}>
+            {'🏷 ' + t('feedTypes')}
+          </button>
+        </div>
+      </div>
+      {!data ? (
+        <Card>
+          <Pending error={error} onRetry={reload} />
+        </Card>
+      ) : none ? (
+        <Card>
+          <Empty>
+            {t('noFeedTypes')}
+            <br />
+            <br />
+            <button type="button" className="btn primary" onClick={() => setOpen({ dialog: 'types' })}>
+              {'+ ' + t('addFeedType')}
+            </button>
+          </Empty>
+        </Card>
+      ) : (
+        <>
+          <div>
+            <span className="pill">
+              {`${t('stockValue')}: `}
+              <b>{formatMoney(types.reduce((sum, type) => sum + type.value, 0))}</b>
+            </span>
+          </div>
+          <div className="feed-cards">{types.map(typeCard)}</div>
+          <Card
+            title={t('feedHistory')}
+            actions={
+              <select aria-label={t('type')} value={data.typeId} onChange={(e) => setFilter(Number(e.target.value))}>
+                <option value={0}>{t('all')}</option>
+                {types.map((type) => (
+                  <option key={type.id} value={type.id}>
+                    {type.name}
+                  </option>
+                ))}
+              </select>
+            }
+          >
+            {data.moves.length === 0 ? (
+              <Empty>—</Empty>
+            ) : (
+              <table className="table">
+                <thead>
+                  <tr>
+                    <th>{t('date')}</th>
+                    <th>{t('type')}</th>
+                    <th>{t('operation')}</th>
+                    <th>{t('qty')}</th>
+                    <th>{t('unitPrice')}</th>
+                    <th>{t('total')}</th>
+                    <th>{t('notes')}</th>
+                    <th />
+                  </tr>
+                </thead>
+                <tbody>{data.moves.map(moveRow)}</tbody>
+              </table>
+            )}
+          </Card>
+        </>
+      )}
+      {open?.dialog === 'move' ? <FeedMoveDialog kind={open.kind} typeId={open.typeId} types={types} onClose={() => setOpen(null)} /> : null}
+      {open?.dialog === 'types' ? <FeedTypesDialog onClose={() => setOpen(null)} /> : null}
+    </div>
+  );
+}

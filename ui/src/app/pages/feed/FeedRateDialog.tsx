@@ -1,0 +1,73 @@
+// The automatic consumption of one feed type: an average quantity per day or
+// per week, deducted from the stock by itself every day.
+import { useState, type FormEvent } from 'react';
+import { today as localToday } from '../../../data/dates';
+import { QTY_EPSILON, type FeedTypeRow } from '../../../data/feed';
+import { useApp } from '../../AppContext';
+import { useI18n } from '../../i18n/I18nContext';
+import { useRun } from '../../useRun';
+import { Field, FormActions, Segmented, formatQty, readDecimal, unitLabel } from '../../widgets';
+
+type Period = 'day' | 'week';
+
+export function FeedRateDialog({ type, onClose }: { type: FeedTypeRow; onClose: () => void }) {
+  const { repo } = useApp();
+  const { t } = useI18n();
+  const { run, busy } = useRun();
+  const today = localToday();
+  const [qty, setQty] = useState(type.rate_qty ? String(type.rate_qty) : '');
+  const [period, setPeriod] = useState<Period>(type.rate_period === 'week' ? 'week' : 'day');
+  const [since, setSince] = useState(today);
+  const unit = unitLabel(t, type.unit);
+  const amount = readDecimal(qty);
+  const daily = amount > 0 ? (period === 'week' ? amount / 7 : amount) : 0;
+
+  const save = async (rate: number | null) => {
+    if (await run(() => repo.setFeedRate({ type_id: type.id, qty: rate, period, since }))) onClose();
+  };
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    void save(amount);
+  };
+
+  return (
+    <form noValidate onSubmit={submit}>
+      <p className="muted small">{t('rateHint')}</p>
+      <div className="form-grid">
+        <Field label={`${t('avgUse')} (${unit})`}>
+          <input inputMode="decimal" required autoFocus value={qty} onChange={(e) => setQty(e.target.value)} />
+        </Field>
+        <div className="field">
+          <span className="field-label">&nbsp;</span>
+          <Segmented<Period>
+            value={period}
+            onChange={setPeriod}
+            options={[
+              { value: 'day', label: t('perDayShort') },
+              { value: 'week', label: t('perWeek') },
+            ]}
+          />
+        </div>
+      </div>
+      {type.rate_qty ? null : (
+        <Field label={t('rateSince')} hint={t('rateSinceHint')}>
+          <input type="date" max={today} value={since} onChange={(e) => setSince(e.target.value)} />
+        </Field>
+      )}
+      {daily > 0 ? (
+        <p className="rate-line">
+          {`≈ ${formatQty(daily)} ${unit} / ${t('perDayShort')} · ${formatQty(daily * 30)} ${unit} / ${t('perMonth')}`}
+          {type.stock > 0 ? ` · ${t('daysLeft')} ${Math.floor(type.stock / daily + QTY_EPSILON)} ${t('days')}` : ''}
+        </p>
+      ) : null}
+      <div className="form-actions">
+        {type.rate_qty ? (
+          <button type="button" className="btn ghost" disabled={busy} onClick={() => void save(null)}>
+            {'⏹ ' + t('stopAuto')}
+          </button>
+        ) : null}
+      </div>
+      <FormActions onCancel={onClose} disabled={busy || !(amount > 0)} />
+    </form>
+  );
+}

@@ -1,0 +1,207 @@
+// The farm's feed types: quick suggestions, the form of a new or edited type
+// (a new one may bring its initial stock, written with it), and the list.
+import { useState, type FormEvent } from 'react';
+import { today as localToday } from '../../../data/dates';
+import type { FeedTypeRow } from '../../../data/feed';
+import { useApp } from '../../AppContext';
+import { confirmDialog } from '../../confirmDialog';
+import { useI18n } from '../../i18n/I18nContext';
+import { useLoad } from '../../useLoad';
+import { useRun } from '../../useRun';
+import { Field, Modal, feedUnits, formatQty, isFeedUnit, readDecimal, unitLabel } from '../../widgets';
+import { quickChoices } from './quickFeedTypes';
+
+const OTHER = '*other';
+
+interface Form {
+  id: number | null;
+  name: string;
+  unit: string;
+  ownUnit: string;
+  kgPerUnit: string;
+  minStock: string;
+  notes: string;
+  initialQty: string;
+  initialPrice: string;
+  active: boolean;
+}
+
+const blank: Form = {
+  id: null,
+  name: '',
+  unit: 'sack',
+  ownUnit: '',
+  kgPerUnit: '',
+  minStock: '',
+  notes: '',
+  initialQty: '',
+  initialPrice: '',
+  active: true,
+};
+
+/** A typed figure, null when empty, unreadable or 0. */
+function optional(text: string): number | null {
+  const n = readDecimal(text);
+  return Number.isFinite(n) && n !== 0 ? n : null;
+}
+
+function formOf(type: FeedTypeRow): Form {
+  const known = isFeedUnit(type.unit);
+  return {
+    ...blank,
+    id: type.id,
+    name: type.name,
+    unit: known ? type.unit : OTHER,
+    ownUnit: known ? '' : type.unit,
+    kgPerUnit: type.kg_per_unit ? String(type.kg_per_unit) : '',
+    minStock: type.min_stock ? String(type.min_stock) : '',
+    notes: type.notes ?? '',
+    active: type.active === 1,
+  };
+}
+
+export function FeedTypesDialog({ onClose }: { onClose: () => void }) {
+  const { repo } = useApp();
+  const { t, lang } = useI18n();
+  const { run, busy } = useRun();
+  const [form, setForm] = useState<Form>(blank);
+  const [types] = useLoad(() => repo.listFeedTypes(true));
+  const set = (changes: Partial<Form>) => setForm((f) => ({ ...f, ...changes }));
+  const unit = form.unit === OTHER ? form.ownUnit : form.unit;
+  const unitText = form.unit === OTHER ? form.ownUnit || '…' : unitLabel(t, form.unit);
+  const editing = form.id !== null;
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    // A typed quantity that cannot be read is refused, not dropped.
+    const typed = editing || !form.initialQty.trim() ? 0 : readDecimal(form.initialQty);
+    const ok = await run(() =>
+      repo.saveFeedType({
+        id: form.id,
+        name: form.name,
+        unit,
+        kg_per_unit: unit === 'kg' ? null : optional(form.kgPerUnit),
+        min_stock: optional(form.minStock),
+        notes: form.notes,
+        active: form.active,
+        // The type and its opening stock are one write: neither is kept without the other.
+        initial: typed !== 0 ? { qty: typed, date: localToday(), unit_price: optional(form.initialPrice) } : null,
+      }),
+    );
+    if (ok) setForm(blank);
+  };
+
+  const remove = async (type: FeedTypeRow) => {
+    if (await confirmDialog(t('feedTypeDelete').replace('{name}', () => type.name))) await run(() => repo.deleteFeedType(type.id));
+  };
+
+  const chips = types && !editing ? quickChoices(lang, types.map((x) => x.name)) : [];
+
+  return (
+    <Modal wide title={t('feedTypes')} onClose={onClose}>
+      {chips.length ? (
+        <div className="quick-chips">
+          <span className="muted">{t('quickAdd') + ':'}</span>
+          {chips.map((q) => (
+            <button key={q.name} type="button" className="btn small" onClick={() => setForm({ ...blank, name: q.name, unit: q.unit })}>
+              {'+ ' + q.name} <span className="muted">{`(${unitLabel(t, q.unit)})`}</span>
+            </button>
+          ))}
+        </div>
+      ) : null}
+      <form noValidate onSubmit={(event) => void submit(event)}>
+        <div className="form-grid">
+          <Field label={t('name')}>
+            <input required value={form.name} onChange={(e) => set({ name: e.target.value })} />
+          </Field>
+          <Field label={t('unitLabel')} hint={t('unitHint')}>
+            <select value={form.unit} onChange={(e) => set({ unit: e.target.value })}>
+              {feedUnits.map((u) => (
+                <option key={u} value={u}>
+                  {unitLabel(t, u)}
+                </option>
+              ))}
+              <option value={OTHER}>{t('otherUnit')}</option>
+            </select>
+            {form.unit === OTHER ? (
+              <input required placeholder={t('unitName')} aria-label={t('unitName')} value={form.ownUnit} onChange={(e) => set({ ownUnit: e.target.value })} />
+            ) : null}
+          </Field>
+          {unit !== 'kg' ? (
+            <Field label={`${t('kgPerUnit')} (${t('optional')})`} hint={t('kgPerUnitHint')}>
+              <input inputMode="decimal" value={form.kgPerUnit} onChange={(e) => set({ kgPerUnit: e.target.value })} />
+            </Field>
+          ) : null}
+          <Field label={`${t('minStock')} (${unitText})`} hint={t('minStockHint')}>
+            <input inputMode="decimal" value={form.minStock} onChange={(e) => set({ minStock: e.target.value })} />
+          </Field>
+          {editing ? null : (
+            <Field label={`${t('initialQty')} (${unitText})`} hint={t('initialHint')}>
+              <input inputMode="decimal" value={form.initialQty} onChange={(e) => set({ initialQty: e.target.value })} />
+            </Field>
+          )}
+          {!editing && form.initialQty.trim() ? (
+            <Field label={`${t('unitPrice')} (${t('optional')})`} hint={t('initialPriceHint')}>
+              <input inputMode="decimal" value={form.initialPrice} onChange={(e) => set({ initialPrice: e.target.value })} />
+            </Field>
+          ) : null}
+          <Field label={t('notes')}>
+            <input value={form.notes} onChange={(e) => set({ notes: e.target.value })} />
+          </Field>
+          {editing ? (
+            <label className="check-row">
+              <input type="checkbox" checked={form.active} onChange={(e) => set({ active: e.target.checked })} />
+              {t('activeType')}
+            </label>
+          ) : null}
+        </div>
+        <div className="form-actions">
+          {editing ? (
+            <button type="button" className="btn" onClick={() => setForm(blank)}>
+              {t('cancel')}
+            </button>
+          ) : null}
+          <button type="submit" className="btn primary" disabled={busy}>
+            {editing ? t('save') : '+ ' + t('addFeedType')}
+          </button>
+        </div>
+      </form>
+      {types?.length ? (
+        <table className="table">
+          <thead>
+            <tr>
+              <th>{t('name')}</th>
+              <th>{t('unitLabel')}</th>
+              <th>{t('minStock')}</th>
+              <th>{t('inStock')}</th>
+              <th />
+            </tr>
+          </thead>
+          <tbody>
+            {types.map((x) => (
+              <tr key={x.id} className={x.active ? undefined : 'muted'}>
+                <td>
+                  <b>{x.name}</b>
+                </td>
+                <td>
+                  {unitLabel(t, x.unit)}
+                  {x.kg_per_unit ? ` (${formatQty(x.kg_per_unit)} ${t('u_kg')})` : ''}
+                </td>
+                <td>{x.min_stock ? formatQty(x.min_stock) : '—'}</td>
+                <td>{formatQty(x.stock)}</td>
+                <td className="nowrap">
+                  <button type="button" className="icon-btn" title={t('edit')} aria-label={t('edit')} onClick={() => setForm(formOf(x))}>
+                    ✏️
+                  </button>
+                  <button type="button" className="icon-btn" title={t('delete')} aria-label={t('delete')} onClick={() => void remove(x)}>
+                    🗑
+                  </button>
+                </td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      ) : null}
+    </Modal>
+  );
+}

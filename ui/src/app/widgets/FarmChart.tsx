@@ -1,0 +1,78 @@
+// The one way pages draw a chart. In Arabic a chart reads from right to left:
+// its rows are given newest first, so the newest stands at the left end, and
+// the Y axis stands on the right.
+import { Area, AreaChart, Bar, BarChart, CartesianGrid, Legend, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
+import { formatMoney } from '../i18n/format';
+import { useI18n } from '../i18n/I18nContext';
+import type { Lang } from '../i18n/messages';
+
+export interface ChartSeries {
+  key: string;
+  name: string;
+  color: string;
+  /** Series with the same stack id are drawn on one another. */
+  stack?: string;
+}
+
+/** The rows in drawing order and the Y axis side for the language. */
+export function chartLayout<R>(rows: readonly R[], lang: Lang): { rows: R[]; yAxis: 'left' | 'right' } {
+  return lang === 'ar' ? { rows: [...rows].reverse(), yAxis: 'right' } : { rows: [...rows], yAxis: 'left' };
+}
+
+export interface FarmChartProps<R> {
+  type: 'area' | 'bar';
+  /** Oldest first, as the figures give them. */
+  rows: readonly R[];
+  xKey: keyof R;
+  series: readonly ChartSeries[];
+  height: number;
+  /** Tooltip values as amounts. */
+  money?: boolean;
+  /** Whole numbers only on the Y axis (head counts). */
+  whole?: boolean;
+}
+
+const tick = { fontSize: 11 };
+
+export function FarmChart<R>({ type, rows, xKey, series, height, money, whole }: FarmChartProps<R>) {
+  const { lang } = useI18n();
+  const layout = chartLayout(rows, lang);
+  const data = layout.rows as Record<string, unknown>[];
+  const axes = [
+    <CartesianGrid key="grid" strokeDasharray="3 3" stroke="var(--line)" />,
+    <XAxis key="x" dataKey={xKey as string} tick={tick} interval="preserveStartEnd" />,
+    <YAxis key="y" orientation={layout.yAxis} tick={tick} allowDecimals={!whole} />,
+    <Tooltip key="tip" formatter={money ? (value) => formatMoney(Number(value)) : undefined} />,
+    <Legend key="legend" />,
+  ];
+  return (
+    <div className="chart" style={{ height }}>
+      <ResponsiveContainer width="100%" height={height}>
+        {type === 'area' ? (
+          <AreaChart data={data}>
+            {axes}
+            {series.map((s) => (
+              <Area
+                key={s.key}
+                type="monotone"
+                dataKey={s.key}
+                name={s.name}
+                stroke={s.color}
+                fill={`${s.color}33`}
+                stackId={s.stack}
+                isAnimationActive={false}
+              />
+            ))}
+          </AreaChart>
+        ) : (
+          <BarChart data={data}>
+            {axes}
+            {series.map((s) => (
+              <Bar key={s.key} dataKey={s.key} name={s.name} fill={s.color} stackId={s.stack} isAnimationActive={false} />
+            ))}
+          </BarChart>
+        )}
+      </ResponsiveContainer>
+    </div>
+  );
+}
