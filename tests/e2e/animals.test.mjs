@@ -1,6 +1,6 @@
 // The animals page in each language: a group of ewes and a ram entered with
 // a zone, a refused group left unwritten, and the filters by status,
-// category and zone.
+// category and zone, and one ewe edited from her card.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { hostSql, startBrowser } from './steps.mjs';
@@ -18,7 +18,7 @@ async function animalCount(host) {
 }
 
 for (const lang of ['ar', 'fr']) {
-  test(`animals page in ${lang}: enter a group and a ram in a zone, refuse a group with an ear tag, filter`, async () => {
+  test(`animals page in ${lang}: enter a group and a ram in a zone, refuse a group with an ear tag, filter, edit a ewe`, async () => {
     const t = flockTexts[lang];
     const app = await flockApp(browser, lang, lang === 'ar' ? 'ضيعة القطيع' : 'Ferme du Troupeau');
     try {
@@ -81,6 +81,27 @@ for (const lang of ['ar', 'fr']) {
       await status.selectOption({ label: t.all });
       await page.getByRole('heading', { name: `${t.nav.animals} (4)` }).waitFor();
       assert.equal(await page.locator('.table .badge.active').count(), 4);
+
+      // One ewe edited from her card: the new name and ear tag are shown and
+      // stored, and her photo and notes, which the list rows lack, are kept.
+      const photo = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
+      await hostSql(host, 'db_batch', {
+        stmts: [{ sql: "UPDATE animals SET photo = ?, notes = 'boite' WHERE code = 'S-0001'", params: [photo] }],
+      });
+      await page.getByRole('cell', { name: 'S-0001' }).click();
+      await page.getByRole('heading', { name: `${t.animalCard}: S-0001` }).waitFor();
+      await page.getByRole('button', { name: t.edit }).click();
+      assert.equal(await dialog.getByRole('textbox', { name: t.notes }).inputValue(), 'boite');
+      await dialog.getByRole('textbox', { name: t.earTag }).fill('E-12');
+      await dialog.getByRole('textbox', { name: t.name, exact: true }).fill('Noiraude');
+      await dialog.getByRole('button', { name: t.save, exact: true }).click();
+      await dialog.waitFor({ state: 'detached' });
+      await page.getByRole('heading', { name: `${t.animalCard}: S-0001 · #E-12 · Noiraude` }).waitFor();
+      const [ewe] = await hostSql(host, 'db_select', {
+        sql: "SELECT name, ear_tag, photo, notes, sex FROM animals WHERE code = 'S-0001'",
+        params: [],
+      });
+      assert.deepEqual(ewe, { name: 'Noiraude', ear_tag: 'E-12', photo, notes: 'boite', sex: 'F' });
     } finally {
       await app.stop();
     }
