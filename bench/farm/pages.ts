@@ -80,6 +80,8 @@ export async function timePages(
     const page = await browser.newPage({ viewport: { width: 1360, height: 860 } });
     page.setDefaultTimeout(300_000);
     page.on('pageerror', (error: Error) => console.error('  page error:', error.message));
+    // The weekly external-folder reminder would cover the pages being timed.
+    await page.addInitScript(() => localStorage.setItem('farm.extRemind', String(Date.now())));
     await page.goto(`${base}/`);
     await page.locator('.farm-picker .farm-item').first().click();
     await page.locator('aside.sidebar, .setup-card').first().waitFor();
