@@ -5,7 +5,7 @@ import { useI18n } from '../../i18n/I18nContext';
 import { useRun } from '../../useRun';
 import { Field } from '../../widgets/Field';
 import { Modal } from '../../widgets/Modal';
-import { DialogActions } from './DialogActions';
+import { FormActions } from '../../widgets/FormActions';
 import { DEFAULT_LESSON_ICON } from './shownLesson';
 
 export const lessonIconChoices = ['📘', '🐑', '🐏', '🌾', '💧', '🛡', '💉', '🏠', '🍼', '📈', '🌴', '🧰'] as const;
@@ -61,7 +61,7 @@ export function LessonDialog({ lesson, onClose, onSaved }: LessonDialogProps) {
             ))}
           </div>
         </div>
-        <DialogActions onCancel={onClose} busy={busy} />
+        <FormActions onCancel={onClose} disabled={busy} />
       </form>
     </Modal>
   );

@@ -5,7 +5,7 @@ import { useI18n } from '../../i18n/I18nContext';
 import { useRun } from '../../useRun';
 import { Field } from '../../widgets/Field';
 import { Modal } from '../../widgets/Modal';
-import { DialogActions } from './DialogActions';
+import { FormActions } from '../../widgets/FormActions';
 import { PhotoInput } from '../../widgets/PhotoInput';
 import { LessonArt, lessonArtNames } from './LessonArt';
 import type { ShownSlide } from './shownLesson';
@@ -82,7 +82,7 @@ export function SlideDialog({ lessonId, slide, onClose, onSaved }: SlideDialogPr
             </div>
           </div>
         </div>
-        <DialogActions onCancel={onClose} busy={busy} />
+        <FormActions onCancel={onClose} disabled={busy} />
       </form>
     </Modal>
   );

@@ -6,6 +6,7 @@ import { useApp } from '../../AppContext';
 import { useI18n } from '../../i18n/I18nContext';
 import { useRun } from '../../useRun';
 import { Field, Modal } from '../../widgets';
+import { FormActions } from '../../widgets/FormActions';
 
 export function ZoneDialog({ zone, onClose }: { zone?: ZoneRow; onClose: () => void }) {
   const { repo } = useApp();
@@ -38,14 +39,7 @@ export function ZoneDialog({ zone, onClose }: { zone?: ZoneRow; onClose: () => v
         <Field label={t('notes')}>
           <input value={notes} onChange={(e) => setNotes(e.target.value)} />
         </Field>
-        <div className="form-actions">
-          <button type="button" className="btn" onClick={onClose}>
-            {t('cancel')}
-          </button>
-          <button type="submit" className="btn primary" disabled={busy}>
-            {t('save')}
-          </button>
-        </div>
+        <FormActions onCancel={onClose} disabled={busy} />
       </form>
     </Modal>
   );
