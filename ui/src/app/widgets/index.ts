@@ -24,3 +24,4 @@ export * from './FormActions';
 export * from './qty';
 export * from './FarmChart';
 export * from './CategoryTable';
+export * from './IconButton';

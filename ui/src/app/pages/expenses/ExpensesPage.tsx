@@ -14,7 +14,7 @@ import { safePhoto } from '../../photo';
 import { useLoad } from '../../useLoad';
 import { useRun } from '../../useRun';
 import { useViewState } from '../../viewState';
-import { Card, Empty, FilterBar, Modal, Pending, Segmented, prefixedLabel } from '../../widgets';
+import { Card, Empty, FilterBar, IconButton, Modal, Pending, prefixedLabel, Segmented } from '../../widgets';
 import { ExpenseDialog } from './ExpenseDialog';
 
 type Kind = 'all' | 'operating' | 'capital';
@@ -138,26 +138,14 @@ export function ExpensesPage() {
                   </td>
                   <td className="nowrap">
                     {r.has_receipt ? (
-                      <button
-                        type="button"
-                        className="icon-btn"
-                        title={t('receipt')}
-                        aria-label={t('receipt')}
-                        onClick={() => void showReceipt(r.id)}
-                      >
+                      <IconButton label={t('receipt')} onClick={() => void showReceipt(r.id)}>
                         🧾
-                      </button>
+                      </IconButton>
                     ) : null}
                     {r.source_type ? null : (
-                      <button
-                        type="button"
-                        className="icon-btn"
-                        title={t('delete')}
-                        aria-label={t('delete')}
-                        onClick={() => void remove(r.id)}
-                      >
+                      <IconButton label={t('delete')} onClick={() => void remove(r.id)}>
                         🗑
-                      </button>
+                      </IconButton>
                     )}
                   </td>
                 </tr>

@@ -10,7 +10,7 @@ import { useI18n } from '../../i18n/I18nContext';
 import { useLoad } from '../../useLoad';
 import { useRun } from '../../useRun';
 import { useViewState } from '../../viewState';
-import { Card, Empty, Pending, formatQty, unitLabel } from '../../widgets';
+import { Card, Empty, formatQty, IconButton, Pending, unitLabel } from '../../widgets';
 import { FeedMoveDialog, type MoveKind } from './FeedMoveDialog';
 import { FeedTypesDialog } from './FeedTypesDialog';
 
@@ -52,9 +52,9 @@ export function FeedPage() {
           <h3>{type.name}</h3>
           <div className="card-actions">
             {type.low ? <span className="badge dead">{'⚠ ' + t('lowStock')}</span> : null}
-            <button type="button" className="icon-btn" title={t('delete')} aria-label={t('delete')} onClick={() => void removeType(type)}>
+            <IconButton label={t('delete')} onClick={() => void removeType(type)}>
               🗑
-            </button>
+            </IconButton>
           </div>
         </div>
         <div className="feed-stock">
@@ -131,9 +131,9 @@ export function FeedPage() {
         <td className="nowrap">{m.total ? formatMoney(m.total) : ''}</td>
         <td>{[m.supplier, m.notes].filter(Boolean).join(' · ')}</td>
         <td>
-          <button type="button" className="icon-btn" title={t('delete')} aria-label={t('delete')} onClick={() => void removeMove(m)}>
+          <IconButton label={t('delete')} onClick={() => void removeMove(m)}>
             🗑
-          </button>
+          </IconButton>
         </td>
       </tr>
     );

@@ -8,7 +8,7 @@ import { confirmDialog } from '../../confirmDialog';
 import { useI18n } from '../../i18n/I18nContext';
 import { useLoad } from '../../useLoad';
 import { useRun } from '../../useRun';
-import { Field, Modal, feedUnits, formatQty, isFeedUnit, readDecimal, unitLabel } from '../../widgets';
+import { feedUnits, Field, formatQty, IconButton, isFeedUnit, Modal, readDecimal, unitLabel } from '../../widgets';
 import { quickChoices } from './quickFeedTypes';
 
 const OTHER = '*other';
@@ -190,12 +190,12 @@ export function FeedTypesDialog({ onClose }: { onClose: () => void }) {
                 <td>{x.min_stock ? formatQty(x.min_stock) : '—'}</td>
                 <td>{formatQty(x.stock)}</td>
                 <td className="nowrap">
-                  <button type="button" className="icon-btn" title={t('edit')} aria-label={t('edit')} onClick={() => setForm(formOf(x))}>
+                  <IconButton label={t('edit')} onClick={() => setForm(formOf(x))}>
                     ✏️
-                  </button>
-                  <button type="button" className="icon-btn" title={t('delete')} aria-label={t('delete')} onClick={() => void remove(x)}>
+                  </IconButton>
+                  <IconButton label={t('delete')} onClick={() => void remove(x)}>
                     🗑
-                  </button>
+                  </IconButton>
                 </td>
               </tr>
             ))}

@@ -10,7 +10,7 @@ import { useI18n } from '../../i18n/I18nContext';
 import { useLoad } from '../../useLoad';
 import { useRun } from '../../useRun';
 import { useViewState } from '../../viewState';
-import { Card, Empty, FilterBar, Pending, WindowedRows, breedText, prefixedLabel, sexSign } from '../../widgets';
+import { breedText, Card, Empty, FilterBar, IconButton, Pending, prefixedLabel, sexSign, WindowedRows } from '../../widgets';
 
 type Open = 'sale' | 'death' | 'income' | null;
 
@@ -177,15 +177,9 @@ export function SalesPage() {
                         </td>
                         <td>{i.notes}</td>
                         <td>
-                          <button
-                            type="button"
-                            className="icon-btn"
-                            title={t('delete')}
-                            aria-label={t('delete')}
-                            onClick={() => void removeIncome(i.id)}
-                          >
+                          <IconButton label={t('delete')} onClick={() => void removeIncome(i.id)}>
                             🗑
-                          </button>
+                          </IconButton>
                         </td>
                       </tr>
                     ))}

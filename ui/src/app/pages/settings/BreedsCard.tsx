@@ -7,6 +7,7 @@ import { useI18n } from '../../i18n/I18nContext';
 import { useRun } from '../../useRun';
 import { Card } from '../../widgets/Card';
 import { breedsChanged, renamesOf, rowsOf, type BreedRow } from './breedRows';
+import { IconButton } from '../../widgets/IconButton';
 
 export function BreedsCard() {
   const { repo, settings, reloadSettings } = useApp();
@@ -58,15 +59,9 @@ export function BreedsCard() {
             <div className="breed-row" key={i}>
               <input aria-label={t('breedsTitle') + ' ' + (i + 1)} value={row.to} onChange={(e) => edit(i, e.target.value)} />
               {arabic ? <span className="muted">{arabic}</span> : null}
-              <button
-                type="button"
-                className="icon-btn"
-                title={t('delete')}
-                aria-label={t('delete')}
-                onClick={() => setRows((list) => list.filter((_, j) => j !== i))}
-              >
+              <IconButton label={t('delete')} onClick={() => setRows((list) => list.filter((_, j) => j !== i))}>
                 🗑
-              </button>
+              </IconButton>
             </div>
           );
         })}

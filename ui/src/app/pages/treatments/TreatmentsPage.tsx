@@ -8,7 +8,7 @@ import { formatDate, formatMoney } from '../../i18n/format';
 import { useI18n } from '../../i18n/I18nContext';
 import { useLoad } from '../../useLoad';
 import { useRun } from '../../useRun';
-import { Card, Empty, Pending, WindowedRows, prefixedLabel } from '../../widgets';
+import { Card, Empty, IconButton, Pending, prefixedLabel, WindowedRows } from '../../widgets';
 
 export function TreatmentsPage() {
   const { repo } = useApp();
@@ -39,9 +39,9 @@ export function TreatmentsPage() {
         <td className="nowrap">{tr.next_date ? formatDate(tr.next_date) : ''}</td>
         <td>{tr.notes}</td>
         <td>
-          <button type="button" className="icon-btn" title={t('delete')} aria-label={t('delete')} onClick={() => void remove(tr.id)}>
+          <IconButton label={t('delete')} onClick={() => void remove(tr.id)}>
             🗑
-          </button>
+          </IconButton>
         </td>
       </tr>
     );

@@ -9,7 +9,7 @@ import { fill } from '../../i18n/translator';
 import { useLoad } from '../../useLoad';
 import { useRun } from '../../useRun';
 import { setViewState } from '../../viewState';
-import { Card, Empty, Pending, ProgressBar, categoryOrder, prefixedLabel } from '../../widgets';
+import { Card, categoryOrder, Empty, IconButton, Pending, prefixedLabel, ProgressBar } from '../../widgets';
 import { MoveAnimalsDialog } from './MoveAnimalsDialog';
 import { ZoneDialog } from './ZoneDialog';
 
@@ -47,19 +47,12 @@ export function ZonesPage() {
         <h3>🏡 {zone ? zone.name : t('noZone')}</h3>
         {zone ? (
           <div className="card-actions">
-            <button type="button" className="icon-btn" title={t('edit')} aria-label={t('edit')} onClick={() => setEditing(zone)}>
+            <IconButton label={t('edit')} onClick={() => setEditing(zone)}>
               ✏️
-            </button>
-            <button
-              type="button"
-              className="icon-btn"
-              title={t('delete')}
-              aria-label={t('delete')}
-              disabled={busy}
-              onClick={() => void remove(zone)}
-            >
+            </IconButton>
+            <IconButton label={t('delete')} disabled={busy} onClick={() => void remove(zone)}>
               🗑
-            </button>
+            </IconButton>
           </div>
         ) : null}
       </div>
