@@ -21,7 +21,7 @@ import { setSqlEngineLoader } from '../../ui/src/data/sqlEngine';
 import { invoke, loadTransport } from '../../ui/src/host/invoke';
 import { devhostBinary, startDevhost, type Devhost } from '../../ui/src/test/devhost';
 import { timePages } from './pages';
-import { SCHEMA_VERSION } from '../../ui/src/data/schema';
+import { farmIndexes, SCHEMA_VERSION } from '../../ui/src/data/schema';
 import { provideSiteSync } from '../../ui/src/sync/siteSync';
 import * as syncDocument from '../../ui/src/sync/syncDocument';
 import * as syncMerge from '../../ui/src/sync/syncMerge';
@@ -299,13 +299,16 @@ function nativeBinary(): string | null {
   return existsSync(file) ? file : null;
 }
 
+/** A recorded load as native_replay reads it. */
+const replayEntries = (log: readonly Recorded[]) =>
+  log.map((e) => ({ kind: e.kind, stmts: e.kind === 'select' ? [{ sql: e.sql, params: e.params }] : e.stmts }));
+
 function startNative(binary: string, farmFile: string): NativeReplay {
   const child = spawn(binary, [farmFile], { stdio: ['pipe', 'pipe', 'inherit'] });
   const lines = createInterface({ input: child.stdout! })[Symbol.asyncIterator]();
   return {
     async run(log) {
-      const entries = log.map((e) => ({ kind: e.kind, stmts: e.kind === 'select' ? [{ sql: e.sql, params: e.params }] : e.stmts }));
-      child.stdin!.write(`${JSON.stringify(entries)}\n`);
+      child.stdin!.write(`${JSON.stringify(replayEntries(log))}\n`);
       const line = await lines.next();
       if (line.done) throw new Error('native_replay ended');
       const [native, host] = line.value.split(' ').map(Number) as [number, number];
@@ -403,6 +406,28 @@ async function measurePages(
   });
 }
 
+/**
+ * Each load's statements on native SQLite on the farm as the program has it
+ * and on a copy without the indexes we add beyond the farm's own schema
+ * (`farmIndexes`). The loads are written beside the farm file, so that
+ * `native_replay --bare-schema <farm file> <loads file>` runs the same alone.
+ */
+async function measureBareSchema(db: BrowserDb, file: string): Promise<void> {
+  const binary = nativeBinary();
+  if (!binary) return; // said already with the native column
+  const recorded = [];
+  for (const [name, load] of loads) {
+    const log: Recorded[] = [];
+    await load(new FarmRepository(recording(db, log), { today: () => END }));
+    recorded.push({ name, log: replayEntries(log) });
+  }
+  const ours = farmIndexes.map((sql) => /INDEX IF NOT EXISTS (\w+)/.exec(sql)![1]!);
+  const loadsFile = file.replace(/\.farm$/, '.loads.json');
+  writeFileSync(loadsFile, JSON.stringify({ ours, loads: recorded }));
+  const child = spawn(binary, ['--bare-schema', file, loadsFile], { stdio: ['ignore', 'pipe', 'inherit'] });
+  for await (const line of createInterface({ input: child.stdout! })) console.log(`  ${line}`);
+}
+
 /** The backup, restore and sync benchmarks of build/bench on the same farm file. */
 function farmFileBenches(file: string): void {
   for (const [what, binary] of [
@@ -486,6 +511,7 @@ export async function main(args: string[]): Promise<void> {
       }
       if (devhost && host) await measurePages(db, host, devhost, hostTimes, 5);
       if (host) await measureSiteSync();
+      await measureBareSchema(db, file);
       farmFileBenches(file);
     }
   } finally {
