@@ -25,3 +25,4 @@ export * from './qty';
 export * from './FarmChart';
 export * from './CategoryTable';
 export * from './IconButton';
+export * from './MoneyEntryDialog';
