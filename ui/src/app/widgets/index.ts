@@ -26,3 +26,4 @@ export * from './FarmChart';
 export * from './CategoryTable';
 export * from './IconButton';
 export * from './MoneyEntryDialog';
+export * from './TotalPill';
