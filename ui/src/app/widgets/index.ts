@@ -27,3 +27,4 @@ export * from './CategoryTable';
 export * from './IconButton';
 export * from './MoneyEntryDialog';
 export * from './TotalPill';
+export * from './ListTable';

@@ -14,7 +14,7 @@ import { safePhoto } from '../../photo';
 import { useLoad } from '../../useLoad';
 import { useRun } from '../../useRun';
 import { useViewState } from '../../viewState';
-import { Card, Empty, IconButton, Modal, Pending, prefixedLabel, Segmented, TotalPill } from '../../widgets';
+import { Card, IconButton, ListTable, Modal, prefixedLabel, Segmented, TotalPill } from '../../widgets';
 import { ExpenseDialog } from './ExpenseDialog';
 
 type Kind = 'all' | 'operating' | 'capital';
@@ -104,23 +104,15 @@ export function ExpensesPage() {
         />
       </MonthBar>
       <Card>
-        {!data ? (
-          <Pending error={error} onRetry={reload} />
-        ) : shown.length === 0 ? (
-          <Empty>—</Empty>
-        ) : (
-          <table className="table">
-            <thead>
-              <tr>
-                <th>{t('date')}</th>
-                <th>{t('category')}</th>
-                <th>{t('amount')}</th>
-                <th>{t('notes')}</th>
-                <th />
-              </tr>
-            </thead>
+        <ListTable
+          rows={data ? shown : undefined}
+          error={error}
+          onRetry={reload}
+          head={[t('date'), t('category'), t('amount'), t('notes'), '']}
+        >
+          {(list) => (
             <tbody>
-              {shown.map((r) => (
+              {list.map((r) => (
                 <tr key={r.id}>
                   <td className="nowrap">{formatDate(r.date)}</td>
                   <td>
@@ -149,8 +141,8 @@ export function ExpensesPage() {
                 </tr>
               ))}
             </tbody>
-          </table>
-        )}
+          )}
+        </ListTable>
       </Card>
       {adding ? <ExpenseDialog onClose={() => setAdding(false)} /> : null}
       {receipt ? (

@@ -10,7 +10,7 @@ import { useI18n } from '../../i18n/I18nContext';
 import { useLoad } from '../../useLoad';
 import { useRun } from '../../useRun';
 import { useViewState } from '../../viewState';
-import { breedText, Card, Empty, IconButton, Pending, prefixedLabel, sexSign, TotalPill, WindowedRows } from '../../widgets';
+import { breedText, Card, Empty, IconButton, ListTable, Pending, prefixedLabel, sexSign, TotalPill, WindowedRows } from '../../widgets';
 
 type Open = 'sale' | 'death' | 'income' | null;
 
@@ -140,23 +140,9 @@ export function SalesPage() {
             </Card>
           ) : null}
           <Card title={'💵 ' + t('salesList')}>
-            {data.sales.length === 0 ? (
-              <Empty>—</Empty>
-            ) : (
-              <table className="table">
-                <thead>
-                  <tr>
-                    <th>{t('date')}</th>
-                    <th>{t('code')}</th>
-                    <th>{t('buyer')}</th>
-                    <th>{t('weight')}</th>
-                    <th>{t('price')}</th>
-                    <th>{t('margin')}</th>
-                  </tr>
-                </thead>
-                <WindowedRows count={data.sales.length} columns={6} row={saleRow} />
-              </table>
-            )}
+            <ListTable rows={data.sales} head={[t('date'), t('code'), t('buyer'), t('weight'), t('price'), t('margin')]}>
+              {(sales) => <WindowedRows count={sales.length} columns={6} row={saleRow} />}
+            </ListTable>
           </Card>
           <div className="grid2">
             <Card title={'🧶 ' + t('otherIncome')}>
