@@ -14,6 +14,7 @@ export interface TotalPillProps {
 
 export function TotalPill({ figures, allTime, className }: TotalPillProps) {
   const { t } = useI18n();
+  const lead = ` · ${t('allTimeShort')}: `;
   return (
     <span className={className ? `pill ${className}` : 'pill'}>
       {figures.map(([label, value], i) => (
@@ -23,9 +24,14 @@ export function TotalPill({ figures, allTime, className }: TotalPillProps) {
         </Fragment>
       ))}
       {allTime == null ? null : (
+        // Plain text is joined into one string: one text run, shaped as one.
         <span className="muted">
-          {` · ${t('allTimeShort')}: `}
-          {allTime}
+          {typeof allTime === 'string' ? `${lead}${allTime}` : (
+            <>
+              {lead}
+              {allTime}
+            </>
+          )}
         </span>
       )}
     </span>
