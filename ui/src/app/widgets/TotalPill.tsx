@@ -23,10 +23,12 @@ export function TotalPill({ figures, allTime, className }: TotalPillProps) {
           <b>{value}</b>
         </Fragment>
       ))}
+      {/* Plain text joins the lead in one string: one text run, shaped as one. */}
       {allTime == null ? null : (
-        // Plain text is joined into one string: one text run, shaped as one.
         <span className="muted">
-          {typeof allTime === 'string' ? `${lead}${allTime}` : (
+          {typeof allTime === 'string' ? (
+            lead + allTime
+          ) : (
             <>
               {lead}
               {allTime}
