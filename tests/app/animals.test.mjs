@@ -1,36 +1,14 @@
 // The real window shows the animals page of a farm in Arabic, right to
 // left, and a screenshot of it is saved.
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { invokeInPage, output, startWindow } from './window.mjs';
+import { test } from 'node:test';
+import { invokeInPage, newFarmInWindow, saveScreenshot, windowForFile } from './window.mjs';
 
-let app;
-let session;
-
-before(async () => {
-  app = await startWindow();
-  session = app.session;
-});
-
-after(() => app?.stop());
+const app = await windowForFile();
+const { session } = app;
 
 test('the animals page of an Arabic farm reads right to left in the window', async () => {
-  // The picker's first-farm form, typed as React expects: the native setter, then an input event.
-  // The first page may still be loading: poll from here, not from a script the load would cut.
-  for (let i = 0; i < 200; i++) {
-    const ready = await session.execute(`return !!document.querySelector('.farm-picker form input')`).catch(() => false);
-    if (ready) break;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  await session.execute(`
-    const input = document.querySelector('.farm-picker form input');
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, 'ضيعة النافذة');
-    input.dispatchEvent(new Event('input', { bubbles: true }));`);
-  await app.waitFor(`() => { const b = document.querySelector('.farm-picker form button[type=submit]'); const ready = b && !b.disabled; if (ready) b.click(); return ready; }`);
-  await app.waitFor(`() => { const b = document.querySelector('.setup-card button[type=submit]'); if (b) b.click(); return !!b; }`);
-  await app.waitFor(`() => document.querySelector('aside.sidebar')`);
+  await newFarmInWindow(app, 'ضيعة النافذة');
 
   const animals = [
     ['S-0001', 'F', 'Sardi', '2020-03-01', 'أم السعد'],
@@ -66,9 +44,6 @@ test('the animals page of an Arabic farm reads right to left in the window', asy
   );
   assert.ok(tableRight - cellRight < 20, `first cell ends ${tableRight - cellRight}px from the table's right edge`);
 
-  await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
-  const png = Buffer.from(await session.get('/screenshot'), 'base64');
+  const png = await saveScreenshot(session, 'animals-ar.png');
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
-  mkdirSync(output, { recursive: true });
-  writeFileSync(join(output, 'animals-ar.png'), png);
 });

@@ -2,18 +2,11 @@
 // and a screenshot of it is saved; the sales page's month input is checked to
 // be a real month field in this web view.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { invokeInPage, newFarmInWindow, saveScreenshot, startWindow } from './window.mjs';
+import { test } from 'node:test';
+import { invokeInPage, newFarmInWindow, saveScreenshot, windowForFile } from './window.mjs';
 
-let app;
-let session;
-
-before(async () => {
-  app = await startWindow();
-  session = app.session;
-});
-
-after(() => app?.stop());
+const app = await windowForFile();
+const { session } = app;
 
 async function screenshot(name) {
   const png = await saveScreenshot(session, name);

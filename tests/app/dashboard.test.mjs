@@ -2,20 +2,13 @@
 // drawn right to left, and a screenshot of it is saved; the overview's print
 // button's print request leaves the window answering the driver.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { invokeInPage, newFarmInWindow, saveScreenshot, startWindow } from './window.mjs';
+import { test } from 'node:test';
+import { invokeInPage, newFarmInWindow, saveScreenshot, windowForFile } from './window.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
-let app;
-let session;
-
-before(async () => {
-  app = await startWindow();
-  session = app.session;
-});
-
-after(() => app?.stop());
+const app = await windowForFile();
+const { session } = app;
 
 const month = (back) => {
   const d = new Date();

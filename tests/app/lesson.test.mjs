@@ -1,20 +1,11 @@
 // The real window under Xvfb: a farm made through the picker and the setup
 // form, then a lesson presented in Arabic, with a screenshot.
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { output, startWindow } from './window.mjs';
+import { test } from 'node:test';
+import { saveScreenshot, windowForFile } from './window.mjs';
 
-let app;
-let session;
-
-before(async () => {
-  app = await startWindow();
-  session = app.session;
-});
-
-after(() => app?.stop());
+const app = await windowForFile();
+const { session } = app;
 
 /** Waits until the expression in the page gives a true value; gives that value. */
 function waitFor(expression) {
@@ -61,9 +52,6 @@ test('a lesson is presented in Arabic, right to left, in the real window', async
   assert.deepEqual(shown, ['rtl', 'تنبيه 21 يوم', 'lamb21', 'fixed']);
 
   await new Promise((done) => setTimeout(done, 400)); // the slide's fade-in
-  await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
-  const png = Buffer.from(await session.get('/screenshot'), 'base64');
+  const png = await saveScreenshot(session, 'lesson-ar.png');
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
-  mkdirSync(output, { recursive: true });
-  writeFileSync(join(output, 'lesson-ar.png'), png);
 });

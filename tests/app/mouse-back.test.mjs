@@ -1,17 +1,13 @@
 // The mouse's back button in the real window: X button 8 takes the page's
 // back step and is not taken for a click on what lies under the pointer.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { startWindow, TITLE } from './window.mjs';
+import { test } from 'node:test';
+import { TITLE, windowForFile } from './window.mjs';
 import { clickAt } from './x11.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
-let app;
-before(async () => {
-  app = await startWindow();
-});
-after(() => app?.stop());
+const app = await windowForFile();
 
 async function find(css) {
   await app.waitFor(`() => document.querySelector(${JSON.stringify(css)})`);

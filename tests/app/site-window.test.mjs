@@ -3,23 +3,13 @@
 // in and lists the account's farms; the ad banner's link goes to the system
 // browser and the window's own view stays on the program.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { after, before, test } from 'node:test';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, test } from 'node:test';
 import { startSite } from '../site/server.mjs';
-import { newSession, startDriver } from './webdriver.mjs';
+import { saveScreenshot, windowForFile } from './window.mjs';
 
-const root = resolve(import.meta.dirname, '../..');
-const binary = process.env.HARVEL_APP ?? join(root, 'build/harvel-farm-automation');
-const output = join(root, 'test-output');
 const phone = '0633333333';
-
-let driver;
-let session;
-let home;
-let site;
-let opened;
 
 /** A stand-in for the system browser: it notes each address it is asked to open. */
 function fakeBrowser(dataHome, configHome, log) {
@@ -44,40 +34,22 @@ function fakeBrowser(dataHome, configHome, log) {
   );
 }
 
-before(async () => {
-  home = mkdtempSync(join(tmpdir(), 'harvel-site-app-'));
-  for (const dir of ['data', 'state', 'cache', 'config']) mkdirSync(join(home, dir));
-  process.env.XDG_DATA_HOME = join(home, 'data');
-  process.env.XDG_STATE_HOME = join(home, 'state');
-  process.env.XDG_CACHE_HOME = join(home, 'cache');
+let opened;
+const site = await startSite();
+site.addAccount({ name: 'سمير', phone, password: 'secret1' });
+site.addFarm(phone, 'ضيعة الجبل', { stats: { animals: 42 } });
+site.setAds('ar', [{ id: 'w1', text: 'علف ممتاز هذا الشهر', link: 'https://ads.example/promo', btn: 'اكتشف' }]);
+
+const app = await windowForFile((home) => {
+  mkdirSync(join(home, 'config'));
   process.env.XDG_CONFIG_HOME = join(home, 'config');
-  process.env.MESA_SHADER_CACHE_DISABLE = 'true';
   // No Secret Service here: the window keeps the token in memory and says so.
   process.env.DBUS_SESSION_BUS_ADDRESS = 'unix:path=/nonexistent/harvel-test-bus';
   opened = join(home, 'opened.txt');
   fakeBrowser(process.env.XDG_DATA_HOME, process.env.XDG_CONFIG_HOME, opened);
-  site = await startSite();
-  site.addAccount({ name: 'سمير', phone, password: 'secret1' });
-  site.addFarm(phone, 'ضيعة الجبل', { stats: { animals: 42 } });
-  site.setAds('ar', [{ id: 'w1', text: 'علف ممتاز هذا الشهر', link: 'https://ads.example/promo', btn: 'اكتشف' }]);
-  driver = await startDriver();
-  session = await newSession(driver.base, binary, ['--automation']);
 });
-
-after(async () => {
-  if (session) await session.end().catch(() => {});
-  await driver?.stop();
-  await site?.stop();
-  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
-});
-
-/** Polls a page expression until it is truthy; gives its value. */
-function waitFor(script) {
-  return session.executeAsync(`
-    const done = arguments[arguments.length - 1];
-    const check = () => { const v = (${script})(); if (v) done(v); else setTimeout(check, 50); };
-    check();`);
-}
+after(() => site.stop());
+const { session, waitFor } = app;
 
 /** The WebDriver element found by XPath, once it exists. */
 async function element(xpath) {
@@ -131,11 +103,8 @@ test('the sync page signs in to the loopback site from the secure page and lists
 });
 
 test('a screenshot of the sync page in Arabic is saved', async () => {
-  await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
-  const png = Buffer.from(await session.get('/screenshot'), 'base64');
+  const png = await saveScreenshot(session, 'sync-page-ar.png');
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
-  mkdirSync(output, { recursive: true });
-  writeFileSync(join(output, 'sync-page-ar.png'), png);
 });
 
 test("the ad banner's link opens in the system browser, never in the window's view", async () => {

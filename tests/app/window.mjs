@@ -3,6 +3,7 @@
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { after } from 'node:test';
 import { newSession, startDriver } from './webdriver.mjs';
 
 export const TITLE = 'Harvel Farm';
@@ -10,7 +11,8 @@ export const root = resolve(import.meta.dirname, '../..');
 export const output = join(root, 'test-output');
 const binary = process.env.HARVEL_APP ?? join(root, 'build/harvel-farm-automation');
 
-export async function startWindow() {
+/** `prepare(home)`, when given, runs once the fresh per-user folders are set and before the program starts. */
+export async function startWindow(prepare) {
   // Fresh per-user folders: the data folder and the web view's storage land here.
   const home = mkdtempSync(join(tmpdir(), 'harvel-app-'));
   for (const dir of ['data', 'state', 'cache']) mkdirSync(join(home, dir));
@@ -18,6 +20,7 @@ export async function startWindow() {
   process.env.XDG_STATE_HOME = join(home, 'state');
   process.env.XDG_CACHE_HOME = join(home, 'cache');
   process.env.MESA_SHADER_CACHE_DISABLE = 'true';
+  await prepare?.(home);
   const driver = await startDriver();
   const app = {
     session: await newSession(driver.base, binary, ['--automation']),
@@ -40,6 +43,13 @@ export async function startWindow() {
         const check = () => { const v = (${script})(); if (v) done(v); else setTimeout(check, 50); };
         check();`),
   };
+  return app;
+}
+
+/** The window of a test file, started as the file loads and stopped after its tests; see startWindow for `prepare`. */
+export async function windowForFile(prepare) {
+  const app = await startWindow(prepare);
+  after(() => app.stop());
   return app;
 }
 

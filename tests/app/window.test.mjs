@@ -2,23 +2,16 @@
 // renders the page, and a command answers through the invoke bridge.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { settle } from './settle.mjs';
-import { invokeInPage, output, root, startWindow, TITLE } from './window.mjs';
+import { invokeInPage, root, saveScreenshot, TITLE, windowForFile } from './window.mjs';
 import { resize, restore, windowSize, windowState } from './x11.mjs';
 
 
-let app;
-let session;
-
-before(async () => {
-  app = await startWindow();
-  session = app.session;
-});
-
-after(() => app?.stop());
+const app = await windowForFile();
+const { session } = app;
 
 const waitFor = (script) => app.waitFor(script);
 
@@ -39,12 +32,8 @@ test('the farm picker renders in Arabic right-to-left', async () => {
 });
 
 test('a screenshot of the window is saved', async () => {
-  // Two animation frames: the rendered page has been painted at least once.
-  await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
-  const png = Buffer.from(await session.get('/screenshot'), 'base64');
+  const png = await saveScreenshot(session, 'window.png');
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
-  mkdirSync(output, { recursive: true });
-  writeFileSync(join(output, 'window.png'), png);
 });
 
 test('the scheme serves the wasm so that streaming compilation takes it', async () => {

@@ -2,15 +2,11 @@
 // a zone, a refused group left unwritten, and the filters by status,
 // category and zone, and one ewe edited from her card.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { hostSql, startBrowser } from './steps.mjs';
+import { test } from 'node:test';
+import { browserForFile, hostSql } from './steps.mjs';
 import { firstCells, flockApp, flockTexts, openPage, toast } from './flock.mjs';
 
-let browser;
-before(async () => {
-  browser = await startBrowser();
-});
-after(() => browser?.stop());
+const browser = await browserForFile();
 
 async function animalCount(host) {
   const [row] = await hostSql(host, 'db_select', { sql: 'SELECT COUNT(*) AS n FROM animals', params: [] });

@@ -2,19 +2,16 @@
 // outside text fields and the back button each take one step back; Backspace
 // in a text field only deletes.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { goTo, newFarm, onPage, startApp, texts } from './steps.mjs';
+import { before, test } from 'node:test';
+import { appForFile, goTo, newFarm, onPage, texts } from './steps.mjs';
 
 const t = texts.ar;
-let app;
-let page;
+const app = await appForFile();
+const { page } = app;
 
 before(async () => {
-  app = await startApp();
-  page = app.page;
   await newFarm(page, 'ar', 'ضيعة الرجوع');
 });
-after(() => app?.stop());
 
 const backButton = () => page.getByRole('button', { name: t.back });
 

@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { hostSql, newFarm, pickerInLanguage, startApp, startBrowser } from './steps.mjs';
+import { after, test } from 'node:test';
+import { browserForFile, hostSql, newFarm, pickerInLanguage, startApp } from './steps.mjs';
 
 const words = {
   ar: {
@@ -40,16 +40,9 @@ const words = {
   },
 };
 
-let browser;
-let outside;
-before(async () => {
-  browser = await startBrowser();
-  outside = mkdtempSync(join(tmpdir(), 'harvel-external-'));
-});
-after(async () => {
-  await browser?.stop();
-  rmSync(outside, { recursive: true, force: true });
-});
+const browser = await browserForFile();
+const outside = mkdtempSync(join(tmpdir(), 'harvel-external-'));
+after(() => rmSync(outside, { recursive: true, force: true }));
 
 const listed = (card) =>
   card.locator('.backup-list tr').evaluateAll((rows) => rows.map((r) => [r.cells[0].textContent, r.cells[1].textContent]));

@@ -2,16 +2,12 @@
 // at the alert age; a future day refused; the lamb alert with its age in the
 // danger colour, then vaccinated and separated for all.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { hostSql, startBrowser } from './steps.mjs';
+import { test } from 'node:test';
+import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp, localDay, toast } from './flock.mjs';
 import { eventTexts, openMenu, scalar, seedAnimals } from './events.mjs';
 
-let browser;
-before(async () => {
-  browser = await startBrowser();
-});
-after(() => browser?.stop());
+const browser = await browserForFile();
 
 for (const lang of ['ar', 'fr']) {
   test(`births page in ${lang}: two lambs, one stillborn, then the alert handled for all`, async () => {

@@ -2,15 +2,11 @@
 // nothing written, then a ewe bought with two lambs at foot, landing on
 // her card, and the form blank again.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { hostSql, startBrowser } from './steps.mjs';
+import { test } from 'node:test';
+import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp, flockTexts, localDay, openPage, toast } from './flock.mjs';
 
-let browser;
-before(async () => {
-  browser = await startBrowser();
-});
-after(() => browser?.stop());
+const browser = await browserForFile();
 
 const select = (host, sql) => hostSql(host, 'db_select', { sql, params: [] });
 

@@ -2,16 +2,12 @@
 // breeding ram, the ewe sold and put back into the flock (her sale and its
 // income removed after the confirmation), and the page printed.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { hostSql, startBrowser } from './steps.mjs';
+import { test } from 'node:test';
+import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp, toast } from './flock.mjs';
 import { eventTexts, openMenu, scalar, seedAnimals } from './events.mjs';
 
-let browser;
-before(async () => {
-  browser = await startBrowser();
-});
-after(() => browser?.stop());
+const browser = await browserForFile();
 
 /** Opens the card of an animal from the animals page. */
 async function openCard(page, t, code) {

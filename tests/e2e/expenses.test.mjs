@@ -3,11 +3,10 @@
 // filters with their totals, a receipt shown and an unreadable one reported,
 // and a delete after the confirmation.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { startBrowser } from './steps.mjs';
+import { test } from 'node:test';
 import { flockApp, toast } from './flock.mjs';
 import { eventTexts, openMenu, scalar } from './events.mjs';
-import { hostSql } from './steps.mjs';
+import { browserForFile, hostSql } from './steps.mjs';
 
 // A 2×2 red PNG.
 const png = Buffer.from(
@@ -15,11 +14,7 @@ const png = Buffer.from(
   'base64',
 );
 
-let browser;
-before(async () => {
-  browser = await startBrowser();
-});
-after(() => browser?.stop());
+const browser = await browserForFile();
 
 /** The bar's text with the amount separators and isolates made plain. */
 const plain = (text) => text.replace(/[\u2066\u2069]/g, '').replace(/[\u202f\u00a0]/g, ' ');

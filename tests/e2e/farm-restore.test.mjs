@@ -3,8 +3,8 @@
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { hostSql, newFarm, pickerInLanguage, startApp, startBrowser, switchFarm } from './steps.mjs';
+import { test } from 'node:test';
+import { browserForFile, hostSql, newFarm, pickerInLanguage, startApp, switchFarm } from './steps.mjs';
 
 const texts = {
   ar: {
@@ -17,11 +17,7 @@ const texts = {
   },
 };
 
-let browser;
-before(async () => {
-  browser = await startBrowser();
-});
-after(() => browser?.stop());
+const browser = await browserForFile();
 
 for (const lang of ['ar', 'fr']) {
   test(`a damaged farm comes back from one of its backups (${lang})`, async () => {

@@ -3,16 +3,12 @@
 // and one within it, a count, a weekly rate started a week back with the
 // consumption booked and the days left, then the rate stopped.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { startBrowser } from './steps.mjs';
+import { test } from 'node:test';
+import { browserForFile } from './steps.mjs';
 import { flockApp, localDay, toast } from './flock.mjs';
 import { eventTexts, openMenu, scalar } from './events.mjs';
 
-let browser;
-before(async () => {
-  browser = await startBrowser();
-});
-after(() => browser?.stop());
+const browser = await browserForFile();
 
 const plain = (text) => text.replace(/[\u2066\u2069]/g, '').replace(/[\u202f\u00a0]/g, ' ');
 const straw = { ar: 'تبن', fr: 'Paille' };

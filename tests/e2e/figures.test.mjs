@@ -4,16 +4,12 @@
 // the automatic feed use however quickly the dashboard is opened), and the
 // overview's tiles, by-year table and print.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { createFarm, hostSql, passSetup, pickerInLanguage, startApp, startBrowser } from './steps.mjs';
+import { test } from 'node:test';
+import { browserForFile, createFarm, hostSql, passSetup, pickerInLanguage, startApp } from './steps.mjs';
 import { localDay, toast } from './flock.mjs';
 import { eventTexts, openMenu, scalar, seedAnimals } from './events.mjs';
 
-let browser;
-before(async () => {
-  browser = await startBrowser();
-});
-after(() => browser?.stop());
+const browser = await browserForFile();
 
 const plain = (text) => text.replace(/[\u2066\u2069]/g, '').replace(/[\u202f\u00a0]/g, ' ');
 

@@ -3,14 +3,10 @@
 // language, direction, theme and title.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { documentState, pickerInLanguage, startApp, startBrowser, texts } from './steps.mjs';
+import { browserForFile, documentState, pickerInLanguage, startApp, texts } from './steps.mjs';
 
 // One browser for both languages; each language has its own devhost, data folder and origin.
-let chrome;
-before(async () => {
-  chrome = await startBrowser();
-});
-after(() => chrome?.stop());
+const chrome = await browserForFile();
 
 for (const [lang, farmName] of [
   ['ar', 'ضيعة الأمل'],

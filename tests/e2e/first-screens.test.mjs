@@ -2,8 +2,8 @@
 // language, a 40-character name without spaces, the sidebar inside the
 // window with a visible focus ring, and print in the dark theme.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { createFarm, passSetup, pickerInLanguage, startApp, switchFarm, texts } from './steps.mjs';
+import { before, test } from 'node:test';
+import { appForFile, createFarm, passSetup, pickerInLanguage, switchFarm, texts } from './steps.mjs';
 
 const LONG_NAME = 'Fermedesoliviersdelavalléeduhautatlasnor';
 const SIZES = [
@@ -11,15 +11,12 @@ const SIZES = [
   { width: 1024, height: 680 },
 ];
 
-let app;
-let page;
+const app = await appForFile();
+const { page } = app;
 
 before(async () => {
-  app = await startApp();
-  page = app.page;
   await page.setViewportSize(SIZES[0]);
 });
-after(() => app?.stop());
 
 const sidebar = () => page.locator('aside.sidebar');
 

@@ -2,17 +2,11 @@
 // button (remembered for the next start), the setup form's language choice,
 // and the sidebar's theme and language buttons.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { createFarm, documentState, passSetup, startApp, switchFarm, texts } from './steps.mjs';
+import { test } from 'node:test';
+import { appForFile, createFarm, documentState, passSetup, switchFarm, texts } from './steps.mjs';
 
-let app;
-let page;
-
-before(async () => {
-  app = await startApp();
-  page = app.page;
-});
-after(() => app?.stop());
+const app = await appForFile();
+const { page } = app;
 
 const pageBackground = () => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
 

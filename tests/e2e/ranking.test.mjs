@@ -2,15 +2,11 @@
 // chosen and cleared, the ewes that left, and printing every row of a
 // table longer than the window renders (print stubbed).
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { hostSql, startBrowser } from './steps.mjs';
+import { test } from 'node:test';
+import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp, flockTexts, openPage } from './flock.mjs';
 
-let browser;
-before(async () => {
-  browser = await startBrowser();
-});
-after(() => browser?.stop());
+const browser = await browserForFile();
 
 const EXTRA = 250;
 

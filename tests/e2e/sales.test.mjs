@@ -2,16 +2,12 @@
 // death, a wool income, the month filter, and the income deleted after the
 // confirmation.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { startBrowser } from './steps.mjs';
+import { test } from 'node:test';
+import { browserForFile } from './steps.mjs';
 import { flockApp, localDay, toast } from './flock.mjs';
 import { eventTexts, openMenu, scalar, seedAnimals } from './events.mjs';
 
-let browser;
-before(async () => {
-  browser = await startBrowser();
-});
-after(() => browser?.stop());
+const browser = await browserForFile();
 
 for (const lang of ['ar', 'fr']) {
   test(`sales page in ${lang}: sell three lambs with a split total, a death, a wool income, by month`, async () => {

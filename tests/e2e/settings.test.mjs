@@ -2,19 +2,15 @@
 // form following the sidebar's buttons, a breed renamed across the flock,
 // and the audit log.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { documentState, hostSql, newFarm, pickerInLanguage, startApp, startBrowser, texts } from './steps.mjs';
+import { test } from 'node:test';
+import { browserForFile, documentState, hostSql, newFarm, pickerInLanguage, startApp, texts } from './steps.mjs';
 
 const words = {
   ar: { settings: '⚙️ الإعدادات', gestation: 'مدة الحمل (بالأيام)', alert: 'تنبيه الخرفان (بالأيام)', adult: 'سن البلوغ (بالشهور)', save: 'حفظ', saved: 'تم الحفظ', breeds: 'السلالات' },
   fr: { settings: '⚙️ Paramètres', gestation: 'Durée de gestation (jours)', alert: 'Alerte agneaux (jours)', adult: 'Âge adulte (mois)', save: 'Enregistrer', saved: 'Enregistré', breeds: 'Races' },
 };
 
-let browser;
-before(async () => {
-  browser = await startBrowser();
-});
-after(() => browser?.stop());
+const browser = await browserForFile();
 
 async function openSettings(page, lang) {
   await page.locator('nav.nav').getByRole('button', { name: words[lang].settings.slice(3) }).click();

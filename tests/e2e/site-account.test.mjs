@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startSite } from '../site/server.mjs';
-import { hostSql, newFarm, pickerInLanguage, startApp, switchFarm } from './steps.mjs';
+import { appForFile, hostSql, newFarm, pickerInLanguage, switchFarm } from './steps.mjs';
 
 const words = {
   ar: {
@@ -70,26 +70,19 @@ const words = {
   },
 };
 
-let site;
-let app;
-let page;
-let files;
+const files = mkdtempSync(join(tmpdir(), 'harvel-site-'));
+after(() => rmSync(files, { recursive: true, force: true }));
+const site = await startSite();
+after(() => site.stop());
+const app = await appForFile();
+const { page } = app;
 
 before(async () => {
-  files = mkdtempSync(join(tmpdir(), 'harvel-site-'));
-  site = await startSite();
-  app = await startApp();
-  page = app.page;
   // A farm of another origin, exported to a file for the imports below.
   await pickerInLanguage(page, 'fr');
   await newFarm(page, 'fr', 'Ferme Source');
   await addEwe('S1');
   await hostSql(app.host, 'sync_export', { path: join(files, 'source.morvasync') });
-});
-after(async () => {
-  await app?.stop();
-  await site?.stop();
-  rmSync(files, { recursive: true, force: true });
 });
 
 /** An ewe in the open farm, so that it is no longer empty. */

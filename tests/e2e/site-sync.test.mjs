@@ -4,9 +4,9 @@
 // upload by another device between download and upload) is retried.
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { after, before, test } from 'node:test';
+import { after, test } from 'node:test';
 import { startSite } from '../site/server.mjs';
-import { hostSql, newFarm, pickerInLanguage, startApp, startBrowser, texts } from './steps.mjs';
+import { browserForFile, hostSql, newFarm, pickerInLanguage, startApp, texts } from './steps.mjs';
 
 const words = {
   ar: { nav: 'المزامنة (الحاسوب ↔ الهاتف)', putNew: '⬆️ وضعها على الموقع كضيعة جديدة', link: '🔗 ربط', sync: '🔄 المزامنة مع الموقع', heads: 'رأس' },
@@ -20,16 +20,9 @@ const words = {
 };
 const phone = '0612345678';
 
-let site;
-let browser;
-before(async () => {
-  site = await startSite();
-  browser = await startBrowser();
-});
-after(async () => {
-  await browser?.stop();
-  await site?.stop();
-});
+const site = await startSite();
+after(() => site.stop());
+const browser = await browserForFile();
 
 /** A devhost with a page signed in to the site's account, a new farm open on the sync page. */
 async function farmOnSyncPage(lang, token, name) {

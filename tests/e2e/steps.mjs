@@ -1,6 +1,7 @@
 // The user's steps shared by the journeys, and the texts they look for in
 // each language. Elements are found by role and accessible name.
 import assert from 'node:assert/strict';
+import { after } from 'node:test';
 import { startBrowser, startDevhost } from './harness.mjs';
 
 export { startBrowser };
@@ -84,6 +85,20 @@ export async function startApp(browser) {
       await host.stop();
     },
   };
+}
+
+/** Chromium for a test file: started as the file loads, stopped after its tests. */
+export async function browserForFile() {
+  const browser = await startBrowser();
+  after(() => browser.stop());
+  return browser;
+}
+
+/** startApp for a test file, in a browser of its own: started as the file loads, stopped after its tests. */
+export async function appForFile() {
+  const app = await startApp();
+  after(() => app.stop());
+  return app;
 }
 
 /** The root element's language, direction and theme, and the document title. */

@@ -2,8 +2,9 @@
 // counts and marks the last one opened; an opened farm starts afresh on its
 // dashboard, and a farm left on its setup form shows the form again.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { before, test } from 'node:test';
 import {
+  appForFile,
   createFarm,
   documentState,
   goTo,
@@ -12,21 +13,17 @@ import {
   onPage,
   pickerFarms,
   pickerInLanguage,
-  startApp,
   switchFarm,
   texts,
 } from './steps.mjs';
 
 const t = texts.fr;
-let app;
-let page;
+const app = await appForFile();
+const { page } = app;
 
 before(async () => {
-  app = await startApp();
-  page = app.page;
   await pickerInLanguage(page, 'fr');
 });
-after(() => app?.stop());
 
 const openFromPicker = (name) => page.locator('.farm-item', { hasText: name }).click();
 

@@ -6,24 +6,15 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { createFarm, documentState, hostSql, passSetup, pickerFarms, startApp, switchFarm, texts } from './steps.mjs';
+import { after, test } from 'node:test';
+import { appForFile, createFarm, documentState, hostSql, passSetup, pickerFarms, switchFarm, texts } from './steps.mjs';
 
 const t = texts.ar;
 const source = 'ضيعة المصدر';
-let app;
-let page;
-let files;
-
-before(async () => {
-  files = mkdtempSync(join(tmpdir(), 'harvel-sync-'));
-  app = await startApp();
-  page = app.page;
-});
-after(async () => {
-  await app?.stop();
-  rmSync(files, { recursive: true, force: true });
-});
+const files = mkdtempSync(join(tmpdir(), 'harvel-sync-'));
+after(() => rmSync(files, { recursive: true, force: true }));
+const app = await appForFile();
+const { page } = app;
 
 const importButton = () => page.getByRole('button', { name: t.importFarm });
 

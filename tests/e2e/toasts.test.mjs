@@ -1,20 +1,17 @@
 // Toasts: a burst of messages never puts more than three on screen, and the
 // newest ones are those kept.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { newFarm, pickerInLanguage, startApp, texts } from './steps.mjs';
+import { before, test } from 'node:test';
+import { appForFile, newFarm, pickerInLanguage, texts } from './steps.mjs';
 
 const t = texts.fr;
-let app;
-let page;
+const app = await appForFile();
+const { page } = app;
 
 before(async () => {
-  app = await startApp();
-  page = app.page;
   await pickerInLanguage(page, 'fr');
   await newFarm(page, 'fr', 'Ferme des Messages');
 });
-after(() => app?.stop());
 
 test('five failed tag searches in a row show three toasts at most, the newest ones', async () => {
   // Numbers every toast as it appears and keeps the most on screen at once.

@@ -2,8 +2,8 @@
 // reading direction, the presentation, a copy to edit, a slide added with a
 // drawing and moved, and deletions.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { newFarm, pickerInLanguage, startApp, startBrowser } from './steps.mjs';
+import { test } from 'node:test';
+import { browserForFile, newFarm, pickerInLanguage, startApp } from './steps.mjs';
 
 const words = {
   ar: {
@@ -38,11 +38,7 @@ const words = {
   },
 };
 
-let browser;
-before(async () => {
-  browser = await startBrowser();
-});
-after(() => browser?.stop());
+const browser = await browserForFile();
 
 const position = (page) => page.locator('.tr-pos').textContent();
 /** Waits until the viewer shows the position "i / n". */

@@ -2,16 +2,12 @@
 // treatment button, a refused treatment without type, and a paid vaccination
 // of a zone with one animal left out, booked as a health expense.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { hostSql, startBrowser } from './steps.mjs';
+import { test } from 'node:test';
+import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp, toast } from './flock.mjs';
 import { eventTexts, openMenu, scalar, seedAnimals } from './events.mjs';
 
-let browser;
-before(async () => {
-  browser = await startBrowser();
-});
-after(() => browser?.stop());
+const browser = await browserForFile();
 
 for (const lang of ['ar', 'fr']) {
   test(`treatments page in ${lang}: vaccinate a zone with one animal unticked and book its cost`, async () => {

@@ -2,15 +2,11 @@
 // animals moved into one and then between them, the counts and the
 // over-capacity bar, and the way to a zone's animals.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { hostSql, startBrowser } from './steps.mjs';
+import { test } from 'node:test';
+import { browserForFile, hostSql } from './steps.mjs';
 import { firstCells, flockApp, flockTexts, localDay, openPage, toast } from './flock.mjs';
 
-let browser;
-before(async () => {
-  browser = await startBrowser();
-});
-after(() => browser?.stop());
+const browser = await browserForFile();
 
 /** Two adult ewes, a breeding ram and a young lamb, all without a zone. */
 async function seedFlock(host) {

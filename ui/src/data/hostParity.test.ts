@@ -1,9 +1,10 @@
 // Parity with the desktop host's SQL bridge: the same calls through a real
 // harvel-devhost (its db_execute, db_select and db_batch) and through sql.js
 // must give the same schema, values and error texts. The host is the reference.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { invoke } from '../host/invoke';
-import { devhostBinary, startDevhost, type Devhost } from '../test/devhost';
+import { bridgeToDevhost } from '../test/bridgeDevhost';
+import { devhostBinary } from '../test/devhost';
 import { browserDb } from './browserDb';
 import { DomainError } from './domainError';
 import type { FarmDb, SqlParam, Stmt } from './farmDb';
@@ -15,7 +16,6 @@ import { FarmRepository } from './repository';
 const binary = devhostBinary();
 const TODAY = '2025-06-15';
 
-let devhost: Devhost;
 let farms = 0;
 
 /** A new empty farm on the host, opened, and a FarmDb over the bridge. */
@@ -57,14 +57,7 @@ describe.skipIf(binary.missing)(
   // Every host batch is a durable commit: generous limits for a busy machine.
   { timeout: 60_000 },
   () => {
-    beforeAll(async () => {
-      devhost = await startDevhost(binary.path);
-      globalThis.__HARVEL_IPC__ = { base: devhost.base, key: devhost.key };
-    }, 60_000);
-    afterAll(async () => {
-      globalThis.__HARVEL_IPC__ = undefined;
-      await devhost?.stop();
-    });
+    bridgeToDevhost(binary.path);
 
     it('the migration batches give the same sqlite_master on both engines', async () => {
       const schema = await onBoth(async (db) => {

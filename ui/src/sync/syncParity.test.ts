@@ -2,13 +2,14 @@
 // random documents go through the devhost's sync_import_bytes and through
 // decode + importJson on the same starting farm, and must leave the same dump
 // and the same summary. The host is the reference.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { browserDb } from '../data/browserDb';
 import type { FarmDb } from '../data/farmDb';
 import { hostDb } from '../data/hostDb';
 import { migrate } from '../data/migrate';
 import { invoke } from '../host/invoke';
-import { devhostBinary, startDevhost, type Devhost } from '../test/devhost';
+import { bridgeToDevhost } from '../test/bridgeDevhost';
+import { devhostBinary } from '../test/devhost';
 import { canonicalDump, corpusCases, statementsOf } from '../test/syncCorpus';
 import { gzipBytes } from './gzip';
 import { decode, encode, exportJson, NOT_SYNC_FILE } from './syncDocument';
@@ -118,15 +119,7 @@ describe.skipIf(binary.missing)(
   binary.missing ? `sync parity with the host (skipped: ${binary.missing})` : 'sync parity with the host',
   { timeout: 120_000 },
   () => {
-    let devhost: Devhost;
-    beforeAll(async () => {
-      devhost = await startDevhost(binary.path);
-      globalThis.__HARVEL_IPC__ = { base: devhost.base, key: devhost.key };
-    }, 60_000);
-    afterAll(async () => {
-      globalThis.__HARVEL_IPC__ = undefined;
-      await devhost?.stop();
-    });
+    bridgeToDevhost(binary.path);
 
     it.each(corpusCases().map((c) => [c.name, c] as const))('corpus case %s', async (_name, c) => {
       const bytes = await encode(c.document);

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import '@testing-library/jest-dom/vitest';
-import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -8,8 +8,8 @@ import { addDays, monthPeriod } from '../../data/dates';
 import { splitTotal } from '../../data/money';
 import { settingsDefaults } from '../../data/rules';
 import { count, expectRefused, rows, testFarm, TODAY, type TestFarm } from '../../test/farm';
-import { AppContext, type AppContextValue } from '../AppContext';
-import { I18nContext } from '../i18n/I18nContext';
+import { renderInFarm } from '../../test/renderInFarm';
+import type { AppContextValue } from '../AppContext';
 import { translator } from '../i18n/translator';
 import { AnimalCard } from '../pages/animals/AnimalCard';
 import { ExitDialog } from './ExitDialog';
@@ -26,25 +26,7 @@ beforeEach(async () => {
 });
 afterEach(cleanup);
 
-function show(node: ReactNode) {
-  const app = {
-    repo: farm.repo,
-    settings: settingsDefaults,
-    toast,
-    version: 0,
-    changed: () => {},
-    reloadSettings: async () => {},
-    go: () => {},
-    back: () => {},
-    canBack: false,
-    switchFarm: async () => {},
-  } satisfies AppContextValue;
-  render(
-    <AppContext.Provider value={app}>
-      <I18nContext.Provider value={{ lang: 'fr', t: translator('fr') }}>{node}</I18nContext.Provider>
-    </AppContext.Provider>,
-  );
-}
+const show = (node: ReactNode) => renderInFarm(node, farm, toast);
 
 describe('splitTotal', () => {
   it.each([

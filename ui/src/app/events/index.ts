@@ -1,6 +1,6 @@
 // The dialogs of an animal's events, shared by the pages and the dashboard.
 export * from './PickList';
-export * from './MonthFilter';
+export * from './MonthBar';
 export * from './targets';
 export * from './TreatmentDialog';
 export * from './TreatmentTypesDialog';

@@ -5,6 +5,7 @@ import { Area, AreaChart, Bar, BarChart, CartesianGrid, Legend, ResponsiveContai
 import { formatMoney } from '../i18n/format';
 import { useI18n } from '../i18n/I18nContext';
 import type { Lang } from '../i18n/messages';
+import type { T } from '../i18n/translator';
 
 export interface ChartSeries {
   key: string;
@@ -12,6 +13,15 @@ export interface ChartSeries {
   color: string;
   /** Series with the same stack id are drawn on one another. */
   stack?: string;
+}
+
+/** Money bars over time: capital and operating expenses stacked, the incomes beside them. */
+export function moneySeries(t: T): ChartSeries[] {
+  return [
+    { key: 'capital', name: t('capital'), color: '#c08a1e', stack: 'out' },
+    { key: 'operating', name: t('operating'), color: '#b4532a', stack: 'out' },
+    { key: 'incomes', name: t('income'), color: '#2f7d4a' },
+  ];
 }
 
 /** The rows in drawing order and the Y axis side for the language. */

@@ -1,10 +1,11 @@
-// The foot of a dialog's form: cancel, then the submit button, disabled while
-// the change runs or while the form cannot be sent.
+// The foot of a form: cancel (in a dialog), then the submit button, disabled
+// while the change runs or while the form cannot be sent.
 import type { ReactNode } from 'react';
 import { useI18n } from '../i18n/I18nContext';
 
 export interface FormActionsProps {
-  onCancel: () => void;
+  /** Leaves the form; a form on a page, with nothing to leave, has no cancel button. */
+  onCancel?: () => void;
   /** Disables the submit button. */
   disabled?: boolean;
   /** The submit button in the danger style. */
@@ -17,9 +18,11 @@ export function FormActions({ onCancel, disabled, danger, children }: FormAction
   const { t } = useI18n();
   return (
     <div className="form-actions">
-      <button type="button" className="btn" onClick={onCancel}>
-        {t('cancel')}
-      </button>
+      {onCancel ? (
+        <button type="button" className="btn" onClick={onCancel}>
+          {t('cancel')}
+        </button>
+      ) : null}
       <button type="submit" className={danger ? 'btn danger' : 'btn primary'} disabled={disabled}>
         {children ?? t('save')}
       </button>

@@ -25,3 +25,6 @@ export * from './qty';
 export * from './FarmChart';
 export * from './CategoryTable';
 export * from './IconButton';
+export * from './MoneyEntryDialog';
+export * from './TotalPill';
+export * from './ListTable';

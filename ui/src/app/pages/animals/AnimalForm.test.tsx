@@ -1,14 +1,12 @@
 // @vitest-environment happy-dom
 import '@testing-library/jest-dom/vitest';
-import { cleanup, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { today } from '../../../data/dates';
-import { settingsDefaults } from '../../../data/rules';
 import { count, rows, testFarm, type TestFarm } from '../../../test/farm';
-import { AppContext, type AppContextValue } from '../../AppContext';
-import { I18nContext } from '../../i18n/I18nContext';
-import { translator } from '../../i18n/translator';
+import { renderInFarm } from '../../../test/renderInFarm';
+import type { AppContextValue } from '../../AppContext';
 import { AnimalForm } from './AnimalForm';
 
 const PHOTO = 'data:image/jpeg;base64,/9j/4AAQSkZJRg==';
@@ -24,25 +22,7 @@ beforeEach(async () => {
 afterEach(cleanup);
 
 function show(animal?: Parameters<typeof AnimalForm>[0]['animal']) {
-  const app = {
-    repo: farm.repo,
-    settings: settingsDefaults,
-    toast,
-    version: 0,
-    changed: () => {},
-    reloadSettings: async () => {},
-    go: () => {},
-    back: () => {},
-    canBack: false,
-    switchFarm: async () => {},
-  } satisfies AppContextValue;
-  render(
-    <AppContext.Provider value={app}>
-      <I18nContext.Provider value={{ lang: 'fr', t: translator('fr') }}>
-        <AnimalForm animal={animal} onClose={onClose} />
-      </I18nContext.Provider>
-    </AppContext.Provider>,
-  );
+  renderInFarm(<AnimalForm animal={animal} onClose={onClose} />, farm, toast);
 }
 
 describe('AnimalForm', () => {

@@ -8,7 +8,7 @@ import { useApp } from '../../AppContext';
 import { useI18n } from '../../i18n/I18nContext';
 import { useLoad } from '../../useLoad';
 import { useRun } from '../../useRun';
-import { AnimalSelect, BreedSelect, Field, Modal, PhotoInput, SegmentedField, ZoneSelect } from '../../widgets';
+import { AnimalSelect, BreedSelect, Field, FormActions, Modal, PhotoInput, SegmentedField, ZoneSelect } from '../../widgets';
 import {
   MAX_AGE_MONTHS,
   MAX_COUNT,
@@ -159,14 +159,9 @@ export function AnimalForm({ animal, onClose }: AnimalFormProps) {
           <textarea rows={2} value={form.notes ?? ''} onChange={(e) => set({ notes: e.target.value })} />
         </Field>
         {count === 1 ? <PhotoInput value={form.photo} onChange={(photo) => set({ photo })} /> : null}
-        <div className="form-actions">
-          <button type="button" className="btn" onClick={onClose}>
-            {t('cancel')}
-          </button>
-          <button type="submit" className="btn primary" disabled={busy}>
-            {t('save') + (count > 1 ? ` (${count})` : '')}
-          </button>
-        </div>
+        <FormActions onCancel={onClose} disabled={busy}>
+          {t('save') + (count > 1 ? ` (${count})` : '')}
+        </FormActions>
       </form>
     </Modal>
   );

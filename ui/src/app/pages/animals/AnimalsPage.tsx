@@ -10,10 +10,9 @@ import {
   Card,
   CategoryCell,
   CategoryFilter,
-  Empty,
   FilterBar,
   FilterSelect,
-  Pending,
+  ListTable,
   SearchFilter,
   StatusBadge,
   WindowedRows,
@@ -46,7 +45,17 @@ export function AnimalsPage() {
 
   const rows = data ? byCategory(data.rows, cat) : [];
   const hasZones = !!data && data.zones.length > 0;
-  const columns = hasZones ? 9 : 8;
+  const head = [
+    t('code'),
+    t('earTag'),
+    t('category'),
+    t('breed'),
+    t('age'),
+    t('dam'),
+    ...(hasZones ? [t('zone')] : []),
+    t('origin'),
+    t('status'),
+  ];
 
   const row = (i: number) => {
     const a: AnimalRow = rows[i]!;
@@ -113,28 +122,9 @@ export function AnimalsPage() {
         ) : null}
       </FilterBar>
       <Card>
-        {!data ? (
-          <Pending error={error} onRetry={reload} />
-        ) : rows.length === 0 ? (
-          <Empty>{t('noAnimals')}</Empty>
-        ) : (
-          <table className="table">
-            <thead>
-              <tr>
-                <th>{t('code')}</th>
-                <th>{t('earTag')}</th>
-                <th>{t('category')}</th>
-                <th>{t('breed')}</th>
-                <th>{t('age')}</th>
-                <th>{t('dam')}</th>
-                {hasZones ? <th>{t('zone')}</th> : null}
-                <th>{t('origin')}</th>
-                <th>{t('status')}</th>
-              </tr>
-            </thead>
-            <WindowedRows count={rows.length} columns={columns} row={row} estimate={51} />
-          </table>
-        )}
+        <ListTable rows={data && rows} error={error} onRetry={reload} head={head} empty={t('noAnimals')}>
+          {(list) => <WindowedRows count={list.length} columns={head.length} row={row} estimate={51} />}
+        </ListTable>
       </Card>
       {adding ? <AnimalForm onClose={() => setAdding(false)} /> : null}
     </div>

@@ -6,7 +6,7 @@ import { BirthDialog, LambAlertsCard } from '../../events';
 import { formatDate } from '../../i18n/format';
 import { useI18n } from '../../i18n/I18nContext';
 import { useLoad } from '../../useLoad';
-import { Card, Empty, Pending, WindowedRows } from '../../widgets';
+import { Card, ListTable, WindowedRows } from '../../widgets';
 
 export function BirthsPage() {
   const { repo, go } = useApp();
@@ -42,25 +42,14 @@ export function BirthsPage() {
       </div>
       <LambAlertsCard />
       <Card>
-        {!rows ? (
-          <Pending error={error} onRetry={reload} />
-        ) : rows.length === 0 ? (
-          <Empty>—</Empty>
-        ) : (
-          <table className="table">
-            <thead>
-              <tr>
-                <th>{t('date')}</th>
-                <th>{t('ewe')}</th>
-                <th>{t('sire')}</th>
-                <th>{t('bornAlive')}</th>
-                <th>{t('stillborn')}</th>
-                <th>{t('notes')}</th>
-              </tr>
-            </thead>
-            <WindowedRows count={rows.length} columns={6} row={row} />
-          </table>
-        )}
+        <ListTable
+          rows={rows}
+          error={error}
+          onRetry={reload}
+          head={[t('date'), t('ewe'), t('sire'), t('bornAlive'), t('stillborn'), t('notes')]}
+        >
+          {(list) => <WindowedRows count={list.length} columns={6} row={row} />}
+        </ListTable>
       </Card>
       {adding ? <BirthDialog onClose={() => setAdding(false)} /> : null}
     </div>

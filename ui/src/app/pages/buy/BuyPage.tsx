@@ -6,7 +6,7 @@ import { DomainError } from '../../../data/domainError';
 import { useApp } from '../../AppContext';
 import { useI18n } from '../../i18n/I18nContext';
 import { useRun } from '../../useRun';
-import { BreedSelect, Card, Field, PhotoInput, Segmented, SegmentedField, ZoneSelect } from '../../widgets';
+import { BreedSelect, Card, Field, FormActions, PhotoInput, Segmented, SegmentedField, ZoneSelect } from '../../widgets';
 import { MAX_LAMBS, agesOutOfRange, blankBuy, kindOf, purchaseOf, withKind, type BuyForm, type LambRow } from './purchaseForm';
 
 export function BuyPage() {
@@ -138,11 +138,7 @@ export function BuyPage() {
             <textarea rows={2} value={form.notes} onChange={(e) => set({ notes: e.target.value })} />
           </Field>
           <PhotoInput value={form.photo} onChange={(photo) => set({ photo })} />
-          <div className="form-actions">
-            <button type="submit" className="btn primary" disabled={busy}>
-              {t('save')}
-            </button>
-          </div>
+          <FormActions disabled={busy} />
         </form>
       </Card>
     </div>

@@ -8,7 +8,7 @@ import { DeathDialog, LambAlertsCard, SaleDialog } from '../../events';
 import { formatDate, formatMoney } from '../../i18n/format';
 import { useI18n } from '../../i18n/I18nContext';
 import { useLoad } from '../../useLoad';
-import { Card, CategoryTable, Empty, FarmChart, Pending, Stat, categoryOrder, unitLabel } from '../../widgets';
+import { Card, CategoryTable, Empty, FarmChart, moneySeries, Pending, Stat, categoryOrder, unitLabel } from '../../widgets';
 
 type Open = 'sale' | 'death' | null;
 
@@ -147,11 +147,7 @@ export function DashboardPage() {
             xKey="month"
             height={240}
             money
-            series={[
-              { key: 'capital', name: t('capital'), color: '#c08a1e', stack: 'out' },
-              { key: 'operating', name: t('operating'), color: '#b4532a', stack: 'out' },
-              { key: 'incomes', name: t('income'), color: '#2f7d4a' },
-            ]}
+            series={moneySeries(t)}
           />
         </Card>
       </div>

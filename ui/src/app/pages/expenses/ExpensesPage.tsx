@@ -6,7 +6,7 @@ import type { ExpenseRow } from '../../../data/money';
 import { isCapital } from '../../../data/rules';
 import { useApp } from '../../AppContext';
 import { confirmDialog } from '../../confirmDialog';
-import { MonthFilter } from '../../events';
+import { MonthBar } from '../../events';
 import { errorText } from '../../i18n/errorText';
 import { formatDate, formatMoney } from '../../i18n/format';
 import { useI18n } from '../../i18n/I18nContext';
@@ -14,7 +14,7 @@ import { safePhoto } from '../../photo';
 import { useLoad } from '../../useLoad';
 import { useRun } from '../../useRun';
 import { useViewState } from '../../viewState';
-import { Card, Empty, FilterBar, IconButton, Modal, Pending, prefixedLabel, Segmented } from '../../widgets';
+import { Card, IconButton, ListTable, Modal, prefixedLabel, Segmented, TotalPill } from '../../widgets';
 import { ExpenseDialog } from './ExpenseDialog';
 
 type Kind = 'all' | 'operating' | 'capital';
@@ -62,17 +62,12 @@ export function ExpensesPage() {
     if (await confirmDialog(t('confirmDelete'))) await run(() => repo.deleteExpense(id));
   };
 
-  const total = (label: string, key: 'operating' | 'capital', className: string) => (
-    <span className={className}>
-      {`${label}: `}
-      <b>{formatMoney(data!.totals[key])}</b>
-      {data!.allTime ? (
-        <span className="muted">
-          {` · ${t('allTimeShort')}: `}
-          <b>{formatMoney(data!.allTime[key])}</b>
-        </span>
-      ) : null}
-    </span>
+  const total = (key: 'operating' | 'capital', className?: string) => (
+    <TotalPill
+      className={className}
+      figures={[[t(key), formatMoney(data!.totals[key])]]}
+      allTime={data!.allTime ? <b>{formatMoney(data!.allTime[key])}</b> : null}
+    />
   );
 
   return (
@@ -85,8 +80,18 @@ export function ExpensesPage() {
           </button>
         </div>
       </div>
-      <FilterBar>
-        <MonthFilter value={month} onChange={setMonth} />
+      <MonthBar
+        month={month}
+        onMonth={setMonth}
+        totals={
+          data ? (
+            <>
+              {total('operating')}
+              {total('capital', 'cap')}
+            </>
+          ) : null
+        }
+      >
         <Segmented<Kind>
           label={t('category')}
           value={kind}
@@ -97,32 +102,17 @@ export function ExpensesPage() {
             { value: 'capital', label: t('capital') },
           ]}
         />
-        <span className="grow" />
-        {data ? (
-          <>
-            {total(t('operating'), 'operating', 'pill')}
-            {total(t('capital'), 'capital', 'pill cap')}
-          </>
-        ) : null}
-      </FilterBar>
+      </MonthBar>
       <Card>
-        {!data ? (
-          <Pending error={error} onRetry={reload} />
-        ) : shown.length === 0 ? (
-          <Empty>—</Empty>
-        ) : (
-          <table className="table">
-            <thead>
-              <tr>
-                <th>{t('date')}</th>
-                <th>{t('category')}</th>
-                <th>{t('amount')}</th>
-                <th>{t('notes')}</th>
-                <th />
-              </tr>
-            </thead>
+        <ListTable
+          rows={data ? shown : undefined}
+          error={error}
+          onRetry={reload}
+          head={[t('date'), t('category'), t('amount'), t('notes'), '']}
+        >
+          {(list) => (
             <tbody>
-              {shown.map((r) => (
+              {list.map((r) => (
                 <tr key={r.id}>
                   <td className="nowrap">{formatDate(r.date)}</td>
                   <td>
@@ -151,8 +141,8 @@ export function ExpensesPage() {
                 </tr>
               ))}
             </tbody>
-          </table>
-        )}
+          )}
+        </ListTable>
       </Card>
       {adding ? <ExpenseDialog onClose={() => setAdding(false)} /> : null}
       {receipt ? (

@@ -10,7 +10,7 @@ import { useI18n } from '../../i18n/I18nContext';
 import { useLoad } from '../../useLoad';
 import { useRun } from '../../useRun';
 import { useViewState } from '../../viewState';
-import { Card, Empty, formatQty, IconButton, Pending, unitLabel } from '../../widgets';
+import { Card, Empty, formatQty, IconButton, ListTable, Pending, TotalPill, unitLabel } from '../../widgets';
 import { FeedMoveDialog, type MoveKind } from './FeedMoveDialog';
 import { FeedTypesDialog } from './FeedTypesDialog';
 
@@ -173,10 +173,7 @@ export function FeedPage() {
       ) : (
         <>
           <div>
-            <span className="pill">
-              {`${t('stockValue')}: `}
-              <b>{formatMoney(types.reduce((sum, type) => sum + type.value, 0))}</b>
-            </span>
+            <TotalPill figures={[[t('stockValue'), formatMoney(types.reduce((sum, type) => sum + type.value, 0))]]} />
           </div>
           <div className="feed-cards">{types.map(typeCard)}</div>
           <Card
@@ -192,25 +189,12 @@ export function FeedPage() {
               </select>
             }
           >
-            {data.moves.length === 0 ? (
-              <Empty>—</Empty>
-            ) : (
-              <table className="table">
-                <thead>
-                  <tr>
-                    <th>{t('date')}</th>
-                    <th>{t('type')}</th>
-                    <th>{t('operation')}</th>
-                    <th>{t('qty')}</th>
-                    <th>{t('unitPrice')}</th>
-                    <th>{t('total')}</th>
-                    <th>{t('notes')}</th>
-                    <th />
-                  </tr>
-                </thead>
-                <tbody>{data.moves.map(moveRow)}</tbody>
-              </table>
-            )}
+            <ListTable
+              rows={data.moves}
+              head={[t('date'), t('type'), t('operation'), t('qty'), t('unitPrice'), t('total'), t('notes'), '']}
+            >
+              {(moves) => <tbody>{moves.map(moveRow)}</tbody>}
+            </ListTable>
           </Card>
         </>
       )}

@@ -10,6 +10,7 @@ import {
   CategoryTable,
   Empty,
   FarmChart,
+  moneySeries,
   Pending,
   Stat,
   categoryOrder,
@@ -107,11 +108,7 @@ export function OverviewPage() {
                 xKey="y"
                 height={200}
                 money
-                series={[
-                  { key: 'capital', name: t('capital'), color: '#c08a1e', stack: 'out' },
-                  { key: 'operating', name: t('operating'), color: '#b4532a', stack: 'out' },
-                  { key: 'incomes', name: t('income'), color: '#2f7d4a' },
-                ]}
+                series={moneySeries(t)}
               />
               <table className="table by-year">
                 <thead>

@@ -4,13 +4,13 @@ import { useState } from 'react';
 import { monthPeriod, today } from '../../../data/dates';
 import { useApp } from '../../AppContext';
 import { confirmDialog } from '../../confirmDialog';
-import { DeathDialog, IncomeDialog, MonthFilter, SaleDialog } from '../../events';
+import { DeathDialog, IncomeDialog, MonthBar, SaleDialog } from '../../events';
 import { formatDate, formatMoney } from '../../i18n/format';
 import { useI18n } from '../../i18n/I18nContext';
 import { useLoad } from '../../useLoad';
 import { useRun } from '../../useRun';
 import { useViewState } from '../../viewState';
-import { breedText, Card, Empty, FilterBar, IconButton, Pending, prefixedLabel, sexSign, WindowedRows } from '../../widgets';
+import { breedText, Card, Empty, IconButton, ListTable, Pending, prefixedLabel, sexSign, TotalPill, WindowedRows } from '../../widgets';
 
 type Open = 'sale' | 'death' | 'income' | null;
 
@@ -76,30 +76,27 @@ export function SalesPage() {
           </button>
         </div>
       </div>
-      <FilterBar>
-        <MonthFilter value={month} onChange={setMonth} />
-        <span className="grow" />
-        {data ? (
-          <>
-            <span className="pill">
-              {`${t('animalsSold')}: `}
-              <b>{data.totals.sold}</b>
-              {` · ${t('salesTotal')}: `}
-              <b>{formatMoney(data.totals.sales)}</b>
-              {data.allTime ? (
-                <span className="muted">
-                  {` · ${t('allTimeShort')}: ${data.allTime.sold} / ${formatMoney(data.allTime.sales)}`}
-                </span>
-              ) : null}
-            </span>
-            <span className="pill">
-              {`${t('income')}: `}
-              <b>{formatMoney(data.totals.incomes)}</b>
-              {data.allTime ? <span className="muted">{` · ${t('allTimeShort')}: ${formatMoney(data.allTime.incomes)}`}</span> : null}
-            </span>
-          </>
-        ) : null}
-      </FilterBar>
+      <MonthBar
+        month={month}
+        onMonth={setMonth}
+        totals={
+          data ? (
+            <>
+              <TotalPill
+                figures={[
+                  [t('animalsSold'), data.totals.sold],
+                  [t('salesTotal'), formatMoney(data.totals.sales)],
+                ]}
+                allTime={data.allTime ? `${data.allTime.sold} / ${formatMoney(data.allTime.sales)}` : null}
+              />
+              <TotalPill
+                figures={[[t('income'), formatMoney(data.totals.incomes)]]}
+                allTime={data.allTime ? formatMoney(data.allTime.incomes) : null}
+              />
+            </>
+          ) : null
+        }
+      />
       {!data ? (
         <Card>
           <Pending error={error} onRetry={reload} />
@@ -143,23 +140,9 @@ export function SalesPage() {
             </Card>
           ) : null}
           <Card title={'💵 ' + t('salesList')}>
-            {data.sales.length === 0 ? (
-              <Empty>—</Empty>
-            ) : (
-              <table className="table">
-                <thead>
-                  <tr>
-                    <th>{t('date')}</th>
-                    <th>{t('code')}</th>
-                    <th>{t('buyer')}</th>
-                    <th>{t('weight')}</th>
-                    <th>{t('price')}</th>
-                    <th>{t('margin')}</th>
-                  </tr>
-                </thead>
-                <WindowedRows count={data.sales.length} columns={6} row={saleRow} />
-              </table>
-            )}
+            <ListTable rows={data.sales} head={[t('date'), t('code'), t('buyer'), t('weight'), t('price'), t('margin')]}>
+              {(sales) => <WindowedRows count={sales.length} columns={6} row={saleRow} />}
+            </ListTable>
           </Card>
           <div className="grid2">
             <Card title={'🧶 ' + t('otherIncome')}>

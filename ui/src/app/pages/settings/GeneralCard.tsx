@@ -8,6 +8,7 @@ import { useRun } from '../../useRun';
 import { Card } from '../../widgets/Card';
 import { FarmLogo } from '../../widgets/FarmLogo';
 import { Field } from '../../widgets/Field';
+import { FormActions } from '../../widgets/FormActions';
 import { formOf, numberFields, settingsOf, type GeneralForm } from './generalForm';
 
 function Toggle({ label, value, options, onChange }: {
@@ -104,11 +105,7 @@ export function GeneralCard() {
           ]}
           onChange={(value) => set('theme', value)}
         />
-        <div className="form-actions">
-          <button type="submit" className="btn primary" disabled={busy}>
-            {t('save')}
-          </button>
-        </div>
+        <FormActions disabled={busy} />
       </form>
     </Card>
   );

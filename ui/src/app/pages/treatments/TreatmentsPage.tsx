@@ -8,7 +8,7 @@ import { formatDate, formatMoney } from '../../i18n/format';
 import { useI18n } from '../../i18n/I18nContext';
 import { useLoad } from '../../useLoad';
 import { useRun } from '../../useRun';
-import { Card, Empty, IconButton, Pending, prefixedLabel, WindowedRows } from '../../widgets';
+import { Card, IconButton, ListTable, prefixedLabel, WindowedRows } from '../../widgets';
 
 export function TreatmentsPage() {
   const { repo } = useApp();
@@ -65,27 +65,14 @@ export function TreatmentsPage() {
         </div>
       </div>
       <Card>
-        {!rows ? (
-          <Pending error={error} onRetry={reload} />
-        ) : rows.length === 0 ? (
-          <Empty>—</Empty>
-        ) : (
-          <table className="table">
-            <thead>
-              <tr>
-                <th>{t('date')}</th>
-                <th>{t('type')}</th>
-                <th>{t('nAnimals')}</th>
-                <th>{t('dose')}</th>
-                <th>{t('cost')}</th>
-                <th>{t('nextDate')}</th>
-                <th>{t('notes')}</th>
-                <th />
-              </tr>
-            </thead>
-            <WindowedRows count={rows.length} columns={8} row={row} />
-          </table>
-        )}
+        <ListTable
+          rows={rows}
+          error={error}
+          onRetry={reload}
+          head={[t('date'), t('type'), t('nAnimals'), t('dose'), t('cost'), t('nextDate'), t('notes'), '']}
+        >
+          {(list) => <WindowedRows count={list.length} columns={8} row={row} />}
+        </ListTable>
       </Card>
       {open === 'treatment' ? <TreatmentDialog onClose={() => setOpen(null)} /> : null}
       {open === 'types' ? <TreatmentTypesDialog onClose={() => setOpen(null)} /> : null}

@@ -1,0 +1,29 @@
+// Renders a piece of the interface as the shell provides it: in French, over
+// a test farm's repository, with the farm's default settings.
+import { render } from '@testing-library/react';
+import type { ReactNode } from 'react';
+import { settingsDefaults } from '../data/rules';
+import { AppContext, type AppContextValue } from '../app/AppContext';
+import { I18nContext } from '../app/i18n/I18nContext';
+import { translator } from '../app/i18n/translator';
+import type { TestFarm } from './farm';
+
+export function renderInFarm(node: ReactNode, farm: TestFarm, toast: AppContextValue['toast'] = () => {}) {
+  const app = {
+    repo: farm.repo,
+    settings: settingsDefaults,
+    toast,
+    version: 0,
+    changed: () => {},
+    reloadSettings: async () => {},
+    go: () => {},
+    back: () => {},
+    canBack: false,
+    switchFarm: async () => {},
+  } satisfies AppContextValue;
+  return render(
+    <AppContext.Provider value={app}>
+      <I18nContext.Provider value={{ lang: 'fr', t: translator('fr') }}>{node}</I18nContext.Provider>
+    </AppContext.Provider>,
+  );
+}
