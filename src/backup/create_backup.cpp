@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <future>
 #include <mutex>
 #include <set>
 
@@ -45,9 +46,8 @@ void remove_temp(const fs::path& temp) {
   }
 }
 
-// Gives the checked temporary copy its final name, durably.
+// Gives the checked and synced temporary copy its final name, durably.
 Result<void> publish(const fs::path& temp, const fs::path& path) {
-  if (auto s = sync_path(temp); !s) return s;
   std::error_code ec;
   fs::rename(temp, path, ec);
   if (ec) return err_text(os_error_text(ec));
@@ -123,7 +123,14 @@ Result<Made> finish_internal(AppState& state, const std::string& prefix, const f
   auto mode = exec_script(dest.get(), "PRAGMA journal_mode=DELETE");
   dest.reset();
   auto ready = mode;
-  if (ready) ready = verify_backup(temp);
+  if (ready) {
+    // The copy's bytes go to disk while the check reads them from memory: the check
+    // is CPU-bound and the sync is I/O-bound, so neither waits for the other.
+    auto synced = std::async(std::launch::async, [&temp] { return sync_path(temp); });
+    ready = verify_backup(temp);
+    auto sync_result = synced.get();
+    if (ready) ready = sync_result;
+  }
   if (ready) ready = publish(temp, path);
   if (!ready) {
     remove_temp(temp);
@@ -176,8 +183,9 @@ Result<fs::path> copy_to_external(const fs::path& backup, const fs::path& folder
   }
   // A read/write loop keeps the system's reason: a full drive says so, not "Input/output error".
   // `backup` was checked whole just before and the copy is its bytes: checking them
-  // again would double the backup's time. `publish` syncs the copy before it takes the name.
+  // again would double the backup's time.
   auto done = copy_file_bytes(backup, temp);
+  if (done) done = sync_path(temp);
   std::lock_guard files(backup_files_mutex());
   in_flight().erase(temp);
   if (done) done = publish(temp, path);

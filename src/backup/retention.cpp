@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backup/backup_names.h"
+#include "lib/files.h"
 
 namespace harvel {
 namespace fs = std::filesystem;
@@ -55,7 +56,7 @@ void prune_backups(const fs::path& folder, std::string_view prefix, std::span<co
   remove_backup_leftovers(folder, prefix, protect);
   std::sort(kept.begin(), kept.end(), [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
   for (std::size_t first = 0; kept.size() - first > kBackupsKept; ++first) {
-    if (!is_protected(kept[first], protect)) fs::remove(kept[first], ec);
+    if (!is_protected(kept[first], protect)) remove_file_free_later(kept[first], ec);
   }
 }
 

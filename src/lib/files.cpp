@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 #include <utility>
 
 namespace harvel {
@@ -95,6 +96,24 @@ Result<void> sync_path(const fs::path& path) {
   if (f.fd < 0) return err_text(os_error_text(errno));
   if (::fsync(f.fd) != 0) return err_text(os_error_text(errno));
   return {};
+}
+
+bool remove_file_free_later(const fs::path& path, std::error_code& ec) {
+  ec.clear();
+  // Held open, the file outlives its name; the last close is what frees it.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return fs::remove(path, ec);
+  if (::unlink(path.c_str()) != 0) {
+    ec.assign(errno, std::generic_category());
+    ::close(fd);
+    return false;
+  }
+  try {
+    std::thread([fd] { ::close(fd); }).detach();
+  } catch (const std::system_error&) {
+    ::close(fd);
+  }
+  return true;
 }
 
 Result<void> write_file_atomic(const fs::path& path, std::string_view bytes) {

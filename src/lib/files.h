@@ -49,4 +49,9 @@ Result<std::filesystem::path> keep_aside(const std::filesystem::path& path, std:
 // fsync of a file or folder by path.
 Result<void> sync_path(const std::filesystem::path& path);
 
+// Removes the file's name at once and gives its blocks back on a background thread:
+// freeing a large file's pages takes tens of milliseconds the caller need not wait for.
+// Gives false (and the OS error in `ec`) when the name could not be removed.
+bool remove_file_free_later(const std::filesystem::path& path, std::error_code& ec);
+
 }  // namespace harvel
