@@ -8,7 +8,8 @@ import { newSession, startDriver } from './webdriver.mjs';
 export const TITLE = 'Harvel Farm';
 export const root = resolve(import.meta.dirname, '../..');
 export const output = join(root, 'test-output');
-const binary = process.env.HARVEL_APP ?? join(root, 'build/harvel-farm-automation');
+/** The automation build: $HARVEL_APP, or the one `scripts/build -DHARVEL_AUTOMATION=ON` makes. */
+export const appBinary = process.env.HARVEL_APP ?? join(root, 'build/harvel-farm-automation');
 
 export async function startWindow() {
   // Fresh per-user folders: the data folder and the web view's storage land here.
@@ -20,7 +21,7 @@ export async function startWindow() {
   process.env.MESA_SHADER_CACHE_DISABLE = 'true';
   const driver = await startDriver();
   const app = {
-    session: await newSession(driver.base, binary, ['--automation']),
+    session: await newSession(driver.base, appBinary, ['--automation']),
     /** Ends the session (closing the window) unless the test did. */
     endSession: async () => {
       const { session } = app;
