@@ -20,7 +20,9 @@ import { FarmRepository, type AnimalInput } from '../../ui/src/data/repository';
 import { setSqlEngineLoader } from '../../ui/src/data/sqlEngine';
 import { invoke, loadTransport } from '../../ui/src/host/invoke';
 import { devhostBinary, startDevhost, type Devhost } from '../../ui/src/test/devhost';
+import { END, loads, median, topEwe } from './loads';
 import { timePages } from './pages';
+import { measureWindow } from './window';
 import { farmIndexes, SCHEMA_VERSION } from '../../ui/src/data/schema';
 import { provideSiteSync } from '../../ui/src/sync/siteSync';
 import * as syncDocument from '../../ui/src/sync/syncDocument';
@@ -37,7 +39,6 @@ provideSiteSync({ ...syncDocument, ...syncMerge, ...engine, ...migration, SCHEMA
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const uiRequire = createRequire(path.join(here, '../../ui/package.json'));
-const END = '2025-06-15';
 
 /** Deterministic generator (mulberry32). */
 function random(seed: number): () => number {
@@ -203,33 +204,6 @@ function replay(db: BrowserDb, log: readonly Recorded[]): void {
   }
 }
 
-const loads: [string, (repo: FarmRepository) => Promise<unknown>][] = [
-  ['dashboard', (r) => r.dashboard()],
-  ['overview', (r) => r.overview()],
-  ['ewePerformance', (r) => r.ewePerformance()],
-  ['listAnimals active', (r) => r.listAnimals({ status: 'active' })],
-  ['listAnimals all', (r) => r.listAnimals({ status: 'all' })],
-  ['listZones', (r) => r.listZones()],
-  ['lambAlerts', (r) => r.lambAlerts()],
-  ['listFeedTypes', (r) => r.listFeedTypes()],
-  ['listTreatments', (r) => r.listTreatments()],
-  ['sales all time', (r) => Promise.all([r.listSales(), r.listIncomes(), r.listDeaths(), r.byBreed(), r.saleTotals()])],
-  ['getAnimal ewe', async (r) => r.getAnimal((await topEwe(r)).id)],
-];
-
-/** The ewe with the most lambings (ten years of them on the large farm). */
-async function topEwe(repo: FarmRepository): Promise<{ id: number; code: string }> {
-  const [row] = await repo.db.select<{ id: number; code: string }>(
-    'SELECT a.id, a.code FROM lambings l JOIN animals a ON a.id = l.ewe_id GROUP BY l.ewe_id ORDER BY COUNT(*) DESC, a.id LIMIT 1',
-  );
-  return row!;
-}
-
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)]!;
-}
-
 /**
  * fetch over at most six kept-alive connections, as a browser talks to one
  * host. Node's own fetch opens a connection per concurrent call, more than
@@ -324,6 +298,7 @@ async function measure(
   host: FarmDb | null,
   native: NativeReplay | null,
   rounds: number,
+  nativeTimes: Map<string, number>,
 ): Promise<Map<string, number>> {
   const hostTimes = new Map<string, number>();
   const repo = new FarmRepository(db, { today: () => END });
@@ -365,6 +340,7 @@ async function measure(
     const h = hostRepo ? median(viaHost) : NaN;
     hostTimes.set(name, h);
     const n = native ? median(nativeMs) : NaN;
+    nativeTimes.set(name, n);
     const hs = native ? median(hostSide) : NaN;
     const cell = (v: number) => (Number.isNaN(v) ? '-' : v.toFixed(1)).padStart(13);
     const rate = (x: number, y: number) => (Number.isNaN(x) || Number.isNaN(y) ? '-' : ratio(x, y)).padStart(17);
@@ -504,11 +480,13 @@ export async function main(args: string[]): Promise<void> {
       // The host's own copy of the farm: the same file the bridge reads.
       const native = nativeFile && devhost ? startNative(nativeFile, hostFarmFile!) : nativeFile ? startNative(nativeFile, file) : null;
       let hostTimes = new Map<string, number>();
+      const nativeTimes = new Map<string, number>();
       try {
-        hostTimes = await measure(db, host, native, 7);
+        hostTimes = await measure(db, host, native, 7, nativeTimes);
       } finally {
         native?.stop();
       }
+      await measureWindow(file, loads.map(([n]) => n), nativeTimes, hostTimes, 7);
       if (devhost && host) await measurePages(db, host, devhost, hostTimes, 5);
       if (host) await measureSiteSync();
       await measureBareSchema(db, file);

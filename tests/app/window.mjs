@@ -9,7 +9,8 @@ import { newSession, startDriver } from './webdriver.mjs';
 export const TITLE = 'Harvel Farm';
 export const root = resolve(import.meta.dirname, '../..');
 export const output = join(root, 'test-output');
-const binary = process.env.HARVEL_APP ?? join(root, 'build/harvel-farm-automation');
+/** The automation build: $HARVEL_APP, or the one `scripts/build -DHARVEL_AUTOMATION=ON` makes. */
+export const appBinary = process.env.HARVEL_APP ?? join(root, 'build/harvel-farm-automation');
 
 /** `prepare(home)`, when given, runs once the fresh per-user folders are set and before the program starts. */
 export async function startWindow(prepare) {
@@ -23,7 +24,7 @@ export async function startWindow(prepare) {
   await prepare?.(home);
   const driver = await startDriver();
   const app = {
-    session: await newSession(driver.base, binary, ['--automation']),
+    session: await newSession(driver.base, appBinary, ['--automation']),
     /** Ends the session (closing the window) unless the test did. */
     endSession: async () => {
       const { session } = app;
