@@ -49,6 +49,56 @@ struct RowValues {
   }
 };
 
+// Uids and their row ids, in one flat table: a lookup touches a slot and the
+// uid's text, where a node-based map would chase pointers through the heap on
+// each of the hundreds of thousands of lookups of a large import. The uids are
+// views of the document's strings.
+class UidRows {
+ public:
+  // The row id of `uid`, or null.
+  const std::int64_t* find(std::string_view uid) const {
+    if (slots_.empty()) return nullptr;
+    const std::uint64_t h = hash_of(uid);
+    for (std::size_t i = h & mask();; i = (i + 1) & mask()) {
+      const Slot& s = slots_[i];
+      if (s.hash == 0) return nullptr;
+      if (s.hash == h && s.uid == uid) return &s.rowid;
+    }
+  }
+  // Adds `uid`, which is not there yet.
+  void add(std::string_view uid, std::int64_t rowid) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    place({hash_of(uid), uid, rowid});
+    ++size_;
+  }
+  void reserve(std::size_t n) {
+    while (2 * n > slots_.size()) grow();
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;  // 0: empty
+    std::string_view uid;
+    std::int64_t rowid = 0;
+  };
+  static std::uint64_t hash_of(std::string_view uid) { return std::hash<std::string_view>{}(uid) | 1; }
+  std::size_t mask() const { return slots_.size() - 1; }
+  void place(const Slot& slot) {
+    std::size_t i = slot.hash & mask();
+    while (slots_[i].hash != 0) i = (i + 1) & mask();
+    slots_[i] = slot;
+  }
+  void grow() {
+    std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
+    old.swap(slots_);
+    for (const Slot& s : old)
+      if (s.hash != 0) place(s);
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
+};
+
 struct DeferredRef {
   std::string_view table;
   std::int64_t rowid;
@@ -143,7 +193,7 @@ class Merger {
     if (added == added_rows_.end()) return;
     SqlValue* uid = values.find("uid");
     auto* text = uid ? std::get_if<std::string>(uid) : nullptr;
-    if (text && *text == file_uid) added->second.emplace(file_uid, rowid);
+    if (text && *text == file_uid) added->second.add(file_uid, rowid);
     else added_rows_.erase(added);
   }
 
@@ -166,9 +216,9 @@ class Merger {
   // of one that is.
   Result<std::optional<LocalRow>> row_with_uid(std::string_view table, const std::string& uid, bool with_time) {
     if (auto added = added_rows_.find(table); added != added_rows_.end()) {
-      auto row = added->second.find(uid);
-      if (row == added->second.end()) return std::optional<LocalRow>{};
-      if (!with_time) return std::optional<LocalRow>(LocalRow{row->second, 0});
+      const std::int64_t* row = added->second.find(uid);
+      if (!row) return std::optional<LocalRow>{};
+      if (!with_time) return std::optional<LocalRow>(LocalRow{*row, 0});
     }
     SqlValue param = uid;
     auto st = sql_.bind("SELECT rowid, COALESCE(mtime, 0) FROM " + std::string(table) + " WHERE uid = ?", {&param, 1});
@@ -301,6 +351,8 @@ class Merger {
       if (taken.contains(c.name) && std::find(table.clashes.begin(), table.clashes.end(), c.name) != table.clashes.end())
         layout.parkable.push_back(c);
     }
+
+    if (auto added = added_rows_.find(table.name); added != added_rows_.end()) added->second.reserve(rows.size());
 
     // Pass 1: the rows known here that the file changes, in file order.
     std::vector<std::pair<const json*, Incoming>> updates;
@@ -641,7 +693,7 @@ class Merger {
   std::unordered_map<std::string, int> next_suffix_;      // table, column and value: next " (n)" to try
   // Tables that held no row when the merge began: the uids added since (the
   // file's own strings) and their row ids. Kept until the first delete.
-  std::unordered_map<std::string_view, std::unordered_map<std::string_view, std::int64_t>> added_rows_;
+  std::unordered_map<std::string_view, UidRows> added_rows_;
   std::unordered_set<std::string_view> alias_tables_;  // tables with rows in sync_alias
   std::string_view insert_table_;                      // the last INSERT built, for the next row
   std::vector<std::string_view> insert_columns_;
