@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -145,7 +149,7 @@ class Merger {
       }
     }
     if (auto r = settle_deferred(); !r) return r;
-    added_rows_.clear();  // deletes follow, and their cascades
+    for (auto& t : tables_) t.added.reset();  // deletes follow, and their cascades
     if (auto r = apply_file_tombstones(doc); !r) return r;
     auto dup = sql_.run(
         "DELETE FROM feed_moves WHERE auto = 1 AND id NOT IN (SELECT id FROM (SELECT id, ROW_NUMBER() OVER "
@@ -169,18 +173,35 @@ class Merger {
   }
 
  private:
+  // What the merge knows of a synced table besides its rows.
+  struct TableState {
+    std::string_view name;
+    // When it held no row as the merge began: the uids added since (the file's
+    // own strings) and their row ids. Kept until the first delete.
+    std::optional<UidRows> added;
+    bool has_aliases = false;  // rows in sync_alias
+  };
+
+  TableState* state_of(std::string_view table) {
+    for (auto& t : tables_)
+      if (t.name == table) return &t;
+    return nullptr;
+  }
+
   // Notes which synced tables hold no row and which have aliases, before the first write.
   Result<void> note_empty_tables() {
     for (const auto& t : synced_tables()) {
       auto any = query_one("SELECT EXISTS (SELECT 1 FROM " + std::string(t.name) + ")");
       if (!any) return std::unexpected(any.error());
-      if (*any == 0) added_rows_[t.name];
+      TableState& state = tables_.emplace_back();
+      state.name = t.name;
+      if (*any == 0) state.added.emplace();
       SqlValue name = std::string(t.name);
       auto st = sql_.bind("SELECT EXISTS (SELECT 1 FROM sync_alias WHERE tbl = ?)", {&name, 1});
       if (!st) return std::unexpected(st.error());
       auto row = sql_.step(*st);
       if (!row) return std::unexpected(row.error());
-      if (*row && sqlite3_column_int64(*st, 0) != 0) alias_tables_.insert(t.name);
+      state.has_aliases = *row && sqlite3_column_int64(*st, 0) != 0;
       sqlite3_reset(*st);
     }
     return {};
@@ -189,17 +210,17 @@ class Merger {
   // Keeps the uid of a row just added to a table that had none, or stops
   // trusting the table's list when the row's uid is not the file's.
   void note_added(std::string_view table, const std::string& file_uid, RowValues& values, std::int64_t rowid) {
-    auto added = added_rows_.find(table);
-    if (added == added_rows_.end()) return;
+    TableState* state = state_of(table);
+    if (!state || !state->added) return;
     SqlValue* uid = values.find("uid");
     auto* text = uid ? std::get_if<std::string>(uid) : nullptr;
-    if (text && *text == file_uid) added->second.add(file_uid, rowid);
-    else added_rows_.erase(added);
+    if (text && *text == file_uid) state->added->add(file_uid, rowid);
+    else state->added.reset();
   }
 
   // The local uid that an alias gives the other copy's `uid`, if any.
   Result<std::optional<std::string>> aliased_uid(std::string_view table, const std::string& uid) {
-    if (!alias_tables_.contains(table)) return std::optional<std::string>{};
+    if (TableState* state = state_of(table); state && !state->has_aliases) return std::optional<std::string>{};
     SqlValue params[] = {std::string(table), uid};
     auto st = sql_.bind("SELECT local_uid FROM sync_alias WHERE tbl = ? AND other_uid = ?", params);
     if (!st) return std::unexpected(st.error());
@@ -215,8 +236,8 @@ class Merger {
   // are all there is: a uid not among them needs no query, nor does the row id
   // of one that is.
   Result<std::optional<LocalRow>> row_with_uid(std::string_view table, const std::string& uid, bool with_time) {
-    if (auto added = added_rows_.find(table); added != added_rows_.end()) {
-      const std::int64_t* row = added->second.find(uid);
+    if (TableState* state = state_of(table); state && state->added) {
+      const std::int64_t* row = state->added->find(uid);
       if (!row) return std::optional<LocalRow>{};
       if (!with_time) return std::optional<LocalRow>(LocalRow{*row, 0});
     }
@@ -278,7 +299,6 @@ class Merger {
     return k;
   }
 
-  // The column layout of one table member: which file position feeds which local column.
   // A file column that feeds a local column; `ref` when it holds a reference.
   struct Mapped {
     std::size_t at;
@@ -286,6 +306,7 @@ class Merger {
     const RefColumn* ref = nullptr;
   };
 
+  // The column layout of one table member: which file position feeds which local column.
   struct Layout {
     std::vector<Mapped> mapped;
     std::vector<LocalColumn> parkable;                         // clash columns that the file carries
@@ -352,7 +373,7 @@ class Merger {
         layout.parkable.push_back(c);
     }
 
-    if (auto added = added_rows_.find(table.name); added != added_rows_.end()) added->second.reserve(rows.size());
+    if (TableState* state = state_of(table.name); state && state->added) state->added->reserve(rows.size());
 
     // Pass 1: the rows known here that the file changes, in file order.
     std::vector<std::pair<const json*, Incoming>> updates;
@@ -520,7 +541,7 @@ class Merger {
 
   // The INSERT of `columns` into `table`; built again only when the columns change.
   const std::string& insert_text(const SyncedTable& table, const std::vector<std::string_view>& columns) {
-    if (insert_table_ == table.name && insert_columns_ == columns) return insert_text_;
+    if (insert_table_ == table.name && std::ranges::equal(insert_columns_, columns)) return insert_text_;
     insert_table_ = table.name;
     insert_columns_.assign(columns.begin(), columns.end());
     insert_text_ = table.name == "treatment_animals" ? "INSERT OR IGNORE INTO " : "INSERT INTO ";
@@ -549,7 +570,7 @@ class Merger {
     SqlValue params[] = {std::string(table), file_uid, local_uid};
     auto w = sql_.run("INSERT OR REPLACE INTO sync_alias (tbl, other_uid, local_uid) VALUES (?, ?, ?)", params);
     if (!w) return std::unexpected(w.error());
-    alias_tables_.insert(table);
+    if (TableState* state = state_of(table)) state->has_aliases = true;
     return std::optional<LocalRow>(found);
   }
 
@@ -691,12 +712,9 @@ class Merger {
   std::vector<DeferredRef> deferred_;
   std::unordered_set<std::int64_t> parked_;               // rows of the current table awaiting pass 1
   std::unordered_map<std::string, int> next_suffix_;      // table, column and value: next " (n)" to try
-  // Tables that held no row when the merge began: the uids added since (the
-  // file's own strings) and their row ids. Kept until the first delete.
-  std::unordered_map<std::string_view, UidRows> added_rows_;
-  std::unordered_set<std::string_view> alias_tables_;  // tables with rows in sync_alias
+  std::vector<TableState> tables_;  // one for each synced table
   std::string_view insert_table_;                      // the last INSERT built, for the next row
-  std::vector<std::string_view> insert_columns_;
+  std::vector<std::string> insert_columns_;
   std::string insert_text_;
 };
 
