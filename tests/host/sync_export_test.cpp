@@ -235,7 +235,7 @@ TEST(SyncGzip, RoundTripsAndKeepsTheHeader) {
 // bytes still fails the whole member, and a reader that stops early is not kept waiting.
 TEST(SyncGzip, LargeMembersAreCheckedToTheirEnd) {
   std::string text;
-  for (int i = 0; text.size() < (9u << 20); ++i) text += "[\"" + std::to_string(i * 7919) + "\"],";
+  for (std::int64_t i = 0; text.size() < (9u << 20); ++i) text += "[\"" + std::to_string(i * 7919) + "\"],";
   auto z = gzip_bytes(text);
   ASSERT_TRUE(z) << z.error();
   std::string flipped_crc = *z;
