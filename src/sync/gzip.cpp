@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -108,15 +111,39 @@ Result<std::string> gzip_bytes(std::string_view data) {
   return out;
 }
 
-// Inflates into a buffer each time the stream runs dry.
+// Inflates on a helper thread a few blocks ahead of the reader, so that
+// inflating and parsing overlap. What the helper finds wrong reaches the reader
+// only after every byte that came before it, when the reader asks for more.
 struct GunzipReader::Inflater : std::streambuf {
-  z_stream z{};
-  bool open = false;
+  static constexpr std::size_t kPiece = 1 << 16;  // what one call to inflate may add
+  static constexpr std::size_t kBlock = 16 * kPiece;
+  static constexpr std::size_t kAhead = 4;
+
+  struct Block {
+    std::unique_ptr<char[]> bytes = std::make_unique<char[]>(kBlock);
+    std::size_t size = 0;
+  };
+
+  // The reader's own: how the stream ended, once it has.
   bool finished = false;
   std::string error;  // set once something is wrong; the stream then ends
+  std::unique_ptr<Block> current;
+
+  // The helper's own, set up before it starts.
+  z_stream z{};
+  bool open = false;
   std::size_t total = 0;
   std::size_t max_size;
-  char buf[1 << 16];
+
+  // Between the two.
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::unique_ptr<Block>> ready, spare;
+  bool last_queued = false;  // the helper is done; `end_*` hold how it ended
+  bool end_finished = false;
+  std::string end_error;
+  bool stop = false;  // the reader is gone
+  std::thread helper;
 
   Inflater(std::string_view bytes, std::size_t max) : max_size(max) {
     if (bytes.size() < 18 || static_cast<unsigned char>(bytes[0]) != 0x1f ||
@@ -137,34 +164,85 @@ struct GunzipReader::Inflater : std::streambuf {
     open = true;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
     z.avail_in = static_cast<uInt>(bytes.size());
+    for (std::size_t i = 0; i < kAhead; ++i) spare.push_back(std::make_unique<Block>());
+    helper = std::thread([this] { inflate_ahead(); });
   }
   ~Inflater() override {
-    if (open) inflateEnd(&z);
+    if (!open) return;
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+    helper.join();
+    inflateEnd(&z);
+  }
+
+  // One call to inflate into `out`: the bytes to hand on. Sets `finished` or
+  // `error` when the stream ends there.
+  std::size_t inflate_piece(char* out, bool& finished_here, std::string& error_here) {
+    z.next_out = reinterpret_cast<Bytef*>(out);
+    z.avail_out = kPiece;
+    int rc = inflate(&z, Z_NO_FLUSH);
+    std::size_t got = kPiece - z.avail_out;
+    if (got > max_size - total) {
+      error_here = "inflated content too large";
+      return 0;
+    }
+    total += got;
+    if (rc == Z_STREAM_END) {
+      finished_here = true;
+      if (z.avail_in != 0) error_here = "bytes after the gzip member";
+    } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && z.avail_out == 0)) {
+      error_here = rc == Z_BUF_ERROR ? "truncated gzip stream" : zlib_text(z, rc);
+    }
+    return got;
+  }
+
+  void inflate_ahead() {
+    bool finished_here = false;
+    std::string error_here;
+    while (!finished_here && error_here.empty()) {
+      std::unique_ptr<Block> block;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stop || !spare.empty(); });
+        if (stop) return;
+        block = std::move(spare.front());
+        spare.pop_front();
+      }
+      block->size = 0;
+      while (block->size + kPiece <= kBlock && !finished_here && error_here.empty())
+        block->size += inflate_piece(block->bytes.get() + block->size, finished_here, error_here);
+      {
+        std::lock_guard lock(mutex);
+        if (block->size) ready.push_back(std::move(block));
+        else spare.push_back(std::move(block));
+        if (finished_here || !error_here.empty()) {
+          last_queued = true;
+          end_finished = finished_here;
+          end_error = error_here;
+        }
+      }
+      changed.notify_all();
+    }
   }
 
   int_type underflow() override {
-    while (open && !finished && error.empty()) {
-      z.next_out = reinterpret_cast<Bytef*>(buf);
-      z.avail_out = sizeof buf;
-      int rc = inflate(&z, Z_NO_FLUSH);
-      std::size_t got = sizeof buf - z.avail_out;
-      if (got > max_size - total) {
-        error = "inflated content too large";
-        break;
-      }
-      total += got;
-      if (rc == Z_STREAM_END) {
-        finished = true;
-        if (z.avail_in != 0) error = "bytes after the gzip member";
-      } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && z.avail_out == 0)) {
-        error = rc == Z_BUF_ERROR ? "truncated gzip stream" : zlib_text(z, rc);
-      }
-      if (got) {
-        setg(buf, buf, buf + got);
-        return traits_type::to_int_type(buf[0]);
-      }
+    if (!open || finished || !error.empty()) return traits_type::eof();
+    std::unique_lock lock(mutex);
+    if (current) spare.push_back(std::move(current));
+    changed.notify_all();
+    changed.wait(lock, [&] { return !ready.empty() || last_queued; });
+    if (ready.empty()) {
+      finished = end_finished;
+      error = end_error;
+      return traits_type::eof();
     }
-    return traits_type::eof();
+    current = std::move(ready.front());
+    ready.pop_front();
+    setg(current->bytes.get(), current->bytes.get(), current->bytes.get() + current->size);
+    return traits_type::to_int_type(current->bytes[0]);
   }
 };
 

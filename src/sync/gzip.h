@@ -17,8 +17,9 @@ namespace harvel {
 // with the 32 KiB before it; the parts make one deflate stream.
 Result<std::string> gzip_bytes(std::string_view data);
 
-// The content of one gzip member as a stream, inflated only as far as it is
-// read, so a reader that stops early never holds more than it took.
+// The content of one gzip member as a stream, inflated on a helper thread at
+// most a few MiB ahead of the reader, so a reader that stops early never holds
+// much more than it took.
 class GunzipReader {
  public:
   GunzipReader(std::string_view bytes, std::size_t max_size);

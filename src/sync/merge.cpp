@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -26,6 +30,77 @@ struct LocalRow {
 struct LocalColumn {
   std::string name;
   bool not_null;
+};
+
+// The columns a row writes and their values, in step.
+struct RowValues {
+  std::vector<std::string_view> columns;
+  std::vector<SqlValue> params;
+
+  void add(std::string_view column, SqlValue value) {
+    columns.push_back(column);
+    params.push_back(std::move(value));
+  }
+  SqlValue* find(std::string_view column) {
+    auto it = std::find(columns.begin(), columns.end(), column);
+    return it == columns.end() ? nullptr : &params[static_cast<std::size_t>(it - columns.begin())];
+  }
+  void erase(std::string_view column) {
+    auto it = std::find(columns.begin(), columns.end(), column);
+    if (it == columns.end()) return;
+    params.erase(params.begin() + (it - columns.begin()));
+    columns.erase(it);
+  }
+};
+
+// Uids and their row ids, in one flat table: a lookup touches a slot and the
+// uid's text, where a node-based map would chase pointers through the heap on
+// each of the hundreds of thousands of lookups of a large import. The uids are
+// views of the document's strings.
+class UidRows {
+ public:
+  // The row id of `uid`, or null.
+  const std::int64_t* find(std::string_view uid) const {
+    if (slots_.empty()) return nullptr;
+    const std::uint64_t h = hash_of(uid);
+    for (std::size_t i = h & mask();; i = (i + 1) & mask()) {
+      const Slot& s = slots_[i];
+      if (s.hash == 0) return nullptr;
+      if (s.hash == h && s.uid == uid) return &s.rowid;
+    }
+  }
+  // Adds `uid`, which is not there yet.
+  void add(std::string_view uid, std::int64_t rowid) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    place({hash_of(uid), uid, rowid});
+    ++size_;
+  }
+  void reserve(std::size_t n) {
+    while (2 * n > slots_.size()) grow();
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;  // 0: empty
+    std::string_view uid;
+    std::int64_t rowid = 0;
+  };
+  static std::uint64_t hash_of(std::string_view uid) { return std::hash<std::string_view>{}(uid) | 1; }
+  std::size_t mask() const { return slots_.size() - 1; }
+  void place(const Slot& slot) {
+    std::size_t i = slot.hash & mask();
+    while (slots_[i].hash != 0) i = (i + 1) & mask();
+    slots_[i] = slot;
+  }
+  void grow() {
+    std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
+    old.swap(slots_);
+    for (const Slot& s : old)
+      if (s.hash != 0) place(s);
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
 };
 
 struct DeferredRef {
@@ -64,6 +139,7 @@ class Merger {
     }
     if (auto r = merge_settings(doc, adopt); !r) return r;
     if (auto r = load_local_tombstones(); !r) return r;
+    if (auto r = note_empty_tables(); !r) return r;
     auto tables = doc.find("tables");
     if (tables != doc.end() && tables->is_object()) {
       for (const auto& t : synced_tables()) {
@@ -73,6 +149,7 @@ class Merger {
       }
     }
     if (auto r = settle_deferred(); !r) return r;
+    for (auto& t : tables_) t.added.reset();  // deletes follow, and their cascades
     if (auto r = apply_file_tombstones(doc); !r) return r;
     auto dup = sql_.run(
         "DELETE FROM feed_moves WHERE auto = 1 AND id NOT IN (SELECT id FROM (SELECT id, ROW_NUMBER() OVER "
@@ -83,19 +160,67 @@ class Merger {
     return {};
   }
 
-  // The local row of `uid` in `table`, directly or through an alias.
-  Result<std::optional<LocalRow>> find_local_row_by_uid(std::string_view table, const std::string& uid) {
-    auto direct = row_with_uid(table, uid);
+  // The local row of `uid` in `table`, directly or through an alias. Without
+  // `with_time` the row's mtime may be left at 0.
+  Result<std::optional<LocalRow>> find_local_row_by_uid(std::string_view table, const std::string& uid,
+                                                        bool with_time = true) {
+    auto direct = row_with_uid(table, uid, with_time);
     if (!direct || *direct) return direct;
     auto alias = aliased_uid(table, uid);
     if (!alias) return std::unexpected(alias.error());
     if (!*alias) return std::optional<LocalRow>{};
-    return row_with_uid(table, **alias);
+    return row_with_uid(table, **alias, with_time);
   }
 
  private:
+  // What the merge knows of a synced table besides its rows.
+  struct TableState {
+    std::string_view name;
+    // When it held no row as the merge began: the uids added since (the file's
+    // own strings) and their row ids. Kept until the first delete.
+    std::optional<UidRows> added;
+    bool has_aliases = false;  // rows in sync_alias
+  };
+
+  TableState* state_of(std::string_view table) {
+    for (auto& t : tables_)
+      if (t.name == table) return &t;
+    return nullptr;
+  }
+
+  // Notes which synced tables hold no row and which have aliases, before the first write.
+  Result<void> note_empty_tables() {
+    for (const auto& t : synced_tables()) {
+      auto any = query_one("SELECT EXISTS (SELECT 1 FROM " + std::string(t.name) + ")");
+      if (!any) return std::unexpected(any.error());
+      TableState& state = tables_.emplace_back();
+      state.name = t.name;
+      if (*any == 0) state.added.emplace();
+      SqlValue name = std::string(t.name);
+      auto st = sql_.bind("SELECT EXISTS (SELECT 1 FROM sync_alias WHERE tbl = ?)", {&name, 1});
+      if (!st) return std::unexpected(st.error());
+      auto row = sql_.step(*st);
+      if (!row) return std::unexpected(row.error());
+      state.has_aliases = *row && sqlite3_column_int64(*st, 0) != 0;
+      sqlite3_reset(*st);
+    }
+    return {};
+  }
+
+  // Keeps the uid of a row just added to a table that had none, or stops
+  // trusting the table's list when the row's uid is not the file's.
+  void note_added(std::string_view table, const std::string& file_uid, RowValues& values, std::int64_t rowid) {
+    TableState* state = state_of(table);
+    if (!state || !state->added) return;
+    SqlValue* uid = values.find("uid");
+    auto* text = uid ? std::get_if<std::string>(uid) : nullptr;
+    if (text && *text == file_uid) state->added->add(file_uid, rowid);
+    else state->added.reset();
+  }
+
   // The local uid that an alias gives the other copy's `uid`, if any.
   Result<std::optional<std::string>> aliased_uid(std::string_view table, const std::string& uid) {
+    if (TableState* state = state_of(table); state && !state->has_aliases) return std::optional<std::string>{};
     SqlValue params[] = {std::string(table), uid};
     auto st = sql_.bind("SELECT local_uid FROM sync_alias WHERE tbl = ? AND other_uid = ?", params);
     if (!st) return std::unexpected(st.error());
@@ -107,7 +232,15 @@ class Merger {
     return std::optional<std::string>(std::move(local_uid));
   }
 
-  Result<std::optional<LocalRow>> row_with_uid(std::string_view table, const std::string& uid) {
+  // In a table that had no rows when the merge began, the rows this merge added
+  // are all there is: a uid not among them needs no query, nor does the row id
+  // of one that is.
+  Result<std::optional<LocalRow>> row_with_uid(std::string_view table, const std::string& uid, bool with_time) {
+    if (TableState* state = state_of(table); state && state->added) {
+      const std::int64_t* row = state->added->find(uid);
+      if (!row) return std::optional<LocalRow>{};
+      if (!with_time) return std::optional<LocalRow>(LocalRow{*row, 0});
+    }
     SqlValue param = uid;
     auto st = sql_.bind("SELECT rowid, COALESCE(mtime, 0) FROM " + std::string(table) + " WHERE uid = ?", {&param, 1});
     if (!st) return std::unexpected(st.error());
@@ -121,7 +254,7 @@ class Merger {
 
   Result<std::optional<std::int64_t>> local_id(std::string_view parent, const json& value) {
     if (!value.is_string()) return std::optional<std::int64_t>{};
-    auto row = find_local_row_by_uid(parent, value.get_ref<const std::string&>());
+    auto row = find_local_row_by_uid(parent, value.get_ref<const std::string&>(), false);
     if (!row) return std::unexpected(row.error());
     return *row ? std::optional<std::int64_t>((*row)->rowid) : std::nullopt;
   }
@@ -166,9 +299,16 @@ class Merger {
     return k;
   }
 
+  // A file column that feeds a local column; `ref` when it holds a reference.
+  struct Mapped {
+    std::size_t at;
+    std::string column;
+    const RefColumn* ref = nullptr;
+  };
+
   // The column layout of one table member: which file position feeds which local column.
   struct Layout {
-    std::vector<std::pair<std::size_t, std::string>> mapped;  // file position, local column
+    std::vector<Mapped> mapped;
     std::vector<LocalColumn> parkable;                         // clash columns that the file carries
     std::size_t uid_at = 0;
     std::optional<std::size_t> mtime_at, source_type_at, name_at;
@@ -190,7 +330,7 @@ class Merger {
     const json* uid_item = item(layout.uid_at);
     if (!uid_item || !uid_item->is_string()) return std::optional<Incoming>{};
     const std::string& file_uid = uid_item->get_ref<const std::string&>();
-    if (tombstones_.contains(tomb_key(table.name, file_uid))) return std::optional<Incoming>{};
+    if (!tombstones_.empty() && tombstones_.contains(tomb_key(table.name, file_uid))) return std::optional<Incoming>{};
     auto found = find_local_row_by_uid(table.name, file_uid);
     if (!found) return std::unexpected(found.error());
     return std::optional<Incoming>(Incoming{&file_uid, whole_or_zero(item(layout.mtime_at)), *found});
@@ -218,7 +358,10 @@ class Merger {
       if (name == "id" || taken.contains(name)) continue;
       for (const auto& c : *locals)
         if (c.name == name) {
-          layout.mapped.emplace_back(i, name);
+          const RefColumn* ref = nullptr;
+          for (const auto& r : table.refs)
+            if (r.column == name) ref = &r;
+          layout.mapped.push_back({i, name, ref});
           taken.insert(name);
         }
     }
@@ -229,6 +372,8 @@ class Merger {
       if (taken.contains(c.name) && std::find(table.clashes.begin(), table.clashes.end(), c.name) != table.clashes.end())
         layout.parkable.push_back(c);
     }
+
+    if (TableState* state = state_of(table.name); state && state->added) state->added->reserve(rows.size());
 
     // Pass 1: the rows known here that the file changes, in file order.
     std::vector<std::pair<const json*, Incoming>> updates;
@@ -314,31 +459,31 @@ class Merger {
     if (local && file_time <= local->mtime) return {};
 
     // Values to write, column by column.
-    std::vector<std::pair<std::string, SqlValue>> values;
+    static const json kNull;
+    RowValues values;
+    values.columns.reserve(layout.mapped.size() + 1);
+    values.params.reserve(layout.mapped.size() + 1);
     std::vector<DeferredRef> deferred;
-    for (const auto& [at, column] : layout.mapped) {
-      const json* v = item(at);
-      const json value = v ? *v : json(nullptr);
-      const RefColumn* ref = nullptr;
-      for (const auto& r : table.refs)
-        if (r.column == column) ref = &r;
-      if (ref) {
+    for (const auto& m : layout.mapped) {
+      const json* v = item(m.at);
+      const json& value = v ? *v : kNull;
+      if (m.ref) {
         if (value.is_null()) {
-          values.emplace_back(column, std::monostate{});
+          values.add(m.column, std::monostate{});
           continue;
         }
-        auto id = local_id(ref->parent, value);
+        auto id = local_id(m.ref->parent, value);
         if (!id) return std::unexpected(id.error());
         if (*id) {
-          values.emplace_back(column, **id);
-        } else if (ref->required) {
+          values.add(m.column, **id);
+        } else if (m.ref->required) {
           return {};  // the row cannot stand without its parent
         } else {
-          values.emplace_back(column, std::monostate{});
+          values.add(m.column, std::monostate{});
           if (value.is_string())
-            deferred.push_back({table.name, 0, column, ref->parent, value.get<std::string>()});
+            deferred.push_back({table.name, 0, m.column, m.ref->parent, value.get<std::string>()});
         }
-      } else if (column == "source_id") {
+      } else if (m.column == "source_id") {
         const json* type = item(layout.source_type_at);
         std::optional<std::string_view> parent;
         if (type && type->is_string()) parent = source_table_for(table.name, type->get_ref<const std::string&>());
@@ -348,12 +493,12 @@ class Merger {
           if (!got) return std::unexpected(got.error());
           id = *got;
         }
-        values.emplace_back(column, id ? SqlValue(*id) : SqlValue(std::monostate{}));
+        values.add(m.column, id ? SqlValue(*id) : SqlValue(std::monostate{}));
       } else {
-        values.emplace_back(column, json_to_sql_value(value));
+        values.add(m.column, json_to_sql_value(value));
       }
     }
-    if (local) std::erase_if(values, [](const auto& v) { return v.first == "uid"; });
+    if (local) values.erase("uid");
 
     auto renamed = rename_clashes(table, values, local ? std::optional<std::int64_t>(local->rowid) : std::nullopt);
     if (!renamed) return std::unexpected(renamed.error());
@@ -361,50 +506,53 @@ class Merger {
       // Later than the file's version even when this clock is behind the other copy's,
       // so that the rename travels back.
       std::int64_t stamp = std::max(now_millis(), file_time < std::numeric_limits<std::int64_t>::max() ? file_time + 1 : file_time);
-      auto it = std::find_if(values.begin(), values.end(), [](const auto& v) { return v.first == "mtime"; });
-      if (it == values.end()) values.emplace_back("mtime", stamp);
-      else it->second = stamp;
+      if (SqlValue* mtime = values.find("mtime")) *mtime = stamp;
+      else values.add("mtime", stamp);
     }
 
     std::int64_t rowid;
     if (local) {
       rowid = local->rowid;
       parked_.erase(rowid);
-      if (!values.empty()) {
+      if (!values.columns.empty()) {
         std::string text = "UPDATE " + std::string(table.name) + " SET ";
-        std::vector<SqlValue> params;
-        for (std::size_t i = 0; i < values.size(); ++i) {
-          text += (i ? ", " : "") + quote_ident(values[i].first) + " = ?";
-          params.push_back(values[i].second);
-        }
+        for (std::size_t i = 0; i < values.columns.size(); ++i)
+          text += (i ? ", " : "") + quote_ident(values.columns[i]) + " = ?";
         text += " WHERE rowid = ?";
-        params.push_back(rowid);
-        auto w = sql_.run(text, params);
+        values.params.push_back(rowid);
+        auto w = sql_.run(text, values.params);
         if (!w) return std::unexpected(w.error());
       }
       add_count(summary_.updated, 1);
     } else {
-      std::string text = table.name == "treatment_animals" ? "INSERT OR IGNORE INTO " : "INSERT INTO ";
-      text += std::string(table.name) + " (";
-      std::string marks;
-      std::vector<SqlValue> params;
-      for (std::size_t i = 0; i < values.size(); ++i) {
-        text += (i ? ", " : "") + quote_ident(values[i].first);
-        marks += i ? ", ?" : "?";
-        params.push_back(values[i].second);
-      }
-      text += ") VALUES (" + marks + ")";
-      auto w = sql_.run(text, params);
+      auto w = sql_.run(insert_text(table, values.columns), values.params);
       if (!w) return std::unexpected(w.error());
       if (*w == 0) return {};  // an existing pair: dropped without a count
       add_count(summary_.added, 1);
       rowid = sqlite3_last_insert_rowid(sql_.db());
+      note_added(table.name, *in.uid, values, rowid);
     }
     for (auto& d : deferred) {
       d.rowid = rowid;
       deferred_.push_back(std::move(d));
     }
     return {};
+  }
+
+  // The INSERT of `columns` into `table`; built again only when the columns change.
+  const std::string& insert_text(const SyncedTable& table, const std::vector<std::string_view>& columns) {
+    if (insert_table_ == table.name && std::ranges::equal(insert_columns_, columns)) return insert_text_;
+    insert_table_ = table.name;
+    insert_columns_.assign(columns.begin(), columns.end());
+    insert_text_ = table.name == "treatment_animals" ? "INSERT OR IGNORE INTO " : "INSERT INTO ";
+    insert_text_ += std::string(table.name) + " (";
+    std::string marks;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      insert_text_ += (i ? ", " : "") + quote_ident(columns[i]);
+      marks += i ? ", ?" : "?";
+    }
+    insert_text_ += ") VALUES (" + marks + ")";
+    return insert_text_;
   }
 
   // The local namesake of a new row, recorded as an alias of the file's uid.
@@ -422,6 +570,7 @@ class Merger {
     SqlValue params[] = {std::string(table), file_uid, local_uid};
     auto w = sql_.run("INSERT OR REPLACE INTO sync_alias (tbl, other_uid, local_uid) VALUES (?, ?, ?)", params);
     if (!w) return std::unexpected(w.error());
+    if (TableState* state = state_of(table)) state->has_aliases = true;
     return std::optional<LocalRow>(found);
   }
 
@@ -487,16 +636,16 @@ class Merger {
   }
 
   // Replaces clashing unique values; true when anything was renamed.
-  Result<bool> rename_clashes(const SyncedTable& table, std::vector<std::pair<std::string, SqlValue>>& values,
-                              std::optional<std::int64_t> rowid) {
+  Result<bool> rename_clashes(const SyncedTable& table, RowValues& values, std::optional<std::int64_t> rowid) {
     bool any = false;
     for (auto clash : table.clashes) {
-      auto it = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == clash; });
-      if (it == values.end()) continue;
-      auto taken = value_taken(table.name, it->first, it->second, rowid);
+      SqlValue* value = values.find(clash);
+      if (!value) continue;
+      const std::string column(clash);
+      auto taken = value_taken(table.name, column, *value, rowid);
       if (!taken) return std::unexpected(taken.error());
       if (!*taken) continue;
-      std::string old = std::holds_alternative<std::string>(it->second) ? std::get<std::string>(it->second) : "";
+      std::string old = std::holds_alternative<std::string>(*value) ? std::get<std::string>(*value) : "";
       std::string fresh;
       if (clash == "code") {
         auto code = next_animal_code();
@@ -505,16 +654,16 @@ class Merger {
       } else {
         // The search goes on from the last number given for this value in this merge,
         // so that many rows sharing one taken value cost one test each.
-        int& n = next_suffix_.try_emplace(tomb_key(table.name, it->first + '\x1f' + old), 2).first->second;
+        int& n = next_suffix_.try_emplace(tomb_key(table.name, column + '\x1f' + old), 2).first->second;
         for (;; ++n) {
           fresh = old + " (" + std::to_string(n) + ")";
-          auto again = value_taken(table.name, it->first, fresh, rowid);
+          auto again = value_taken(table.name, column, fresh, rowid);
           if (!again) return std::unexpected(again.error());
           if (!*again) break;
         }
       }
       summary_.renamed.push_back(old + " \u2192 " + fresh);
-      it->second = fresh;
+      *value = fresh;
       any = true;
     }
     return any;
@@ -522,7 +671,7 @@ class Merger {
 
   Result<void> settle_deferred() {
     for (const auto& d : deferred_) {
-      auto parent = find_local_row_by_uid(d.parent, d.parent_uid);
+      auto parent = find_local_row_by_uid(d.parent, d.parent_uid, false);
       if (!parent) return std::unexpected(parent.error());
       if (!*parent) continue;
       SqlValue params[] = {(*parent)->rowid, d.rowid};
@@ -563,6 +712,10 @@ class Merger {
   std::vector<DeferredRef> deferred_;
   std::unordered_set<std::int64_t> parked_;               // rows of the current table awaiting pass 1
   std::unordered_map<std::string, int> next_suffix_;      // table, column and value: next " (n)" to try
+  std::vector<TableState> tables_;  // one for each synced table
+  std::string_view insert_table_;                      // the last INSERT built, for the next row
+  std::vector<std::string> insert_columns_;
+  std::string insert_text_;
 };
 
 struct Violation {

@@ -231,5 +231,42 @@ TEST(SyncGzip, RoundTripsAndKeepsTheHeader) {
   EXPECT_FALSE(gunzip_member(*z, text.size() - 1)) << "the size cap holds";
 }
 
+// A text of many megabytes is inflated ahead of its reader: a fault in the last
+// bytes still fails the whole member, and a reader that stops early is not kept waiting.
+TEST(SyncGzip, LargeMembersAreCheckedToTheirEnd) {
+  std::string text;
+  for (std::int64_t i = 0; text.size() < (9u << 20); ++i) text += "[\"" + std::to_string(i * 7919) + "\"],";
+  auto z = gzip_bytes(text);
+  ASSERT_TRUE(z) << z.error();
+  std::string flipped_crc = *z;
+  flipped_crc[flipped_crc.size() - 6] ^= 1;
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::size_t max_size;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"intact", *z, text.size(), true},
+      {"one byte over the cap", *z, text.size() - 1, false},
+      {"truncated", z->substr(0, z->size() - 12), text.size(), false},
+      {"flipped CRC", flipped_crc, text.size(), false},
+      {"trailing bytes", *z + "x", text.size(), false},
+  };
+  for (const auto& c : cases) {
+    auto back = gunzip_member(c.bytes, c.max_size);
+    EXPECT_EQ(bool(back), c.ok) << c.label;
+    if (back) EXPECT_TRUE(*back == text) << c.label;
+  }
+  for (std::size_t keep : {std::size_t{0}, std::size_t{100}, std::size_t{5} << 20}) {
+    GunzipReader reader(*z, text.size());
+    std::string head(keep, '\0');
+    reader.stream().read(head.data(), static_cast<std::streamsize>(keep));
+    EXPECT_EQ(head, text.substr(0, keep));
+    EXPECT_FALSE(reader.outcome()) << "read " << keep << " bytes only";
+  }
+  EXPECT_EQ(parse_sync_bytes(gzip_bytes("{\"format\": x" + text).value()), std::unexpected(std::string("NOT_SYNC_FILE")));
+}
+
 }  // namespace
 }  // namespace harvel
