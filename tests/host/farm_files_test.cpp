@@ -143,7 +143,9 @@ TEST_P(DamagedFarmFile, OpeningRefusesItWithoutCostingABackup) {
   // What stood in the farm file's place is kept: as a backup when it could be read whole, else aside.
   const bool unreadable = std::string(damage.name) == "damaged header" || std::string(damage.name) == "folder";
   EXPECT_EQ(fs::exists(tmp_ / "morva.db.bad"), unreadable);
-  if (std::string(damage.name) == "damaged header") EXPECT_EQ(*read_file(tmp_ / "morva.db.bad"), before);
+  if (std::string(damage.name) == "damaged header") {
+    EXPECT_EQ(*read_file(tmp_ / "morva.db.bad"), before);
+  }
   std::size_t before_restore = 0;
   for (const auto& e : fs::directory_iterator(state_->backup_dir))
     before_restore += e.path().string().ends_with("-before-restore.db");
