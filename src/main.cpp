@@ -7,9 +7,9 @@
 #include <exception>
 #include <optional>
 
-#include "lib/command_table.h"
-#include "lib/run_event.h"
-#include "lib/startup.h"
+#include "app/command_table.h"
+#include "app/run_event.h"
+#include "app/startup.h"
 #include "shell/shell.h"
 
 namespace harvel {

@@ -6,7 +6,7 @@ import { defineConfig } from 'vitest/config';
 // offset changes around Ramadan: list a new test file here when it does.
 const dateTests = [
   'src/data/dates.test.ts',
-  'src/app/events/events.test.tsx',
+  'src/events/events.test.tsx',
   'src/data/zone.test.ts',
   'src/data/animals.test.ts',
   'src/data/births.test.ts',
@@ -17,7 +17,7 @@ const dateTests = [
   'src/data/repository.test.ts',
   'src/data/rules.test.ts',
   'src/data/treatments.test.ts',
-  'src/app/i18n/format.test.ts',
+  'src/shared/i18n/format.test.ts',
   'src/sync/sync.test.ts',
 ];
 const zones = [

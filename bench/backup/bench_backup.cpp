@@ -17,8 +17,8 @@
 #include "backup/backup_list.h"
 #include "bench_support.h"
 #include "farms/farm_commands.h"
-#include "lib/command_table.h"
-#include "lib/startup.h"
+#include "app/command_table.h"
+#include "app/startup.h"
 
 namespace fs = std::filesystem;
 using namespace harvel;

@@ -26,7 +26,7 @@
 #include "bench_support.h"
 #include "lib/sql_bridge.h"
 #include "lib/sqlite.h"
-#include "lib/startup.h"
+#include "app/startup.h"
 
 using namespace harvel;
 

@@ -21,10 +21,10 @@
 
 #include "bench_support.h"
 #include "farms/farm_commands.h"
-#include "lib/command_table.h"
+#include "app/command_table.h"
 #include "lib/sql_bridge.h"
 #include "lib/sqlite.h"
-#include "lib/startup.h"
+#include "app/startup.h"
 #include "sync/gzip.h"
 #include "sync/sync_commands.h"
 #include "sync/sync_document.h"

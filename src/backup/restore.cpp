@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include "backup/backup_list.h"
+#include "backup/backup_names.h"
 #include "backup/create_backup.h"
+#include "backup/current_farm.h"
 #include "backup/db_copy.h"
 #include "lib/sql_bridge.h"
 #include "lib/farm_file.h"
@@ -63,6 +65,18 @@ Result<void> install_copy(sqlite3* source, const fs::path& target) {
 
 }  // namespace
 
+Result<CheckedBackup> open_listed_backup(const std::vector<BackupEntry>& listed, std::string_view path,
+                                         const char* not_listed) {
+  const BackupEntry* chosen = nullptr;
+  for (const auto& e : listed)
+    if (e.path == path) chosen = &e;
+  if (!chosen) return err_text(not_listed);
+  auto db = open_to_check(chosen->file);
+  if (!db) return std::unexpected(db.error());
+  if (auto ok = check_integrity(db->get()); !ok) return std::unexpected(ok.error());
+  return CheckedBackup{std::move(*db), chosen->file};
+}
+
 Result<void> restore_into_closed_farm(AppState& state, const std::string& farm_file, sqlite3* source,
                                       const fs::path& chosen) {
   const fs::path target = state.data_dir / farm_file;
@@ -79,15 +93,10 @@ Result<void> restore_into_closed_farm(AppState& state, const std::string& farm_f
 Result<std::string> restore_backup(AppState& state, std::string_view path) {
   auto listed = list_backups(state);
   if (!listed) return std::unexpected(listed.error());
-  const BackupEntry* chosen = nullptr;
-  for (const auto& e : *listed)
-    if (e.path == path) chosen = &e;
-  if (!chosen) return err_text(kNotListedBackup);
-  const std::filesystem::path file = chosen->file;
-
-  auto source = open_to_check(file);
-  if (!source) return std::unexpected(source.error());
-  if (auto ok = check_integrity(source->get()); !ok) return std::unexpected(ok.error());
+  auto checked = open_listed_backup(*listed, path, kNotListedBackup);
+  if (!checked) return std::unexpected(checked.error());
+  const std::filesystem::path file = checked->file;
+  DbHandle& source = checked->db;
 
   auto before = create_backup(state, "before-restore", BackupOptions{std::nullopt, {file}});
   if (!before) {
@@ -104,9 +113,9 @@ Result<std::string> restore_backup(AppState& state, std::string_view path) {
       if (!db) return std::unexpected(db.error());
       (*db)->reset();
     }
-    if (auto restored = restore_into_closed_farm(state, farm_file, source->get(), file); !restored)
+    if (auto restored = restore_into_closed_farm(state, farm_file, source.get(), file); !restored)
       return std::unexpected(restored.error());
-    source->reset();
+    source.reset();
     auto reopened = open_farm_db(state.data_dir / farm_file);
     if (!reopened) return std::unexpected(reopened.error());
     auto db = state.db.lock();
@@ -117,8 +126,8 @@ Result<std::string> restore_backup(AppState& state, std::string_view path) {
 
   auto db = lock_open_db(state);
   if (!db) return std::unexpected(db.error());
-  if (auto copied = copy_database(source->get(), (*db)->get()); !copied) return std::unexpected(copied.error());
-  source->reset();
+  if (auto copied = copy_database(source.get(), (*db)->get()); !copied) return std::unexpected(copied.error());
+  source.reset();
   (*db)->reset();
 
   std::string farm_file;
@@ -131,6 +140,15 @@ Result<std::string> restore_backup(AppState& state, std::string_view path) {
   auto reopened = open_farm_db(state.data_dir / farm_file);
   if (!reopened) return std::unexpected(reopened.error());
   **db = std::move(*reopened);
+  return std::string("ok");
+}
+
+Result<std::string> restore_farm_file_backup(AppState& state, const std::string& farm_file, std::string_view path) {
+  auto checked = open_listed_backup(list_backups_of(state, prefix_for_file(farm_file)), path, kNotFarmBackup);
+  if (!checked) return std::unexpected(checked.error());
+  close_current_farm(state);
+  if (auto restored = restore_into_closed_farm(state, farm_file, checked->db.get(), checked->file); !restored)
+    return std::unexpected(restored.error());
   return std::string("ok");
 }
 

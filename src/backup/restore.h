@@ -19,13 +19,28 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "backup/backup_list.h"
 #include "lib/app_state.h"
 #include "lib/errors.h"
 
 namespace harvel {
 
 inline constexpr const char* kNotListedBackup = "not a backup of the open farm";
+inline constexpr const char* kNotFarmBackup = "not a backup of this farm";
+
+// A listed backup, opened read-only and checked whole.
+struct CheckedBackup {
+  DbHandle db;
+  std::filesystem::path file;
+};
+
+// The entry of `listed` whose path is `path`, opened and passed by the integrity check;
+// `not_listed` when no entry has that path. Opened first, so a retention that runs
+// meanwhile cannot take the file away from the restore.
+Result<CheckedBackup> open_listed_backup(const std::vector<BackupEntry>& listed, std::string_view path,
+                                         const char* not_listed);
 
 // Gives "ok". On a failure before the copy the farm is unchanged; when only the
 // reopening fails the farm stays recorded without a connection. When the open farm
@@ -38,5 +53,11 @@ Result<std::string> restore_backup(AppState& state, std::string_view path);
 // On failure the farm file is the old one, or missing when it was kept aside.
 Result<void> restore_into_closed_farm(AppState& state, const std::string& farm_file, sqlite3* source,
                                       const std::filesystem::path& chosen);
+
+// Restores into the farm whose file is `farm_file` (a bare name in the data folder) the
+// backup at `path`, which must be one list_backups_of gives for that file, checked before
+// anything changes. Closes the open farm first (with its "close" backup), then installs the
+// backup as restore_into_closed_farm does. Gives "ok"; the farm is left closed.
+Result<std::string> restore_farm_file_backup(AppState& state, const std::string& farm_file, std::string_view path);
 
 }  // namespace harvel

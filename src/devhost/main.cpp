@@ -16,8 +16,8 @@
 
 #include "devhost/dialog_queue.h"
 #include "lib/bounded_json.h"
-#include "lib/run_event.h"
-#include "lib/startup.h"
+#include "app/run_event.h"
+#include "app/startup.h"
 #include "shell/embedded_files.h"
 #include "shell/ipc.h"
 #include "shell/transport.h"

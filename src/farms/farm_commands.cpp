@@ -8,7 +8,7 @@
 #include "backup/create_backup.h"
 #include "backup/db_copy.h"
 #include "backup/restore.h"
-#include "farms/current_farm.h"
+#include "backup/current_farm.h"
 #include "farms/farm_names.h"
 #include "farms/registry.h"
 #include "lib/args.h"
@@ -182,20 +182,8 @@ Result<std::string> restore_farm_backup(AppState& state, std::uint32_t id, std::
   Registry registry = load_registry(state.data_dir);
   const Farm* found = find_farm(registry, id);
   if (!found) return err_text(kFarmNotFound);
-  const Farm farm = *found;
-  if (!is_bare_file_name(farm.file)) return err_text("invalid farm file name: " + farm.file);
-  std::optional<std::filesystem::path> chosen;
-  for (const auto& e : list_backups_of(state, prefix_for_file(farm.file)))
-    if (e.path == path) chosen = e.file;
-  if (!chosen) return err_text(kNotFarmBackup);
-  // Opened before anything else runs: a retention meanwhile cannot take the file away.
-  auto source = open_db(chosen->string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-  if (!source) return std::unexpected(source.error());
-  if (auto ok = check_integrity(source->get()); !ok) return std::unexpected(ok.error());
-  close_current_farm(state);
-  if (auto restored = restore_into_closed_farm(state, farm.file, source->get(), *chosen); !restored)
-    return std::unexpected(restored.error());
-  return std::string("ok");
+  if (!is_bare_file_name(found->file)) return err_text("invalid farm file name: " + found->file);
+  return restore_farm_file_backup(state, found->file, path);
 }
 
 std::span<const Command> farm_commands() { return kCommands; }

@@ -35,8 +35,6 @@ Result<void> rename_farm(AppState& state, std::uint32_t id, std::string_view nam
 // as a database, is refused. On a refusal no farm is open and the file is untouched.
 Result<void> open_farm(AppState& state, std::uint32_t id);
 
-inline constexpr const char* kNotFarmBackup = "not a backup of this farm";
-
 // The backups of farm `id` in both folders, as list_backups gives them for the open farm;
 // the farm need not be open, nor its file readable.
 Result<std::vector<BackupEntry>> list_farm_backups(AppState& state, std::uint32_t id);

@@ -30,6 +30,9 @@ struct Farm {
   bool operator==(const Farm&) const = default;
 };
 
+// The lock file that makes one program the only user of a data folder.
+inline constexpr const char* kDataLockFile = "harvel.lock";
+
 struct AppState {
   std::filesystem::path data_dir;
   std::filesystem::path backup_dir;

@@ -1,5 +1,5 @@
 // The application's identity, its one window and its embedded files.
-#include "lib/startup.h"
+#include "app/startup.h"
 #include "shell/shell.h"
 
 namespace harvel {

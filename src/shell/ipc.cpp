@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "lib/bounded_json.h"
-#include "lib/command_table.h"
+#include "app/command_table.h"
 #include "shell/token_store.h"
 
 namespace harvel {

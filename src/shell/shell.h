@@ -9,7 +9,7 @@
 
 #include "lib/app_state.h"
 #include "lib/errors.h"
-#include "lib/run_event.h"
+#include "app/run_event.h"
 #include "shell/embedded_files.h"
 
 namespace harvel {

@@ -2,7 +2,6 @@
 
 #include "farms/registry.h"
 #include "lib/files.h"
-#include "lib/startup.h"
 #include "lib/sql_bridge.h"
 #include "sync/before_sync_backup.h"
 #include "sync/gzip.h"

@@ -3,7 +3,7 @@
 import { readFileSync } from 'node:fs';
 import { hostSql } from './steps.mjs';
 
-const dictionaries = new URL('../../ui/src/app/i18n/', import.meta.url);
+const dictionaries = new URL('../../ui/src/shared/i18n/', import.meta.url);
 
 /** The dictionary of a language as a plain key → text map. */
 function dictionary(lang) {

@@ -5,8 +5,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "lib/command_table.h"
-#include "lib/startup.h"
+#include "app/command_table.h"
+#include "app/startup.h"
 #include "test_support.h"
 
 namespace harvel {

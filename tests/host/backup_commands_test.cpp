@@ -7,8 +7,8 @@
 #include "backup/backup_settings.h"
 #include "backup/create_backup.h"
 #include "farm_fixture.h"
-#include "farms/current_farm.h"
-#include "lib/command_table.h"
+#include "backup/current_farm.h"
+#include "app/command_table.h"
 
 namespace harvel {
 namespace {

@@ -11,7 +11,7 @@
 #include "backup/db_copy.h"
 #include "backup/retention.h"
 #include "farm_fixture.h"
-#include "farms/current_farm.h"
+#include "backup/current_farm.h"
 
 namespace harvel {
 namespace {

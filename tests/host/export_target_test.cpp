@@ -3,7 +3,7 @@
 
 #include "backup/backup_settings.h"
 #include "farm_fixture.h"
-#include "lib/command_table.h"
+#include "app/command_table.h"
 #include "sync/sync_commands.h"
 
 namespace harvel {

@@ -5,8 +5,8 @@
 #include "backup/backup_list.h"
 #include "farm_fixture.h"
 #include "farms/registry.h"
-#include "lib/command_table.h"
-#include "lib/run_event.h"
+#include "app/command_table.h"
+#include "app/run_event.h"
 
 namespace harvel {
 namespace {

@@ -8,7 +8,7 @@
 #include "backup/create_backup.h"
 #include "farm_fixture.h"
 #include "farms/registry.h"
-#include "lib/command_table.h"
+#include "app/command_table.h"
 
 namespace harvel {
 namespace {

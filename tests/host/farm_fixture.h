@@ -12,7 +12,7 @@
 #include "lib/files.h"
 #include "lib/sql_bridge.h"
 #include "lib/sqlite.h"
-#include "lib/startup.h"
+#include "app/startup.h"
 #include "test_support.h"
 
 namespace harvel::test {

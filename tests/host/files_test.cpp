@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "farms/current_farm.h"
-#include "lib/run_event.h"
+#include "backup/current_farm.h"
+#include "app/run_event.h"
 #include "lib/sql_bridge.h"
-#include "lib/startup.h"
+#include "app/startup.h"
 #include "test_support.h"
 
 namespace harvel {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/command_table.h"
-#include "lib/startup.h"
+#include "app/command_table.h"
+#include "app/startup.h"
 #include "test_support.h"
 
 namespace harvel {

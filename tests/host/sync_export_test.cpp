@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <regex>
 
-#include "lib/command_table.h"
+#include "app/command_table.h"
 #include "lib/files.h"
 #include "sync/gzip.h"
 #include "sync/sync_document.h"

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "lib/bounded_json.h"
-#include "lib/command_table.h"
+#include "app/command_table.h"
 #include "sync/gzip.h"
 #include "sync/sync_import.h"
 #include "sync/sync_reader.h"

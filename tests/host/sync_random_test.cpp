@@ -9,7 +9,7 @@
 
 #include <sqlite3.h>
 
-#include "lib/command_table.h"
+#include "app/command_table.h"
 #include "sync_test_support.h"
 
 namespace harvel {

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "lib/sql_bridge.h"
-#include "lib/startup.h"
+#include "app/startup.h"
 #include "sync/sync_tables.h"
 
 namespace harvel::test {

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/command.h"
-#include "lib/command_table.h"
+#include "app/command_table.h"
 
 namespace harvel::test {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "lib/startup.h"
+#include "app/startup.h"
 #include "shell/ipc.h"
 #include "sync/gzip.h"
 

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "lib/startup.h"
+#include "app/startup.h"
 #include "shell/ipc.h"
 
 namespace harvel {

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "lib/startup.h"
+#include "app/startup.h"
 #include "shell/ipc.h"
 #include "shell/token_store.h"
 

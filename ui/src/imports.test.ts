@@ -1,6 +1,7 @@
-// Imports flow one way: shell → pages → features → shared widgets and hooks →
-// data → host. Reads the import lines of every source file under ui/src (tests
-// and test support aside) and refuses the directions that would turn back.
+// Imports flow one way, by folder: app/ (the shell) → app/pages/ → events/ and
+// the features → shared/ → data/ → host/. Reads the import lines of every source
+// file under ui/src (tests and test support aside) and refuses the directions
+// that would turn back; only the page table imports a page.
 import { readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -8,26 +9,37 @@ import { describe, expect, it } from 'vitest';
 
 const root = dirname(fileURLToPath(import.meta.url));
 
-/** The files of app/ that make up the shell: the gates, the layout and the page table. */
-const shellFiles = ['main.tsx', 'app/App.tsx', 'app/AppShell.tsx', 'app/MainLayout.tsx', 'app/Sidebar.tsx', 'app/SetupForm.tsx', 'app/pages.ts'];
+const pageTable = 'app/pages';
 const features = ['farms', 'sync', 'backup'];
 const uiPackages = ['react', 'react-dom', 'recharts'];
 
-type Layer = { kind: 'shell' | 'shared' | 'data' | 'host' | 'test' } | { kind: 'feature' | 'page'; name: string };
+type Layer =
+  | { kind: 'shell' | 'shared' | 'events' | 'data' | 'host' | 'test' }
+  | { kind: 'feature' | 'page'; name: string };
 
-/** The layer of a file or an import target, by its path under ui/src (no extension needed). */
+/** The layer of a file or an import target, by its folder under ui/src (no extension needed). */
 function layerOf(path: string): Layer {
   const bare = path.replace(/\.(tsx?|css)$/, '');
-  if (shellFiles.some((f) => f.replace(/\.tsx?$/, '') === bare)) return { kind: 'shell' };
   const [top = '', second = '', third] = bare.split('/');
   if (top === 'app' && second === 'pages' && third !== undefined) return { kind: 'page', name: third };
-  if (top === 'app') return { kind: 'shared' };
   if (features.includes(top)) return { kind: 'feature', name: top };
-  if (top === 'data' || top === 'host' || top === 'test') return { kind: top };
+  if (top === 'shared' || top === 'events' || top === 'data' || top === 'host' || top === 'test') return { kind: top };
   return { kind: 'shell' };
 }
 
 const describeLayer = (l: Layer) => ('name' in l ? `${l.kind} ${l.name}` : l.kind);
+
+/** What each layer may import besides itself; a feature or page only its own folder of its kind. */
+const allowed: Record<Layer['kind'], Layer['kind'][]> = {
+  host: [],
+  data: ['host'],
+  shared: ['data', 'host'],
+  feature: ['shared', 'data', 'host'],
+  events: ['shared', 'data', 'host'],
+  page: ['events', 'feature', 'shared', 'data', 'host'],
+  shell: ['page', 'events', 'feature', 'shared', 'data', 'host'],
+  test: ['shell', 'page', 'events', 'feature', 'shared', 'data', 'host'],
+};
 
 /** Why `from` may not import `target` (a path under ui/src, or a package name), or null when it may. */
 export function refusal(from: string, target: string, isPackage: boolean): string | null {
@@ -38,23 +50,12 @@ export function refusal(from: string, target: string, isPackage: boolean): strin
   }
   const to = layerOf(target);
   const refused = `${describeLayer(source)} imports ${describeLayer(to)}`;
-  if (to.kind === 'test') return refused;
-  switch (source.kind) {
-    case 'host':
-      return to.kind === 'host' ? null : refused;
-    case 'data':
-      return to.kind === 'data' || to.kind === 'host' ? null : refused;
-    case 'shared':
-      return ['shared', 'data', 'host'].includes(to.kind) ? null : refused;
-    case 'feature':
-      if (to.kind === 'feature') return to.name === source.name ? null : refused;
-      return ['shared', 'data', 'host'].includes(to.kind) ? null : refused;
-    case 'page':
-      if (to.kind === 'page') return to.name === source.name ? null : refused;
-      return ['feature', 'shared', 'data', 'host'].includes(to.kind) ? null : refused;
-    default:
-      return null;
+  if (to.kind === 'test' && source.kind !== 'test') return refused;
+  if (to.kind === 'page' && source.kind === 'shell') return from.replace(/\.tsx?$/, '') === pageTable ? null : refused;
+  if (source.kind === to.kind) {
+    return 'name' in source && 'name' in to && source.name !== to.name ? refused : null;
   }
+  return allowed[source.kind].includes(to.kind) ? null : refused;
 }
 
 function sourceFiles(dir: string): string[] {
@@ -82,20 +83,26 @@ describe('import directions', () => {
     ['data/feed.ts', 'react', true, 'data imports react'],
     ['host/invoke.ts', 'react-dom/client', true, 'host imports react-dom/client'],
     ['data/hostDb.ts', 'host/invoke', false, null],
-    ['data/feed.ts', 'app/i18n/translator', false, 'data imports shared'],
+    ['data/feed.ts', 'shared/i18n/translator', false, 'data imports shared'],
     ['host/transport.ts', 'data/farmDb', false, 'host imports data'],
-    ['host/dialog.ts', 'app/i18n/translator', false, 'host imports shared'],
+    ['host/dialog.ts', 'shared/i18n/translator', false, 'host imports shared'],
     ['farms/FarmPicker.tsx', 'sync/syncFiles', false, 'feature farms imports feature sync'],
-    ['farms/FarmPicker.tsx', 'app/widgets/FarmLogo', false, null],
+    ['farms/FarmPicker.tsx', 'shared/widgets/FarmLogo', false, null],
     ['sync/syncFiles.ts', 'app/AppShell', false, 'feature sync imports shell'],
-    ['backup/BackupCard.tsx', 'app/pages/SettingsPage', false, 'feature backup imports page SettingsPage'],
-    ['app/pages/SettingsPage.tsx', 'backup/BackupCard', false, null],
-    ['app/pages/SalesPage/SalesPage.tsx', 'app/pages/SalesPage/SaleForm', false, null],
-    ['app/pages/SalesPage/SalesPage.tsx', 'app/pages/FeedPage', false, 'page SalesPage imports page FeedPage'],
-    ['app/pages/FeedPage.tsx', 'app/pages', false, 'page FeedPage imports shell'],
-    ['app/widgets/Modal.tsx', 'farms/farmRegistry', false, 'shared imports feature farms'],
-    ['app/useLoad.ts', 'app/MainLayout', false, 'shared imports shell'],
+    ['backup/BackupCard.tsx', 'app/pages/settings/SettingsPage', false, 'feature backup imports page settings'],
+    ['app/pages/settings/SettingsPage.tsx', 'backup/BackupCard', false, null],
+    ['app/pages/sales/SalesPage.tsx', 'app/pages/sales/SaleForm', false, null],
+    ['app/pages/sales/SalesPage.tsx', 'app/pages/feed/FeedPage', false, 'page sales imports page feed'],
+    ['app/pages/feed/FeedPage.tsx', 'app/pages', false, 'page feed imports shell'],
+    ['app/pages/dashboard/DashboardPage.tsx', 'events/SaleDialog', false, null],
+    ['events/SaleDialog.tsx', 'app/pages/sales/SalesPage', false, 'events imports page sales'],
+    ['events/SaleDialog.tsx', 'sync/syncFiles', false, 'events imports feature sync'],
+    ['shared/widgets/Modal.tsx', 'farms/farmRegistry', false, 'shared imports feature farms'],
+    ['shared/widgets/Modal.tsx', 'events/SaleDialog', false, 'shared imports events'],
+    ['shared/useLoad.ts', 'app/MainLayout', false, 'shared imports shell'],
     ['app/AppShell.tsx', 'farms/FarmPicker', false, null],
+    ['app/pages.ts', 'app/pages/feed/FeedPage', false, null],
+    ['app/MainLayout.tsx', 'app/pages/feed/FeedPage', false, 'shell imports page feed'],
     ['app/AppShell.tsx', 'test/farm', false, 'shell imports test'],
   ])('%s → %s', (from, target, isPackage, why) => {
     expect(refusal(from, target, isPackage)).toBe(why);

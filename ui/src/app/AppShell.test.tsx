@@ -12,12 +12,12 @@ import { farmRegistry } from '../farms/farmRegistry';
 import { installFakeBridge, type FakeBridge } from '../host/fakeBridge';
 import { emptyDb, serveFarm } from '../test/farm';
 import { AppShell, type ShellServices } from './AppShell';
-import { useApp } from './AppContext';
+import { useApp } from '../shared/AppContext';
 import { pages } from './pages';
-import { useLoad } from './useLoad';
-import { useViewState } from './viewState';
-import { Modal } from './widgets/Modal';
-import { Pending } from './widgets/Pending';
+import { useLoad } from '../shared/useLoad';
+import { useViewState } from '../shared/viewState';
+import { Modal } from '../shared/widgets/Modal';
+import { Pending } from '../shared/widgets/Pending';
 
 // The tag search answers whatever the test puts in `hits`.
 class TaggedRepository extends FarmRepository {

@@ -2,9 +2,9 @@
 // the page of the current route, the ad banner and the external-folder reminder.
 import { AdBanner } from '../sync/AdBanner';
 import { ExternalFolderReminder } from '../backup/ExternalFolderReminder';
-import { useApp } from './AppContext';
-import { useI18n } from './i18n/I18nContext';
-import type { Route } from './navigation';
+import { useApp } from '../shared/AppContext';
+import { useI18n } from '../shared/i18n/I18nContext';
+import type { Route } from '../shared/navigation';
 import { pages } from './pages';
 import { Sidebar } from './Sidebar';
 

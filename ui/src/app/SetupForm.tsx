@@ -1,13 +1,13 @@
 // The first-run form: language, farm name and target of ewes, saved
 // together with setupDone. Its texts follow the language chosen in it.
 import { useState, type FormEvent } from 'react';
-import { useApp } from './AppContext';
-import { brandName, defaultFarmName } from './i18n/brand';
-import { langNames, toLang, type Lang } from './i18n/messages';
-import { translator } from './i18n/translator';
-import { useRun } from './useRun';
-import { Field } from './widgets/Field';
-import { FarmLogo } from './widgets/FarmLogo';
+import { useApp } from '../shared/AppContext';
+import { brandName, defaultFarmName } from '../shared/i18n/brand';
+import { langNames, toLang, type Lang } from '../shared/i18n/messages';
+import { translator } from '../shared/i18n/translator';
+import { useRun } from '../shared/useRun';
+import { Field } from '../shared/widgets/Field';
+import { FarmLogo } from '../shared/widgets/FarmLogo';
 
 /** The target as saved: 1000 when 0 or not a number, never below 1. */
 export function setupTarget(typed: string): number {

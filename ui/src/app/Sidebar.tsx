@@ -1,14 +1,14 @@
 // The sidebar: brand block, tag search, menu, switch-farm button, and the
 // theme and language buttons.
 import { useState, type FormEvent } from 'react';
-import { hasArabicScript } from './i18n/script';
-import { useApp } from './AppContext';
-import { brandName } from './i18n/brand';
-import { useI18n } from './i18n/I18nContext';
-import { langNames, otherLang } from './i18n/messages';
-import { navItems, type Route } from './navigation';
-import { setViewState } from './viewState';
-import { FarmLogo } from './widgets/FarmLogo';
+import { hasArabicScript } from '../shared/i18n/script';
+import { useApp } from '../shared/AppContext';
+import { brandName } from '../shared/i18n/brand';
+import { useI18n } from '../shared/i18n/I18nContext';
+import { langNames, otherLang } from '../shared/i18n/messages';
+import { navItems, type Route } from '../shared/navigation';
+import { setViewState } from '../shared/viewState';
+import { FarmLogo } from '../shared/widgets/FarmLogo';
 
 export function Sidebar({ route }: { route: Route }) {
   const { repo, settings, go, toast, reloadSettings, switchFarm } = useApp();

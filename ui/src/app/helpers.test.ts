@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { animalLabel } from './animalLabel';
-import { isMobile } from './isMobile';
-import { safePhoto, scaledSize } from './photo';
+import { animalLabel } from '../shared/animalLabel';
+import { isMobile } from '../shared/isMobile';
+import { safePhoto, scaledSize } from '../shared/photo';
 import { setupTarget } from './SetupForm';
 
 describe('animalLabel', () => {

@@ -1,14 +1,13 @@
 // The page shown for each route; a route without a page shows nothing.
 //
-// Where pages live: one page per file, app/pages/<PageName>.tsx (for example
-// app/pages/DashboardPage.tsx), or one folder app/pages/<PageName>/ holding
-// <PageName>.tsx and the parts only that page uses. A feature's own page stays
-// in its feature folder (sync/SyncPage.tsx). Each is registered in the map
-// below. A page imports the shared widgets and hooks of app/, app/i18n, data,
-// host, and a feature's widgets (the settings page shows the backup card);
-// never another page, this file, or the shell. ui/src/imports.test.ts checks it.
+// Where pages live: one folder app/pages/<name>/ per page (for example
+// app/pages/dashboard/DashboardPage.tsx) with the parts only that page uses,
+// each registered in the map below. A page imports shared/, events/ (the event
+// dialogs the dashboard reuses), data/, host/ and a feature's widgets (the
+// settings page shows the backup card); never another page, this file or the
+// shell. Only this file imports a page. ui/src/imports.test.ts checks it.
 import type { ComponentType } from 'react';
-import type { PageKey, PageProps } from './navigation';
+import type { PageKey, PageProps } from '../shared/navigation';
 import { AnimalCard } from './pages/animals/AnimalCard';
 import { AnimalsPage } from './pages/animals/AnimalsPage';
 import { BirthsPage } from './pages/births/BirthsPage';
@@ -25,7 +24,7 @@ import { ExpensesPage } from './pages/expenses/ExpensesPage';
 import { FeedPage } from './pages/feed/FeedPage';
 import { OverviewPage } from './pages/overview/OverviewPage';
 
-export type { PageProps } from './navigation';
+export type { PageProps } from '../shared/navigation';
 
 export const pages: Partial<Record<PageKey, ComponentType<PageProps>>> = {
   animals: AnimalsPage,

@@ -5,9 +5,9 @@ import '@testing-library/jest-dom/vitest';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { AppContext, type AppContextValue } from '../app/AppContext';
-import { I18nContext } from '../app/i18n/I18nContext';
-import { translator } from '../app/i18n/translator';
+import { AppContext, type AppContextValue } from '../shared/AppContext';
+import { I18nContext } from '../shared/i18n/I18nContext';
+import { translator } from '../shared/i18n/translator';
 import { browserDb, type BrowserDb } from '../data/browserDb';
 import type { FarmDb } from '../data/farmDb';
 import { migrate, runMigrations } from '../data/migrate';

@@ -1,12 +1,12 @@
 // The settings page's backup section: where the data and the backups are,
 // back up now, the external folder, and restoring a listed backup.
-import { useApp } from '../app/AppContext';
-import { confirmDialog } from '../app/confirmDialog';
-import { useI18n } from '../app/i18n/I18nContext';
-import { useLoad } from '../app/useLoad';
-import { useRun } from '../app/useRun';
-import { Card } from '../app/widgets/Card';
-import { Pending } from '../app/widgets/Pending';
+import { useApp } from '../shared/AppContext';
+import { confirmDialog } from '../shared/confirmDialog';
+import { useI18n } from '../shared/i18n/I18nContext';
+import { useLoad } from '../shared/useLoad';
+import { useRun } from '../shared/useRun';
+import { Card } from '../shared/widgets/Card';
+import { Pending } from '../shared/widgets/Pending';
 import { migrate } from '../data/migrate';
 import { externalFailedText } from './backupOutcome';
 import { backupService } from './backupService';

@@ -1,12 +1,12 @@
 // Once a week at most, while no external folder is set, asks the user to
 // choose one so that the daily backups also leave the PC.
 import { useEffect, useState } from 'react';
-import { errorText } from '../app/i18n/errorText';
-import { I18nContext } from '../app/i18n/I18nContext';
-import type { Lang } from '../app/i18n/messages';
-import { translator } from '../app/i18n/translator';
-import type { ToastKind } from '../app/toasts';
-import { Modal } from '../app/widgets/Modal';
+import { errorText } from '../shared/i18n/errorText';
+import { I18nContext } from '../shared/i18n/I18nContext';
+import type { Lang } from '../shared/i18n/messages';
+import { translator } from '../shared/i18n/translator';
+import type { ToastKind } from '../shared/toasts';
+import { Modal } from '../shared/widgets/Modal';
 import { externalFailedText } from './backupOutcome';
 import { backupService } from './backupService';
 import { reminderText } from './reminderTexts';

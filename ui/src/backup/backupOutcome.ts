@@ -1,6 +1,6 @@
 // What a backup made by the user tells the user: a failed external copy is
 // an error even though the backup in the data folder was made.
-import type { Lang } from '../app/i18n/messages';
+import type { Lang } from '../shared/i18n/messages';
 import { externalFailure } from './backupService';
 
 const externalFailedTexts: Readonly<Record<Lang, string>> = {

@@ -1,5 +1,5 @@
 // The external-folder reminder's own texts, apart from the main dictionary.
-import type { Lang } from '../app/i18n/messages';
+import type { Lang } from '../shared/i18n/messages';
 
 export type ReminderKey = 'extTitle' | 'extText' | 'extPick' | 'extLater' | 'extDone';
 

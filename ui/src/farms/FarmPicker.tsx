@@ -3,13 +3,13 @@
 // of a farm that fails to open from one of its backups. Opening is left to
 // the shell's `onOpen`.
 import { useEffect, useRef, useState, type FormEvent } from 'react';
-import { confirmDialog } from '../app/confirmDialog';
-import { brandName } from '../app/i18n/brand';
-import { formatDate } from '../app/i18n/format';
-import { langNames, otherLang, type Lang } from '../app/i18n/messages';
-import { translator, type T } from '../app/i18n/translator';
-import { syncErrorText } from '../app/i18n/syncErrorText';
-import { FarmLogo } from '../app/widgets/FarmLogo';
+import { confirmDialog } from '../shared/confirmDialog';
+import { brandName } from '../shared/i18n/brand';
+import { formatDate } from '../shared/i18n/format';
+import { langNames, otherLang, type Lang } from '../shared/i18n/messages';
+import { translator, type T } from '../shared/i18n/translator';
+import { syncErrorText } from '../shared/i18n/syncErrorText';
+import { FarmLogo } from '../shared/widgets/FarmLogo';
 import type { SyncPeek } from '../host/invoke';
 import { farmRegistry, type FarmBackup, type FarmInfo } from './farmRegistry';
 

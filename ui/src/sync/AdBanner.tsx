@@ -2,7 +2,7 @@
 // a text and a button, the whole banner opening the ad's link in a new window
 // (the shell hands http(s) to the system browser). Closing hides it for the day.
 import { useEffect, useState, type KeyboardEvent, type MouseEvent } from 'react';
-import type { Lang } from '../app/i18n/messages';
+import type { Lang } from '../shared/i18n/messages';
 import { adText, chooseAd, hideAd, httpUrl } from './adChoice';
 import { fetchAds, type Ad } from './siteApi';
 

@@ -1,6 +1,6 @@
 // The user's text for a failed site request, by its code; codes without a
 // text (CONFLICT, NOT_LINKED, HTTP_…, the host's and unknown ones) show as they are.
-import type { Lang } from '../app/i18n/messages';
+import type { Lang } from '../shared/i18n/messages';
 import { SiteError } from './siteApi';
 
 type Texts = Readonly<Record<string, { ar: string; fr: string }>>;

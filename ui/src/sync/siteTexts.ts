@@ -1,6 +1,6 @@
 // The account panel's own texts in both languages, with {n}, {d}, {a} and {b}
 // filled by the values given (or by nothing).
-import type { Lang } from '../app/i18n/messages';
+import type { Lang } from '../shared/i18n/messages';
 
 const texts = {
   title: { ar: '🌐 المزامنة مع الموقع (الهرفال)', fr: '🌐 Synchronisation avec le site (Al Harvel)' },

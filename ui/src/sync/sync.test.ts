@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { translator } from '../app/i18n/translator';
+import { translator } from '../shared/i18n/translator';
 import { installFakeBridge, type FakeBridge } from '../host/fakeBridge';
 import { deviceLabel } from './deviceLabel';
 import { exportFileName, exportStamp } from './exportName';

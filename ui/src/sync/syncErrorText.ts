@@ -1,2 +1,2 @@
 // The user's text for a failed sync lives with the texts; sync screens take it from here too.
-export { syncErrorText } from '../app/i18n/syncErrorText';
+export { syncErrorText } from '../shared/i18n/syncErrorText';

@@ -3,9 +3,9 @@
 import { render } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { settingsDefaults } from '../data/rules';
-import { AppContext, type AppContextValue } from '../app/AppContext';
-import { I18nContext } from '../app/i18n/I18nContext';
-import { translator } from '../app/i18n/translator';
+import { AppContext, type AppContextValue } from '../shared/AppContext';
+import { I18nContext } from '../shared/i18n/I18nContext';
+import { translator } from '../shared/i18n/translator';
 import type { TestFarm } from './farm';
 
 export function renderInFarm(node: ReactNode, farm: TestFarm, toast: AppContextValue['toast'] = () => {}) {

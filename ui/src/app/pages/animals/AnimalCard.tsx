@@ -4,17 +4,17 @@
 import { useState, type FormEvent } from 'react';
 import type { AnimalCard as CardData } from '../../../data/animals';
 import { today as localToday } from '../../../data/dates';
-import { animalLabel } from '../../animalLabel';
-import { useApp } from '../../AppContext';
-import { confirmDialog } from '../../confirmDialog';
-import { BirthDialog, DeathDialog, ExitDialog, SaleDialog } from '../../events';
-import { formatDate, formatMoney } from '../../i18n/format';
-import { useI18n } from '../../i18n/I18nContext';
-import { safePhoto } from '../../photo';
-import { useLoad } from '../../useLoad';
-import { useRun } from '../../useRun';
-import type { PageProps } from '../../navigation';
-import { Card, Empty, Pending, StatusBadge, ZoneSelect, ageText, breedText, prefixedLabel, printPage, sexSign } from '../../widgets';
+import { animalLabel } from '../../../shared/animalLabel';
+import { useApp } from '../../../shared/AppContext';
+import { confirmDialog } from '../../../shared/confirmDialog';
+import { BirthDialog, DeathDialog, ExitDialog, SaleDialog } from '../../../events';
+import { formatDate, formatMoney } from '../../../shared/i18n/format';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { safePhoto } from '../../../shared/photo';
+import { useLoad } from '../../../shared/useLoad';
+import { useRun } from '../../../shared/useRun';
+import type { PageProps } from '../../../shared/navigation';
+import { Card, Empty, Pending, StatusBadge, ZoneSelect, ageText, breedText, prefixedLabel, printPage, sexSign } from '../../../shared/widgets';
 import { AnimalForm } from './AnimalForm';
 
 type Open = 'edit' | 'exit' | 'birth' | 'sale' | 'death' | null;

@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { today } from '../../../data/dates';
 import { count, rows, testFarm, type TestFarm } from '../../../test/farm';
 import { renderInFarm } from '../../../test/renderInFarm';
-import type { AppContextValue } from '../../AppContext';
+import type { AppContextValue } from '../../../shared/AppContext';
 import { AnimalForm } from './AnimalForm';
 
 const PHOTO = 'data:image/jpeg;base64,/9j/4AAQSkZJRg==';

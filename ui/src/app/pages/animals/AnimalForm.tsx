@@ -4,11 +4,11 @@ import { useId, useState, type FormEvent } from 'react';
 import type { AnimalCard } from '../../../data/animals';
 import { today as localToday } from '../../../data/dates';
 import type { AnimalInput } from '../../../data/repository';
-import { useApp } from '../../AppContext';
-import { useI18n } from '../../i18n/I18nContext';
-import { useLoad } from '../../useLoad';
-import { useRun } from '../../useRun';
-import { AnimalSelect, BreedSelect, Field, FormActions, Modal, PhotoInput, SegmentedField, ZoneSelect } from '../../widgets';
+import { useApp } from '../../../shared/AppContext';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { useLoad } from '../../../shared/useLoad';
+import { useRun } from '../../../shared/useRun';
+import { AnimalSelect, BreedSelect, Field, FormActions, Modal, PhotoInput, SegmentedField, ZoneSelect } from '../../../shared/widgets';
 import {
   MAX_AGE_MONTHS,
   MAX_COUNT,

@@ -2,10 +2,10 @@
 // each animal's card, and the form that enters animals already on the farm.
 import { useState } from 'react';
 import type { AnimalRow } from '../../../data/animals';
-import { useApp } from '../../AppContext';
-import { useI18n } from '../../i18n/I18nContext';
-import { useLoad } from '../../useLoad';
-import { useViewState } from '../../viewState';
+import { useApp } from '../../../shared/AppContext';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { useLoad } from '../../../shared/useLoad';
+import { useViewState } from '../../../shared/viewState';
 import {
   Card,
   CategoryCell,
@@ -20,7 +20,7 @@ import {
   categoryOrder,
   breedText,
   prefixedLabel,
-} from '../../widgets';
+} from '../../../shared/widgets';
 import { AnimalForm } from './AnimalForm';
 import { byCategory, choiceOf, statusChoices, zoneFilterOf } from './filters';
 

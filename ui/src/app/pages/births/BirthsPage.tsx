@@ -1,12 +1,12 @@
 // Every lambing of the farm, the lamb alerts above them, and the way to
 // record a new one.
 import { useState } from 'react';
-import { useApp } from '../../AppContext';
-import { BirthDialog, LambAlertsCard } from '../../events';
-import { formatDate } from '../../i18n/format';
-import { useI18n } from '../../i18n/I18nContext';
-import { useLoad } from '../../useLoad';
-import { Card, ListTable, WindowedRows } from '../../widgets';
+import { useApp } from '../../../shared/AppContext';
+import { BirthDialog, LambAlertsCard } from '../../../events';
+import { formatDate } from '../../../shared/i18n/format';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { useLoad } from '../../../shared/useLoad';
+import { Card, ListTable, WindowedRows } from '../../../shared/widgets';
 
 export function BirthsPage() {
   const { repo, go } = useApp();

@@ -3,10 +3,10 @@
 import { useState, type FormEvent } from 'react';
 import { today as localToday } from '../../../data/dates';
 import { DomainError } from '../../../data/domainError';
-import { useApp } from '../../AppContext';
-import { useI18n } from '../../i18n/I18nContext';
-import { useRun } from '../../useRun';
-import { BreedSelect, Card, Field, FormActions, PhotoInput, Segmented, SegmentedField, ZoneSelect } from '../../widgets';
+import { useApp } from '../../../shared/AppContext';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { useRun } from '../../../shared/useRun';
+import { BreedSelect, Card, Field, FormActions, PhotoInput, Segmented, SegmentedField, ZoneSelect } from '../../../shared/widgets';
 import { MAX_LAMBS, agesOutOfRange, blankBuy, kindOf, purchaseOf, withKind, type BuyForm, type LambRow } from './purchaseForm';
 
 export function BuyPage() {

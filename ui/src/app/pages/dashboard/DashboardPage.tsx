@@ -3,12 +3,12 @@
 // the treatments due and the expenses by category, with quick buttons to the
 // daily tasks. Every figure comes ready from the repository.
 import { useState } from 'react';
-import { useApp } from '../../AppContext';
-import { DeathDialog, LambAlertsCard, SaleDialog } from '../../events';
-import { formatDate, formatMoney } from '../../i18n/format';
-import { useI18n } from '../../i18n/I18nContext';
-import { useLoad } from '../../useLoad';
-import { Card, CategoryTable, Empty, FarmChart, moneySeries, Pending, Stat, categoryOrder, unitLabel } from '../../widgets';
+import { useApp } from '../../../shared/AppContext';
+import { DeathDialog, LambAlertsCard, SaleDialog } from '../../../events';
+import { formatDate, formatMoney } from '../../../shared/i18n/format';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { useLoad } from '../../../shared/useLoad';
+import { Card, CategoryTable, Empty, FarmChart, moneySeries, Pending, Stat, categoryOrder, unitLabel } from '../../../shared/widgets';
 
 type Open = 'sale' | 'death' | null;
 

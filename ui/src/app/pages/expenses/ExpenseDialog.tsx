@@ -1,9 +1,9 @@
 // A new expense: day, category in its two groups, amount, notes and receipt.
 import { useState } from 'react';
 import { capitalCategories, operatingCategories } from '../../../data/rules';
-import { useApp } from '../../AppContext';
-import { useI18n } from '../../i18n/I18nContext';
-import { MoneyEntryDialog, PhotoInput, prefixedLabel } from '../../widgets';
+import { useApp } from '../../../shared/AppContext';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { MoneyEntryDialog, PhotoInput, prefixedLabel } from '../../../shared/widgets';
 
 export function ExpenseDialog({ onClose }: { onClose: () => void }) {
   const { repo } = useApp();

@@ -3,11 +3,11 @@
 import { useState, type FormEvent } from 'react';
 import { today as localToday } from '../../../data/dates';
 import type { FeedTypeRow } from '../../../data/feed';
-import { useApp } from '../../AppContext';
-import { formatMoney } from '../../i18n/format';
-import { useI18n } from '../../i18n/I18nContext';
-import { useRun } from '../../useRun';
-import { Field, FormActions, Modal, Segmented, formatQty, readDecimal, unitLabel } from '../../widgets';
+import { useApp } from '../../../shared/AppContext';
+import { formatMoney } from '../../../shared/i18n/format';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { useRun } from '../../../shared/useRun';
+import { Field, FormActions, Modal, Segmented, formatQty, readDecimal, unitLabel } from '../../../shared/widgets';
 import { FeedRateDialog } from './FeedRateDialog';
 
 export type MoveKind = 'in' | 'out' | 'adjust';

@@ -3,14 +3,14 @@
 // history of stock moves. Listing the types books the consumption due first.
 import { useState } from 'react';
 import type { FeedMoveRow, FeedTypeRow } from '../../../data/feed';
-import { useApp } from '../../AppContext';
-import { confirmDialog } from '../../confirmDialog';
-import { formatDate, formatMoney } from '../../i18n/format';
-import { useI18n } from '../../i18n/I18nContext';
-import { useLoad } from '../../useLoad';
-import { useRun } from '../../useRun';
-import { useViewState } from '../../viewState';
-import { Card, Empty, formatQty, IconButton, ListTable, Pending, TotalPill, unitLabel } from '../../widgets';
+import { useApp } from '../../../shared/AppContext';
+import { confirmDialog } from '../../../shared/confirmDialog';
+import { formatDate, formatMoney } from '../../../shared/i18n/format';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { useLoad } from '../../../shared/useLoad';
+import { useRun } from '../../../shared/useRun';
+import { useViewState } from '../../../shared/viewState';
+import { Card, Empty, formatQty, IconButton, ListTable, Pending, TotalPill, unitLabel } from '../../../shared/widgets';
 import { FeedMoveDialog, type MoveKind } from './FeedMoveDialog';
 import { FeedTypesDialog } from './FeedTypesDialog';
 

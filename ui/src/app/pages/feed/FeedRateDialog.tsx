@@ -3,10 +3,10 @@
 import { useState, type FormEvent } from 'react';
 import { today as localToday } from '../../../data/dates';
 import { QTY_EPSILON, type FeedTypeRow } from '../../../data/feed';
-import { useApp } from '../../AppContext';
-import { useI18n } from '../../i18n/I18nContext';
-import { useRun } from '../../useRun';
-import { Field, FormActions, Segmented, formatQty, readDecimal, unitLabel } from '../../widgets';
+import { useApp } from '../../../shared/AppContext';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { useRun } from '../../../shared/useRun';
+import { Field, FormActions, Segmented, formatQty, readDecimal, unitLabel } from '../../../shared/widgets';
 
 type Period = 'day' | 'week';
 

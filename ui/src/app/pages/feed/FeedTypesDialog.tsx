@@ -3,12 +3,12 @@
 import { useState, type FormEvent } from 'react';
 import { today as localToday } from '../../../data/dates';
 import type { FeedTypeRow } from '../../../data/feed';
-import { useApp } from '../../AppContext';
-import { confirmDialog } from '../../confirmDialog';
-import { useI18n } from '../../i18n/I18nContext';
-import { useLoad } from '../../useLoad';
-import { useRun } from '../../useRun';
-import { feedUnits, Field, formatQty, IconButton, isFeedUnit, Modal, readDecimal, unitLabel } from '../../widgets';
+import { useApp } from '../../../shared/AppContext';
+import { confirmDialog } from '../../../shared/confirmDialog';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { useLoad } from '../../../shared/useLoad';
+import { useRun } from '../../../shared/useRun';
+import { feedUnits, Field, formatQty, IconButton, isFeedUnit, Modal, readDecimal, unitLabel } from '../../../shared/widgets';
 import { quickChoices } from './quickFeedTypes';
 
 const OTHER = '*other';

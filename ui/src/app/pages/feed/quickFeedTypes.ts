@@ -1,5 +1,5 @@
 // The feed types offered as one-click suggestions, named in each language.
-import type { Lang } from '../../i18n/messages';
+import type { Lang } from '../../../shared/i18n/messages';
 
 export const quickFeedTypes: readonly { ar: string; fr: string; unit: string }[] = [
   { ar: 'تبن', fr: 'Paille', unit: 'sack' },

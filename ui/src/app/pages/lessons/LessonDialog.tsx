@@ -1,11 +1,11 @@
 // Creates or edits a farm lesson's title, subtitle and icon.
 import { useState, type FormEvent } from 'react';
-import { useApp } from '../../AppContext';
-import { useI18n } from '../../i18n/I18nContext';
-import { useRun } from '../../useRun';
-import { Field } from '../../widgets/Field';
-import { Modal } from '../../widgets/Modal';
-import { FormActions } from '../../widgets/FormActions';
+import { useApp } from '../../../shared/AppContext';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { useRun } from '../../../shared/useRun';
+import { Field } from '../../../shared/widgets/Field';
+import { Modal } from '../../../shared/widgets/Modal';
+import { FormActions } from '../../../shared/widgets/FormActions';
 import { DEFAULT_LESSON_ICON } from './shownLesson';
 
 export const lessonIconChoices = ['📘', '🐑', '🐏', '🌾', '💧', '🛡', '💉', '🏠', '🍼', '📈', '🌴', '🧰'] as const;

@@ -1,15 +1,15 @@
 // One lesson, slide by slide on the page or presented over the whole window.
 // A farm lesson is edited here; a built-in one is copied to be edited.
 import { useEffect, useState } from 'react';
-import { useApp } from '../../AppContext';
-import { confirmDialog } from '../../confirmDialog';
-import { useI18n } from '../../i18n/I18nContext';
-import { safePhoto } from '../../photo';
-import { useLoad } from '../../useLoad';
-import { useRun } from '../../useRun';
-import { Card } from '../../widgets/Card';
-import { Empty } from '../../widgets/Empty';
-import { isModalOpen } from '../../widgets/modalStack';
+import { useApp } from '../../../shared/AppContext';
+import { confirmDialog } from '../../../shared/confirmDialog';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { safePhoto } from '../../../shared/photo';
+import { useLoad } from '../../../shared/useLoad';
+import { useRun } from '../../../shared/useRun';
+import { Card } from '../../../shared/widgets/Card';
+import { Empty } from '../../../shared/widgets/Empty';
+import { isModalOpen } from '../../../shared/widgets/modalStack';
 import { builtInOf } from './builtInLessons';
 import { LessonArt } from './LessonArt';
 import { LessonDialog } from './LessonDialog';

@@ -1,12 +1,12 @@
 // Adds or edits a slide of a farm lesson: its texts, a photo, or a drawing.
 import { useState, type FormEvent } from 'react';
-import { useApp } from '../../AppContext';
-import { useI18n } from '../../i18n/I18nContext';
-import { useRun } from '../../useRun';
-import { Field } from '../../widgets/Field';
-import { Modal } from '../../widgets/Modal';
-import { FormActions } from '../../widgets/FormActions';
-import { PhotoInput } from '../../widgets/PhotoInput';
+import { useApp } from '../../../shared/AppContext';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { useRun } from '../../../shared/useRun';
+import { Field } from '../../../shared/widgets/Field';
+import { Modal } from '../../../shared/widgets/Modal';
+import { FormActions } from '../../../shared/widgets/FormActions';
+import { PhotoInput } from '../../../shared/widgets/PhotoInput';
 import { LessonArt, lessonArtNames } from './LessonArt';
 import type { ShownSlide } from './shownLesson';
 

@@ -1,13 +1,13 @@
 // The training section: the lesson list, or one lesson by its route id
 // (negative for a built-in lesson, positive for one of the farm's).
 import { useState } from 'react';
-import { useApp } from '../../AppContext';
-import { useI18n } from '../../i18n/I18nContext';
-import type { PageProps } from '../../navigation';
-import { useLoad } from '../../useLoad';
-import { Card } from '../../widgets/Card';
-import { Empty } from '../../widgets/Empty';
-import { Pending } from '../../widgets/Pending';
+import { useApp } from '../../../shared/AppContext';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import type { PageProps } from '../../../shared/navigation';
+import { useLoad } from '../../../shared/useLoad';
+import { Card } from '../../../shared/widgets/Card';
+import { Empty } from '../../../shared/widgets/Empty';
+import { Pending } from '../../../shared/widgets/Pending';
 import { builtInLessons } from './builtInLessons';
 import { LessonDialog } from './LessonDialog';
 import { LessonViewer } from './LessonViewer';

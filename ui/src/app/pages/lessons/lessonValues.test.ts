@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { settingsDefaults } from '../../../data/rules';
-import { translator } from '../../i18n/translator';
+import { translator } from '../../../shared/i18n/translator';
 import { builtInLessons } from './builtInLessons';
 import { fillLessonText, lessonValues } from './lessonValues';
 import { builtInShown, bodyPoint } from './shownLesson';

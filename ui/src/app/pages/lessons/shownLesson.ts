@@ -2,8 +2,8 @@
 // figures and followed by its sources, or a farm lesson with its bodies cut
 // into lines.
 import type { Lesson } from '../../../data/lessons';
-import type { Lang } from '../../i18n/messages';
-import type { T } from '../../i18n/translator';
+import type { Lang } from '../../../shared/i18n/messages';
+import type { T } from '../../../shared/i18n/translator';
 import type { LessonArtName } from './LessonArt';
 import { fillLessonText, type LessonValues } from './lessonValues';
 import type { BuiltInLesson, LessonSource } from './lessonTypes';

@@ -1,6 +1,6 @@
 // The lesson viewer's keys: forward is the arrow pointing to where the
 // reading direction ends.
-import type { Lang } from '../../i18n/messages';
+import type { Lang } from '../../../shared/i18n/messages';
 
 export type ViewerMove = 'next' | 'prev' | 'first' | 'exit';
 

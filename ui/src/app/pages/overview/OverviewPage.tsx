@@ -1,10 +1,10 @@
 // The farm's report since its first record: money spent and earned, the
 // results, the flock's movements, each year's figures, and the expenses and
 // incomes by category. Made to be printed.
-import { useApp } from '../../AppContext';
-import { formatDate, formatMoney } from '../../i18n/format';
-import { useI18n } from '../../i18n/I18nContext';
-import { useLoad } from '../../useLoad';
+import { useApp } from '../../../shared/AppContext';
+import { formatDate, formatMoney } from '../../../shared/i18n/format';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { useLoad } from '../../../shared/useLoad';
 import {
   Card,
   CategoryTable,
@@ -16,7 +16,7 @@ import {
   categoryOrder,
   prefixedLabel,
   printPage,
-} from '../../widgets';
+} from '../../../shared/widgets';
 
 const signClass = (n: number) => (n >= 0 ? 'pos' : 'neg');
 

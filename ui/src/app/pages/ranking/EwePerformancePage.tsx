@@ -2,13 +2,13 @@
 // chips, the summary by breed, the sortable table and printing.
 import { useMemo } from 'react';
 import type { EweRow } from '../../../data/figures';
-import { useApp } from '../../AppContext';
-import { formatMoney } from '../../i18n/format';
-import { useI18n } from '../../i18n/I18nContext';
-import { fill } from '../../i18n/translator';
-import { useLoad } from '../../useLoad';
-import { useViewState } from '../../viewState';
-import { Card, Empty, Pending, StatusBadge, WindowedRows, breedText, prefixedLabel, printPage } from '../../widgets';
+import { useApp } from '../../../shared/AppContext';
+import { formatMoney } from '../../../shared/i18n/format';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { fill } from '../../../shared/i18n/translator';
+import { useLoad } from '../../../shared/useLoad';
+import { useViewState } from '../../../shared/viewState';
+import { Card, Empty, Pending, StatusBadge, WindowedRows, breedText, prefixedLabel, printPage } from '../../../shared/widgets';
 import {
   breedFilterOf,
   breedSummary,

@@ -2,15 +2,15 @@
 // breed, and the dialogs that record them.
 import { useState } from 'react';
 import { monthPeriod, today } from '../../../data/dates';
-import { useApp } from '../../AppContext';
-import { confirmDialog } from '../../confirmDialog';
-import { DeathDialog, IncomeDialog, MonthBar, SaleDialog } from '../../events';
-import { formatDate, formatMoney } from '../../i18n/format';
-import { useI18n } from '../../i18n/I18nContext';
-import { useLoad } from '../../useLoad';
-import { useRun } from '../../useRun';
-import { useViewState } from '../../viewState';
-import { breedText, Card, Empty, IconButton, ListTable, Pending, prefixedLabel, sexSign, TotalPill, WindowedRows } from '../../widgets';
+import { useApp } from '../../../shared/AppContext';
+import { confirmDialog } from '../../../shared/confirmDialog';
+import { DeathDialog, IncomeDialog, MonthBar, SaleDialog } from '../../../events';
+import { formatDate, formatMoney } from '../../../shared/i18n/format';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { useLoad } from '../../../shared/useLoad';
+import { useRun } from '../../../shared/useRun';
+import { useViewState } from '../../../shared/viewState';
+import { breedText, Card, Empty, IconButton, ListTable, Pending, prefixedLabel, sexSign, TotalPill, WindowedRows } from '../../../shared/widgets';
 
 type Open = 'sale' | 'death' | 'income' | null;
 

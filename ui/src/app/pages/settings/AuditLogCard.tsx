@@ -1,11 +1,11 @@
 // The newest entries of the farm's audit log. Details are shown as the text
 // stored, never read as markup.
-import { useApp } from '../../AppContext';
-import { formatDate } from '../../i18n/format';
-import { useI18n } from '../../i18n/I18nContext';
-import { useLoad } from '../../useLoad';
-import { Card } from '../../widgets/Card';
-import { Pending } from '../../widgets/Pending';
+import { useApp } from '../../../shared/AppContext';
+import { formatDate } from '../../../shared/i18n/format';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { useLoad } from '../../../shared/useLoad';
+import { Card } from '../../../shared/widgets/Card';
+import { Pending } from '../../../shared/widgets/Pending';
 
 interface AuditRow {
   id: number;

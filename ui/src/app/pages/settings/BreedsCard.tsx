@@ -1,13 +1,13 @@
 // The farm's breed list, with renames that follow onto the animals.
 import { useEffect, useState, type FormEvent } from 'react';
 import { breedList } from '../../../data/rules';
-import { useApp } from '../../AppContext';
-import { breedNamesAr } from '../../i18n/brand';
-import { useI18n } from '../../i18n/I18nContext';
-import { useRun } from '../../useRun';
-import { Card } from '../../widgets/Card';
+import { useApp } from '../../../shared/AppContext';
+import { breedNamesAr } from '../../../shared/i18n/brand';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { useRun } from '../../../shared/useRun';
+import { Card } from '../../../shared/widgets/Card';
 import { breedsChanged, renamesOf, rowsOf, type BreedRow } from './breedRows';
-import { IconButton } from '../../widgets/IconButton';
+import { IconButton } from '../../../shared/widgets/IconButton';
 
 export function BreedsCard() {
   const { repo, settings, reloadSettings } = useApp();

@@ -1,14 +1,14 @@
 // The farm's general settings. The form follows the settings changed
 // elsewhere (the sidebar's buttons) until the user edits it.
 import { useEffect, useId, useState, type FormEvent } from 'react';
-import { useApp } from '../../AppContext';
-import { useI18n } from '../../i18n/I18nContext';
-import { langNames } from '../../i18n/messages';
-import { useRun } from '../../useRun';
-import { Card } from '../../widgets/Card';
-import { FarmLogo } from '../../widgets/FarmLogo';
-import { Field } from '../../widgets/Field';
-import { FormActions } from '../../widgets/FormActions';
+import { useApp } from '../../../shared/AppContext';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { langNames } from '../../../shared/i18n/messages';
+import { useRun } from '../../../shared/useRun';
+import { Card } from '../../../shared/widgets/Card';
+import { FarmLogo } from '../../../shared/widgets/FarmLogo';
+import { Field } from '../../../shared/widgets/Field';
+import { FormActions } from '../../../shared/widgets/FormActions';
 import { formOf, numberFields, settingsOf, type GeneralForm } from './generalForm';
 
 function Toggle({ label, value, options, onChange }: {

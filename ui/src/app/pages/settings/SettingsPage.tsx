@@ -1,6 +1,6 @@
 // The farm's preferences and the tools that act on the whole farm.
 import { BackupCard } from '../../../backup/BackupCard';
-import { useI18n } from '../../i18n/I18nContext';
+import { useI18n } from '../../../shared/i18n/I18nContext';
 import { AuditLogCard } from './AuditLogCard';
 import { BreedsCard } from './BreedsCard';
 import { GeneralCard } from './GeneralCard';

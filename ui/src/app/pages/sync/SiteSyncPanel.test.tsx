@@ -22,10 +22,10 @@ vi.mock('../../../sync/siteApi', async (original) => ({ ...(await original<objec
 vi.mock('../../../sync/siteLink', () => services);
 vi.mock('../../../sync/siteSync', () => services);
 
-import type { AppContextValue } from '../../AppContext';
-import { AppContext } from '../../AppContext';
-import { I18nContext } from '../../i18n/I18nContext';
-import { translator } from '../../i18n/translator';
+import type { AppContextValue } from '../../../shared/AppContext';
+import { AppContext } from '../../../shared/AppContext';
+import { I18nContext } from '../../../shared/i18n/I18nContext';
+import { translator } from '../../../shared/i18n/translator';
 import { SiteSyncPanel } from './SiteSyncPanel';
 
 const account = { token: 't', name: 'Samir', phone: '0612345678' };

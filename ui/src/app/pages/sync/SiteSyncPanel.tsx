@@ -4,9 +4,9 @@
 // shows its failure in the error line and reads the account again (a 401
 // signs the user out during the request).
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
-import { useApp } from '../../AppContext';
-import { useI18n } from '../../i18n/I18nContext';
-import { Card, Field } from '../../widgets';
+import { useApp } from '../../../shared/AppContext';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { Card, Field } from '../../../shared/widgets';
 import { clearAccount, loadAccount, tokenPlace, type Account } from '../../../sync/account';
 import { defaultSite, setSiteUrl, siteUrl } from '../../../sync/siteAddress';
 import { createSiteFarm, listSiteFarms, siteLogin, siteSignup, type SiteFarm } from '../../../sync/siteApi';

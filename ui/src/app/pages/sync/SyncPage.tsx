@@ -2,9 +2,9 @@
 // import with a confirmation of what the file holds and its result), and the
 // site account panel below.
 import { useCallback, useState } from 'react';
-import { useApp } from '../../AppContext';
-import { useI18n } from '../../i18n/I18nContext';
-import { Card, Modal } from '../../widgets';
+import { useApp } from '../../../shared/AppContext';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { Card, Modal } from '../../../shared/widgets';
 import { deviceLabel } from '../../../sync/deviceLabel';
 import { readLastSync } from '../../../sync/lastSync';
 import { syncErrorText } from '../../../sync/syncErrorText';

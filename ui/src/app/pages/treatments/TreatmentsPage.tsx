@@ -1,14 +1,14 @@
 // The vaccinations, medicines and dewormings given to the flock, newest
 // first, and the way to record one or to keep the list of types.
 import { useState } from 'react';
-import { useApp } from '../../AppContext';
-import { confirmDialog } from '../../confirmDialog';
-import { TreatmentDialog, TreatmentTypesDialog } from '../../events';
-import { formatDate, formatMoney } from '../../i18n/format';
-import { useI18n } from '../../i18n/I18nContext';
-import { useLoad } from '../../useLoad';
-import { useRun } from '../../useRun';
-import { Card, IconButton, ListTable, prefixedLabel, WindowedRows } from '../../widgets';
+import { useApp } from '../../../shared/AppContext';
+import { confirmDialog } from '../../../shared/confirmDialog';
+import { TreatmentDialog, TreatmentTypesDialog } from '../../../events';
+import { formatDate, formatMoney } from '../../../shared/i18n/format';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { useLoad } from '../../../shared/useLoad';
+import { useRun } from '../../../shared/useRun';
+import { Card, IconButton, ListTable, prefixedLabel, WindowedRows } from '../../../shared/widgets';
 
 export function TreatmentsPage() {
   const { repo } = useApp();

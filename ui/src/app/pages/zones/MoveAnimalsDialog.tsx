@@ -1,11 +1,11 @@
 // Moves chosen active animals into a zone, picked from filters over the flock.
 import { useMemo, useState } from 'react';
 import type { ZoneRow } from '../../../data/zones';
-import { animalLabel } from '../../animalLabel';
-import { useApp } from '../../AppContext';
-import { useI18n } from '../../i18n/I18nContext';
-import { useLoad } from '../../useLoad';
-import { useRun } from '../../useRun';
+import { animalLabel } from '../../../shared/animalLabel';
+import { useApp } from '../../../shared/AppContext';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { useLoad } from '../../../shared/useLoad';
+import { useRun } from '../../../shared/useRun';
 import {
   CategoryFilter,
   Empty,
@@ -16,7 +16,7 @@ import {
   SearchFilter,
   prefixedLabel,
   sexSign,
-} from '../../widgets';
+} from '../../../shared/widgets';
 import { movable } from './moveList';
 
 export function MoveAnimalsDialog({ zone, onClose }: { zone: ZoneRow; onClose: () => void }) {

@@ -2,11 +2,11 @@
 import { useState, type FormEvent } from 'react';
 import { DomainError } from '../../../data/domainError';
 import type { ZoneRow } from '../../../data/zones';
-import { useApp } from '../../AppContext';
-import { useI18n } from '../../i18n/I18nContext';
-import { useRun } from '../../useRun';
-import { Field, Modal } from '../../widgets';
-import { FormActions } from '../../widgets/FormActions';
+import { useApp } from '../../../shared/AppContext';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { useRun } from '../../../shared/useRun';
+import { Field, Modal } from '../../../shared/widgets';
+import { FormActions } from '../../../shared/widgets/FormActions';
 
 export function ZoneDialog({ zone, onClose }: { zone?: ZoneRow; onClose: () => void }) {
   const { repo } = useApp();

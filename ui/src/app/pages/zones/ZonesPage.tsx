@@ -2,14 +2,14 @@
 // ways to edit them, open their animals and move animals into them.
 import { useState } from 'react';
 import type { Occupation, ZoneRow } from '../../../data/zones';
-import { useApp } from '../../AppContext';
-import { confirmDialog } from '../../confirmDialog';
-import { useI18n } from '../../i18n/I18nContext';
-import { fill } from '../../i18n/translator';
-import { useLoad } from '../../useLoad';
-import { useRun } from '../../useRun';
-import { setViewState } from '../../viewState';
-import { Card, categoryOrder, Empty, IconButton, Pending, prefixedLabel, ProgressBar } from '../../widgets';
+import { useApp } from '../../../shared/AppContext';
+import { confirmDialog } from '../../../shared/confirmDialog';
+import { useI18n } from '../../../shared/i18n/I18nContext';
+import { fill } from '../../../shared/i18n/translator';
+import { useLoad } from '../../../shared/useLoad';
+import { useRun } from '../../../shared/useRun';
+import { setViewState } from '../../../shared/viewState';
+import { Card, categoryOrder, Empty, IconButton, Pending, prefixedLabel, ProgressBar } from '../../../shared/widgets';
 import { MoveAnimalsDialog } from './MoveAnimalsDialog';
 import { ZoneDialog } from './ZoneDialog';
 

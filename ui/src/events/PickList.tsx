@@ -1,8 +1,8 @@
 // A scrolling list of animals to tick. Ticked animals stay ticked when a
 // search hides them: the choice lives with the caller, the list only shows.
-import { animalLabel } from '../animalLabel';
-import { useI18n } from '../i18n/I18nContext';
-import { prefixedLabel, sexSign } from '../widgets';
+import { animalLabel } from '../shared/animalLabel';
+import { useI18n } from '../shared/i18n/I18nContext';
+import { prefixedLabel, sexSign } from '../shared/widgets';
 
 export interface PickAnimal {
   id: number;

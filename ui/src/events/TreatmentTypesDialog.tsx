@@ -1,12 +1,12 @@
 // The farm's treatment types: added here, paused and taken up again, never
 // deleted (their past treatments keep them).
 import { useState, type FormEvent } from 'react';
-import type { TreatmentKind } from '../../data/treatments';
-import { useApp } from '../AppContext';
-import { useI18n } from '../i18n/I18nContext';
-import { useLoad } from '../useLoad';
-import { useRun } from '../useRun';
-import { Empty, Modal, Pending, prefixedLabel } from '../widgets';
+import type { TreatmentKind } from '../data/treatments';
+import { useApp } from '../shared/AppContext';
+import { useI18n } from '../shared/i18n/I18nContext';
+import { useLoad } from '../shared/useLoad';
+import { useRun } from '../shared/useRun';
+import { Empty, Modal, Pending, prefixedLabel } from '../shared/widgets';
 
 export const treatmentKinds: readonly TreatmentKind[] = ['vaccine', 'medicine', 'deworming', 'other'];
 

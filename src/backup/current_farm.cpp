@@ -1,4 +1,4 @@
-#include "farms/current_farm.h"
+#include "backup/current_farm.h"
 
 #include "backup/create_backup.h"
 

@@ -1,13 +1,13 @@
 // Young lambs at the age for vaccination and separation that still lack one
 // of the two. Takes no room when there is none; a failed read says so.
 import { useState } from 'react';
-import type { LambAlert } from '../../data/births';
-import { useApp } from '../AppContext';
-import { formatDate } from '../i18n/format';
-import { useI18n } from '../i18n/I18nContext';
-import { useLoad } from '../useLoad';
-import { useRun } from '../useRun';
-import { Card, Pending, sexSign } from '../widgets';
+import type { LambAlert } from '../data/births';
+import { useApp } from '../shared/AppContext';
+import { formatDate } from '../shared/i18n/format';
+import { useI18n } from '../shared/i18n/I18nContext';
+import { useLoad } from '../shared/useLoad';
+import { useRun } from '../shared/useRun';
+import { Card, Pending, sexSign } from '../shared/widgets';
 import { TreatmentDialog } from './TreatmentDialog';
 
 /** The ids of the setting `lambAlertsHidden`. */

@@ -38,8 +38,6 @@ void keep_large_buffers();
 // no farm open. A creation failure gives the OS error text; there is no fallback.
 Result<std::shared_ptr<AppState>> create_app_state(const std::filesystem::path& data_dir);
 
-inline constexpr const char* kDataLockFile = "harvel.lock";
-
 // Makes this program the one user of the data folder for its whole life: takes the
 // lock on "harvel.lock" (another program holding it gives "another copy of Harvel Farm
 // is already using the data folder <path>"), then removes what killed writes left:

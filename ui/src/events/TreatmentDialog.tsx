@@ -1,14 +1,14 @@
 // One treatment given at once to the flock, the ewes, the lambs, a zone
 // (some of its animals left out) or animals picked one by one.
 import { useMemo, useState, type FormEvent } from 'react';
-import { today as localToday } from '../../data/dates';
-import type { AnimalRow } from '../../data/animals';
-import { DomainError } from '../../data/domainError';
-import { useApp } from '../AppContext';
-import { useI18n } from '../i18n/I18nContext';
-import { useLoad } from '../useLoad';
-import { useRun } from '../useRun';
-import { Field, FormActions, Modal, Pending, SegmentedField, ZoneSelect, prefixedLabel } from '../widgets';
+import { today as localToday } from '../data/dates';
+import type { AnimalRow } from '../data/animals';
+import { DomainError } from '../data/domainError';
+import { useApp } from '../shared/AppContext';
+import { useI18n } from '../shared/i18n/I18nContext';
+import { useLoad } from '../shared/useLoad';
+import { useRun } from '../shared/useRun';
+import { Field, FormActions, Modal, Pending, SegmentedField, ZoneSelect, prefixedLabel } from '../shared/widgets';
 import { PickList } from './PickList';
 import { targetIds, targetModes, type TargetMode } from './targets';
 

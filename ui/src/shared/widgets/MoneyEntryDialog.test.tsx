@@ -8,8 +8,8 @@ import { today } from '../../data/dates';
 import { count, rows, testFarm, type TestFarm } from '../../test/farm';
 import { renderInFarm } from '../../test/renderInFarm';
 import type { AppContextValue } from '../AppContext';
-import { IncomeDialog } from '../events/IncomeDialog';
-import { ExpenseDialog } from '../pages/expenses/ExpenseDialog';
+import { IncomeDialog } from '../../events/IncomeDialog';
+import { ExpenseDialog } from '../../app/pages/expenses/ExpenseDialog';
 
 let farm: TestFarm;
 let toast: ReturnType<typeof vi.fn<AppContextValue['toast']>>;

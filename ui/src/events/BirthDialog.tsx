@@ -1,11 +1,11 @@
 // A lambing of one to four lambs; live lambs become animals of the flock.
 import { useState, type FormEvent } from 'react';
-import { today as localToday } from '../../data/dates';
-import { useApp } from '../AppContext';
-import { useI18n } from '../i18n/I18nContext';
-import { useLoad } from '../useLoad';
-import { useRun } from '../useRun';
-import { AnimalSelect, Field, FormActions, Modal, Segmented } from '../widgets';
+import { today as localToday } from '../data/dates';
+import { useApp } from '../shared/AppContext';
+import { useI18n } from '../shared/i18n/I18nContext';
+import { useLoad } from '../shared/useLoad';
+import { useRun } from '../shared/useRun';
+import { AnimalSelect, Field, FormActions, Modal, Segmented } from '../shared/widgets';
 
 export const MAX_LAMBS = 4;
 

@@ -1,8 +1,8 @@
 // An income other than a sale: wool, milk, manure or other.
-import { incomeCategories } from '../../data/rules';
-import { useApp } from '../AppContext';
-import { useI18n } from '../i18n/I18nContext';
-import { MoneyEntryDialog, prefixedLabel } from '../widgets';
+import { incomeCategories } from '../data/rules';
+import { useApp } from '../shared/AppContext';
+import { useI18n } from '../shared/i18n/I18nContext';
+import { MoneyEntryDialog, prefixedLabel } from '../shared/widgets';
 
 export function IncomeDialog({ onClose }: { onClose: () => void }) {
   const { repo } = useApp();

@@ -1,6 +1,6 @@
-#include "lib/run_event.h"
+#include "app/run_event.h"
 
-#include "farms/current_farm.h"
+#include "backup/current_farm.h"
 
 namespace harvel {
 

@@ -1,11 +1,11 @@
 // The death of one active animal, with its day and cause.
 import { useState, type FormEvent } from 'react';
-import { today as localToday } from '../../data/dates';
-import { useApp } from '../AppContext';
-import { useI18n } from '../i18n/I18nContext';
-import { useLoad } from '../useLoad';
-import { useRun } from '../useRun';
-import { AnimalSelect, Field, FormActions, Modal } from '../widgets';
+import { today as localToday } from '../data/dates';
+import { useApp } from '../shared/AppContext';
+import { useI18n } from '../shared/i18n/I18nContext';
+import { useLoad } from '../shared/useLoad';
+import { useRun } from '../shared/useRun';
+import { AnimalSelect, Field, FormActions, Modal } from '../shared/widgets';
 
 export interface DeathDialogProps {
   onClose: () => void;

@@ -1,8 +1,8 @@
 // The bar of a money page: its month (a month input, and "all" for all time,
 // the empty text), the page's own filters, then its totals at the far end.
 import type { ReactNode } from 'react';
-import { useI18n } from '../i18n/I18nContext';
-import { FilterBar } from '../widgets';
+import { useI18n } from '../shared/i18n/I18nContext';
+import { FilterBar } from '../shared/widgets';
 
 export interface MonthBarProps {
   /** Year and month ("2025-06"), or empty for all time. */

@@ -1,15 +1,15 @@
 // A sale of one or several animals at once, each at its own price; a total
 // can be split between them.
 import { useMemo, useState, type FormEvent } from 'react';
-import { today as localToday } from '../../data/dates';
-import { splitTotal } from '../../data/money';
-import { animalLabel } from '../animalLabel';
-import { useApp } from '../AppContext';
-import { formatMoney } from '../i18n/format';
-import { useI18n } from '../i18n/I18nContext';
-import { useLoad } from '../useLoad';
-import { useRun } from '../useRun';
-import { Field, FormActions, Modal, Pending } from '../widgets';
+import { today as localToday } from '../data/dates';
+import { splitTotal } from '../data/money';
+import { animalLabel } from '../shared/animalLabel';
+import { useApp } from '../shared/AppContext';
+import { formatMoney } from '../shared/i18n/format';
+import { useI18n } from '../shared/i18n/I18nContext';
+import { useLoad } from '../shared/useLoad';
+import { useRun } from '../shared/useRun';
+import { Field, FormActions, Modal, Pending } from '../shared/widgets';
 import { PickList, matching } from './PickList';
 
 interface Line {

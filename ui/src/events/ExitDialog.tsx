@@ -1,13 +1,13 @@
 // An animal leaves the flock: sold, dead or culled, with its day, price,
 // buyer, weight and reason.
 import { useState, type FormEvent } from 'react';
-import type { AnimalCard } from '../../data/animals';
-import { today as localToday } from '../../data/dates';
-import { DomainError } from '../../data/domainError';
-import { useApp } from '../AppContext';
-import { useI18n } from '../i18n/I18nContext';
-import { useRun } from '../useRun';
-import { Field, FormActions, Modal, SegmentedField } from '../widgets';
+import type { AnimalCard } from '../data/animals';
+import { today as localToday } from '../data/dates';
+import { DomainError } from '../data/domainError';
+import { useApp } from '../shared/AppContext';
+import { useI18n } from '../shared/i18n/I18nContext';
+import { useRun } from '../shared/useRun';
+import { Field, FormActions, Modal, SegmentedField } from '../shared/widgets';
 
 type ExitStatus = 'sold' | 'dead' | 'culled';
 

@@ -1,4 +1,4 @@
-#include "lib/startup.h"
+#include "app/startup.h"
 
 #include "backup/auto_backup.h"
 #include "backup/backup_names.h"
