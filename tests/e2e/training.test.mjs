@@ -1,6 +1,7 @@
 // The training pages in both languages: the lesson list, the keys in each
 // reading direction, the presentation, a copy to edit, a slide added with a
-// drawing and moved, and deletions.
+// drawing and moved, and deletions; and, presented, the end of a long slide
+// above the navigation bar.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';

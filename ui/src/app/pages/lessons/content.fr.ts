@@ -752,7 +752,7 @@ export const fr: LessonContent = {
         title: 'Bien utiliser un vaccin',
         body: [
           'Seulement le vaccin prescrit par le vétérinaire, comme il le dit.',
-          'Au réfrigérateur, jamais congelé, et au froid pendant le transport (glacière) : un vaccin qui a chauffé est la cause d’échec la plus fréquente.',
+          'Au réfrigérateur, jamais congelé, et au froid pendant le transport (glacière) : un vaccin qui a chauffé est la cause la plus fréquente d’une vaccination qui échoue.',
           'Aiguilles propres ; n’utilisez pas un flacon entamé d’un autre jour sans avis.',
         ],
         tip: 'Suivez la notice et son délai d’attente.',
