@@ -1,8 +1,12 @@
 // The training pages in both languages: the lesson list, the keys in each
 // reading direction, the presentation, a copy to edit, a slide added with a
-// drawing and moved, and deletions.
+// drawing and moved, and deletions; and, presented, the end of a long slide
+// above the navigation bar.
 import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { test } from 'node:test';
+import { root } from './harness.mjs';
 import { browserForFile, newFarm, pickerInLanguage, startApp } from './steps.mjs';
 
 const words = {
@@ -109,8 +113,17 @@ for (const lang of ['ar', 'fr']) {
       assert.equal(await title(page), 'Abreuvoir');
       assert.equal(await page.locator('.tr-slide svg').getAttribute('data-art'), 'water');
 
+      // Every position the viewer shows on the way must already hold the moved slide.
+      await page.evaluate(() => {
+        const seen = (window.seenWhileMoving = []);
+        new MutationObserver(() =>
+          seen.push([document.querySelector('.tr-pos')?.textContent, document.querySelector('.tr-text h2')?.textContent]),
+        ).observe(document.body, { subtree: true, childList: true, characterData: true });
+      });
       await page.getByRole('button', { name: w.moveUp }).click();
       await at(page, '8 / 9');
+      const seen = await page.evaluate(() => window.seenWhileMoving);
+      assert.deepEqual(seen.filter(([pos, shown]) => pos === '8 / 9' && shown !== 'Abreuvoir'), []);
       await page.locator('.tr-text h2', { hasText: 'Abreuvoir' }).waitFor();
       await page.keyboard.press(w.forward);
       assert.notEqual(await title(page), 'Abreuvoir');
@@ -124,6 +137,53 @@ for (const lang of ['ar', 'fr']) {
       await host.queueDialogAnswers(['Yes']);
       await page.locator('.page-head').getByRole('button', { name: w.delLesson, exact: true }).click();
       await page.getByText(w.noCourses).waitFor();
+    } finally {
+      await app.stop();
+    }
+  });
+}
+
+for (const lang of ['ar', 'fr']) {
+  test(`${lang}: presented, the last source stays above the navigation bar`, async () => {
+    const app = await startApp(browser);
+    const { page } = app;
+    try {
+      await page.setViewportSize({ width: 1024, height: 680 });
+      await pickerInLanguage(page, lang);
+      await newFarm(page, lang, 'Ferme Sources');
+      await page.locator('nav.nav').getByRole('button', { name: words[lang].training }).click();
+      await page.locator('.tr-card:not(.mine)').nth(8).click();
+      await at(page, '1 / 24');
+      await page.locator('.tr-dots button').last().click();
+      await at(page, '24 / 24');
+      await page.getByRole('button', { name: words[lang].present }).click();
+      const show = page.locator('.tr-present');
+      await show.waitFor();
+      await show.evaluate((el) => el.scrollTo(0, el.scrollHeight));
+      await page.waitForFunction(() => {
+        const el = document.querySelector('.tr-present');
+        return el && Math.ceil(el.scrollTop + el.clientHeight) >= el.scrollHeight;
+      });
+      mkdirSync(join(root, 'test-output'), { recursive: true });
+      await page.screenshot({ path: join(root, 'test-output', `presentation-sources-${lang}.png`) });
+      const box = await page.evaluate(() => {
+        const el = document.querySelector('.tr-present');
+        const nav = document.querySelector('.tr-nav');
+        const urls = document.querySelectorAll('.tr-sources .tr-url');
+        return {
+          overflows: el.scrollHeight > el.clientHeight,
+          lastLine: urls[urls.length - 1].getBoundingClientRect().bottom,
+          navTop: nav.getBoundingClientRect().top,
+          navBottom: nav.getBoundingClientRect().bottom,
+          navBackground: getComputedStyle(nav).backgroundColor,
+          panel: getComputedStyle(el).backgroundColor,
+        };
+      });
+      // The slide is longer than the window, so the bar really stands over it.
+      assert.ok(box.overflows);
+      assert.ok(box.lastLine <= box.navTop, `last line at ${box.lastLine}, bar from ${box.navTop}`);
+      assert.ok(box.navBottom <= 680);
+      assert.equal(box.navBackground, box.panel);
     } finally {
       await app.stop();
     }

@@ -5,3 +5,4 @@ export * from './I18nContext';
 export * from './format';
 export * from './errorText';
 export * from './brand';
+export * from './plural';

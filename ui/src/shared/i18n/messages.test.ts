@@ -37,7 +37,7 @@ describe('dictionaries', () => {
     const arKeys = Object.keys(messages.ar).sort();
     const frKeys = Object.keys(messages.fr).sort();
     expect(arKeys).toEqual(frKeys);
-    expect(frKeys).toHaveLength(460);
+    expect(frKeys).toHaveLength(479);
     for (const lang of ['ar', 'fr'] as const) {
       const empty = Object.entries(messages[lang]).filter(([, text]) => text.trim() === '');
       expect(empty, lang).toEqual([]);
@@ -58,11 +58,13 @@ describe('dictionaries', () => {
   });
 
   it('keep the same placeholders in both languages', () => {
-    const holes = (text: string) => (text.match(/\{\w+\}/g) ?? []).sort().join();
+    // A count form may say its number in the word (the Arabic dual), so "{n}" may be left out there.
+    const holes = (key: string, text: string) =>
+      (text.match(/\{\w+\}/g) ?? []).filter((hole) => !(/_(one|two|few)$/.test(key) && hole === '{n}')).sort().join();
     const differ = Object.keys(messages.fr).filter(
       (key) =>
-        holes((messages.fr as Record<string, string>)[key] ?? '') !==
-        holes((messages.ar as Record<string, string>)[key] ?? ''),
+        holes(key, (messages.fr as Record<string, string>)[key] ?? '') !==
+        holes(key, (messages.ar as Record<string, string>)[key] ?? ''),
     );
     expect(differ).toEqual([]);
   });

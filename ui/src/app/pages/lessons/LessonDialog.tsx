@@ -6,7 +6,7 @@ import { useRun } from '../../../shared/useRun';
 import { Field } from '../../../shared/widgets/Field';
 import { Modal } from '../../../shared/widgets/Modal';
 import { FormActions } from '../../../shared/widgets/FormActions';
-import { DEFAULT_LESSON_ICON } from './shownLesson';
+import { DEFAULT_LESSON_ICON, iconShown } from './shownLesson';
 
 export const lessonIconChoices = ['📘', '🐑', '🐏', '🌾', '💧', '🛡', '💉', '🏠', '🍼', '📈', '🌴', '🧰'] as const;
 
@@ -56,7 +56,7 @@ export function LessonDialog({ lesson, onClose, onSaved }: LessonDialogProps) {
                 aria-pressed={choice === icon}
                 onClick={() => setIcon(choice)}
               >
-                {choice}
+                {iconShown(choice)}
               </button>
             ))}
           </div>

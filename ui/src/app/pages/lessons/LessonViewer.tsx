@@ -1,6 +1,6 @@
 // One lesson, slide by slide on the page or presented over the whole window.
 // A farm lesson is edited here; a built-in one is copied to be edited.
-import { useEffect, useState } from 'react';
+import { useEffect, useLayoutEffect, useState } from 'react';
 import { useApp } from '../../../shared/AppContext';
 import { confirmDialog } from '../../../shared/confirmDialog';
 import { useI18n } from '../../../shared/i18n/I18nContext';
@@ -14,7 +14,7 @@ import { builtInOf } from './builtInLessons';
 import { LessonArt } from './LessonArt';
 import { LessonDialog } from './LessonDialog';
 import { lessonValues } from './lessonValues';
-import { bodyPoint, builtInShown, farmShown, type ShownLesson, type ShownSlide } from './shownLesson';
+import { bodyPoint, builtInShown, farmShown, iconShown, type ShownLesson, type ShownSlide } from './shownLesson';
 import { SlideDialog } from './SlideDialog';
 import { takesText, viewerMove } from './viewerKeys';
 
@@ -66,6 +66,8 @@ export function LessonViewer({ id }: { id: number }) {
   const [dialog, setDialog] = useState<'lesson' | 'addSlide' | 'editSlide' | null>(null);
   // The position an added slide will take once the lesson is read again.
   const [awaited, setAwaited] = useState<number | null>(null);
+  // A moved slide and its new position, taken once the lesson read again has it there.
+  const [moved, setMoved] = useState<{ id: number; to: number } | null>(null);
 
   const shown: ShownLesson | null | undefined = builtIn
     ? builtInShown(builtIn, lang, lessonValues(settings), t)
@@ -81,6 +83,14 @@ export function LessonViewer({ id }: { id: number }) {
       setAwaited(null);
     }
   }, [awaited, count]);
+
+  // Before paint, so the old lesson is never shown at the new position.
+  useLayoutEffect(() => {
+    if (moved && Number(farmLesson?.slides[moved.to]?.id) === moved.id) {
+      setIndex(moved.to);
+      setMoved(null);
+    }
+  }, [moved, farmLesson]);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -122,7 +132,8 @@ export function LessonViewer({ id }: { id: number }) {
 
   const moveSlide = async (step: -1 | 1) => {
     if (!mine || !slide?.id) return;
-    if (await run(() => repo.moveSlide(mine.id, slide.id!, step), null)) setIndex(at + step);
+    const id = slide.id;
+    if (await run(() => repo.moveSlide(mine.id, id, step), null)) setMoved({ id, to: at + step });
   };
 
   const deleteSlide = async () => {
@@ -141,7 +152,7 @@ export function LessonViewer({ id }: { id: number }) {
       ) : (
         <>
           <div className="page-head">
-            <h2>{`${shown.icon} ${shown.title}`}</h2>
+            <h2>{`${iconShown(shown.icon)} ${shown.title}`}</h2>
             <div className="actions">
               <button type="button" className="btn primary" disabled={count === 0} onClick={() => setPresenting(true)}>
                 {'▶ ' + t('present')}

@@ -3,6 +3,7 @@
 import { useState } from 'react';
 import { useApp } from '../../../shared/AppContext';
 import { useI18n } from '../../../shared/i18n/I18nContext';
+import { countText } from '../../../shared/i18n/plural';
 import type { PageProps } from '../../../shared/navigation';
 import { useLoad } from '../../../shared/useLoad';
 import { Card } from '../../../shared/widgets/Card';
@@ -12,7 +13,7 @@ import { builtInLessons } from './builtInLessons';
 import { LessonDialog } from './LessonDialog';
 import { LessonViewer } from './LessonViewer';
 import { lessonValues } from './lessonValues';
-import { builtInShown, DEFAULT_LESSON_ICON } from './shownLesson';
+import { builtInShown, DEFAULT_LESSON_ICON, iconShown } from './shownLesson';
 import './lessons.css';
 
 interface FarmLessonRow {
@@ -45,10 +46,10 @@ function LessonList() {
           return (
             <button type="button" key={lesson.key} className="tr-card" onClick={() => go('training', -(i + 1))}>
               <span className="tr-num">{i + 1}</span>
-              <span className="tr-icon">{shown.icon}</span>
+              <span className="tr-icon">{iconShown(shown.icon)}</span>
               <strong className="tr-title">{shown.title}</strong>
               <span className="muted">{shown.subtitle}</span>
-              <span className="tr-count muted">{`${shown.slides.length} ${t('slidesN')}`}</span>
+              <span className="tr-count muted">{countText(lang, 'slidesN', shown.slides.length)}</span>
             </button>
           );
         })}
@@ -64,10 +65,10 @@ function LessonList() {
         <div className="tr-grid">
           {mine.map((lesson) => (
             <button type="button" key={lesson.id} className="tr-card mine" onClick={() => go('training', lesson.id)}>
-              <span className="tr-icon">{lesson.icon || DEFAULT_LESSON_ICON}</span>
+              <span className="tr-icon">{iconShown(lesson.icon || DEFAULT_LESSON_ICON)}</span>
               <strong className="tr-title">{lesson.title}</strong>
               {lesson.subtitle ? <span className="muted">{lesson.subtitle}</span> : null}
-              <span className="tr-count muted">{`${lesson.n_slides} ${t('slidesN')}`}</span>
+              <span className="tr-count muted">{countText(lang, 'slidesN', Number(lesson.n_slides))}</span>
             </button>
           ))}
         </div>

@@ -40,7 +40,7 @@ export const fr: LessonContent = {
           '• Notez la date, la mère et le poids',
           'Gardez la mère et l’agneau au calme, à l’abri des courants d’air.',
         ],
-        tip: 'Un agneau qui n’a pas tété dans les premières heures : aidez-le à téter ou donnez-lui le colostrum de sa mère au biberon.',
+        tip: 'Un agneau qui n’a pas tété dans les premières heures : réchauffez-le d’abord s’il est froid, puis aidez-le à téter ou donnez-lui au biberon le colostrum de sa mère, ou celui d’une autre brebis gardé au congélateur.',
       },
       {
         art: 'lamb21',
@@ -88,10 +88,10 @@ export const fr: LessonContent = {
         art: 'hawli',
         title: 'Le حولي : engraissement et vente',
         body: [
-          'Passez à la ration d’engraissement peu à peu, sur une à deux semaines.',
-          'Pesez régulièrement : le poids dit si la ration marche.',
-          'Vendez quand le gain ralentit ou quand le marché est bon (l’Aïd).',
-          '• Eau propre à volonté, fibres tous les jours',
+          'Passez à la ration d’engraissement peu à peu, sur deux à trois semaines.',
+          'Un mâle qui force sans uriner (calculs urinaires) : c’est une urgence, appelez le vétérinaire.',
+          'Pesez régulièrement, et vendez quand le gain ralentit ou quand le marché est bon (l’Aïd).',
+          '• Eau propre à volonté, fibres et minéraux adaptés tous les jours',
         ],
       },
       {
@@ -129,7 +129,7 @@ export const fr: LessonContent = {
         title: 'Puberté et chaleurs',
         body: [
           'Une agnelle se met à la lutte quand elle a atteint environ les deux tiers de son poids adulte.',
-          'Les chaleurs reviennent à peu près toutes les 2 à 3 semaines.',
+          'Les chaleurs reviennent environ toutes les deux semaines et demie.',
           'La saison, la race et l’alimentation changent l’âge des premières chaleurs.',
         ],
       },
@@ -161,7 +161,7 @@ export const fr: LessonContent = {
         body: [
           'Signes : la brebis s’isole, gratte le sol, la mamelle se remplit.',
           'La plupart des mises bas se passent seules : observez sans déranger.',
-          'Appelez le vétérinaire si le travail dure sans progrès ou si l’agneau se présente mal.',
+          'Appelez le vétérinaire si rien n’avance environ une heure après la poche des eaux, ou si l’agneau se présente mal.',
           '• Mains et matériel propres',
         ],
       },
@@ -170,7 +170,7 @@ export const fr: LessonContent = {
         title: 'Après la mise bas',
         body: [
           'Vérifiez que la brebis a délivré et qu’elle accepte ses agneaux.',
-          'Contrôlez la mamelle : chaude, dure ou douloureuse, c’est une mammite.',
+          'Contrôlez la mamelle : chaude, dure ou douloureuse, ce peut être une mammite ; appelez vite le vétérinaire, certaines tuent.',
           'Donnez à la brebis de l’eau propre et une bonne ration.',
         ],
       },
@@ -180,7 +180,7 @@ export const fr: LessonContent = {
         body: [
           'Après le sevrage, laissez la brebis reprendre de l’état avant la lutte suivante.',
           'Notez chaque mise bas : le programme classe vos brebis.',
-          'Réformez celles qui restent vides ou perdent leurs agneaux.',
+          'Réformez celles qui restent vides deux fois, ou qui perdent leurs agneaux plusieurs fois.',
         ],
       },
       important,
@@ -250,10 +250,10 @@ export const fr: LessonContent = {
         art: 'hawli',
         title: 'L’engraissement du حولي',
         body: [
-          'Passez au concentré peu à peu, sur une à deux semaines.',
-          'Gardez toujours du fourrage (paille ou foin) dans la ration.',
-          'Partagez la ration en plusieurs repas.',
-          '• Quantités en fourchettes larges : adaptez avec votre technicien',
+          'Passez au concentré peu à peu, sur deux à trois semaines, en plusieurs repas par jour.',
+          'Gardez toujours du fourrage (paille ou foin), de l’eau propre et des minéraux adaptés.',
+          'Un mâle qui force sans uriner (calculs urinaires) : c’est une urgence, appelez le vétérinaire.',
+          '• Les quantités dépendent du poids et de l’aliment : fixez-les avec votre technicien',
         ],
         tip: 'Un changement brusque vers beaucoup de grain peut tuer un agneau : allez doucement.',
       },
@@ -362,7 +362,7 @@ export const fr: LessonContent = {
         art: 'chart',
         title: 'Comment l’utiliser',
         body: [
-          'Notez les brebis un mois avant la lutte et avant la mise bas.',
+          'Notez les brebis au sevrage, deux mois avant la lutte, puis avant la mise bas : un point se gagne en deux mois environ.',
           'Faites des lots : les maigres reçoivent plus, les grasses moins.',
           'Une brebis qui reste maigre malgré la ration : cherchez la cause (dents, vers, maladie).',
         ],
@@ -522,7 +522,7 @@ export const fr: LessonContent = {
         art: 'cull',
         title: 'Qui remplacer',
         body: [
-          'Brebis vides deux fois, ou qui perdent leurs agneaux.',
+          'Brebis vides deux fois, ou qui perdent leurs agneaux plusieurs fois.',
           'Mamelle abîmée, dents usées, boiterie qui revient.',
           'Brebis qui restent maigres malgré les soins.',
         ],
@@ -559,7 +559,7 @@ export const fr: LessonContent = {
         stage: 'Avant de commencer',
         title: 'Ce que vous allez lire',
         body: [
-          'Des habitudes d’éleveurs expérimentés, vérifiées auprès des références en fin de cours.',
+          'Des habitudes d’éleveurs expérimentés, que vous pouvez vérifier auprès des institutions citées à la fin (ONSSA, INRA, FAO…).',
           'Aucun nom de produit, aucune dose : cela revient à votre vétérinaire.',
           'Chaque élevage est différent : adaptez avec votre technicien.',
         ],
@@ -573,7 +573,7 @@ export const fr: LessonContent = {
           'C’est le moment de voir avec le vétérinaire les vaccins à faire.',
           'Un agneau vacciné doit être en bonne santé ce jour-là.',
         ],
-        tip: 'Notez chaque vaccin dans le programme : date, lot et animaux.',
+        tip: 'Notez chaque vaccin dans le programme : date, numéro de lot du vaccin et animaux.',
       },
       {
         art: 'calendar',
@@ -624,7 +624,7 @@ export const fr: LessonContent = {
           'Les tiques transmettent des maladies : inspectez les animaux.',
           'Traitez tout le lot en même temps, comme le dit le vétérinaire.',
         ],
-        tip: 'La gale se déclare aux services vétérinaires : c’est une maladie contagieuse.',
+        tip: 'Prévenez le vétérinaire : la gale est très contagieuse et peut devoir être déclarée.',
       },
       {
         art: 'health',
@@ -651,8 +651,8 @@ export const fr: LessonContent = {
         title: 'Les boiteries',
         body: [
           'Une brebis qui boite mange moins et maigrit.',
-          'Parez les onglons trop longs, gardez la litière sèche.',
-          'Le piétin est contagieux : séparez les animaux atteints.',
+          'Parez les onglons seulement s’il le faut, jamais jusqu’au sang ; désinfectez l’outil entre deux animaux.',
+          'Le piétin est contagieux : séparez les animaux atteints et gardez la litière sèche.',
         ],
         tip: 'Un pédiluve à l’entrée de la bergerie aide, avec le produit conseillé par le vétérinaire.',
       },
@@ -661,9 +661,9 @@ export const fr: LessonContent = {
         stage: '03 · Maladies',
         title: 'La diarrhée des agneaux',
         body: [
-          'Elle peut tuer vite un jeune agneau : il se déshydrate.',
+          'Elle peut tuer vite un jeune agneau : il se déshydrate. Appelez le vétérinaire.',
           'Colostrum à temps et litière propre la préviennent.',
-          'Gardez l’agneau au chaud et appelez le vétérinaire.',
+          'Isolez l’agneau au chaud, gardez-le au lait et donnez-lui la boisson de réhydratation que dit le vétérinaire.',
         ],
         tip: 'Un agneau qui ne tète plus ne doit pas attendre le lendemain.',
       },
@@ -681,9 +681,9 @@ export const fr: LessonContent = {
         stage: '03 · Maladies',
         title: 'Les avortements',
         body: [
-          'Plusieurs avortements : prévenez le vétérinaire sans attendre.',
-          'Certains sont transmissibles à l’homme : portez des gants.',
-          'Isolez la brebis et enlevez proprement l’avorton et le placenta.',
+          'Dès le premier avortement, prévenez le vétérinaire : la brucellose est à déclarer au Maroc.',
+          'Certains passent à l’homme : portez des gants, tenez les femmes enceintes loin des mises bas et des avortons, pas de lait cru.',
+          'Isolez la brebis ; enterrez ou brûlez l’avorton et le placenta, jamais aux chiens.',
         ],
       },
       {
@@ -702,7 +702,7 @@ export const fr: LessonContent = {
         title: 'Compléments et minéraux',
         body: [
           'Des pierres à lécher ou un complément minéral adapté aux ovins.',
-          'Certains minéraux pour bovins ne conviennent pas aux moutons : demandez conseil.',
+          'Jamais de minéraux pour bovins : leur cuivre peut empoisonner les moutons.',
         ],
       },
       {
@@ -710,7 +710,7 @@ export const fr: LessonContent = {
         stage: '05 · Mouton de l’Aïd',
         title: 'Préparer l’engraissement',
         body: [
-          'Comptez à rebours depuis la date de l’Aïd.',
+          'Comptez à rebours depuis la date de l’Aïd, avec deux à trois semaines pour passer au grain.',
           'Choisissez des agneaux sains, traités contre les parasites avec le vétérinaire.',
           'Pesez au départ pour suivre le gain.',
         ],
@@ -720,9 +720,9 @@ export const fr: LessonContent = {
         stage: '05 · Mouton de l’Aïd',
         title: 'La finition',
         body: [
-          'Ration riche mais toujours avec des fibres.',
-          'Un animal propre, calme et bien conformé se vend mieux.',
-          'Respectez le délai d’attente de tout traitement avant la vente.',
+          'Ration riche mais toujours avec des fibres, de l’eau propre et des minéraux adaptés.',
+          'Un mâle qui force sans uriner (calculs urinaires) : c’est une urgence, appelez le vétérinaire.',
+          'Un animal propre et calme se vend mieux ; respectez le délai d’attente de tout traitement avant la vente.',
         ],
       },
       {
@@ -752,7 +752,7 @@ export const fr: LessonContent = {
         title: 'Bien utiliser un vaccin',
         body: [
           'Seulement le vaccin prescrit par le vétérinaire, comme il le dit.',
-          'Gardez-le au frais, à l’abri du soleil.',
+          'Au réfrigérateur, jamais congelé, et au froid pendant le transport (glacière) : un vaccin qui a chauffé est la cause la plus fréquente d’une vaccination qui échoue.',
           'Aiguilles propres ; n’utilisez pas un flacon entamé d’un autre jour sans avis.',
         ],
         tip: 'Suivez la notice et son délai d’attente.',

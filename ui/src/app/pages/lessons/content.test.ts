@@ -15,6 +15,7 @@ const shape = (slide: BuiltInSlide) => ({
   art: slide.art,
   stage: slide.stage !== undefined,
   tip: slide.tip !== undefined,
+  lines: slide.body.length,
   subPoints: slide.body.filter((line) => line.startsWith('•')).length,
   placeholders: placeholders([slide.title, slide.stage, slide.tip, ...slide.body]),
 });
@@ -24,7 +25,7 @@ describe('lesson content', () => {
     expect(Object.keys(ar)).toEqual(Object.keys(fr));
   });
 
-  it.each(Object.keys(fr) as (keyof typeof fr)[])('%s: same slides, drawings, tips, placeholders and sources', (key) => {
+  it.each(Object.keys(fr) as (keyof typeof fr)[])('%s: same slides, drawings, tips, lines, placeholders and sources', (key) => {
     const [a, f] = [ar[key], fr[key]];
     expect(a.slides.map(shape)).toEqual(f.slides.map(shape));
     expect(placeholders([a.title, a.subtitle])).toBe(placeholders([f.title, f.subtitle]));

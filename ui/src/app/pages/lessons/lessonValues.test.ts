@@ -3,7 +3,7 @@ import { settingsDefaults } from '../../../data/rules';
 import { translator } from '../../../shared/i18n/translator';
 import { builtInLessons } from './builtInLessons';
 import { fillLessonText, lessonValues } from './lessonValues';
-import { builtInShown, bodyPoint } from './shownLesson';
+import { builtInShown, bodyPoint, iconShown } from './shownLesson';
 
 const values = (targetEwes: number, more: Partial<typeof settingsDefaults> = {}) =>
   lessonValues({ ...settingsDefaults, targetEwes, ...more });
@@ -48,6 +48,41 @@ describe('fillLessonText', () => {
     expect(male.slides[8]).toMatchObject({ title: 'Sources', art: 'note', body: [t('sourcesHint')] });
     const shown = JSON.stringify(builtInLessons.map((l) => builtInShown(l, 'ar', values(35), translator('ar'))));
     expect(shown).not.toMatch(/\{(gest|adult|alert|goal|rams|area)\}/);
+  });
+});
+
+describe('counts in the lessons', () => {
+  const ramLine = (lang: 'ar' | 'fr', target: number) =>
+    builtInShown(builtInLessons[0]!, lang, values(target), translator(lang)).slides[6]!.body[1];
+
+  it.each([
+    ['fr', 35, 'Pour 35 brebis : environ 1 bélier.'],
+    ['fr', 70, 'Pour 70 brebis : environ 2 béliers.'],
+    ['ar', 35, 'لـ 35 نعجة: تقريبا فحل واحد.'],
+    ['ar', 70, 'لـ 70 نعجة: تقريبا فحلين.'],
+    ['ar', 300, 'لـ 300 نعجة: تقريبا 9 فحول.'],
+    ['ar', 1000, 'لـ 1\u00a0000 نعجة: تقريبا 29 فحل.'],
+    ['ar', 5, 'لـ 5 نعاج: تقريبا فحل واحد.'],
+  ] as const)('%s, a target of %i: %s', (lang, target, line) => {
+    expect(ramLine(lang, target)).toBe(line);
+  });
+
+  it('agrees the days, and leaves a figure without a counted noun as it is', () => {
+    const lesson = builtInShown(builtInLessons[0]!, 'ar', values(1000, { lambAlertDays: 2 }), translator('ar'));
+    expect(lesson.slides[1]).toMatchObject({ stage: 'النهار 2', title: 'تنبيه يومين' });
+    expect(fillLessonText('{area} m² et {alert} jours', values(1), 'fr')).toBe('3 m² et 21 jours');
+  });
+});
+
+describe('iconShown', () => {
+  it.each([
+    ['🛡', '🛡\uFE0F'],
+    ['🛡\uFE0F', '🛡\uFE0F'],
+    ['🐑', '🐑'],
+    ['✋', '✋'],
+    ['📘', '📘'],
+  ])('%s', (icon, shown) => {
+    expect(iconShown(icon)).toBe(shown);
   });
 });
 

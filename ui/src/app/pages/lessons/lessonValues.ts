@@ -1,5 +1,7 @@
 // The farm's own figures in the built-in lessons' texts.
 import type { FarmSettings } from '../../../data/rules';
+import { messages, type Lang } from '../../../shared/i18n/messages';
+import { countForms, countText, type CountKey } from '../../../shared/i18n/plural';
 
 export type LessonValues = Readonly<Record<'gest' | 'adult' | 'alert' | 'goal' | 'rams' | 'area', string>>;
 
@@ -24,7 +26,35 @@ export function lessonValues(
   };
 }
 
-/** Every occurrence of each placeholder replaced; the value goes in as typed. */
-export function fillLessonText(text: string, values: LessonValues): string {
-  return text.replace(/\{(gest|adult|alert|goal|rams|area)\}/g, (_, name: keyof LessonValues) => values[name]);
+const figureNouns: readonly CountKey[] = ['lessonDays', 'lessonMonths', 'lessonEwes', 'lessonRams'];
+
+/** The nouns a figure may carry in a language's texts, by the word written after it. */
+function nounsByWord(lang: Lang): ReadonlyMap<string, CountKey> {
+  const table = messages[lang] as Readonly<Record<string, string>>;
+  const words = new Map<string, CountKey>();
+  for (const key of figureNouns)
+    for (const name of [key, ...countForms.map((form) => `${key}_${form}`)]) {
+      const form = table[name];
+      if (form?.includes('{n}')) words.set(form.replace('{n}', '').trim(), key);
+    }
+  return words;
+}
+
+const nouns: Readonly<Record<Lang, ReadonlyMap<string, CountKey>>> = { ar: nounsByWord('ar'), fr: nounsByWord('fr') };
+
+/**
+ * Every occurrence of each placeholder replaced; the value goes in as typed.
+ * With a language, a counted noun written right after a placeholder ("{rams}
+ * béliers") takes the form that agrees with the figure ("1 bélier").
+ */
+export function fillLessonText(text: string, values: LessonValues, lang?: Lang): string {
+  return text.replace(
+    /\{(gest|adult|alert|goal|rams|area)\}( ([\p{L}\p{M}]+))?/gu,
+    (_, name: keyof LessonValues, after: string | undefined, word: string | undefined) => {
+      const value = values[name];
+      const noun = lang && word ? nouns[lang].get(word) : undefined;
+      if (!lang || !noun) return value + (after ?? '');
+      return countText(lang, noun, Number(value.replace(/\D/g, '')), value);
+    },
+  );
 }

@@ -28,9 +28,18 @@ export interface ShownLesson {
 
 export const DEFAULT_LESSON_ICON = '📘';
 
+/**
+ * An icon as drawn: a pictograph whose default look is a plain text glyph
+ * (🛡 U+1F6E1) gets the emoji selector U+FE0F, so every icon is in colour.
+ * The stored icon keeps its own characters.
+ */
+export function iconShown(icon: string): string {
+  return icon.replace(/(?=\p{Extended_Pictographic})\P{Emoji_Presentation}(?!\uFE0F)/gu, '$&\uFE0F');
+}
+
 export function builtInShown(lesson: BuiltInLesson, lang: Lang, values: LessonValues, t: T): ShownLesson {
   const text = lesson[lang];
-  const fill = (s: string) => fillLessonText(s, values);
+  const fill = (s: string) => fillLessonText(s, values, lang);
   const slides: ShownSlide[] = text.slides.map((slide) => ({
     title: fill(slide.title),
     ...(slide.stage ? { stage: fill(slide.stage) } : {}),
