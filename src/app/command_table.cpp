@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "backup/backup_commands.h"
@@ -18,17 +19,25 @@ std::vector<Command> build_table() {
   std::vector<Command> table;
   for (auto group : {sql_bridge_commands(), farm_commands(), backup_commands(), sync_commands()})
     table.insert(table.end(), group.begin(), group.end());
-  std::set<std::string_view> seen;
-  for (const auto& c : table) {
-    if (!seen.insert(c.name).second) {
-      std::fprintf(stderr, "duplicate command name %.*s\n", static_cast<int>(c.name.size()), c.name.data());
-      std::abort();
-    }
-  }
+  std::vector<std::string_view> names;
+  for (const auto& c : table) names.push_back(c.name);
+  require_unique_names(names);
   return table;
 }
 
 }  // namespace
+
+void require_unique_names(std::span<const std::string_view> names) {
+  std::set<std::string_view> seen;
+  for (auto name : names) {
+    if (!seen.insert(name).second) {
+      std::fprintf(stderr, "duplicate command name %.*s\n", static_cast<int>(name.size()), name.data());
+      std::abort();
+    }
+  }
+}
+
+Reply command_not_found(std::string_view name) { return Reply::error("Command " + std::string(name) + " not found"); }
 
 std::span<const Command> command_table() {
   static const std::vector<Command> table = build_table();
@@ -55,7 +64,7 @@ std::optional<Reply> dispatch_command(const Request& request, AppState& state) {
 
 Reply handle_request(const Request& request, AppState& state) {
   if (auto reply = dispatch_command(request, state)) return std::move(*reply);
-  return Reply::error("Command " + request.name + " not found");
+  return command_not_found(request.name);
 }
 
 }  // namespace harvel

@@ -2,6 +2,9 @@
 // HTTP on 127.0.0.1, for browser tests and front-end work.
 //   harvel-devhost --data-dir DIR [--port N] [--key K]
 // Prints "http://127.0.0.1:PORT" then the run key, one per line, once listening.
+//   harvel-devhost --bridge-names
+// Prints every name the bridge answers, one per line, for the front end's check
+// of its command map against them.
 #include <httplib.h>
 #include <signal.h>
 
@@ -12,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "devhost/dialog_queue.h"
@@ -68,9 +72,11 @@ HttpRequest to_request(const httplib::Request& req) {
 // The body is handed over, not copied, and goes out as it is: a content
 // provider of known length is never compressed, where set_content would be
 // Brotli-compressed at the highest quality for any client that accepts it
-// (seconds for a reply of several MB, for a loopback connection).
+// (seconds for a reply of several MB, for a loopback connection). An embedded
+// file already compressed says so.
 void send(httplib::Response& res, HttpResponse out) {
   res.status = out.status;
+  if (!out.content_encoding.empty()) res.set_header("Content-Encoding", out.content_encoding);
   auto body = std::make_shared<std::string>(std::move(out.body));
   res.set_content_provider(body->size(), out.content_type.c_str(),
                            [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
@@ -78,15 +84,13 @@ void send(httplib::Response& res, HttpResponse out) {
                            });
 }
 
-// Embedded files go out with set_content, Brotli-compressed for a client that accepts it.
-void send_file(httplib::Response& res, const HttpResponse& out) {
-  res.status = out.status;
-  res.set_content(out.body, out.content_type);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--bridge-names") {
+    for (const auto& entry : bridge_names()) std::cout << entry.name << "\n";
+    return std::cout.flush() ? 0 : 1;
+  }
   auto options = parse_options(argc, argv);
   if (!options) {
     std::cerr << "usage: harvel-devhost --data-dir DIR [--port N] [--key K]\n";
@@ -145,8 +149,11 @@ int main(int argc, char** argv) {
   });
   server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
     // The bridge settings go first in the entry document, as the window's user script does.
-    send_file(res, serve_embedded_file(files, req.path, bridge_script));
+    // Files go out as stored for a client that takes Brotli, else decompressed once for all.
+    const bool brotli = accepts_brotli(req.get_header_value("Accept-Encoding"));
+    send(res, serve_embedded_file(files, req.path, bridge_script, brotli));
     res.set_header("Cache-Control", "no-store");
+    res.set_header("Vary", "Accept-Encoding");
   });
 
   std::thread stopper([&] {

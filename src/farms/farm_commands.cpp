@@ -1,6 +1,7 @@
 #include "farms/farm_commands.h"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 
 #include "backup/backup_list.h"
@@ -162,6 +163,7 @@ Result<void> open_farm(AppState& state, std::uint32_t id) {
     if (!held) return std::unexpected(held.error());
     auto current = state.current_farm.lock();
     if (!current) return std::unexpected(current.error());
+    assert(!**held && !**current);  // closed above; commands run one at a time
     **held = std::move(*db);
     **current = farm;
   }

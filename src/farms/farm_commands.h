@@ -1,5 +1,6 @@
-// The farm commands: list_farms, add_farm, rename_farm, open_farm and close_farm.
-// They alone set the open farm; the farm list is loaded afresh by each of them.
+// The farm commands: list_farms, add_farm, rename_farm, open_farm, close_farm,
+// list_farm_backups and restore_farm_backup. Only open_farm makes a farm the open
+// one; the farm list is loaded afresh by each of them.
 #pragma once
 
 #include <cstdint>

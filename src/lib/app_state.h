@@ -11,6 +11,7 @@
 //     connection); no code takes `db` while holding `current_farm`.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -45,11 +46,20 @@ struct AppState {
       : data_dir(data), backup_dir(data / "backups"), settings_path(data / "backup-settings.json") {}
 };
 
+// False only when `current_farm` is readable and empty (a poisoned lock is
+// reported where the value is used). For assertions of invariant 2.
+inline bool farm_recorded(AppState& state) {
+  auto farm = state.current_farm.lock();
+  return !farm || (*farm)->has_value();
+}
+
 // The connection lock for one step, with a farm open: the lock, or "poisoned
 // lock: another task failed inside", or "database not open".
 inline Result<Guarded<DbHandle>::Lock> lock_open_db(AppState& state) {
   auto lock = state.db.lock();
   if (lock && !**lock) return err_text(kDatabaseNotOpen);
+  // Invariant 2: an open connection has its entry (taken inside `db`, as invariant 3 allows).
+  assert(!lock || farm_recorded(state));
   return lock;
 }
 

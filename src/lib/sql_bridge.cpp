@@ -1,5 +1,6 @@
 #include "lib/sql_bridge.h"
 
+#include <cassert>
 #include <cctype>
 #include <map>
 
@@ -40,12 +41,17 @@ Result<StmtHandle> prepare_bound(sqlite3* db, std::string_view sql, const nlohma
   return st;
 }
 
-// Runs `fn` on the open farm's connection under its lock.
+// Runs `fn` on the open farm's connection under its lock (invariant 1); no
+// transaction is open before or after it (invariant 2).
 template <class Fn>
 auto with_db(AppState& state, Fn&& fn) -> decltype(fn(static_cast<sqlite3*>(nullptr))) {
   auto lock = lock_open_db(state);
   if (!lock) return std::unexpected(lock.error());
-  return fn((*lock)->get());
+  sqlite3* db = (*lock)->get();
+  assert(sqlite3_get_autocommit(db));
+  auto out = fn(db);
+  assert(sqlite3_get_autocommit(db));
+  return out;
 }
 
 Reply cmd_db_execute(AppState& state, const Request& req) {

@@ -1,4 +1,5 @@
-// The dialog service the page may call: exactly message, open and save.
+// The dialog service the page may call: exactly message, open and save, named
+// "plugin:dialog|message", "|open" and "|save" in the bridge's list.
 #pragma once
 
 #include <functional>
@@ -12,9 +13,6 @@
 namespace harvel {
 
 enum class DialogKind { message, open, save };
-
-// The kind for "plugin:dialog|message", "|open" and "|save"; none for every other name.
-std::optional<DialogKind> dialog_kind(std::string_view command);
 
 // Shows one dialog and calls `done` exactly once with its answer (a JSON reply),
 // possibly later, from the service's own thread of control.

@@ -3,9 +3,30 @@
 #include <brotli/decode.h>
 
 #include <array>
+#include <map>
+#include <mutex>
 #include <utility>
 
 namespace harvel {
+
+struct EmbeddedFileSet::Unpacked {
+  std::mutex lock;
+  std::map<const EmbeddedFile*, std::string> bytes;  // nodes stay put: views of them stay valid
+};
+
+EmbeddedFileSet::EmbeddedFileSet(std::span<const EmbeddedFile> files)
+    : files_(files), unpacked_(std::make_shared<Unpacked>()) {}
+
+Result<std::string_view> EmbeddedFileSet::unpacked(const EmbeddedFile& file) const {
+  std::lock_guard hold(unpacked_->lock);
+  auto it = unpacked_->bytes.find(&file);
+  if (it == unpacked_->bytes.end()) {
+    auto bytes = decompress(file);
+    if (!bytes) return std::unexpected(bytes.error());
+    it = unpacked_->bytes.emplace(&file, std::move(*bytes)).first;
+  }
+  return std::string_view(it->second);
+}
 
 const EmbeddedFile* EmbeddedFileSet::find(std::string_view url_path) const {
   url_path = url_path.substr(0, url_path.find_first_of("?#"));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,14 +23,20 @@ std::span<const EmbeddedFile> embedded_files();
 
 class EmbeddedFileSet {
  public:
-  explicit EmbeddedFileSet(std::span<const EmbeddedFile> files) : files_(files) {}
+  explicit EmbeddedFileSet(std::span<const EmbeddedFile> files);
 
   // "/" stands for "/index.html"; a query or fragment is ignored. None when absent.
   const EmbeddedFile* find(std::string_view url_path) const;
   std::span<const EmbeddedFile> all() const { return files_; }
 
+  // The decompressed bytes of `file`, one of this set's: unpacked at its first
+  // use and kept while the set lives. Safe to call from any thread.
+  Result<std::string_view> unpacked(const EmbeddedFile& file) const;
+
  private:
+  struct Unpacked;
   std::span<const EmbeddedFile> files_;
+  std::shared_ptr<Unpacked> unpacked_;  // shared by copies of the set
 };
 
 // The decompressed bytes, or the decoder's failure.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "lib/bounded_json.h"
 #include "app/command_table.h"
@@ -120,15 +121,30 @@ void serve(const HttpRequest& request, const IpcGate& gate, AppState& state, Dia
     call.args = std::move(*args);
   }
 
-  if (call.name.starts_with("plugin:")) {
-    auto kind = dialog_kind(call.name);
-    if (!kind) return done(refusal(call.name + " not allowed"));
+  const BridgeName* entry = find_bridge_name(call.name);
+  if (!entry) {
+    if (call.name.starts_with("plugin:")) return done(refusal(call.name + " not allowed"));
+    return done(to_http(command_not_found(call.name)));
+  }
+  if (entry->dialog) {
     if (call.raw) return done(to_http(Reply::error(call.name + " expects JSON arguments")));
-    dialogs.show(*kind, call.args, [done](Reply reply) { done(to_http(std::move(reply))); });
+    dialogs.show(*entry->dialog, call.args, [done](Reply reply) { done(to_http(std::move(reply))); });
     return;
   }
-  if (auto reply = serve_token_command(call, token_store())) return done(to_http(*reply));
-  done(to_http(handle_request(call, state)));
+  done(to_http(run_command(entry->run, state, call)));
+}
+
+std::vector<BridgeName> build_bridge_names() {
+  std::vector<BridgeName> list;
+  for (auto group : {command_table(), token_commands()})
+    for (const auto& c : group) list.push_back({c.name, c.run, std::nullopt});
+  list.push_back({"plugin:dialog|message", nullptr, DialogKind::message});
+  list.push_back({"plugin:dialog|open", nullptr, DialogKind::open});
+  list.push_back({"plugin:dialog|save", nullptr, DialogKind::save});
+  std::vector<std::string_view> names;
+  for (const auto& entry : list) names.push_back(entry.name);
+  require_unique_names(names);
+  return list;
 }
 
 HttpResponse failure_response(const char* text) noexcept {
@@ -160,11 +176,15 @@ void serve_ipc(const HttpRequest& request, const IpcGate& gate, AppState& state,
   }
 }
 
-std::optional<DialogKind> dialog_kind(std::string_view command) {
-  if (command == "plugin:dialog|message") return DialogKind::message;
-  if (command == "plugin:dialog|open") return DialogKind::open;
-  if (command == "plugin:dialog|save") return DialogKind::save;
-  return std::nullopt;
+std::span<const BridgeName> bridge_names() {
+  static const std::vector<BridgeName> list = build_bridge_names();
+  return list;
+}
+
+const BridgeName* find_bridge_name(std::string_view name) {
+  for (const auto& entry : bridge_names())
+    if (entry.name == name) return &entry;
+  return nullptr;
 }
 
 std::string page_bridge_script(std::string_view base, std::string_view key) {

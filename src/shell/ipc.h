@@ -5,8 +5,10 @@
 // Invariants:
 //  1. A request without the run key, or with an Origin other than the page's
 //     own, is refused with 403 before anything is parsed or run.
-//  2. Names starting with "plugin:" reach only the dialog service, and only
-//     its three commands; every other name goes to the command table.
+//  2. Every name is looked up in one list, `bridge_names`: the command table,
+//     the token commands and the dialog service's three dialogs, each name
+//     once. A "plugin:" name that is not one of the dialogs is refused (403);
+//     any other unknown name answers "Command X not found".
 //  3. `done` is called exactly once per request.
 //  4. A JSON body is parsed with its nesting capped before anything walks it,
 //     and no exception leaves `serve_ipc`: a failure anywhere, allocation
@@ -15,6 +17,8 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,6 +41,7 @@ struct HttpResponse {
   int status = 200;
   std::string content_type;
   std::string body;
+  std::string content_encoding = {};  // "br" for an embedded file sent as stored
 };
 
 struct IpcGate {
@@ -49,6 +54,19 @@ std::string new_run_key();
 
 // True for paths the bridge answers ("/ipc/…").
 bool is_ipc_path(std::string_view path);
+
+// One name the bridge answers: a command run at once, or a dialog of the service.
+struct BridgeName {
+  std::string_view name;
+  CommandFn run = nullptr;            // the command's body; null for a dialog
+  std::optional<DialogKind> dialog;  // the dialog; none for a command
+};
+
+// Every name the bridge answers, built once; a repeated name stops the program there.
+std::span<const BridgeName> bridge_names();
+
+// The entry of `name`, or null.
+const BridgeName* find_bridge_name(std::string_view name);
 
 // Serves one bridge request; commands run synchronously on the caller's thread.
 void serve_ipc(const HttpRequest& request, const IpcGate& gate, AppState& state, DialogService& dialogs,

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "lib/args.h"
+
 namespace harvel {
 namespace {
 
@@ -68,6 +70,36 @@ bool printable(std::string_view text) {
   return true;
 }
 
+Reply cmd_token_get(AppState&, const Request&) {
+  TokenStore& store = token_store();
+  auto token = store.get();
+  if (!token) return Reply::error(token.error());
+  nlohmann::json out = {{"token", nullptr}, {"place", store.place()}};
+  if (*token) out["token"] = **token;
+  return Reply::json(out);
+}
+
+Reply cmd_token_set(AppState&, const Request& req) {
+  auto token = Args(req).text("token");
+  if (!token) return Reply::error(token.error());
+  if (token->empty() || token->size() > kMaxToken || !printable(*token))
+    return Reply::error("the token must be printable text of 1 to 4096 bytes");
+  TokenStore& store = token_store();
+  if (auto stored = store.set(*token); !stored) return Reply::error(stored.error());
+  return Reply::json(nlohmann::json{{"place", store.place()}});
+}
+
+Reply cmd_token_clear(AppState&, const Request&) {
+  if (auto cleared = token_store().clear(); !cleared) return Reply::error(cleared.error());
+  return Reply::json_text("null");
+}
+
+constexpr Command kTokenCommands[] = {
+    {"token_get", cmd_token_get},
+    {"token_set", cmd_token_set},
+    {"token_clear", cmd_token_clear},
+};
+
 }  // namespace
 
 Result<std::optional<std::string>> MemoryTokenStore::get() {
@@ -95,29 +127,6 @@ TokenStore& token_store() { return *installed(); }
 
 void install_token_store(std::unique_ptr<TokenStore> store) { installed() = std::move(store); }
 
-std::optional<Reply> serve_token_command(const Request& request, TokenStore& store) {
-  if (request.name == "token_get") {
-    auto token = store.get();
-    if (!token) return Reply::error(token.error());
-    nlohmann::json out = {{"token", nullptr}, {"place", store.place()}};
-    if (*token) out["token"] = **token;
-    return Reply::json(out);
-  }
-  if (request.name == "token_set") {
-    const auto& args = request.args;
-    if (request.raw || !args.is_object() || !args.contains("token") || !args["token"].is_string())
-      return Reply::error("token_set expects {\"token\": text}");
-    auto token = args["token"].get<std::string>();
-    if (token.empty() || token.size() > kMaxToken || !printable(token))
-      return Reply::error("the token must be printable text of 1 to 4096 bytes");
-    if (auto stored = store.set(token); !stored) return Reply::error(stored.error());
-    return Reply::json(nlohmann::json{{"place", store.place()}});
-  }
-  if (request.name == "token_clear") {
-    if (auto cleared = store.clear(); !cleared) return Reply::error(cleared.error());
-    return Reply::json_text("null");
-  }
-  return std::nullopt;
-}
+std::span<const Command> token_commands() { return kTokenCommands; }
 
 }  // namespace harvel

@@ -1,5 +1,5 @@
 // The site token in the system's credential store, reached by the page through
-// three bridge commands:
+// three bridge commands on the process's store, entries of the bridge's list:
 //   token_get   {}                → {"token": text or null, "place": "keyring" | "memory"}
 //   token_set   {"token": text}   → {"place": "keyring" | "memory"}
 //   token_clear {}                → null
@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -55,7 +56,7 @@ std::unique_ptr<TokenStore> with_memory_fallback(std::unique_ptr<TokenStore> key
 TokenStore& token_store();
 void install_token_store(std::unique_ptr<TokenStore> store);
 
-// The reply of a token command; none for any other name.
-std::optional<Reply> serve_token_command(const Request& request, TokenStore& store);
+// token_get, token_set and token_clear, each run on `token_store()`.
+std::span<const Command> token_commands();
 
 }  // namespace harvel

@@ -14,11 +14,16 @@ namespace harvel {
 // Adds a request header under its lower-case name; a later value of the same name wins.
 void set_request_header(HttpRequest& request, std::string_view name, std::string value);
 
-// The embedded file at `path` ("/" is the entry document), decompressed with
-// its content type; 404 when absent, 500 when damaged. A non-empty
-// `bridge_script` is placed first in the entry document's head, for a
-// transport that cannot inject a script at document start.
+// The embedded file at `path` ("/" is the entry document) with its content
+// type; 404 when absent, 500 when damaged. With `brotli` (the client accepts
+// it) a file goes out as stored, compressed, with content encoding "br";
+// otherwise decompressed, once per set. A non-empty `bridge_script` is placed
+// first in the entry document's head, for a transport that cannot inject a
+// script at document start; that document always goes out decompressed.
 HttpResponse serve_embedded_file(const EmbeddedFileSet& files, std::string_view path,
-                                 std::string_view bridge_script = {});
+                                 std::string_view bridge_script = {}, bool brotli = false);
+
+// True when an Accept-Encoding value lists "br" with a weight above zero.
+bool accepts_brotli(std::string_view accept_encoding);
 
 }  // namespace harvel

@@ -429,6 +429,14 @@ class Merger {
     return {};
   }
 
+  // Invariant 4: the columns a row writes are local ones, by name.
+  static bool all_local(const Layout& layout, const std::vector<std::string_view>& columns) {
+    return std::ranges::all_of(columns, [&](std::string_view column) {
+      return (column == "mtime" && layout.local_mtime) ||
+             std::ranges::any_of(layout.mapped, [&](const Mapped& m) { return m.column == column; });
+    });
+  }
+
   // A file row unknown here: deleted through its alias, matched by name, or added.
   Result<void> merge_new_row(const SyncedTable& table, const Layout& layout, const json& row) {
     auto in = incoming(table, layout, row);
@@ -509,6 +517,8 @@ class Merger {
       if (SqlValue* mtime = values.find("mtime")) *mtime = stamp;
       else values.add("mtime", stamp);
     }
+
+    assert(all_local(layout, values.columns));
 
     std::int64_t rowid;
     if (local) {
@@ -728,6 +738,10 @@ struct Violation {
 
 Result<void> merge_sync_document(sqlite3* db, const json& document, bool adopt, const std::string& farm_id,
                                  SyncSummary& summary) {
+  // Invariant 1: inside the caller's transaction, under the sync lock, foreign keys deferred.
+  assert(!sqlite3_get_autocommit(db));
+  assert(query_int(db, "SELECT COUNT(*) FROM sync_lock").value_or(-1) == 1);
+  assert(query_int(db, "PRAGMA defer_foreign_keys").value_or(-1) == 1);
   {
     Merger merger(db, summary);
     if (auto r = merger.run(document, adopt, farm_id); !r) return r;

@@ -1,5 +1,6 @@
 #include "sync/sync_import.h"
 
+#include <cassert>
 #include <optional>
 
 #include "sync/merge.h"
@@ -93,7 +94,8 @@ Result<SyncSummary> apply_sync_document(sqlite3* db, const json& doc, bool force
   summary.device = member_text(doc, "device");
   summary.exported_at = member_text(doc, "exportedAt");
 
-  TempStoreInMemory journals(db);  // outlives the transaction below
+  assert(sqlite3_get_autocommit(db));  // invariant 1: nothing was begun, so nothing was written
+  TempStoreInMemory journals(db);      // outlives the transaction below
   std::optional<Transaction> tx;
   {
     auto begun = Transaction::begin(db);
@@ -101,13 +103,17 @@ Result<SyncSummary> apply_sync_document(sqlite3* db, const json& doc, bool force
     tx.emplace(std::move(*begun));
   }
   Result<void> done = merge_in_transaction(db, doc, adopt, farm_id, summary);
+  // The merge neither commits nor rolls back (a failure may: SQLite ends some itself).
+  assert(!done || !sqlite3_get_autocommit(db));
   if (done) done = tx->commit();  // a refused COMMIT is rolled back before it returns
   tx.reset();                     // any other failure: ROLLBACK here
+  assert(sqlite3_get_autocommit(db));  // invariant 2
   if (!done) {
     // A lock row left from before this import would freeze every later mtime.
     (void)exec_script(db, "DELETE FROM sync_lock");
     return std::unexpected(done.error());
   }
+  assert(query_int(db, "SELECT COUNT(*) FROM sync_lock").value_or(-1) == 0);  // invariant 3
   return summary;
 }
 

@@ -29,9 +29,7 @@ function typeAndSubmit(selector, value) {
 const click = (expression) => session.execute(`(${expression}).click();`);
 
 test('a lesson is presented in Arabic, right to left, in the real window', async () => {
-  // The weekly reminder stays away from this screenshot.
   await waitFor(`document.querySelector('.farm-picker input')`);
-  await session.execute(`localStorage.setItem('farm.extRemind', String(Date.now()));`);
   await typeAndSubmit('.farm-picker input', 'ضيعة الأطلس');
   await waitFor(`document.querySelector('.setup input[type=number]')`);
   await typeAndSubmit('.setup input[type=number]', '300');
@@ -51,7 +49,8 @@ test('a lesson is presented in Arabic, right to left, in the real window', async
     document.querySelector('.tr-slide svg')?.getAttribute('data-art'), getComputedStyle(document.querySelector('.tr-present')).position]`);
   assert.deepEqual(shown, ['rtl', 'تنبيه 21 يوم', 'lamb21', 'fixed']);
 
-  await new Promise((done) => setTimeout(done, 400)); // the slide's fade-in
+  // The slide's fade-in has ended.
+  await waitFor(`document.querySelector('.tr-slide').getAnimations().every((a) => a.playState === 'finished')`);
   const png = await saveScreenshot(session, 'lesson-ar.png');
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
 });

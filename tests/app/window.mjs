@@ -24,7 +24,7 @@ export async function startWindow(prepare) {
   await prepare?.(home);
   const driver = await startDriver();
   const app = {
-    session: await newSession(driver.base, appBinary, ['--automation']),
+    session: await startWithReminderClosed(await newSession(driver.base, appBinary, ['--automation'])),
     /** Ends the session (closing the window) unless the test did. */
     endSession: async () => {
       const { session } = app;
@@ -45,6 +45,28 @@ export async function startWindow(prepare) {
         check();`),
   };
   return app;
+}
+
+/**
+ * Waits for the program's first page and marks the weekly external-folder
+ * reminder closed just now (unless a time is stored already), before any farm
+ * opens: its timer would otherwise open it over the screens a test clicks. No
+ * window test is about the reminder; the browser layer tests it.
+ */
+async function startWithReminderClosed(session) {
+  // The first page may still be loading: poll from here, not from a script the load would cut.
+  for (let i = 0; i < 300; i++) {
+    const done = await session
+      .execute(
+        `if (location.protocol !== 'harvel:' || document.readyState !== 'complete') return false;
+         if (localStorage.getItem('farm.extRemind') === null) localStorage.setItem('farm.extRemind', String(Date.now()));
+         return !document.querySelector('aside.sidebar');`,
+      )
+      .catch(() => false);
+    if (done) return session;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('the first page never loaded, or a farm opened before the reminder could be closed');
 }
 
 /** The window of a test file, started as the file loads and stopped after its tests; see startWindow for `prepare`. */

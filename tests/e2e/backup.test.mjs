@@ -9,6 +9,9 @@ import { join } from 'node:path';
 import { after, test } from 'node:test';
 import { browserForFile, hostSql, newFarm, pickerInLanguage, startApp } from './steps.mjs';
 
+// The reminder's delay after the layout opens (ui/src/backup/reminderTiming.ts).
+const REMIND_DELAY_MS = 4_000;
+
 const words = {
   ar: {
     settings: 'الإعدادات',
@@ -90,8 +93,10 @@ for (const lang of ['ar', 'fr']) {
       await page.waitForFunction(() => [...document.querySelectorAll('.breed-row input')].some((i) => i.value === 'Sardi Atlas'));
       // Declining the question changes nothing.
       await host.queueDialogAnswers(['No']);
+      const asked = page.waitForResponse((r) => r.url().endsWith('/ipc/' + encodeURIComponent('plugin:dialog|message')));
       await card.getByRole('button', { name: w.restore }).first().click();
-      await page.waitForTimeout(0);
+      assert.equal(await (await asked).json(), 'No');
+      assert.equal(await page.getByLabel(w.farmName).inputValue(), 'Nom changé');
       await host.queueDialogAnswers(['Yes']);
       await card.getByRole('button', { name: w.restore }).first().click();
       await page.locator('.toast', { hasText: w.restored }).waitFor();
@@ -126,18 +131,30 @@ for (const lang of ['ar', 'fr']) {
     try {
       await pickerInLanguage(page, lang);
       await newFarm(page, lang, 'Ferme Rappel');
-      // Closed six days ago: nothing comes.
+      // The page's clock is driven from here: the reminder's delay passes at once.
+      await page.clock.install();
+      const asksForPaths = [];
+      page.on('request', (r) => {
+        if (r.url().endsWith('/ipc/get_paths')) asksForPaths.push(r.url());
+      });
+      // Closed six days ago: the reminder never asks for the folders, and nothing comes.
       await page.evaluate(() => localStorage.setItem('farm.extRemind', String(Date.now() - 6 * 86_400_000)));
       await page.reload();
       await page.locator('.farm-item').first().click();
       await page.locator('aside.sidebar').waitFor();
-      await page.waitForTimeout(4_500);
+      await page.clock.fastForward(REMIND_DELAY_MS);
+      // A request of the page after the delay: any request the reminder made is reported before it.
+      await page.evaluate(() => fetch('/favicon.svg').then((r) => r.text()));
+      assert.deepEqual(asksForPaths, []);
       assert.equal(await page.getByRole('dialog').count(), 0);
 
+      // Closed eight days ago: it comes once the delay has passed.
       await page.evaluate(() => localStorage.setItem('farm.extRemind', String(Date.now() - 8 * 86_400_000)));
       await page.reload();
       await page.locator('.farm-item').first().click();
+      await page.locator('aside.sidebar').waitFor();
       const dialog = page.getByRole('dialog', { name: w.extTitle });
+      await page.clock.fastForward(REMIND_DELAY_MS);
       await dialog.waitFor();
       await dialog.getByRole('button', { name: w.extLater }).click();
       await dialog.waitFor({ state: 'detached' });

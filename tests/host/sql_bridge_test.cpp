@@ -22,6 +22,7 @@ class SqlBridge : public ::testing::Test {
     auto db = open_farm_db(tmp_ / "farm.db");
     ASSERT_TRUE(db) << db.error();
     **state_->db.lock() = std::move(*db);
+    **state_->current_farm.lock() = Farm{1, "Ferme", "farm.db"};
     ok(R"~({"sql":"CREATE TABLE t (id INTEGER PRIMARY KEY, v, u TEXT UNIQUE)","params":[]})~");
     ok(R"~({"sql":"CREATE TABLE c (id INTEGER PRIMARY KEY, t_id INTEGER NOT NULL REFERENCES t(id))","params":[]})~");
   }

@@ -256,7 +256,9 @@ TEST(SyncGzip, LargeMembersAreCheckedToTheirEnd) {
   for (const auto& c : cases) {
     auto back = gunzip_member(c.bytes, c.max_size);
     EXPECT_EQ(bool(back), c.ok) << c.label;
-    if (back) EXPECT_TRUE(*back == text) << c.label;
+    if (back) {
+      EXPECT_TRUE(*back == text) << c.label;
+    }
   }
   for (std::size_t keep : {std::size_t{0}, std::size_t{100}, std::size_t{5} << 20}) {
     GunzipReader reader(*z, text.size());

@@ -1,4 +1,5 @@
-// The embedded front end: every file unpacks to its recorded size; lookups and types.
+// The embedded front end: every file unpacks to its recorded size; lookups and types;
+// files served as stored to a client that takes Brotli, else unpacked once.
 #include <gtest/gtest.h>
 
 #include "shell/embedded_files.h"
@@ -54,6 +55,48 @@ TEST(Transport, ServesFilesAsBothTransportsDo) {
   set_request_header(r, "x-harvel-key", "b");
   EXPECT_EQ(r.headers, (std::map<std::string, std::string, std::less<>>{{"content-type", "application/json"},
                                                                         {"x-harvel-key", "b"}}));
+}
+
+TEST(Transport, SendsFilesAsStoredToAClientThatTakesBrotli) {
+  EmbeddedFileSet files(embedded_files());
+  for (const char* path : {"/favicon.svg", "/"}) {
+    const EmbeddedFile* f = files.find(path);
+    ASSERT_NE(f, nullptr) << path;
+    HttpResponse stored = serve_embedded_file(files, path, {}, true);
+    EXPECT_EQ(stored.status, 200) << path;
+    EXPECT_EQ(stored.content_encoding, "br") << path;
+    EXPECT_EQ(stored.content_type, content_type_for(f->path)) << path;
+    EXPECT_EQ(stored.body, std::string(reinterpret_cast<const char*>(f->compressed.data()), f->compressed.size()));
+    HttpResponse plain = serve_embedded_file(files, path);
+    EXPECT_EQ(plain.content_encoding, "") << path;
+    EXPECT_EQ(plain.body, *decompress(*f)) << path;
+  }
+  // The entry document with the bridge settings in it cannot go out as stored.
+  HttpResponse entry = serve_embedded_file(files, "/", "var k=1;", true);
+  EXPECT_EQ(entry.content_encoding, "");
+  EXPECT_NE(entry.body.find("<head><script>var k=1;</script>"), std::string::npos);
+  EXPECT_EQ(serve_embedded_file(files, "/missing.js", {}, true).status, 404);
+}
+
+TEST(EmbeddedFiles, EachFileIsUnpackedOnceForAllCopiesOfTheSet) {
+  EmbeddedFileSet files(embedded_files());
+  const EmbeddedFileSet copy = files;
+  const EmbeddedFile* f = files.find("/");
+  ASSERT_NE(f, nullptr);
+  auto first = files.unpacked(*f);
+  auto again = copy.unpacked(*f);
+  ASSERT_TRUE(first && again);
+  EXPECT_EQ(first->data(), again->data());
+  EXPECT_EQ(*first, *decompress(*f));
+}
+
+TEST(Transport, AcceptsBrotliOnlyWhenListedWithAWeight) {
+  const std::pair<const char*, bool> cases[] = {
+      {"gzip, deflate, br", true},   {"br", true},          {"BR;q=0.5", true},      {"gzip, br;q=1.0", true},
+      {" br ; q=0.001", true},       {"", false},           {"gzip, deflate", false}, {"br;q=0", false},
+      {"br;q=0.000, gzip", false},   {"brotli", false},     {"xbr", false},           {"*", false},
+  };
+  for (const auto& [header, accepted] : cases) EXPECT_EQ(accepts_brotli(header), accepted) << header;
 }
 
 TEST(ContentType, ByExtension) {

@@ -5,26 +5,22 @@
 
 #include <cstdlib>
 
+#include "bridge_call.h"
 #include "shell/gtk/secret_store.h"
 
 namespace harvel {
 namespace {
 
-Request call(std::string name, nlohmann::json args = nlohmann::json::object()) {
-  Request r;
-  r.name = std::move(name);
-  r.args = std::move(args);
-  return r;
-}
+using test::call;
 
 bool keyring_expected() { return std::getenv("HARVEL_EXPECT_KEYRING") != nullptr; }
 
 TEST(SecretStore, KeepsTheTokenInTheKeyringOrElseInMemory) {
-  auto store = with_memory_fallback(gtk::secret_token_store());
+  install_token_store(with_memory_fallback(gtk::secret_token_store()));
   const std::string place = keyring_expected() ? "keyring" : "memory";
-  EXPECT_EQ(serve_token_command(call("token_set", {{"token", "tok-1"}}), *store),
+  EXPECT_EQ(test::run_bridge_command(call("token_set", {{"token", "tok-1"}})),
             Reply::json_text(R"({"place":")" + place + R"("})"));
-  EXPECT_EQ(serve_token_command(call("token_get"), *store),
+  EXPECT_EQ(test::run_bridge_command(call("token_get")),
             Reply::json_text(R"({"place":")" + place + R"(","token":"tok-1"})"));
 
   // A second store (the next run of the program) finds it only in the keyring.
@@ -36,10 +32,12 @@ TEST(SecretStore, KeepsTheTokenInTheKeyringOrElseInMemory) {
     EXPECT_FALSE(next_run);
   }
 
-  EXPECT_EQ(serve_token_command(call("token_clear"), *store), Reply::json_text("null"));
-  EXPECT_EQ(serve_token_command(call("token_get"), *store),
+  EXPECT_EQ(test::run_bridge_command(call("token_clear")), Reply::json_text("null"));
+  EXPECT_EQ(test::run_bridge_command(call("token_get")),
             Reply::json_text(R"({"place":")" + place + R"(","token":null})"));
-  if (keyring_expected()) EXPECT_EQ(*gtk::secret_token_store()->get(), std::nullopt);
+  if (keyring_expected()) {
+    EXPECT_EQ(*gtk::secret_token_store()->get(), std::nullopt);
+  }
 }
 
 }  // namespace

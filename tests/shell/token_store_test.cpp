@@ -6,20 +6,28 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
+#include <string_view>
 
 #include "app/startup.h"
+#include "bridge_call.h"
 #include "shell/ipc.h"
 #include "shell/token_store.h"
 
 namespace harvel {
 namespace {
 
-Request call(std::string name, nlohmann::json args = nlohmann::json::object()) {
-  Request r;
-  r.name = std::move(name);
-  r.args = std::move(args);
-  return r;
+using test::call;
+
+// Installs `store` as the process's store and keeps a view of it for the test.
+template <class Store>
+Store& install(std::unique_ptr<Store> store) {
+  Store& kept = *store;
+  install_token_store(std::move(store));
+  return kept;
 }
+
+Reply run(const Request& request) { return test::run_bridge_command(request); }
 
 // A credential store that works until told to fail.
 struct FlakyKeyring final : TokenStore {
@@ -47,44 +55,47 @@ struct FlakyKeyring final : TokenStore {
 };
 
 TEST(TokenCommands, SetGetClearInMemory) {
-  MemoryTokenStore store;
-  EXPECT_EQ(serve_token_command(call("token_get"), store), Reply::json_text(R"({"place":"memory","token":null})"));
-  EXPECT_EQ(serve_token_command(call("token_set", {{"token", "abc"}}), store), Reply::json_text(R"({"place":"memory"})"));
-  EXPECT_EQ(serve_token_command(call("token_get"), store), Reply::json_text(R"({"place":"memory","token":"abc"})"));
-  EXPECT_EQ(serve_token_command(call("token_clear"), store), Reply::json_text("null"));
-  EXPECT_EQ(serve_token_command(call("token_get"), store), Reply::json_text(R"({"place":"memory","token":null})"));
-  EXPECT_EQ(serve_token_command(call("db_select"), store), std::nullopt);
+  install(std::make_unique<MemoryTokenStore>());
+  EXPECT_EQ(run(call("token_get")), Reply::json_text(R"({"place":"memory","token":null})"));
+  EXPECT_EQ(run(call("token_set", {{"token", "abc"}})), Reply::json_text(R"({"place":"memory"})"));
+  EXPECT_EQ(run(call("token_get")), Reply::json_text(R"({"place":"memory","token":"abc"})"));
+  EXPECT_EQ(run(call("token_clear")), Reply::json_text("null"));
+  EXPECT_EQ(run(call("token_get")), Reply::json_text(R"({"place":"memory","token":null})"));
 }
 
 TEST(TokenCommands, RefusesWhatIsNotAToken) {
-  const std::string shape = "token_set expects {\"token\": text}";
   const std::string text = "the token must be printable text of 1 to 4096 bytes";
+  const std::string missing = "invalid args `token` for command `token_set`: command token_set missing required key token";
   const std::pair<nlohmann::json, std::string> cases[] = {
-      {nlohmann::json::object(), shape},
-      {{{"token", 42}}, shape},
-      {{{"token", nullptr}}, shape},
-      {nlohmann::json::array({"abc"}), shape},
+      {nlohmann::json::object(), missing},
+      {{{"token", 42}}, "invalid args `token` for command `token_set`: invalid type: integer `42`, expected a string"},
+      {{{"token", nullptr}}, "invalid args `token` for command `token_set`: invalid type: null, expected a string"},
+      {nlohmann::json::array({"abc"}), missing},
       {{{"token", ""}}, text},
       {{{"token", "a\nb"}}, text},
       {{{"token", std::string(4097, 'x')}}, text},
   };
   for (const auto& [args, error] : cases) {
-    MemoryTokenStore store;
-    EXPECT_EQ(serve_token_command(call("token_set", args), store), Reply::error(error)) << args.dump();
+    auto& store = install(std::make_unique<MemoryTokenStore>());
+    EXPECT_EQ(run(call("token_set", args)), Reply::error(error)) << args.dump();
     EXPECT_EQ(*store.get(), std::nullopt);
   }
-  MemoryTokenStore store;
-  EXPECT_EQ(serve_token_command(call("token_set", {{"token", std::string(4096, 'x')}}), store),
+  Request bytes = call("token_set");
+  bytes.raw = "abc";
+  EXPECT_EQ(run(bytes), Reply::error("invalid args `token` for command `token_set`: command token_set expected a value "
+                                     "for key token but the IPC call used a bytes payload"));
+  install(std::make_unique<MemoryTokenStore>());
+  EXPECT_EQ(run(call("token_set", {{"token", std::string(4096, 'x')}})),
             Reply::json_text(R"({"place":"memory"})"));
 }
 
 TEST(TokenFallback, UsesTheKeyringWhileItWorks) {
   auto keyring = std::make_unique<FlakyKeyring>();
   FlakyKeyring* seen = keyring.get();
-  auto store = with_memory_fallback(std::move(keyring));
-  EXPECT_EQ(serve_token_command(call("token_set", {{"token", "t1"}}), *store), Reply::json_text(R"({"place":"keyring"})"));
+  install(with_memory_fallback(std::move(keyring)));
+  EXPECT_EQ(run(call("token_set", {{"token", "t1"}})), Reply::json_text(R"({"place":"keyring"})"));
   EXPECT_EQ(seen->token, "t1");
-  EXPECT_EQ(serve_token_command(call("token_clear"), *store), Reply::json_text("null"));
+  EXPECT_EQ(run(call("token_clear")), Reply::json_text("null"));
   EXPECT_EQ(seen->token, std::nullopt);
 }
 
@@ -92,25 +103,41 @@ TEST(TokenFallback, KeepsTheTokenInMemoryOnceTheKeyringFails) {
   auto keyring = std::make_unique<FlakyKeyring>();
   FlakyKeyring* seen = keyring.get();
   seen->broken = true;
-  auto store = with_memory_fallback(std::move(keyring));
-  EXPECT_EQ(serve_token_command(call("token_get"), *store), Reply::json_text(R"({"place":"memory","token":null})"));
-  EXPECT_EQ(serve_token_command(call("token_set", {{"token", "t2"}}), *store), Reply::json_text(R"({"place":"memory"})"));
-  EXPECT_EQ(serve_token_command(call("token_get"), *store), Reply::json_text(R"({"place":"memory","token":"t2"})"));
+  install(with_memory_fallback(std::move(keyring)));
+  EXPECT_EQ(run(call("token_get")), Reply::json_text(R"({"place":"memory","token":null})"));
+  EXPECT_EQ(run(call("token_set", {{"token", "t2"}})), Reply::json_text(R"({"place":"memory"})"));
+  EXPECT_EQ(run(call("token_get")), Reply::json_text(R"({"place":"memory","token":"t2"})"));
   // The rest of the run stays in memory, even if the keyring comes back.
   seen->broken = false;
   int calls = seen->calls;
-  EXPECT_EQ(serve_token_command(call("token_clear"), *store), Reply::json_text("null"));
-  EXPECT_EQ(serve_token_command(call("token_get"), *store), Reply::json_text(R"({"place":"memory","token":null})"));
+  EXPECT_EQ(run(call("token_clear")), Reply::json_text("null"));
+  EXPECT_EQ(run(call("token_get")), Reply::json_text(R"({"place":"memory","token":null})"));
   EXPECT_EQ(seen->calls, calls);
 }
 
 TEST(TokenFallback, AKeyringThatCannotForgetFailsTheSignOut) {
   auto keyring = std::make_unique<FlakyKeyring>();
   FlakyKeyring* seen = keyring.get();
-  auto store = with_memory_fallback(std::move(keyring));
-  ASSERT_TRUE(store->set("t3"));
+  auto& store = install(with_memory_fallback(std::move(keyring)));
+  ASSERT_TRUE(store.set("t3"));
   seen->broken = true;
-  EXPECT_EQ(serve_token_command(call("token_clear"), *store), Reply::error("no Secret Service"));
+  EXPECT_EQ(run(call("token_clear")), Reply::error("no Secret Service"));
+}
+
+TEST(BridgeNames, OneListHoldsTheTableTheTokenCommandsAndTheDialogsEachOnce) {
+  std::set<std::string_view> names;
+  for (const auto& entry : bridge_names()) {
+    EXPECT_TRUE(names.insert(entry.name).second) << entry.name;
+    EXPECT_NE(entry.run != nullptr, entry.dialog.has_value()) << entry.name;  // one or the other
+  }
+  for (const auto& c : command_table()) EXPECT_EQ(find_bridge_name(c.name)->run, c.run) << c.name;
+  for (std::string_view name : {"token_get", "token_set", "token_clear"}) EXPECT_NE(find_bridge_name(name), nullptr);
+  const std::pair<std::string_view, DialogKind> dialogs[] = {{"plugin:dialog|message", DialogKind::message},
+                                                             {"plugin:dialog|open", DialogKind::open},
+                                                             {"plugin:dialog|save", DialogKind::save}};
+  for (const auto& [name, kind] : dialogs) EXPECT_EQ(find_bridge_name(name)->dialog, kind) << name;
+  EXPECT_EQ(names.size(), command_table().size() + 6);
+  for (std::string_view name : {"db_Select", "plugin:dialog|ask", "token", ""}) EXPECT_EQ(find_bridge_name(name), nullptr);
 }
 
 struct NoDialogs final : DialogService {

@@ -6,11 +6,13 @@ namespace harvel::gtk {
 namespace {
 
 const SecretSchema* schema() {
-  static const SecretSchema kSchema = {
-      "org.harvel.Farm.SiteToken",
-      SECRET_SCHEMA_NONE,
-      {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-  };
+  static const SecretSchema kSchema = [] {
+    SecretSchema s{};  // the reserved members, and the attribute list's end, stay zero
+    s.name = "org.harvel.Farm.SiteToken";
+    s.flags = SECRET_SCHEMA_NONE;
+    s.attributes[0] = {"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return s;
+  }();
   return &kSchema;
 }
 

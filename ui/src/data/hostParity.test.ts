@@ -1,7 +1,10 @@
 // Parity with the desktop host's SQL bridge: the same calls through a real
 // harvel-devhost (its db_execute, db_select and db_batch) and through sql.js
 // must give the same schema, values and error texts. The host is the reference.
+// The command map and the host's bridge hold the same names.
+import { execFileSync } from 'node:child_process';
 import { describe, expect, it } from 'vitest';
+import type { HostCommand } from '../host/commands';
 import { invoke } from '../host/invoke';
 import { bridgeToDevhost } from '../test/bridgeDevhost';
 import { devhostBinary } from '../test/devhost';
@@ -256,8 +259,60 @@ describe.skipIf(binary.missing)(
         expect(outcomes.browserDb).toEqual(withoutErrorOffset(outcomes.host));
       });
     });
+
+    it("every name of the command map reaches the host, and the host answers no name the map lacks", async () => {
+      const { base, key } = globalThis.__HARVEL_IPC__!;
+      const answers: [string, number, string][] = [];
+      for (const name of Object.keys(COMMAND_MAP_NAMES)) {
+        // Empty arguments: each command refuses them or does something harmless.
+        const res = await fetch(`${base}/ipc/${encodeURIComponent(name)}`, {
+          method: 'POST',
+          headers: { 'content-type': 'application/json', 'x-harvel-key': key },
+          body: '{}',
+        });
+        answers.push([name, res.status, await res.text()]);
+      }
+      const unknown = answers.filter(
+        ([name, status, body]) => status === 403 || body === JSON.stringify(`Command ${name} not found`),
+      );
+      expect(unknown).toEqual([]);
+
+      const hostNames = execFileSync(binary.path, ['--bridge-names'], { encoding: 'utf8' }).split('\n').filter(Boolean);
+      expect(hostNames.length).toBeGreaterThan(20);
+      expect([...hostNames].sort()).toEqual(Object.keys(COMMAND_MAP_NAMES).sort());
+    });
   },
 );
+
+/** Every name of the command map; the type check keeps this list and the map the same. */
+const COMMAND_MAP_NAMES = {
+  db_execute: true,
+  db_select: true,
+  db_batch: true,
+  list_farms: true,
+  add_farm: true,
+  rename_farm: true,
+  open_farm: true,
+  close_farm: true,
+  backup_now: true,
+  list_backups: true,
+  restore_backup: true,
+  get_paths: true,
+  set_external_dir: true,
+  list_farm_backups: true,
+  restore_farm_backup: true,
+  sync_export: true,
+  sync_export_bytes: true,
+  sync_peek: true,
+  sync_import: true,
+  sync_import_bytes: true,
+  token_get: true,
+  token_set: true,
+  token_clear: true,
+  'plugin:dialog|open': true,
+  'plugin:dialog|save': true,
+  'plugin:dialog|message': true,
+} as const satisfies Record<HostCommand, true>;
 
 /**
  * The host's text of a statement that fails to prepare ends with where it
