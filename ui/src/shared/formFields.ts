@@ -65,9 +65,10 @@ export interface FieldReader {
 /** The reader of one form; `form` is where the field at fault is looked for (the submit event's form). */
 export function fieldReader(form: EventTarget | null | undefined): FieldReader {
   const refuse = (code: FieldCode, spec: FieldSpec, limits?: Record<string, number>): never => {
-    const root = form instanceof Element ? form : document;
-    const field = root.querySelector(`[name="${CSS.escape(spec.name)}"]`);
-    if (field instanceof HTMLElement) field.focus();
+    // Names are the forms' own words and ids, never typed text.
+    const root = typeof Element !== 'undefined' && form instanceof Element ? form : globalThis.document;
+    const field = root?.querySelector(`[name="${spec.name}"]`);
+    if (field && 'focus' in field && typeof field.focus === 'function') field.focus();
     throw new FieldRefusal(code, spec.label, limits);
   };
 
