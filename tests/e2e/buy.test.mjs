@@ -18,11 +18,11 @@ for (const lang of ['ar', 'fr']) {
       const { page, host } = app;
       await openPage(page, lang, 'buy');
       await page.getByRole('heading', { name: t.buyTitle }).waitFor();
-      await page.getByRole('spinbutton', { name: t.totalPrice }).fill('2400');
+      await page.getByRole('textbox', { name: t.totalPrice }).fill('2400');
       await page.getByRole('checkbox', { name: t.withLamb }).check();
       await page.getByRole('button', { name: t.addLamb }).click();
       await page.getByRole('group', { name: `${t.lamb} 2` }).getByRole('button', { name: '♂' }).click();
-      await page.getByRole('group', { name: `${t.lamb} 2` }).getByRole('spinbutton', { name: t.lambAge }).fill('10');
+      await page.getByRole('group', { name: `${t.lamb} 2` }).getByRole('textbox', { name: t.lambAge }).fill('10');
 
       await page.getByLabel(t.date, { exact: true }).fill(localDay(1));
       await page.getByRole('button', { name: t.save }).click();
@@ -47,7 +47,7 @@ for (const lang of ['ar', 'fr']) {
       ]);
 
       await openPage(page, lang, 'buy');
-      assert.equal(await page.getByRole('spinbutton', { name: t.totalPrice }).inputValue(), '');
+      assert.equal(await page.getByRole('textbox', { name: t.totalPrice }).inputValue(), '');
       assert.equal(await page.getByRole('checkbox', { name: t.withLamb }).isChecked(), false);
     } finally {
       await app.stop();
