@@ -80,7 +80,7 @@ for (const lang of ['fr', 'ar']) {
       assert.equal(rows, '1500.5|750.25');
       assert.equal(await scalar(host, 'SELECT SUM(amount) FROM incomes'), 2250.75);
     } finally {
-      await app.close();
+      await app.stop();
     }
   });
 }
@@ -186,6 +186,6 @@ test('the other families in fr: money, birth, treatment, animal, zone and buying
     assert.equal(await scalar(host, 'SELECT total_price FROM purchases'), 1500);
     assert.equal(await scalar(host, "SELECT amount FROM expenses WHERE category = 'animals'"), 1500);
   } finally {
-    await app.close();
+    await app.stop();
   }
 });
