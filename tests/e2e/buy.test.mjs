@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp, flockTexts, localDay, openPage, toast } from './flock.mjs';
+import { eventTexts, fieldRefusal } from './events.mjs';
 
 const browser = await browserForFile();
 
@@ -26,7 +27,7 @@ for (const lang of ['ar', 'fr']) {
 
       await page.getByLabel(t.date, { exact: true }).fill(localDay(1));
       await page.getByRole('button', { name: t.save }).click();
-      await toast(page, 'err', t.errFutureDate);
+      await toast(page, 'err', fieldRefusal(eventTexts[lang], 'future', t.date));
       assert.deepEqual(await select(host, 'SELECT (SELECT COUNT(*) FROM animals) + (SELECT COUNT(*) FROM purchases) + (SELECT COUNT(*) FROM expenses) AS n'), [{ n: 0 }]);
 
       await page.getByLabel(t.date, { exact: true }).fill(localDay(0));
