@@ -33,7 +33,8 @@ async function sql(query) {
 async function type(selector, text) {
   await app.waitFor(`() => document.querySelector(${JSON.stringify(selector)})`);
   const found = await session.post('/element', { using: 'css selector', value: selector });
-  const id = found[ELEMENT];
+  // The element reference's key, whichever name this driver gives it.
+  const id = found[ELEMENT] ?? Object.values(found)[0];
   await session.post(`/element/${id}/clear`);
   if (text) await session.post(`/element/${id}/value`, { text });
 }
@@ -51,6 +52,17 @@ async function refused(text, selector) {
 }
 
 const openPage = (label) => click('nav.nav button', label);
+
+/** Saves the open dialog and waits for it to close; a refusal's toast fails the test with its text. */
+async function saved() {
+  // Toasts of earlier refusals may still show: only a new one counts.
+  await session.execute(`document.querySelectorAll('.toasts .toast.err').forEach((e) => { e.dataset.seen = '1'; })`);
+  await click('.modal .form-actions button[type=submit]');
+  const outcome = await app.waitFor(
+    `() => !document.querySelector('.modal') ? 'closed' : document.querySelector('.toasts .toast.err:not([data-seen])')?.textContent`,
+  );
+  assert.equal(outcome, 'closed');
+}
 
 test('the forms of the window store a decimal comma exactly and refuse what they cannot store', async () => {
   await newFarmInWindow(app, 'ضيعة الخانات');
@@ -85,8 +97,7 @@ test('the forms of the window store a decimal comma exactly and refuse what they
     const input = document.querySelector('.modal input[name=date]');
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, input.max);
     input.dispatchEvent(new Event('input', { bubbles: true }));`);
-  await click('.modal .form-actions button[type=submit]');
-  await app.waitFor(`() => !document.querySelector('.modal')`);
+  await saved();
   assert.deepEqual(await sql('SELECT price FROM sales ORDER BY animal_id'), [1500.5, 750.25]);
   assert.deepEqual(await sql('SELECT SUM(amount) FROM incomes'), [2250.75]);
 
@@ -94,17 +105,24 @@ test('the forms of the window store a decimal comma exactly and refuse what they
   await openPage(t.expenses);
   await click('.page-head button', t.newExpense);
   await type('.modal input[name=amount]', '750,25');
-  await click('.modal .form-actions button[type=submit]');
-  await app.waitFor(`() => !document.querySelector('.modal')`);
+  await saved();
   assert.deepEqual(await sql('SELECT amount FROM expenses'), [750.25]);
 
   // A birth with a lamb of 3,5 kg.
   await openPage(t.births);
   await click('.page-head button', t.newBirth);
-  await app.waitFor(`() => { const s = document.querySelector('.modal select'); const o = s && [...s.options].find((x) => x.textContent.includes('S-0003')); if (o) { Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(s, o.value); s.dispatchEvent(new Event('change', { bubbles: true })); } return !!o; }`);
+  // The ewe S-0003 (id 3); the save button waits for her.
+  await app.waitFor(`() => {
+    const s = document.querySelector('.modal select');
+    if (!s || !s.querySelector('option[value="3"]')) return false;
+    if (s.value !== '3') {
+      Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(s, '3');
+      s.dispatchEvent(new Event('change', { bubbles: true }));
+    }
+    return !document.querySelector('.modal .form-actions button[type=submit]').disabled;
+  }`);
   await type('.modal input[name="weight-0"]', '3,5');
-  await click('.modal .form-actions button[type=submit]');
-  await app.waitFor(`() => !document.querySelector('.modal')`);
+  await saved();
   assert.deepEqual(await sql("SELECT birth_weight FROM animals WHERE origin = 'born'"), [3.5]);
 
   // A fractional count on the animal form.
