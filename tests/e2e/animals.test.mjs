@@ -27,16 +27,16 @@ for (const lang of ['ar', 'fr']) {
       await page.getByRole('button', { name: t.addAnimal }).click();
       const dialog = page.getByRole('dialog');
       await dialog.getByRole('textbox', { name: t.earTag }).fill('77');
-      await dialog.getByRole('spinbutton', { name: new RegExp(`^${t.count}`) }).fill('3');
+      await dialog.getByRole('textbox', { name: new RegExp(`^${t.count}`) }).fill('3');
       await dialog.getByRole('combobox', { name: t.zone }).selectOption({ label: 'Bergerie' });
       await dialog.getByRole('button', { name: `${t.save} (3)` }).click();
       await toast(page, 'err', t.errEarTagGroup);
       assert.equal(await animalCount(host), 0);
 
       // Back to one animal, the ear tag emptied, then the group again.
-      await dialog.getByRole('spinbutton', { name: new RegExp(`^${t.count}`) }).fill('1');
+      await dialog.getByRole('textbox', { name: new RegExp(`^${t.count}`) }).fill('1');
       await dialog.getByRole('textbox', { name: t.earTag }).fill('');
-      await dialog.getByRole('spinbutton', { name: new RegExp(`^${t.count}`) }).fill('3');
+      await dialog.getByRole('textbox', { name: new RegExp(`^${t.count}`) }).fill('3');
       await dialog.getByRole('button', { name: `${t.save} (3)` }).click();
       await dialog.waitFor({ state: 'detached' });
       await toast(page, 'ok', t.saved);

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp, localDay, toast } from './flock.mjs';
-import { eventTexts, openMenu, scalar, seedAnimals } from './events.mjs';
+import { eventTexts, fieldRefusal, openMenu, scalar, seedAnimals } from './events.mjs';
 
 const browser = await browserForFile();
 
@@ -34,7 +34,7 @@ for (const lang of ['ar', 'fr']) {
       // Tomorrow is refused and writes nothing.
       await dialog.getByLabel(t.date, { exact: true }).fill(localDay(1));
       await dialog.getByRole('button', { name: t.save }).click();
-      await toast(page, 'err', t.err_future_date);
+      await toast(page, 'err', fieldRefusal(t, 'future', t.date));
       assert.equal(await scalar(host, 'SELECT COUNT(*) FROM lambings'), 0);
 
       await dialog.getByLabel(t.date, { exact: true }).fill(localDay(-21));

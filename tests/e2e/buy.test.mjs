@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp, flockTexts, localDay, openPage, toast } from './flock.mjs';
+import { eventTexts, fieldRefusal } from './events.mjs';
 
 const browser = await browserForFile();
 
@@ -18,15 +19,15 @@ for (const lang of ['ar', 'fr']) {
       const { page, host } = app;
       await openPage(page, lang, 'buy');
       await page.getByRole('heading', { name: t.buyTitle }).waitFor();
-      await page.getByRole('spinbutton', { name: t.totalPrice }).fill('2400');
+      await page.getByRole('textbox', { name: t.totalPrice }).fill('2400');
       await page.getByRole('checkbox', { name: t.withLamb }).check();
       await page.getByRole('button', { name: t.addLamb }).click();
       await page.getByRole('group', { name: `${t.lamb} 2` }).getByRole('button', { name: '♂' }).click();
-      await page.getByRole('group', { name: `${t.lamb} 2` }).getByRole('spinbutton', { name: t.lambAge }).fill('10');
+      await page.getByRole('group', { name: `${t.lamb} 2` }).getByRole('textbox', { name: t.lambAge }).fill('10');
 
       await page.getByLabel(t.date, { exact: true }).fill(localDay(1));
       await page.getByRole('button', { name: t.save }).click();
-      await toast(page, 'err', t.errFutureDate);
+      await toast(page, 'err', fieldRefusal(eventTexts[lang], 'future', t.date));
       assert.deepEqual(await select(host, 'SELECT (SELECT COUNT(*) FROM animals) + (SELECT COUNT(*) FROM purchases) + (SELECT COUNT(*) FROM expenses) AS n'), [{ n: 0 }]);
 
       await page.getByLabel(t.date, { exact: true }).fill(localDay(0));
@@ -47,7 +48,7 @@ for (const lang of ['ar', 'fr']) {
       ]);
 
       await openPage(page, lang, 'buy');
-      assert.equal(await page.getByRole('spinbutton', { name: t.totalPrice }).inputValue(), '');
+      assert.equal(await page.getByRole('textbox', { name: t.totalPrice }).inputValue(), '');
       assert.equal(await page.getByRole('checkbox', { name: t.withLamb }).isChecked(), false);
     } finally {
       await app.stop();

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp, toast } from './flock.mjs';
-import { eventTexts, openMenu, scalar, seedAnimals } from './events.mjs';
+import { eventTexts, fieldRefusal, openMenu, scalar, seedAnimals } from './events.mjs';
 
 const browser = await browserForFile();
 
@@ -30,10 +30,10 @@ for (const lang of ['ar', 'fr']) {
       await openCard(page, t, 'S-0001');
 
       // A weight of 0 is refused and keeps the number; 52.5 is saved.
-      const weight = page.getByRole('spinbutton', { name: t.kg });
+      const weight = page.getByRole('textbox', { name: t.kg });
       await weight.fill('0');
       await page.getByRole('button', { name: t.addWeight }).click();
-      await toast(page, 'err', t.err_bad_amount);
+      await toast(page, 'err', fieldRefusal(t, 'min', t.weight, { min: 0.1 }));
       assert.equal(await weight.inputValue(), '0');
       await weight.fill('52.5');
       await page.getByRole('button', { name: t.addWeight }).click();
@@ -54,7 +54,7 @@ for (const lang of ['ar', 'fr']) {
       await openCard(page, t, 'S-0001');
       await page.getByRole('button', { name: `💵 ${t.sell}` }).click();
       const sale = page.getByRole('dialog', { name: `💵 ${t.recordSale}` });
-      await sale.getByRole('spinbutton', { name: new RegExp(`^${t.pricePerHead}`) }).fill('900');
+      await sale.getByRole('textbox', { name: new RegExp(`^${t.pricePerHead}`) }).fill('900');
       await sale.getByRole('button', { name: t.save }).click();
       await toast(page, 'ok', t.saleDone);
       await page.getByRole('button', { name: t.reactivate }).waitFor();

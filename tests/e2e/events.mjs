@@ -17,6 +17,13 @@ function dictionary(lang) {
 
 export const eventTexts = { ar: dictionary('ar'), fr: dictionary('fr') };
 
+/** The text of a refused field: the dictionary's "err_field_…" with the field's label and limits filled in. */
+export function fieldRefusal(t, code, field, values = {}) {
+  let text = t[`err_field_${code}`];
+  for (const [name, value] of Object.entries({ field, ...values })) text = text.replace(`{${name}}`, String(value));
+  return text;
+}
+
 /** Inserts animals ([code, sex, birth date, breeder, zone id?, ear tag?]) straight into the farm. */
 export async function seedAnimals(host, animals) {
   await hostSql(host, 'db_batch', {

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { flockApp, toast } from './flock.mjs';
-import { eventTexts, openMenu, scalar } from './events.mjs';
+import { eventTexts, fieldRefusal, openMenu, scalar } from './events.mjs';
 import { browserForFile, hostSql } from './steps.mjs';
 
 // A 2×2 red PNG.
@@ -31,10 +31,10 @@ for (const lang of ['ar', 'fr']) {
 
       await page.getByRole('button', { name: `+ ${t.newExpense}` }).click();
       let dialog = page.getByRole('dialog', { name: t.newExpense });
-      const amount = dialog.getByRole('spinbutton', { name: `${t.amount} (DH)` });
+      const amount = dialog.getByRole('textbox', { name: `${t.amount} (DH)` });
       await amount.fill('0');
       await dialog.getByRole('button', { name: t.save }).click();
-      await toast(page, 'err', t.err_bad_amount);
+      await toast(page, 'err', fieldRefusal(t, 'min', t.amount, { min: 0.01 }));
       assert.equal(await scalar(host, 'SELECT COUNT(*) FROM expenses'), 0);
       await amount.fill('120,5'.replace(',', '.'));
       await dialog.getByRole('textbox', { name: t.notes }).fill('Orge');
@@ -47,7 +47,7 @@ for (const lang of ['ar', 'fr']) {
       await page.getByRole('button', { name: `+ ${t.newExpense}` }).click();
       dialog = page.getByRole('dialog', { name: t.newExpense });
       await dialog.getByRole('combobox', { name: t.category }).selectOption({ label: t.e_equipment });
-      await dialog.getByRole('spinbutton', { name: `${t.amount} (DH)` }).fill('3000');
+      await dialog.getByRole('textbox', { name: `${t.amount} (DH)` }).fill('3000');
       await dialog.getByRole('button', { name: t.save }).click();
       await dialog.waitFor({ state: 'detached' });
 

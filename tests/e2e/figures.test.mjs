@@ -114,7 +114,7 @@ for (const lang of ['ar', 'fr']) {
       await page.getByRole('button', { name: `💵 ${t.recordSale}` }).click();
       const sale = page.getByRole('dialog', { name: `💵 ${t.recordSale}` });
       await sale.getByRole('checkbox', { name: /#B4/ }).check();
-      await sale.getByRole('spinbutton', { name: new RegExp(`^${t.pricePerHead}`) }).fill('1500');
+      await sale.getByRole('textbox', { name: new RegExp(`^${t.pricePerHead}`) }).fill('1500');
       await sale.getByRole('button', { name: t.save }).click();
       await toast(page, 'ok', t.saleDone);
       await page.waitForFunction(

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserForFile } from './steps.mjs';
 import { flockApp, localDay, toast } from './flock.mjs';
-import { eventTexts, openMenu, scalar, seedAnimals } from './events.mjs';
+import { eventTexts, fieldRefusal, openMenu, scalar, seedAnimals } from './events.mjs';
 
 const browser = await browserForFile();
 
@@ -30,9 +30,9 @@ for (const lang of ['ar', 'fr']) {
       for (const tag of ['L1', 'L2', 'L3']) await sale.getByRole('checkbox', { name: new RegExp(`#${tag}`) }).check();
       // A search hides the ticked lambs from the list, not from the sale.
       await sale.getByPlaceholder(t.search).fill('S-0004');
-      await sale.getByRole('spinbutton', { name: t.splitTotal }).fill('1000');
+      await sale.getByRole('textbox', { name: t.splitTotal }).fill('1000');
       await sale.getByRole('button', { name: '÷ 3' }).click();
-      const prices = sale.getByRole('spinbutton', { name: new RegExp(`^${t.pricePerHead}`) });
+      const prices = sale.getByRole('textbox', { name: new RegExp(`^${t.pricePerHead}`) });
       assert.deepEqual(await prices.evaluateAll((inputs) => inputs.map((i) => i.value)), ['333.33', '333.33', '333.34']);
       await sale.getByRole('button', { name: t.save }).click();
       await sale.waitFor({ state: 'detached' });
@@ -48,10 +48,10 @@ for (const lang of ['ar', 'fr']) {
       await page.getByRole('button', { name: `+ ${t.otherIncome}` }).click();
       const income = page.getByRole('dialog', { name: t.otherIncome });
       // An amount of 0 is refused and writes nothing.
-      await income.getByRole('spinbutton', { name: `${t.amount} (DH)` }).fill('0');
+      await income.getByRole('textbox', { name: `${t.amount} (DH)` }).fill('0');
       await income.getByRole('button', { name: t.save }).click();
-      await toast(page, 'err', t.err_bad_amount);
-      await income.getByRole('spinbutton', { name: `${t.amount} (DH)` }).fill('150');
+      await toast(page, 'err', fieldRefusal(t, 'min', t.amount, { min: 0.01 }));
+      await income.getByRole('textbox', { name: `${t.amount} (DH)` }).fill('150');
       await income.getByRole('button', { name: t.save }).click();
       await income.waitFor({ state: 'detached' });
 

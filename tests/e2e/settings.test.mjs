@@ -4,6 +4,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserForFile, documentState, hostSql, newFarm, pickerInLanguage, startApp, texts } from './steps.mjs';
+import { eventTexts, fieldRefusal } from './events.mjs';
+import { toast } from './flock.mjs';
 
 const words = {
   ar: { settings: '⚙️ الإعدادات', gestation: 'مدة الحمل (بالأيام)', alert: 'تنبيه الخرفان (بالأيام)', adult: 'سن البلوغ (بالشهور)', save: 'حفظ', saved: 'تم الحفظ', breeds: 'السلالات' },
@@ -36,19 +38,22 @@ for (const lang of ['ar', 'fr']) {
       await page.locator('aside.sidebar').getByRole('button', { name: texts[lang].dark }).click();
       await page.waitForFunction(() => document.documentElement.dataset.theme === 'dark');
       assert.equal(await darkToggle.getAttribute('aria-pressed'), 'true');
-      for (const [label, value] of [
-        [w.gestation, '129'],
-        [w.gestation, '171'],
-        [w.alert, '0'],
-        [w.alert, '121'],
-        [w.adult, '5'],
-        [w.adult, '25'],
+      const d = eventTexts[lang];
+      for (const [label, value, code, limit] of [
+        [w.gestation, '129', 'min', { min: 130 }],
+        [w.gestation, '171', 'max', { max: 170 }],
+        [w.alert, '0', 'min', { min: 1 }],
+        [w.alert, '121', 'max', { max: 120 }],
+        [w.adult, '5', 'min', { min: 6 }],
+        [w.adult, '25', 'max', { max: 24 }],
+        [w.adult, '12.5', 'whole', {}],
       ]) {
         const input = general.getByLabel(label);
         const before = await input.inputValue();
         await input.fill(value);
         await general.getByRole('button', { name: w.save, exact: true }).click();
-        assert.equal(await general.locator('form').evaluate((form) => form.checkValidity()), false, `${label} ${value}`);
+        await toast(page, 'err', fieldRefusal(d, code, label, limit));
+        assert.equal(await input.evaluate((el) => el === document.activeElement), true, `${label} ${value}`);
         await input.fill(before);
       }
       assert.equal(await setting(host, 'gestationDays'), undefined);

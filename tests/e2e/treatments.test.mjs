@@ -41,7 +41,7 @@ for (const lang of ['ar', 'fr']) {
       assert.equal(await scalar(host, 'SELECT COUNT(*) FROM treatments'), 0);
 
       await dialog.getByRole('combobox', { name: t.type }).selectOption({ label: `Enterotox (${t.k_vaccine})` });
-      await dialog.getByRole('spinbutton', { name: `${t.cost} (DH)` }).fill('120');
+      await dialog.getByRole('textbox', { name: `${t.cost} (DH)` }).fill('120');
       await dialog.getByRole('button', { name: t.t_zone }).click();
       await dialog.getByRole('combobox', { name: t.zone }).selectOption({ label: 'Bergerie' });
       await dialog.getByText(t.zoneUntick).waitFor();

@@ -28,7 +28,7 @@ async function newZone(page, t, name, capacity) {
   await page.getByRole('button', { name: t.newZone }).first().click();
   const dialog = page.getByRole('dialog');
   await dialog.getByRole('textbox', { name: t.zoneName }).fill(name);
-  if (capacity) await dialog.getByRole('spinbutton', { name: t.capacity }).fill(capacity);
+  if (capacity) await dialog.getByRole('textbox', { name: t.capacity }).fill(capacity);
   await dialog.getByRole('button', { name: t.save }).click();
   return dialog;
 }

@@ -2,10 +2,11 @@
 // purchases with lambs at foot, exits and returns, the animal lists, the
 // card and the search by ear tag. No operation deletes an animal.
 import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
+import { checkDay, checkMeasure, checkOptionalDay } from './checks';
 import { ageInMonths } from './dates';
 import { DomainError } from './domainError';
 import type { RowObject, SqlParam } from './farmDb';
-import { cleanText, toNumber } from './input';
+import { cleanText } from './input';
 import { parentLabel, periodBounds, type Period, type Repo } from './repoCore';
 import type { AnimalInput } from './repository';
 import { categoryAtAge, type AnimalCategory } from './rules';
@@ -140,11 +141,6 @@ async function activeAnimal(repo: Repo, id: number): Promise<{ code: string }> {
   return row;
 }
 
-/** A price given "as a number": JavaScript's conversion, so null reads as 0. */
-function asNumber(value: unknown): number {
-  return Number(value);
-}
-
 export async function addInitialAnimals(
   repo: Repo,
   animal: AnimalInput,
@@ -155,7 +151,7 @@ export async function addInitialAnimals(
   // A group is a whole number of animals: 2.5 or NaN would make no sense.
   if (!Number.isInteger(count) || count < 1 || count > MAX_GROUP) throw new DomainError('bad_count');
   if (count > 1 && cleanText(animal.ear_tag) !== null) throw new DomainError('ear_tag_group');
-  const entry = entryDate ?? repo.today();
+  const entry = entryDate === undefined ? repo.today() : checkDay(entryDate);
   const codes = await repo.nextCodes(count);
   const batch = new BatchBuilder();
   const inserts = codes.map((code) => {
@@ -183,8 +179,8 @@ export async function updateAnimal(repo: Repo, id: number, animal: AnimalInput):
       animal.birth_date_estimated ? 1 : 0,
       animal.dam_id ?? null,
       animal.sire_id ?? null,
-      toNumber(animal.purchase_price),
-      toNumber(animal.birth_weight),
+      checkMeasure(animal.purchase_price, 'bad_amount'),
+      checkMeasure(animal.birth_weight, 'bad_amount'),
       animal.photo || null,
       cleanText(animal.notes),
       animal.sex === 'M' && animal.is_breeder ? 1 : 0,
@@ -279,9 +275,9 @@ export async function getAnimal(repo: Repo, id: number): Promise<AnimalCard | nu
 }
 
 export async function addWeight(repo: Repo, animalId: number, date: string, kg: number | string): Promise<void> {
-  const weight = toNumber(kg);
+  const weight = checkMeasure(kg, 'bad_amount');
   if (weight === null || !(weight > 0)) throw new DomainError('bad_amount');
-  if (date > repo.today()) throw new DomainError('future_date');
+  checkDay(date, repo.today());
   const [animal] = await repo.db.select('SELECT id FROM animals WHERE id = ?', [animalId]);
   if (!animal) throw new DomainError('not_found');
   await repo.db.batch([
@@ -295,10 +291,11 @@ export async function buyAnimal(
   purchase: Purchase,
 ): Promise<{ purchaseId: number; animalId: number; lambIds: number[] }> {
   repo.validateAnimal(purchase.animal);
-  const total = asNumber(purchase.price);
-  if (!(total >= 0)) throw new DomainError('bad_amount');
-  if (purchase.date > repo.today()) throw new DomainError('future_date');
+  const total = checkMeasure(purchase.price, 'bad_amount');
+  if (total === null) throw new DomainError('bad_amount');
+  checkDay(purchase.date, repo.today());
   const lambs = purchase.lambs ?? [];
+  for (const lamb of lambs) checkOptionalDay(lamb.birth_date, repo.today());
   const codes = await repo.nextCodes(1 + lambs.length);
   const [code, ...lambCodes] = codes as [string, ...string[]];
 
@@ -350,10 +347,10 @@ export async function buyAnimal(
 }
 
 export async function exitAnimal(repo: Repo, exit: Exit): Promise<void> {
-  if (exit.date > repo.today()) throw new DomainError('future_date');
-  const amount = toNumber(exit.price);
+  checkDay(exit.date, repo.today());
   // A negative price would book a negative income.
-  if (amount !== null && amount < 0) throw new DomainError('bad_amount');
+  const amount = checkMeasure(exit.price, 'bad_amount');
+  const weight = checkMeasure(exit.weight, 'bad_amount');
   const { code } = await activeAnimal(repo, exit.id);
   const reason = cleanText(exit.reason);
   const batch = new BatchBuilder();
@@ -362,7 +359,7 @@ export async function exitAnimal(repo: Repo, exit: Exit): Promise<void> {
     [exit.status, exit.date, reason, exit.id],
   );
   if (exit.status === 'sold' || (exit.status === 'culled' && amount !== null && amount !== 0)) {
-    const sale = batch.add(SALE_SQL, [exit.id, exit.date, cleanText(exit.buyer), toNumber(exit.weight), amount ?? 0, reason]);
+    const sale = batch.add(SALE_SQL, [exit.id, exit.date, cleanText(exit.buyer), weight, amount ?? 0, reason]);
     if (amount !== null && amount > 0) batch.add(SALE_INCOME_SQL, [exit.date, amount, code, sale]);
   }
   batch.push(auditStmt(exit.status, 'animal', exit.id, exit));
@@ -371,9 +368,10 @@ export async function exitAnimal(repo: Repo, exit: Exit): Promise<void> {
 
 export async function sellAnimals(repo: Repo, sale: Sale): Promise<void> {
   if (sale.items.length === 0) throw new DomainError('animals_required');
-  if (sale.date > repo.today()) throw new DomainError('future_date');
+  checkDay(sale.date, repo.today());
   for (const item of sale.items) {
-    if (!(asNumber(item.price) >= 0)) throw new DomainError('bad_amount');
+    if (checkMeasure(item.price, 'bad_amount') === null) throw new DomainError('bad_amount');
+    checkMeasure(item.weight, 'bad_amount');
   }
   // An animal listed twice is sold once, at its first line.
   const seen = new Set<number>();
@@ -385,12 +383,12 @@ export async function sellAnimals(repo: Repo, sale: Sale): Promise<void> {
   const buyer = cleanText(sale.buyer);
   const batch = new BatchBuilder();
   items.forEach((item, i) => {
-    const amount = asNumber(item.price);
+    const amount = checkMeasure(item.price, 'bad_amount')!;
     batch.add(
       "UPDATE animals SET status='sold', status_date=?, status_reason=?, updated_at=datetime('now','localtime') WHERE id=?",
       [sale.date, notes, item.id],
     );
-    const saleRef = batch.add(SALE_SQL, [item.id, sale.date, buyer, toNumber(item.weight), amount, notes]);
+    const saleRef = batch.add(SALE_SQL, [item.id, sale.date, buyer, checkMeasure(item.weight, 'bad_amount'), amount, notes]);
     if (amount > 0) {
       const note = sale.buyer ? `${codes[i]} · ${sale.buyer}` : codes[i]!;
       batch.add(SALE_INCOME_SQL, [sale.date, amount, note, saleRef]);

@@ -1,9 +1,10 @@
 // Lambings with their live lambs, and the lamb alerts: young animals due for
 // vaccination and separation from their mother.
 import { auditStmt, BatchBuilder } from './batch';
+import { checkDay, checkMeasure } from './checks';
 import { addDays, daysBetween } from './dates';
 import { DomainError } from './domainError';
-import { cleanText, toNumber } from './input';
+import { cleanText } from './input';
 import { parentLabel, type Repo } from './repoCore';
 
 export interface LambInput {
@@ -35,7 +36,8 @@ export interface LambAlert {
 
 export async function recordBirth(repo: Repo, birth: Birth): Promise<number> {
   if (birth.lambs.length === 0) throw new DomainError('lambs_required');
-  if (birth.date > repo.today()) throw new DomainError('future_date');
+  checkDay(birth.date, repo.today());
+  for (const lamb of birth.lambs) checkMeasure(lamb.weight, 'bad_amount');
   const [ewe] = await repo.db.select<{ sex: string; status: string; breed: string | null; zone_id: number | null }>(
     'SELECT sex, status, breed, zone_id FROM animals WHERE id = ?',
     [birth.eweId],
@@ -52,7 +54,7 @@ export async function recordBirth(repo: Repo, birth: Birth): Promise<number> {
   );
   live.forEach((lamb, i) => {
     // A weight of 0 is a lamb that was not weighed.
-    const kg = toNumber(lamb.weight) || null;
+    const kg = checkMeasure(lamb.weight, 'bad_amount') || null;
     const ref = batch.push(
       repo.insertAnimalStmt(
         codes[i]!,
@@ -130,7 +132,7 @@ export async function hideLambAlerts(repo: Repo, ids: readonly number[]): Promis
 
 export async function markSeparated(repo: Repo, ids: readonly number[], date?: string): Promise<void> {
   const on = date ?? repo.today();
-  if (on > repo.today()) throw new DomainError('future_date');
+  checkDay(on, repo.today());
   const batch = new BatchBuilder();
   for (const id of ids) {
     batch.add("UPDATE animals SET separated_date = ?, updated_at = datetime('now','localtime') WHERE id = ?", [on, id]);

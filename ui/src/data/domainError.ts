@@ -22,7 +22,8 @@ export type DomainErrorCode =
   | 'not_enough_stock'
   | 'ear_tag_taken'
   | 'name_taken'
-  | 'next_before_date';
+  | 'next_before_date'
+  | 'bad_date';
 
 export class DomainError extends Error {
   readonly code: DomainErrorCode;

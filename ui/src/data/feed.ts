@@ -9,10 +9,11 @@
 //    nothing. The same days are therefore never booked twice.
 // 3. The booking never takes the stock below 0 and writes no audit row.
 import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
+import { checkDay, checkMeasure, checkName, checkNameFree, checkOptionalDay } from './checks';
 import { daysBetween, addDays } from './dates';
 import { DomainError } from './domainError';
 import type { FarmDb, SqlParam } from './farmDb';
-import { activeFlag, cleanText, roundHalfUp, toNumber } from './input';
+import { activeFlag, cleanText, roundHalfUp } from './input';
 import { periodBounds, type Period, type Repo } from './repoCore';
 
 /** Quantities compare with this tolerance; they are stored unrounded. */
@@ -226,20 +227,21 @@ export async function feedAlerts(repo: Repo, day?: string): Promise<FeedTypeRow[
 
 /** A quantity above 0, or the domain error `bad_qty`. */
 function positiveQty(value: unknown): number {
-  const qty = toNumber(value);
+  const qty = checkMeasure(value, 'bad_qty');
   if (qty === null || !(qty > 0)) throw new DomainError('bad_qty');
   return qty;
 }
 
 function checkInitial(repo: Repo, stock: Omit<InitialFeed, 'type_id'>): number {
   const qty = positiveQty(stock.qty);
-  if (stock.date > repo.today()) throw new DomainError('future_date');
+  checkDay(stock.date, repo.today());
+  checkMeasure(stock.unit_price, 'bad_amount');
   return qty;
 }
 
 /** The opening-stock move and its audit row, for a type id or a reference to its insert. */
 function addInitialStmts(batch: BatchBuilder, typeId: SqlParam, qty: number, stock: Omit<InitialFeed, 'type_id'>) {
-  const price = toNumber(stock.unit_price);
+  const price = checkMeasure(stock.unit_price, 'bad_amount');
   const unitPrice = price !== null && price > 0 ? price : null;
   const move = batch.add(
     "INSERT INTO feed_moves (type_id, date, kind, qty, unit_price, total, notes, initial) VALUES (?,?,'in',?,?,?,?,1)",
@@ -256,19 +258,19 @@ function addInitialStmts(batch: BatchBuilder, typeId: SqlParam, qty: number, sto
 }
 
 export async function saveFeedType(repo: Repo, type: FeedTypeInput): Promise<number> {
-  const name = cleanText(type.name);
-  if (name === null) throw new DomainError('name_required');
+  const name = checkName(type.name);
   const initial = !type.id && type.initial ? type.initial : null;
   const initialQty = initial ? checkInitial(repo, initial) : 0;
   const unit = cleanText(type.unit) ?? 'kg';
   const values = [
     name,
     unit,
-    toNumber(type.kg_per_unit) || null,
-    toNumber(type.min_stock) || null,
+    checkMeasure(type.kg_per_unit, 'bad_qty') || null,
+    checkMeasure(type.min_stock, 'bad_qty') || null,
     cleanText(type.notes),
     activeFlag(type.active),
   ];
+  await checkNameFree(repo.db, 'feed_types', name, type.id);
   if (type.id) {
     await repo.db
       .batch([
@@ -320,9 +322,9 @@ function qtyText(qty: number): string {
 export async function buyFeed(repo: Repo, purchase: FeedPurchase): Promise<number> {
   if (!purchase.type_id) throw new DomainError('type_required');
   const qty = positiveQty(purchase.qty);
-  if (purchase.date > repo.today()) throw new DomainError('future_date');
-  const given = toNumber(purchase.total);
-  const unit = toNumber(purchase.unit_price);
+  checkDay(purchase.date, repo.today());
+  const given = checkMeasure(purchase.total, 'bad_amount');
+  const unit = checkMeasure(purchase.unit_price, 'bad_amount');
   const total = given ? given : unit ? unit * qty : 0;
   if (!(total > 0)) throw new DomainError('bad_amount');
   await catchUpFeed(repo);
@@ -348,7 +350,7 @@ export async function buyFeed(repo: Repo, purchase: FeedPurchase): Promise<numbe
 export async function useFeed(repo: Repo, use: FeedUse): Promise<number> {
   if (!use.type_id) throw new DomainError('type_required');
   const qty = positiveQty(use.qty);
-  if (use.date > repo.today()) throw new DomainError('future_date');
+  checkDay(use.date, repo.today());
   await catchUpFeed(repo);
   if (qty > (await feedStock(repo, use.type_id)) + QTY_EPSILON) throw new DomainError('not_enough_stock');
   const batch = new BatchBuilder();
@@ -363,8 +365,9 @@ export async function useFeed(repo: Repo, use: FeedUse): Promise<number> {
 
 export async function countFeed(repo: Repo, count: FeedCount): Promise<number | null> {
   if (!count.type_id) throw new DomainError('type_required');
-  const counted = toNumber(count.counted);
-  if (counted === null || !(counted >= 0)) throw new DomainError('bad_qty');
+  const counted = typeof count.counted === 'number' && Number.isNaN(count.counted) ? null : checkMeasure(count.counted, 'bad_qty');
+  if (counted === null) throw new DomainError('bad_qty');
+  checkDay(count.date);
   await catchUpFeed(repo);
   const diff = counted - (await feedStock(repo, count.type_id));
   if (Math.abs(diff) < QTY_EPSILON) return null;
@@ -389,9 +392,10 @@ export async function countFeed(repo: Repo, count: FeedCount): Promise<number | 
 export function setFeedRate(repo: Repo, rate: FeedRate): Promise<void> {
   return serialised(repo.db, async () => {
     const today = repo.today();
-    const qty = toNumber(rate.qty);
+    const qty = checkMeasure(rate.qty, 'bad_qty');
     const perPeriod = qty !== null && qty > 0 ? qty : null;
-    let start = rate.since && rate.since < today ? rate.since : today;
+    const asked = checkOptionalDay(rate.since);
+    let start = asked && asked < today ? asked : today;
     await catchUp(repo, today, rate.type_id);
 
     const [old] = await repo.db.select<RatedType & { active: number }>(

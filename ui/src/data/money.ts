@@ -2,6 +2,7 @@
 // An expense or income with a `source_type` belongs to the record that wrote
 // it (purchase, treatment, feed purchase, sale) and goes only with it.
 import { auditStmt, BatchBuilder } from './batch';
+import { checkDay, checkMeasure } from './checks';
 import { DomainError } from './domainError';
 import { cleanText } from './input';
 import { periodBounds, type Period, type Repo } from './repoCore';
@@ -32,10 +33,10 @@ export interface BreedRow {
 }
 
 export async function addExpense(repo: Repo, expense: ExpenseInput): Promise<number> {
-  const amount = Number(expense.amount);
-  if (!(amount > 0)) throw new DomainError('bad_amount');
+  const amount = checkMeasure(expense.amount, 'bad_amount');
+  if (amount === null || !(amount > 0)) throw new DomainError('bad_amount');
   if (cleanText(expense.category) === null) throw new DomainError('category_required');
-  if (expense.date > repo.today()) throw new DomainError('future_date');
+  checkDay(expense.date, repo.today());
   const batch = new BatchBuilder();
   const ref = batch.add('INSERT INTO expenses (date, category, amount, notes, receipt) VALUES (?,?,?,?,?)', [
     expense.date,
@@ -91,9 +92,9 @@ export function deleteExpense(repo: Repo, id: number): Promise<void> {
 }
 
 export async function addIncome(repo: Repo, income: IncomeInput): Promise<number> {
-  const amount = Number(income.amount);
-  if (!(amount > 0)) throw new DomainError('bad_amount');
-  if (income.date > repo.today()) throw new DomainError('future_date');
+  const amount = checkMeasure(income.amount, 'bad_amount');
+  if (amount === null || !(amount > 0)) throw new DomainError('bad_amount');
+  checkDay(income.date, repo.today());
   const batch = new BatchBuilder();
   const ref = batch.add('INSERT INTO incomes (date, category, amount, notes) VALUES (?,?,?,?)', [
     income.date,

@@ -65,8 +65,13 @@ describe('settings', () => {
     ]);
     expect(auditRows()).toEqual([{ action: 'update', entity: 'settings', entity_id: null, details: '{"setupDone":true,"targetEwes":800}' }]);
 
-    await repo.saveSettings({ targetEwes: 650.5, breeds: 'Sardi\nCroisée' });
-    expect(await repo.getSettings()).toMatchObject({ setupDone: true, targetEwes: 650.5, breeds: 'Sardi\nCroisée' });
+    await repo.saveSettings({ targetEwes: 650, breeds: 'Sardi\nCroisée' });
+    expect(await repo.getSettings()).toMatchObject({ setupDone: true, targetEwes: 650, breeds: 'Sardi\nCroisée' });
+    // A count of ewes or days is whole; a farm is never named by blanks.
+    await expect(repo.saveSettings({ targetEwes: 650.5 })).rejects.toMatchObject({ code: 'bad_count' });
+    await expect(repo.saveSettings({ gestationDays: -1 })).rejects.toMatchObject({ code: 'bad_count' });
+    await expect(repo.saveSettings({ farmName: '   ' })).rejects.toMatchObject({ code: 'name_required' });
+    expect(await repo.getSettings()).toMatchObject({ targetEwes: 650 });
   });
 
   it('writes only the audit row for an empty map', async () => {
@@ -129,12 +134,19 @@ describe('insertAnimalStmt', () => {
     ['a breeding flag on a female', { sex: 'F', is_breeder: true }, { is_breeder: 0 }],
     ['zone 0', { zone_id: 0 }, { zone_id: null }],
     ['an empty ear tag', { ear_tag: '  ' }, { ear_tag: null }],
-    ['an empty price text', { purchase_price: '' }, { purchase_price: 0 }],
-    ['a price that is not a number', { purchase_price: 'abc' }, { purchase_price: null }],
-    ['an infinite weight', { birth_weight: Infinity }, { birth_weight: null }],
+    ['an empty price text', { purchase_price: '' }, { purchase_price: null }],
     ['an empty photo', { photo: '' }, { photo: null }],
   ])('stores %s as missing or off', async (_name, input, expected) => {
     expect(await insert({ sex: 'F', ...input })).toMatchObject(expected);
+  });
+
+  it.each([
+    ['a price that is not a number', { purchase_price: 'abc' }],
+    ['a price with a decimal comma', { purchase_price: '1,5' }],
+    ['an infinite weight', { birth_weight: Infinity }],
+    ['a negative weight', { birth_weight: -3 }],
+  ])('refuses %s', async (_name, input) => {
+    await expect(insert({ sex: 'F', ...input })).rejects.toMatchObject({ code: 'bad_amount' });
   });
 
   it('links a lamb to the lambing inserted earlier in the same batch, audit row last', async () => {

@@ -4,10 +4,11 @@
 // statements, audit rows last, as one batch; a failed batch writes nothing
 // and, since codes follow the highest one stored, uses up no animal code.
 import { auditStmt } from './batch';
+import { checkMeasure, checkName, checkOptionalDay } from './checks';
 import { DomainError } from './domainError';
 import { today as localToday } from './dates';
 import type { FarmDb, RowRef, SqlParam, Stmt } from './farmDb';
-import { cleanText, toNumber } from './input';
+import { cleanText } from './input';
 import { settingsDefaults, type FarmSettings, type SettingKey } from './rules';
 
 export type Sex = 'F' | 'M';
@@ -81,6 +82,13 @@ export class FarmRepository {
   }
 
   async saveSettings(changes: Partial<FarmSettings>): Promise<void> {
+    if ('farmName' in changes) checkName(changes.farmName);
+    for (const [key, value] of Object.entries(changes)) {
+      const fallback = settingsDefaults[key as SettingKey];
+      if (typeof fallback === 'number' && typeof value === 'number' && Number.isFinite(value)) {
+        if (!Number.isInteger(value) || value < 0) throw new DomainError('bad_count');
+      }
+    }
     const stmts: Stmt[] = [];
     for (const [key, value] of Object.entries(changes)) {
       // A number that is not finite is missing: the stored value stays.
@@ -123,9 +131,9 @@ export class FarmRepository {
       origin,
       entryDate,
       links.purchase_id ?? null,
-      toNumber(a.purchase_price),
+      checkMeasure(a.purchase_price, 'bad_amount'),
       links.lambing_id ?? null,
-      toNumber(a.birth_weight),
+      checkMeasure(a.birth_weight, 'bad_amount'),
       a.photo || null,
       cleanText(a.notes),
       a.sex === 'M' && a.is_breeder ? 1 : 0,
@@ -143,7 +151,8 @@ export class FarmRepository {
   /** Throws the first domain error that the record breaks. */
   validateAnimal(a: AnimalInput): void {
     if (a.sex !== 'F' && a.sex !== 'M') throw new DomainError('sex_required');
-    const birth = cleanText(a.birth_date);
-    if (birth !== null && birth > this.today()) throw new DomainError('future_date');
+    checkOptionalDay(a.birth_date, this.today());
+    checkMeasure(a.purchase_price, 'bad_amount');
+    checkMeasure(a.birth_weight, 'bad_amount');
   }
 }

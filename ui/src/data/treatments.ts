@@ -1,8 +1,9 @@
 // The health record: treatment types, treatments given to groups of animals,
 // and the health expense that a paid treatment books with itself.
 import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
+import { checkDay, checkMeasure, checkName, checkNameFree, checkOptionalDay } from './checks';
 import { DomainError } from './domainError';
-import { activeFlag, cleanText, toNumber } from './input';
+import { activeFlag, cleanText } from './input';
 import type { Repo } from './repoCore';
 
 export type TreatmentKind = 'vaccine' | 'medicine' | 'deworming' | 'other';
@@ -58,8 +59,8 @@ export function listTreatmentTypes(repo: Repo, all: boolean = false): Promise<Tr
 }
 
 export async function saveTreatmentType(repo: Repo, type: TreatmentTypeInput): Promise<number> {
-  const name = cleanText(type.name);
-  if (name === null) throw new DomainError('name_required');
+  const name = checkName(type.name);
+  await checkNameFree(repo.db, 'treatment_types', name, type.id);
   const notes = cleanText(type.notes);
   if (type.id) {
     await repo.db
@@ -81,9 +82,9 @@ export async function saveTreatmentType(repo: Repo, type: TreatmentTypeInput): P
 export async function recordTreatment(repo: Repo, treatment: TreatmentInput): Promise<number> {
   if (!treatment.typeId) throw new DomainError('type_required');
   if (treatment.animalIds.length === 0) throw new DomainError('animals_required');
-  if (treatment.date > repo.today()) throw new DomainError('future_date');
-  const cost = toNumber(treatment.cost) ?? 0;
-  if (cost < 0) throw new DomainError('bad_amount');
+  checkDay(treatment.date, repo.today());
+  const cost = checkMeasure(treatment.cost, 'bad_amount') ?? 0;
+  const nextDate = checkOptionalDay(treatment.nextDate);
 
   const batch = new BatchBuilder();
   const ref = batch.add(
@@ -93,7 +94,7 @@ export async function recordTreatment(repo: Repo, treatment: TreatmentInput): Pr
       treatment.typeId,
       cleanText(treatment.dose),
       cost,
-      cleanText(treatment.nextDate),
+      nextDate,
       cleanText(treatment.notes),
       cleanText(treatment.zoneName),
     ],

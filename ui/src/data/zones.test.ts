@@ -20,12 +20,13 @@ describe('zones', () => {
     expect([e1, e2]).toEqual([1, 2]);
   });
 
-  it('refuses a blank or taken name, allows another case', async () => {
+  it('refuses a blank name or one taken in any case, accents included', async () => {
     const farm = await testFarm();
-    await farm.repo.saveZone({ name: 'North' });
-    await expectRefused(farm, () => farm.repo.saveZone({ name: 'North' }), 'name_taken');
+    await farm.repo.saveZone({ name: 'Bergerie Été' });
+    await expectRefused(farm, () => farm.repo.saveZone({ name: 'Bergerie Été' }), 'name_taken');
+    await expectRefused(farm, () => farm.repo.saveZone({ name: 'BERGERIE ÉTÉ' }), 'name_taken');
     await expectRefused(farm, () => farm.repo.saveZone({ name: '  ' }), 'name_required');
-    await expect(farm.repo.saveZone({ name: 'north' })).resolves.toBe(2);
+    await expect(farm.repo.saveZone({ name: 'Bergerie Ete' })).resolves.toBe(2);
   });
 
   it('moves animals into and out of zones, logging the target', async () => {

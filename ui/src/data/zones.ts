@@ -1,9 +1,10 @@
 // Zones where the animals live, the placing of animals in them, and the
 // farm's breed list with the renaming of breeds across the flock.
 import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
+import { checkName, checkNameFree, checkWhole, foldName } from './checks';
 import { DomainError } from './domainError';
 import type { SqlParam } from './farmDb';
-import { cleanText, toNumber } from './input';
+import { cleanText } from './input';
 import type { Repo } from './repoCore';
 import { animalCategory, type AnimalCategory, type CategoryInput } from './rules';
 
@@ -57,9 +58,10 @@ export async function listZones(repo: Repo): Promise<{ zones: ZoneRow[]; none: O
 }
 
 export async function saveZone(repo: Repo, zone: ZoneInput): Promise<number> {
-  const name = cleanText(zone.name);
-  if (name === null) throw new DomainError('name_required');
-  const values = [name, toNumber(zone.capacity) || null, cleanText(zone.notes)];
+  const name = checkName(zone.name);
+  const capacity = checkWhole(zone.capacity, 'bad_count');
+  await checkNameFree(repo.db, 'zones', name, zone.id);
+  const values = [name, capacity || null, cleanText(zone.notes)];
   if (zone.id) {
     await repo.db
       .batch([
@@ -103,9 +105,14 @@ export async function saveBreeds(
   renames: readonly BreedRename[] = [],
 ): Promise<void> {
   const names: string[] = [];
+  const spelled = new Map<string, string>();
   for (const raw of list) {
     const name = raw.trim();
-    if (name !== '' && !names.includes(name)) names.push(name);
+    if (name === '' || names.includes(name)) continue;
+    // "Sardi" and "SARDI" are one breed written twice: the farmer picks one.
+    if (spelled.has(foldName(name))) throw new DomainError('name_taken');
+    spelled.set(foldName(name), name);
+    names.push(name);
   }
   if (names.length === 0) throw new DomainError('name_required');
 

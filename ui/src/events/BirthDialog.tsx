@@ -2,10 +2,11 @@
 import { useState, type FormEvent } from 'react';
 import { today as localToday } from '../data/dates';
 import { useApp } from '../shared/AppContext';
+import { fieldReader } from '../shared/formFields';
 import { useI18n } from '../shared/i18n/I18nContext';
 import { useLoad } from '../shared/useLoad';
 import { useRun } from '../shared/useRun';
-import { AnimalSelect, Field, FormActions, Modal, Segmented } from '../shared/widgets';
+import { AnimalSelect, DecimalInput, Field, FormActions, Modal, Segmented } from '../shared/widgets';
 
 export const MAX_LAMBS = 4;
 
@@ -42,13 +43,18 @@ export function BirthDialog({ onClose, eweId }: BirthDialogProps) {
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     if (ewe == null) return;
+    const read = fieldReader(event.currentTarget);
     const ok = await run(() =>
       repo.recordBirth({
         eweId: ewe,
         sireId: sire,
-        date,
+        date: read.date(date, { name: 'date', label: t('date'), latest: today })!,
         notes,
-        lambs: lambs.map((l) => ({ sex: l.sex, alive: l.alive, weight: l.weight === '' ? null : Number(l.weight) })),
+        lambs: lambs.map((l, i) => ({
+          sex: l.sex,
+          alive: l.alive,
+          weight: read.decimal(l.weight, { name: `weight-${i}`, label: `${t('weight')} ${t('lambN')} ${i + 1}` }),
+        })),
       }),
     );
     if (ok) onClose();
@@ -65,7 +71,7 @@ export function BirthDialog({ onClose, eweId }: BirthDialogProps) {
             <AnimalSelect animals={rams} value={sire} onChange={setSire} placeholder={t('unknown')} />
           </Field>
           <Field label={t('date')}>
-            <input type="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
+            <input type="date" name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
           </Field>
         </div>
         <div className="lamb-box">
@@ -94,7 +100,7 @@ export function BirthDialog({ onClose, eweId }: BirthDialogProps) {
               />
               <label className="inline-field">
                 {`${t('weight')} (${t('kg')})`}
-                <input type="number" min={0} step={0.1} value={lamb.weight} onChange={(e) => setLamb(i, { weight: e.target.value })} />
+                <DecimalInput name={`weight-${i}`} value={lamb.weight} onChange={(e) => setLamb(i, { weight: e.target.value })} />
               </label>
               {lambs.length > 1 ? (
                 <button

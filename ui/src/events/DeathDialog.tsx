@@ -2,6 +2,7 @@
 import { useState, type FormEvent } from 'react';
 import { today as localToday } from '../data/dates';
 import { useApp } from '../shared/AppContext';
+import { fieldReader } from '../shared/formFields';
 import { useI18n } from '../shared/i18n/I18nContext';
 import { useLoad } from '../shared/useLoad';
 import { useRun } from '../shared/useRun';
@@ -26,7 +27,17 @@ export function DeathDialog({ onClose, animalId }: DeathDialogProps) {
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     if (animal == null) return;
-    const ok = await run(() => repo.exitAnimal({ id: animal, status: 'dead', date, reason: cause }), t('deathDone'));
+    const read = fieldReader(event.currentTarget);
+    const ok = await run(
+      () =>
+        repo.exitAnimal({
+          id: animal,
+          status: 'dead',
+          date: read.date(date, { name: 'date', label: t('date'), latest: today })!,
+          reason: cause,
+        }),
+      t('deathDone'),
+    );
     if (ok) onClose();
   };
 
@@ -37,7 +48,7 @@ export function DeathDialog({ onClose, animalId }: DeathDialogProps) {
           <AnimalSelect animals={animals ?? []} value={animal} onChange={setAnimal} required />
         </Field>
         <Field label={t('date')}>
-          <input type="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
+          <input type="date" name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
         </Field>
         <Field label={t('cause')}>
           <input value={cause} onChange={(e) => setCause(e.target.value)} />

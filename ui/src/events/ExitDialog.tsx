@@ -3,11 +3,11 @@
 import { useState, type FormEvent } from 'react';
 import type { AnimalCard } from '../data/animals';
 import { today as localToday } from '../data/dates';
-import { DomainError } from '../data/domainError';
 import { useApp } from '../shared/AppContext';
+import { fieldReader } from '../shared/formFields';
 import { useI18n } from '../shared/i18n/I18nContext';
 import { useRun } from '../shared/useRun';
-import { Field, FormActions, Modal, SegmentedField } from '../shared/widgets';
+import { DecimalInput, Field, FormActions, Modal, SegmentedField } from '../shared/widgets';
 
 type ExitStatus = 'sold' | 'dead' | 'culled';
 
@@ -25,16 +25,18 @@ export function ExitDialog({ animal, onClose }: { animal: AnimalCard['animal']; 
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
+    const read = fieldReader(event.currentTarget);
     const ok = await run(async () => {
-      // A sale needs its price; the form sends without the browser's checks.
-      if (status === 'sold' && price === '') throw new DomainError('bad_amount');
+      const day = read.date(date, { name: 'date', label: t('date'), latest: today })!;
+      // A death has no price nor weight: those fields are hidden then.
+      const sold = status !== 'dead';
       await repo.exitAnimal({
         id: animal.id,
         status,
-        date,
-        price: price === '' ? null : Number(price),
+        date: day,
+        price: sold ? read.decimal(price, { name: 'price', label: t('price'), required: status === 'sold' }) : null,
         buyer,
-        weight: weight === '' ? null : Number(weight),
+        weight: sold ? read.decimal(weight, { name: 'weight', label: t('weight') }) : null,
         reason,
       });
     });
@@ -55,18 +57,18 @@ export function ExitDialog({ animal, onClose }: { animal: AnimalCard['animal']; 
           ]}
         />
         <Field label={t('date')}>
-          <input type="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
+          <input type="date" name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
         </Field>
         {status !== 'dead' ? (
           <>
             <Field label={t('price')}>
-              <input type="number" min={0} step={0.01} required={status === 'sold'} value={price} onChange={(e) => setPrice(e.target.value)} />
+              <DecimalInput name="price" required={status === 'sold'} value={price} onChange={(e) => setPrice(e.target.value)} />
             </Field>
             <Field label={t('buyer')}>
               <input value={buyer} onChange={(e) => setBuyer(e.target.value)} />
             </Field>
             <Field label={`${t('weight')} (${t('kg')})`}>
-              <input type="number" min={0} step={0.1} value={weight} onChange={(e) => setWeight(e.target.value)} />
+              <DecimalInput name="weight" value={weight} onChange={(e) => setWeight(e.target.value)} />
             </Field>
           </>
         ) : null}

@@ -6,10 +6,11 @@ import { splitTotal } from '../data/money';
 import { animalLabel } from '../shared/animalLabel';
 import { useApp } from '../shared/AppContext';
 import { formatMoney } from '../shared/i18n/format';
+import { enterRuns, fieldReader } from '../shared/formFields';
 import { useI18n } from '../shared/i18n/I18nContext';
 import { useLoad } from '../shared/useLoad';
 import { useRun } from '../shared/useRun';
-import { Field, FormActions, Modal, Pending } from '../shared/widgets';
+import { DecimalInput, Field, FormActions, Modal, Pending, readDecimal } from '../shared/widgets';
 import { PickList, matching } from './PickList';
 
 interface Line {
@@ -40,7 +41,7 @@ export function SaleDialog({ onClose, animalId }: SaleDialogProps) {
   const shown = useMemo(() => matching(animals ?? [], search), [animals, search]);
   const ids = [...chosen.keys()].sort((a, b) => a - b);
   const byId = useMemo(() => new Map((animals ?? []).map((a) => [a.id, a])), [animals]);
-  const sum = ids.reduce((s, id) => s + (Number(chosen.get(id)!.price) || 0), 0);
+  const sum = ids.reduce((s, id) => s + (readDecimal(chosen.get(id)!.price) || 0), 0);
 
   const toggle = (id: number, on: boolean) =>
     setChosen((old) => {
@@ -52,18 +53,25 @@ export function SaleDialog({ onClose, animalId }: SaleDialogProps) {
   const setLine = (id: number, changes: Partial<Line>) =>
     setChosen((old) => new Map(old).set(id, { ...old.get(id)!, ...changes }));
   const split = () => {
-    const shares = splitTotal(Number(total), ids.length);
+    const shares = splitTotal(readDecimal(total), ids.length);
     if (!shares) return;
     setChosen((old) => new Map(ids.map((id, i) => [id, { ...old.get(id)!, price: String(shares[i]) }])));
   };
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
-    const items = ids.map((id) => {
-      const line = chosen.get(id)!;
-      return { id, price: line.price === '' ? 0 : Number(line.price), weight: line.weight === '' ? null : Number(line.weight) };
-    });
-    const ok = await run(() => repo.sellAnimals({ date, buyer, notes, items }), t('saleDone'));
+    const read = fieldReader(event.currentTarget);
+    const ok = await run(() => {
+      const day = read.date(date, { name: 'date', label: t('date'), latest: today })!;
+      const items = ids.map((id) => {
+        const line = chosen.get(id)!;
+        const label = byId.get(id) ? animalLabel(byId.get(id)!) : String(id);
+        const price = read.decimal(line.price, { name: `price-${id}`, label: `${t('pricePerHead')} ${label}`, required: true });
+        const weight = read.decimal(line.weight, { name: `weight-${id}`, label: `${t('weight')} ${label}` });
+        return { id, price: price!, weight };
+      });
+      return repo.sellAnimals({ date: day, buyer, notes, items });
+    }, t('saleDone'));
     if (ok) onClose();
   };
 
@@ -75,7 +83,7 @@ export function SaleDialog({ onClose, animalId }: SaleDialogProps) {
         <form noValidate onSubmit={(event) => void submit(event)}>
           <div className="form-grid">
             <Field label={t('date')}>
-              <input type="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
+              <input type="date" name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
             </Field>
             <Field label={t('buyer')}>
               <input value={buyer} onChange={(e) => setBuyer(e.target.value)} />
@@ -85,14 +93,20 @@ export function SaleDialog({ onClose, animalId }: SaleDialogProps) {
             </Field>
           </div>
           <Field label={`${t('pickAnimals')} (${ids.length})`}>
-            <input type="search" placeholder={t('search')} value={search} onChange={(e) => setSearch(e.target.value)} />
+            <input
+              type="search"
+              placeholder={t('search')}
+              value={search}
+              onChange={(e) => setSearch(e.target.value)}
+              onKeyDown={enterRuns()}
+            />
           </Field>
           <PickList animals={shown} isChecked={(id) => chosen.has(id)} onToggle={toggle} label={t('pickAnimals')} />
           {ids.length > 1 ? (
             <div className="row">
               <label className="inline-field">
                 {t('splitTotal')}
-                <input type="number" min={0} step={0.01} value={total} onChange={(e) => setTotal(e.target.value)} />
+                <DecimalInput value={total} onChange={(e) => setTotal(e.target.value)} onKeyDown={enterRuns(split)} />
               </label>
               <button type="button" className="btn small" onClick={split}>
                 {`÷ ${ids.length}`}
@@ -118,21 +132,17 @@ export function SaleDialog({ onClose, animalId }: SaleDialogProps) {
                         <b>{label}</b>
                       </td>
                       <td>
-                        <input
-                          type="number"
+                        <DecimalInput
+                          name={`price-${id}`}
                           required
-                          min={0}
-                          step={0.01}
                           aria-label={`${t('pricePerHead')} ${label}`}
                           value={line.price}
                           onChange={(e) => setLine(id, { price: e.target.value })}
                         />
                       </td>
                       <td>
-                        <input
-                          type="number"
-                          min={0}
-                          step={0.1}
+                        <DecimalInput
+                          name={`weight-${id}`}
                           aria-label={`${t('weight')} ${label}`}
                           value={line.weight}
                           onChange={(e) => setLine(id, { weight: e.target.value })}

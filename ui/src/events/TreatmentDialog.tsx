@@ -5,10 +5,11 @@ import { today as localToday } from '../data/dates';
 import type { AnimalRow } from '../data/animals';
 import { DomainError } from '../data/domainError';
 import { useApp } from '../shared/AppContext';
+import { enterRuns, fieldReader } from '../shared/formFields';
 import { useI18n } from '../shared/i18n/I18nContext';
 import { useLoad } from '../shared/useLoad';
 import { useRun } from '../shared/useRun';
-import { Field, FormActions, Modal, Pending, SegmentedField, ZoneSelect, prefixedLabel } from '../shared/widgets';
+import { DecimalInput, Field, FormActions, Modal, Pending, SegmentedField, ZoneSelect, prefixedLabel } from '../shared/widgets';
 import { PickList } from './PickList';
 import { targetIds, targetModes, type TargetMode } from './targets';
 
@@ -59,16 +60,19 @@ export function TreatmentDialog({ onClose, presetIds }: TreatmentDialogProps) {
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     const zoneName = mode === 'zone' ? (data?.zones.find((z) => z.id === zone)?.name ?? null) : null;
+    const read = fieldReader(event.currentTarget);
     const ok = await run(async () => {
+      const day = read.date(date, { name: 'date', label: t('date'), latest: today })!;
+      const next = read.date(nextDate, { name: 'nextDate', label: t('nextDate'), required: false });
       // The date input's limit stops a picked day; a typed one is stopped here.
-      if (nextDate && nextDate < date) throw new DomainError('next_before_date');
+      if (next && next < day) throw new DomainError('next_before_date');
       await repo.recordTreatment({
-        date,
+        date: day,
         typeId: typeId === '' ? null : Number(typeId),
         animalIds: targets,
         dose,
-        cost: cost === '' ? 0 : Number(cost),
-        nextDate: nextDate || null,
+        cost: read.decimal(cost, { name: 'cost', label: t('cost') }) ?? 0,
+        nextDate: next,
         notes,
         zoneName,
       });
@@ -76,6 +80,17 @@ export function TreatmentDialog({ onClose, presetIds }: TreatmentDialogProps) {
     if (ok) onClose();
   };
 
+  // Enter in the tag field picks the animal of that ear tag or code, or the only one listed.
+  const pickByTag = () => {
+    const needle = search.trim().toLowerCase();
+    if (!needle) return;
+    const exact = animals.find((a) => a.code.toLowerCase() === needle || (a.ear_tag ?? '').trim().toLowerCase() === needle);
+    const listed = pickShown.filter((a) => !picked.includes(a.id));
+    const found = exact ?? (listed.length === 1 ? listed[0] : undefined);
+    if (!found) return;
+    togglePick(found.id, true);
+    setSearch('');
+  };
   const togglePick = (id: number, on: boolean) =>
     setPicked((old) => (on ? (old.includes(id) ? old : [...old, id]) : old.filter((x) => x !== id)));
   const toggleZone = (id: number, on: boolean) =>
@@ -104,16 +119,16 @@ export function TreatmentDialog({ onClose, presetIds }: TreatmentDialogProps) {
               </select>
             </Field>
             <Field label={t('date')}>
-              <input type="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
+              <input type="date" name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
             </Field>
             <Field label={t('dose')}>
               <input value={dose} onChange={(e) => setDose(e.target.value)} />
             </Field>
             <Field label={`${t('cost')} (DH)`}>
-              <input type="number" min={0} step={0.01} value={cost} onChange={(e) => setCost(e.target.value)} />
+              <DecimalInput name="cost" value={cost} onChange={(e) => setCost(e.target.value)} />
             </Field>
             <Field label={t('nextDate')}>
-              <input type="date" min={date} value={nextDate} onChange={(e) => setNextDate(e.target.value)} />
+              <input type="date" name="nextDate" min={date} value={nextDate} onChange={(e) => setNextDate(e.target.value)} />
             </Field>
           </div>
           <SegmentedField
@@ -152,6 +167,7 @@ export function TreatmentDialog({ onClose, presetIds }: TreatmentDialogProps) {
                 placeholder={'🔍 ' + t('tagSearch')}
                 value={search}
                 onChange={(e) => setSearch(e.target.value)}
+                onKeyDown={enterRuns(pickByTag)}
               />
               <PickList animals={pickShown} isChecked={(id) => picked.includes(id)} onToggle={togglePick} label={t('t_pick')} />
             </>

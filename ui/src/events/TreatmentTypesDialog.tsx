@@ -3,6 +3,7 @@
 import { useState, type FormEvent } from 'react';
 import type { TreatmentKind } from '../data/treatments';
 import { useApp } from '../shared/AppContext';
+import { fieldReader } from '../shared/formFields';
 import { useI18n } from '../shared/i18n/I18nContext';
 import { useLoad } from '../shared/useLoad';
 import { useRun } from '../shared/useRun';
@@ -20,13 +21,16 @@ export function TreatmentTypesDialog({ onClose }: { onClose: () => void }) {
 
   const add = async (event: FormEvent) => {
     event.preventDefault();
-    if (await run(() => repo.saveTreatmentType({ name, kind }))) setName('');
+    const read = fieldReader(event.currentTarget);
+    const ok = await run(() => repo.saveTreatmentType({ name: read.text(name, { name: 'name', label: t('name'), required: true }), kind }));
+    if (ok) setName('');
   };
 
   return (
     <Modal title={t('types')} onClose={onClose}>
       <form className="row" noValidate onSubmit={(event) => void add(event)}>
         <input
+          name="name"
           required
           autoFocus
           aria-label={t('name')}

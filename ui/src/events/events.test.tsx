@@ -92,9 +92,9 @@ describe('SaleDialog', () => {
     for (const tag of ['11', '12', '13']) await user.click(within(list).getByRole('checkbox', { name: new RegExp(`#${tag} `) }));
     await user.type(screen.getByPlaceholderText('Rechercher...'), '#20');
     expect(within(list).getAllByRole('checkbox')).toHaveLength(1);
-    await user.type(screen.getByRole('spinbutton', { name: 'Répartir un prix total' }), '1000');
+    await user.type(screen.getByRole('textbox', { name: 'Répartir un prix total' }), '1000');
     await user.click(screen.getByRole('button', { name: '÷ 3' }));
-    const prices = screen.getAllByRole('spinbutton', { name: /^Prix/ }).map((input) => (input as HTMLInputElement).value);
+    const prices = screen.getAllByRole('textbox', { name: /^Prix/ }).map((input) => (input as HTMLInputElement).value);
     expect(prices).toEqual(['333.33', '333.33', '333.34']);
   });
 });
@@ -128,7 +128,7 @@ describe('ExitDialog', () => {
     fireEvent.click(screen.getByRole('button', { name: '💵 Vendre' }));
     fireEvent.change(screen.getByLabelText('Date'), { target: { value: TODAY } });
     fireEvent.click(screen.getByRole('button', { name: 'Enregistrer' }));
-    await waitFor(() => expect(toast).toHaveBeenCalledWith('Montant invalide', 'err'));
+    await waitFor(() => expect(toast).toHaveBeenCalledWith('« Prix » : champ obligatoire', 'err'));
     expect(rows(farm.db, 'SELECT status FROM animals')).toEqual([{ status: 'active' }]);
     fireEvent.click(screen.getByRole('button', { name: '⛔ Réformer' }));
     fireEvent.click(screen.getByRole('button', { name: 'Enregistrer' }));

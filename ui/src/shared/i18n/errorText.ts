@@ -1,5 +1,5 @@
 // The user's text for a failed change.
-import type { T } from './translator';
+import { fill, type T } from './translator';
 
 function messageOf(error: unknown): string {
   if (error instanceof Error) return error.message;
@@ -16,7 +16,9 @@ export function errorText(error: unknown, t: T): string {
   if (typeof code === 'string') {
     const key = `err_${code}`;
     const text = t(key);
-    if (text && text !== key) return text;
+    // A refused field names itself: "{field}" and its limits are filled in.
+    const values = (error as { values?: unknown }).values;
+    if (text && text !== key) return values && typeof values === 'object' ? fill(text, values as Record<string, string | number>) : text;
   }
   return `${t('err_unknown')}: ${messageOf(error)}`;
 }

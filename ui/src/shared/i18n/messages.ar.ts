@@ -515,6 +515,15 @@ export const ar: Record<MessageKey, string> = {
   syncErr_OTHER_FARM: 'هذا الملف من ضيعة أخرى.',
   // Animal events
   err_next_before_date: 'لا يمكن أن يسبق تاريخ التذكير تاريخ العلاج',
+  err_bad_date: 'تاريخ غير صالح: اختر يوما من التقويم',
+  err_field_required: '«{field}»: هذه الخانة إلزامية',
+  err_field_number: '«{field}»: رقم غير مقروء (مثال: 1500,50)',
+  err_field_negative: '«{field}»: لا يمكن إدخال رقم سالب',
+  err_field_min: '«{field}»: على الأقل {min}',
+  err_field_max: '«{field}»: على الأكثر {max}',
+  err_field_whole: '«{field}»: عدد صحيح بدون فاصلة',
+  err_field_date: '«{field}»: تاريخ غير صالح',
+  err_field_future: '«{field}»: لا يمكن أن يكون التاريخ بعد اليوم',
   // Money, feed and figures
   receiptUnreadable: 'تعذّرت قراءة صورة الفاتورة',
 };

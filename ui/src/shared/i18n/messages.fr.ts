@@ -524,6 +524,15 @@ export const fr = {
   syncErr_OTHER_FARM: "Ce fichier vient d'une autre ferme.",
   // Animal events
   err_next_before_date: 'La date du rappel ne peut pas précéder celle du traitement',
+  err_bad_date: 'Date invalide : choisissez un jour du calendrier',
+  err_field_required: '« {field} » : champ obligatoire',
+  err_field_number: '« {field} » : nombre illisible (exemple : 1500,50)',
+  err_field_negative: '« {field} » : un nombre négatif n\'est pas possible',
+  err_field_min: '« {field} » : au moins {min}',
+  err_field_max: '« {field} » : au plus {max}',
+  err_field_whole: '« {field} » : un nombre entier, sans virgule',
+  err_field_date: '« {field} » : date invalide',
+  err_field_future: '« {field} » : la date ne peut pas être après aujourd\'hui',
   // Money, feed and figures
   receiptUnreadable: 'La photo de la facture ne peut pas être lue',
 } as const;

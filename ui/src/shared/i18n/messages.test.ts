@@ -28,16 +28,17 @@ const domainCodes = Object.keys({
   ear_tag_taken: 1,
   name_taken: 1,
   next_before_date: 1,
+  bad_date: 1,
 } satisfies Record<DomainErrorCode, 1>);
 
 const syncCodes = ['NOT_SYNC_FILE', 'UPDATE_APP', 'UPDATE_OTHER', 'OTHER_FARM'];
 
 describe('dictionaries', () => {
-  it('hold the same keys in both languages, 460 each, none empty', () => {
+  it('hold the same keys in both languages, 469 each, none empty', () => {
     const arKeys = Object.keys(messages.ar).sort();
     const frKeys = Object.keys(messages.fr).sort();
     expect(arKeys).toEqual(frKeys);
-    expect(frKeys).toHaveLength(479);
+    expect(frKeys).toHaveLength(488);
     for (const lang of ['ar', 'fr'] as const) {
       const empty = Object.entries(messages[lang]).filter(([, text]) => text.trim() === '');
       expect(empty, lang).toEqual([]);

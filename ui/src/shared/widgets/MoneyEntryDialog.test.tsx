@@ -49,7 +49,8 @@ describe.each(dialogs)('$name', ({ table, first, other, open }) => {
     renderInFarm(open(), farm, toast);
     fireEvent.change(field('Notes'), { target: { value: 'Laine' } });
     fireEvent.click(screen.getByRole('button', { name: 'Enregistrer' }));
-    await waitFor(() => expect(toast).toHaveBeenCalledWith('Montant invalide', 'err'));
+    await waitFor(() => expect(toast).toHaveBeenCalledWith('« Montant » : champ obligatoire', 'err'));
+    expect(document.activeElement).toBe(field('Montant (DH)'));
     expect(count(farm.db, table)).toBe(0);
     expect(onClose).not.toHaveBeenCalled();
     expect(field('Notes')).toHaveValue('Laine');

@@ -2,11 +2,13 @@
 // (today at most), category, amount and notes, then any fields of its own.
 import { useState, type FormEvent, type ReactNode } from 'react';
 import { today as localToday } from '../../data/dates';
+import { fieldReader } from '../formFields';
 import { useI18n } from '../i18n/I18nContext';
 import { useRun } from '../useRun';
 import { Field } from './Field';
 import { FormActions } from './FormActions';
 import { Modal } from './Modal';
+import { DecimalInput } from './NumberInputs';
 
 export interface MoneyEntry {
   date: string;
@@ -39,7 +41,15 @@ export function MoneyEntryDialog({ title, category: first, options, save, onClos
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
-    const ok = await run(() => save({ date, category, amount: Number(amount), notes }));
+    const read = fieldReader(event.currentTarget);
+    const ok = await run(() =>
+      save({
+        date: read.date(date, { name: 'date', label: t('date'), latest: today })!,
+        category,
+        amount: read.decimal(amount, { name: 'amount', label: t('amount'), required: true, min: 0.01 })!,
+        notes,
+      }),
+    );
     if (ok) onClose();
   };
 
@@ -47,7 +57,7 @@ export function MoneyEntryDialog({ title, category: first, options, save, onClos
     <Modal title={title} onClose={onClose}>
       <form noValidate onSubmit={(event) => void submit(event)}>
         <Field label={t('date')}>
-          <input type="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
+          <input type="date" name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
         </Field>
         <Field label={t('category')}>
           <select value={category} onChange={(e) => setCategory(e.target.value)}>
@@ -55,7 +65,7 @@ export function MoneyEntryDialog({ title, category: first, options, save, onClos
           </select>
         </Field>
         <Field label={`${t('amount')} (DH)`}>
-          <input type="number" required autoFocus min={0.01} step={0.01} value={amount} onChange={(e) => setAmount(e.target.value)} />
+          <DecimalInput name="amount" required autoFocus value={amount} onChange={(e) => setAmount(e.target.value)} />
         </Field>
         <Field label={t('notes')}>
           <input value={notes} onChange={(e) => setNotes(e.target.value)} />

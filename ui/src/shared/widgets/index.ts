@@ -28,3 +28,4 @@ export * from './IconButton';
 export * from './MoneyEntryDialog';
 export * from './TotalPill';
 export * from './ListTable';
+export * from './NumberInputs';

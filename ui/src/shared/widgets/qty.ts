@@ -13,14 +13,30 @@ export function formatQty(qty: number | null | undefined): string {
   return `${LRI}${text}${PDI}`;
 }
 
+const ARABIC_DIGITS = /[\u0660-\u0669\u06f0-\u06f9]/g;
+// Bidi marks that an amount copied from the page carries.
+const MARKS = /[\u200e\u200f\u2066-\u2069]/g;
+// Blanks, no-break blanks and the Arabic thousands mark between groups of three digits.
+const GROUPED = /^([+-]?\d{1,3})((?:[ \u00a0\u202f\u2009\u066c]\d{3})+)([.,]\d*)?$/;
+const PLAIN = /^[+-]?(\d+([.,]\d*)?|[.,]\d+)$/;
+
 /**
- * A typed decimal: the first comma is a decimal point ("2,5" is 2.5).
- * Empty or unreadable text gives NaN, never 0.
+ * A typed decimal: a comma or a point is the decimal mark ("2,5" and "2.5"
+ * are 2.5), digit groups may be parted by blanks as the program writes
+ * amounts ("1 500,50"), and Arabic-Indic digits are digits. Empty or
+ * unreadable text (two marks, an exponent, letters) gives NaN, never 0.
  */
 export function readDecimal(text: string | null | undefined): number {
-  const trimmed = (text ?? '').trim().replace(',', '.');
-  if (trimmed === '') return Number.NaN;
-  return Number(trimmed);
+  let s = (text ?? '')
+    .replace(MARKS, '')
+    .replace(ARABIC_DIGITS, (d) => String(d.charCodeAt(0) & 0xf))
+    .replace(/\u066b/g, ',')
+    .replace(/\u2212/g, '-')
+    .trim();
+  const grouped = GROUPED.exec(s);
+  if (grouped) s = grouped[1]! + grouped[2]!.replace(/\D/g, '') + (grouped[3] ?? '');
+  if (!PLAIN.test(s)) return Number.NaN;
+  return Number(s.replace(',', '.'));
 }
 
 /** The four known feed units, in menu order. */

@@ -8,13 +8,14 @@ import { animalLabel } from '../../../shared/animalLabel';
 import { useApp } from '../../../shared/AppContext';
 import { confirmDialog } from '../../../shared/confirmDialog';
 import { BirthDialog, DeathDialog, ExitDialog, SaleDialog } from '../../../events';
+import { fieldReader } from '../../../shared/formFields';
 import { formatDate, formatMoney } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { safePhoto } from '../../../shared/photo';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
 import type { PageProps } from '../../../shared/navigation';
-import { Card, Empty, Pending, StatusBadge, ZoneSelect, ageText, breedText, prefixedLabel, printPage, sexSign } from '../../../shared/widgets';
+import { Card, DecimalInput, Empty, Pending, StatusBadge, ZoneSelect, ageText, breedText, prefixedLabel, printPage, sexSign } from '../../../shared/widgets';
 import { AnimalForm } from './AnimalForm';
 
 type Open = 'edit' | 'exit' | 'birth' | 'sale' | 'death' | null;
@@ -75,7 +76,15 @@ export function AnimalCard({ id }: PageProps) {
 
   const addWeight = async (event: FormEvent) => {
     event.preventDefault();
-    if (await run(() => repo.addWeight(a.id, day, kg))) setKg('');
+    const read = fieldReader(event.currentTarget);
+    const ok = await run(() =>
+      repo.addWeight(
+        a.id,
+        read.date(day, { name: 'day', label: t('date'), latest: today })!,
+        read.decimal(kg, { name: 'kg', label: t('weight'), required: true, min: 0.1 })!,
+      ),
+    );
+    if (ok) setKg('');
   };
   const reactivate = async () => {
     if (await confirmDialog(`${t('reactivate')}?`)) await run(() => repo.reactivateAnimal(a.id));
@@ -198,12 +207,10 @@ export function AnimalCard({ id }: PageProps) {
         </Card>
         <Card title={t('weights')}>
           <form className="row weight-form" noValidate onSubmit={(event) => void addWeight(event)}>
-            <input type="date" aria-label={t('date')} max={today} value={day} onChange={(e) => setDay(e.target.value)} />
-            <input
-              type="number"
+            <input type="date" name="day" aria-label={t('date')} max={today} value={day} onChange={(e) => setDay(e.target.value)} />
+            <DecimalInput
+              name="kg"
               aria-label={t('kg')}
-              min={0.1}
-              step={0.1}
               required
               placeholder={t('kg')}
               value={kg}

@@ -40,25 +40,27 @@ describe('AnimalForm', () => {
 
   it.each([
     ['a group with an ear tag', '3', '77', 'Pas de n° de boucle pour un groupe : ajoutez-le ensuite à chaque animal'],
-    ['a group above 500', '501', '', 'Nombre invalide'],
+    ['a group above 500', '501', '', '« Nombre » : au plus 500'],
+    ['a group of 1.5', '1.5', '', '« Nombre » : un nombre entier, sans virgule'],
   ])('refuses %s with the translated toast, writes nothing and keeps the dialog', async (_, n, tag, text) => {
     show();
     await userEvent.type(screen.getByLabelText('N° de boucle'), tag || ' ');
-    const countField = screen.getByRole('spinbutton', { name: /^Nombre/ });
+    const countField = screen.getByRole('textbox', { name: /^Nombre/ });
     await userEvent.clear(countField);
     await userEvent.type(countField, n);
-    await userEvent.click(screen.getByRole('button', { name: `Enregistrer (${n})` }));
+    // A count that is not whole is never shown as a group size.
+    await userEvent.click(screen.getByRole('button', { name: Number.isInteger(Number(n)) ? `Enregistrer (${n})` : 'Enregistrer' }));
     await waitFor(() => expect(toast).toHaveBeenCalledWith(text, 'err'));
     expect(count(farm.db, 'animals')).toBe(0);
     expect(onClose).not.toHaveBeenCalled();
-    expect(screen.getByRole('spinbutton', { name: /^Nombre/ })).toHaveValue(Number(n));
+    expect(screen.getByRole('textbox', { name: /^Nombre/ })).toHaveValue(n);
   });
 
   it('enters a group of ewes with the next codes and an estimated birth date from the age', async () => {
     // The form counts ages from the real day: the repository must agree on it.
     farm = await testFarm(today());
     show();
-    const countField = screen.getByRole('spinbutton', { name: /^Nombre/ });
+    const countField = screen.getByRole('textbox', { name: /^Nombre/ });
     await userEvent.clear(countField);
     await userEvent.type(countField, '3');
     expect(screen.queryByLabelText('N° de boucle')).toBeNull();

@@ -2,23 +2,27 @@
 // edits one animal from the full row of its card.
 import { useId, useState, type FormEvent } from 'react';
 import type { AnimalCard } from '../../../data/animals';
-import { today as localToday } from '../../../data/dates';
+import { addMonths, today as localToday } from '../../../data/dates';
 import type { AnimalInput } from '../../../data/repository';
 import { useApp } from '../../../shared/AppContext';
+import { fieldReader } from '../../../shared/formFields';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
-import { AnimalSelect, BreedSelect, Field, FormActions, Modal, PhotoInput, SegmentedField, ZoneSelect } from '../../../shared/widgets';
 import {
-  MAX_AGE_MONTHS,
-  MAX_COUNT,
-  ageField,
-  birthFromAge,
-  blankAnimal,
-  checkLimits,
-  countOf,
-  editValues,
-} from './animalFormState';
+  AnimalSelect,
+  BreedSelect,
+  DecimalInput,
+  Field,
+  FormActions,
+  Modal,
+  PhotoInput,
+  readDecimal,
+  SegmentedField,
+  WholeInput,
+  ZoneSelect,
+} from '../../../shared/widgets';
+import { ageField, blankAnimal, countOf, editValues, readAnimalForm } from './animalFormState';
 
 export interface AnimalFormProps {
   /** The `animal` of `getAnimal`, to edit; absent to add. */
@@ -47,10 +51,12 @@ export function AnimalForm({ animal, onClose }: AnimalFormProps) {
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
+    const read = fieldReader(event.currentTarget);
     const ok = await run(async () => {
-      checkLimits(form, count, ageMode ? ageText : null);
-      if (animal) await repo.updateAnimal(animal.id, form);
-      else await repo.addInitialAnimals(form, count);
+      const fields = { countText: animal ? null : countText, ageText: ageMode ? ageText : null, today };
+      const { animal: record, count: n } = readAnimalForm(form, fields, read, t);
+      if (animal) await repo.updateAnimal(animal.id, record);
+      else await repo.addInitialAnimals(record, n);
     });
     if (ok) onClose();
   };
@@ -81,7 +87,7 @@ export function AnimalForm({ animal, onClose }: AnimalFormProps) {
           ) : null}
           {animal ? null : (
             <Field label={t('count')} hint={count > 1 ? t('addGroup') : undefined}>
-              <input type="number" min={1} max={MAX_COUNT} value={countText} onChange={(e) => setCountText(e.target.value)} />
+              <WholeInput name="count" value={countText} onChange={(e) => setCountText(e.target.value)} />
             </Field>
           )}
           <Field label={t('breed')}>
@@ -99,19 +105,21 @@ export function AnimalForm({ animal, onClose }: AnimalFormProps) {
             </span>
             <span className="inline-row">
               {ageMode ? (
-                <input
+                <WholeInput
+                  name="age"
                   aria-labelledby={ageLabel}
-                  type="number"
-                  min={0}
-                  max={MAX_AGE_MONTHS}
                   value={ageText}
                   onChange={(e) => {
                     setAgeText(e.target.value);
-                    set({ birth_date: birthFromAge(e.target.value, today), birth_date_estimated: true });
+                    // The date follows a readable age; the save reads the age itself.
+                    const months = readDecimal(e.target.value);
+                    if (e.target.value.trim() === '') set({ birth_date: null, birth_date_estimated: true });
+                    else if (Number.isInteger(months) && months >= 0) set({ birth_date: addMonths(today, -months), birth_date_estimated: true });
                   }}
                 />
               ) : (
                 <input
+                  name="birthDate"
                   aria-labelledby={ageLabel}
                   type="date"
                   max={today}
@@ -149,10 +157,10 @@ export function AnimalForm({ animal, onClose }: AnimalFormProps) {
             <AnimalSelect animals={sires} value={form.sire_id} onChange={(sire_id) => set({ sire_id })} placeholder={t('unknown')} />
           </Field>
           {animal?.origin === 'purchased' ? (
-            <AmountField label={t('purchasePrice')} step={0.01} value={form.purchase_price} onChange={(purchase_price) => set({ purchase_price })} />
+            <AmountField name="purchasePrice" label={t('purchasePrice')} value={form.purchase_price} onChange={(purchase_price) => set({ purchase_price })} />
           ) : null}
           {animal?.origin === 'born' ? (
-            <AmountField label={t('birthWeight')} step={0.1} value={form.birth_weight} onChange={(birth_weight) => set({ birth_weight })} />
+            <AmountField name="birthWeight" label={t('birthWeight')} value={form.birth_weight} onChange={(birth_weight) => set({ birth_weight })} />
           ) : null}
         </div>
         <Field label={t('notes')}>
@@ -167,17 +175,11 @@ export function AnimalForm({ animal, onClose }: AnimalFormProps) {
   );
 }
 
-/** A price or weight: not below 0, emptied to null. */
-function AmountField(props: { label: string; step: number; value: unknown; onChange: (value: number | null) => void }) {
+/** A price or weight kept as typed; the save reads it. */
+function AmountField(props: { name: string; label: string; value: unknown; onChange: (value: string) => void }) {
   return (
     <Field label={props.label}>
-      <input
-        type="number"
-        min={0}
-        step={props.step}
-        value={props.value == null ? '' : String(props.value)}
-        onChange={(e) => props.onChange(e.target.value === '' ? null : Number(e.target.value))}
-      />
+      <DecimalInput name={props.name} value={props.value == null ? '' : String(props.value)} onChange={(e) => props.onChange(e.target.value)} />
     </Field>
   );
 }

@@ -2,8 +2,10 @@
 // date arithmetic and the limits checked before anything is sent.
 import type { AnimalCard } from '../../../data/animals';
 import { addMonths, ageInMonths } from '../../../data/dates';
-import { DomainError } from '../../../data/domainError';
 import type { AnimalInput } from '../../../data/repository';
+import type { FieldReader } from '../../../shared/formFields';
+import type { T } from '../../../shared/i18n/translator';
+import { readDecimal } from '../../../shared/widgets/qty';
 
 export const MAX_AGE_MONTHS = 240;
 export const MAX_COUNT = 500;
@@ -31,16 +33,10 @@ export function editValues(animal: AnimalCard['animal']): AnimalInput {
   };
 }
 
-/** The group size typed: at least 1; empty, unreadable, zero or negative count as 1. */
+/** The group size shown while typing: a whole number above 1, else 1 (the save reads it strictly). */
 export function countOf(text: string): number {
-  const n = Number(text);
-  return text.trim() !== '' && Number.isFinite(n) && n > 1 ? n : 1;
-}
-
-/** The estimated birth date of an age in months typed on `today`; null when empty. */
-export function birthFromAge(text: string, today: string): string | null {
-  if (text.trim() === '') return null;
-  return addMonths(today, -Math.trunc(Number(text)));
+  const n = readDecimal(text);
+  return Number.isInteger(n) && n > 1 ? n : 1;
 }
 
 /** The whole months shown in age mode. */
@@ -49,16 +45,34 @@ export function ageField(birth: string | null | undefined, today: string): strin
   return months === null ? '' : String(months);
 }
 
-function negative(value: unknown): boolean {
-  return value != null && value !== '' && !(Number(value) >= 0);
-}
+const text = (value: unknown): string => (value == null ? '' : String(value));
 
-/** The form's own limits; the repository checks the rest. */
-export function checkLimits(form: AnimalInput, count: number, ageText: string | null): void {
-  if (!Number.isInteger(count) || count < 1 || count > MAX_COUNT) throw new DomainError('bad_count');
-  if (ageText !== null && ageText.trim() !== '') {
-    const age = Number(ageText);
-    if (!(age >= 0 && age <= MAX_AGE_MONTHS)) throw new DomainError('bad_count');
+/**
+ * The record and count a filled form sends: the group size (empty is one
+ * animal), the age in months or the birth date, the price and the weight,
+ * each refused through `read` when it cannot be stored as typed.
+ */
+export function readAnimalForm(
+  form: AnimalInput,
+  fields: { countText: string | null; ageText: string | null; today: string },
+  read: FieldReader,
+  t: T,
+): { animal: AnimalInput; count: number } {
+  const { countText, ageText, today } = fields;
+  const count = countText === null ? 1 : (read.whole(countText, { name: 'count', label: t('count'), min: 1, max: MAX_COUNT }) ?? 1);
+  let birth: string | null;
+  if (ageText !== null) {
+    const months = read.whole(ageText, { name: 'age', label: t('ageMonths'), max: MAX_AGE_MONTHS });
+    birth = months === null ? null : addMonths(today, -months);
+  } else {
+    birth = read.date(form.birth_date, { name: 'birthDate', label: t('birthDate'), required: false, latest: today });
   }
-  if (negative(form.purchase_price) || negative(form.birth_weight)) throw new DomainError('bad_amount');
+  const animal: AnimalInput = {
+    ...form,
+    birth_date: birth,
+    birth_date_estimated: ageText !== null ? true : form.birth_date_estimated,
+    purchase_price: read.decimal(text(form.purchase_price), { name: 'purchasePrice', label: t('purchasePrice') }),
+    birth_weight: read.decimal(text(form.birth_weight), { name: 'birthWeight', label: t('birthWeight') }),
+  };
+  return { animal, count };
 }

@@ -2,12 +2,12 @@
 // records the purchase, the animals and the expense, then opens the card.
 import { useState, type FormEvent } from 'react';
 import { today as localToday } from '../../../data/dates';
-import { DomainError } from '../../../data/domainError';
 import { useApp } from '../../../shared/AppContext';
+import { fieldReader } from '../../../shared/formFields';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useRun } from '../../../shared/useRun';
-import { BreedSelect, Card, Field, FormActions, PhotoInput, Segmented, SegmentedField, ZoneSelect } from '../../../shared/widgets';
-import { MAX_LAMBS, agesOutOfRange, blankBuy, kindOf, purchaseOf, withKind, type BuyForm, type LambRow } from './purchaseForm';
+import { BreedSelect, Card, DecimalInput, Field, FormActions, PhotoInput, Segmented, SegmentedField, WholeInput, ZoneSelect } from '../../../shared/widgets';
+import { MAX_LAMBS, blankBuy, kindOf, purchaseOf, withKind, type BuyForm, type LambRow } from './purchaseForm';
 
 export function BuyPage() {
   const { repo, go } = useApp();
@@ -21,9 +21,9 @@ export function BuyPage() {
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
+    const read = fieldReader(event.currentTarget);
     await run(async () => {
-      if (agesOutOfRange(form)) throw new DomainError('bad_count');
-      const { animalId } = await repo.buyAnimal(purchaseOf(form));
+      const { animalId } = await repo.buyAnimal(purchaseOf(form, read, t));
       setForm(blankBuy(localToday()));
       go('animal', animalId);
     }, t('buyDone'));
@@ -38,13 +38,11 @@ export function BuyPage() {
         <form noValidate onSubmit={(event) => void submit(event)}>
           <div className="form-grid">
             <Field label={t('date')}>
-              <input type="date" required max={today} value={form.date} onChange={(e) => set({ date: e.target.value })} />
+              <input type="date" name="date" required max={today} value={form.date} onChange={(e) => set({ date: e.target.value })} />
             </Field>
             <Field label={`${t('totalPrice')} (DH)`}>
-              <input
-                type="number"
-                min={0}
-                step={0.01}
+              <DecimalInput
+                name="price"
                 required
                 autoFocus
                 value={form.price}
@@ -71,7 +69,7 @@ export function BuyPage() {
               <ZoneSelect value={form.zone} onChange={(zone) => set({ zone })} />
             </Field>
             <Field label={t('ageMonths')}>
-              <input type="number" min={0} max={240} value={form.ageMonths} onChange={(e) => set({ ageMonths: e.target.value })} />
+              <WholeInput name="ageMonths" value={form.ageMonths} onChange={(e) => set({ ageMonths: e.target.value })} />
             </Field>
             <Field label={t('earTag')}>
               <input value={form.earTag} onChange={(e) => set({ earTag: e.target.value })} />
@@ -101,10 +99,8 @@ export function BuyPage() {
                       />
                       <label className="inline-field">
                         {t('lambAge')}
-                        <input
-                          type="number"
-                          min={0}
-                          max={365}
+                        <WholeInput
+                          name={`lambAge-${i}`}
                           value={lamb.ageDays}
                           onChange={(e) => setLamb(i, { ageDays: e.target.value })}
                         />

@@ -1,8 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { agesOutOfRange, blankBuy, purchaseOf, withKind, type BuyForm } from './purchaseForm';
+import { fieldReader } from '../../../shared/formFields';
+import { blankBuy, purchaseOf as purchaseOfForm, withKind, type BuyForm } from './purchaseForm';
 
 const DAY = '2024-03-15';
-const form = (changes: Partial<BuyForm> = {}): BuyForm => ({ ...blankBuy(DAY), ...changes });
+const form = (changes: Partial<BuyForm> = {}): BuyForm => ({ ...blankBuy(DAY), price: '1500', ...changes });
+const purchaseOf = (f: BuyForm) => purchaseOfForm(f, fieldReader(null), (key) => key);
 
 describe('the purchase a buying form makes', () => {
   it('counts the ages back from the purchase day: 24 months and 15 days across a leap February', () => {
@@ -34,8 +36,9 @@ describe('the purchase a buying form makes', () => {
     ]);
   });
 
-  it('reads an empty price as 0 and marks only a breeding ram as breeder', () => {
-    expect(purchaseOf(form()).price).toBe(0);
+  it('reads the price as the program writes it and marks only a breeding ram as breeder', () => {
+    expect(purchaseOf(form({ price: '1 500,50' })).price).toBe(1500.5);
+    expect(purchaseOf(form({ price: '0' })).price).toBe(0);
     expect(purchaseOf(withKind(form(), 'ram')).animal).toMatchObject({ sex: 'M', is_breeder: true });
     expect(purchaseOf(withKind(form(), 'hawli')).animal).toMatchObject({ sex: 'M', is_breeder: false });
   });
@@ -49,12 +52,21 @@ describe('the purchase a buying form makes', () => {
   });
 
   it.each([
-    [{ ageMonths: '241' }, true],
-    [{ ageMonths: '-1' }, true],
-    [{ ageMonths: '240' }, false],
-    [{ withLamb: true, lambs: [{ sex: 'F' as const, ageDays: '366' }] }, true],
-    [{ withLamb: false, lambs: [{ sex: 'F' as const, ageDays: '366' }] }, false],
-  ])('ages %j are out of range: %s', (changes, out) => {
-    expect(agesOutOfRange(form(changes))).toBe(out);
+    [{ price: '' }, 'field_required', 'totalPrice'],
+    [{ price: '1500,50,0' }, 'field_number', 'totalPrice'],
+    [{ price: '-5' }, 'field_negative', 'totalPrice'],
+    [{ date: '' }, 'field_required', 'date'],
+    [{ date: '2024-02-30' }, 'field_date', 'date'],
+    [{ ageMonths: '241' }, 'field_max', 'ageMonths'],
+    [{ ageMonths: '-1' }, 'field_negative', 'ageMonths'],
+    [{ ageMonths: '2.5' }, 'field_whole', 'ageMonths'],
+    [{ withLamb: true, lambs: [{ sex: 'F' as const, ageDays: '366' }] }, 'field_max', 'lambAge 1'],
+  ])('%j is refused: %s', (changes, code, field) => {
+    expect(() => purchaseOf(form(changes))).toThrow(expect.objectContaining({ code, values: expect.objectContaining({ field }) }));
+  });
+
+  it('accepts the limits: 240 months, 365 days, and a lamb age left as typed when the box is unticked', () => {
+    expect(purchaseOf(form({ ageMonths: '240' })).animal.birth_date).toBe('2004-03-15');
+    expect(purchaseOf(form({ withLamb: false, lambs: [{ sex: 'F', ageDays: '366' }] })).lambs).toEqual([]);
   });
 });

@@ -2,7 +2,9 @@
 // (the animal) and days (its lambs) become estimated birth dates counted
 // back from the purchase day.
 import type { Purchase } from '../../../data/animals';
-import { addDays, addMonths } from '../../../data/dates';
+import { addDays, addMonths, today } from '../../../data/dates';
+import type { FieldReader } from '../../../shared/formFields';
+import type { T } from '../../../shared/i18n/translator';
 
 export const MAX_LAMBS = 3;
 
@@ -57,16 +59,26 @@ export function withKind(form: BuyForm, kind: BuyKind): BuyForm {
   return { ...form, sex: 'M', breeder: kind === 'ram', withLamb: false };
 }
 
-function back(text: string, from: string, step: (date: string, n: number) => string): string | null {
-  return text.trim() === '' ? null : step(from, -Math.trunc(Number(text)));
+function back(n: number | null, from: string, step: (date: string, n: number) => string): string | null {
+  return n === null ? null : step(from, -n);
 }
 
-export function purchaseOf(form: BuyForm): Purchase {
+/** The purchase of a filled form; a field that cannot be read is refused through `read`. */
+export function purchaseOf(form: BuyForm, read: FieldReader, t: T): Purchase {
+  const date = read.date(form.date, { name: 'date', label: t('date'), latest: today() })!;
+  const price = read.decimal(form.price, { name: 'price', label: t('totalPrice'), required: true });
+  const months = read.whole(form.ageMonths, { name: 'ageMonths', label: t('ageMonths'), max: 240 });
+  const lambs = form.withLamb
+    ? form.lambs.map((l, i) => ({
+        sex: l.sex,
+        birth_date: back(read.whole(l.ageDays, { name: `lambAge-${i}`, label: `${t('lambAge')} ${i + 1}`, max: 365 }), date, addDays),
+      }))
+    : [];
   return {
-    date: form.date,
+    date,
     source: form.source,
     notes: form.notes,
-    price: form.price.trim() === '' ? 0 : Number(form.price),
+    price,
     animal: {
       sex: form.sex,
       breed: form.breed,
@@ -74,20 +86,9 @@ export function purchaseOf(form: BuyForm): Purchase {
       photo: form.photo,
       is_breeder: form.sex === 'M' && form.breeder,
       zone_id: form.zone,
-      birth_date: back(form.ageMonths, form.date, addMonths),
+      birth_date: back(months, date, addMonths),
       birth_date_estimated: true,
     },
-    lambs: form.withLamb ? form.lambs.map((l) => ({ sex: l.sex, birth_date: back(l.ageDays, form.date, addDays) })) : [],
+    lambs,
   };
-}
-
-function outside(text: string, max: number): boolean {
-  if (text.trim() === '') return false;
-  const n = Number(text);
-  return !(n >= 0 && n <= max);
-}
-
-/** True when an age typed is outside the form's limits (0–240 months, 0–365 days). */
-export function agesOutOfRange(form: BuyForm): boolean {
-  return outside(form.ageMonths, 240) || (form.withLamb && form.lambs.some((l) => outside(l.ageDays, 365)));
 }

@@ -7,7 +7,8 @@ import { useApp } from '../../../shared/AppContext';
 import { formatMoney } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useRun } from '../../../shared/useRun';
-import { Field, FormActions, Modal, Segmented, formatQty, readDecimal, unitLabel } from '../../../shared/widgets';
+import { DecimalInput, Field, FormActions, Modal, Segmented, formatQty, readDecimal, unitLabel } from '../../../shared/widgets';
+import { fieldReader } from '../../../shared/formFields';
 import { FeedRateDialog } from './FeedRateDialog';
 
 export type MoveKind = 'in' | 'out' | 'adjust';
@@ -16,9 +17,8 @@ type Mode = 'buy' | 'initial' | 'auto' | 'once' | 'count';
 const titles: Record<MoveKind, string> = { in: 'buyFeed', out: 'useFeed', adjust: 'countFeed' };
 
 /** An empty or zero price is no price. */
-function price(text: string): number | null {
-  const n = readDecimal(text);
-  return Number.isFinite(n) && n !== 0 ? n : null;
+function price(n: number | null): number | null {
+  return n === 0 ? null : n;
 }
 
 export interface FeedMoveDialogProps {
@@ -47,15 +47,21 @@ export function FeedMoveDialog({ kind, typeId, types, onClose }: FeedMoveDialogP
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     const type_id = type?.id ?? null;
-    const amount = readDecimal(qty);
-    const action =
-      mode === 'buy'
-        ? () => repo.buyFeed({ type_id, date, qty: amount, unit_price: price(unitPrice), total: price(total), supplier, notes })
-        : mode === 'initial'
-          ? () => repo.addInitialFeed({ type_id, date, qty: amount, unit_price: price(unitPrice), notes })
-          : mode === 'once'
-            ? () => repo.useFeed({ type_id, date, qty: amount, notes })
-            : () => repo.countFeed({ type_id, date, counted: amount, notes });
+    const read = fieldReader(event.currentTarget);
+    const action = () => {
+      const day = read.date(date, { name: 'date', label: t('date'), latest: today })!;
+      const qtyLabel = t(kind === 'adjust' ? 'countedQty' : 'qty');
+      const amount = read.decimal(qty, { name: 'qty', label: qtyLabel, required: true })!;
+      const unitPriceOf = () => price(read.decimal(unitPrice, { name: 'unitPrice', label: t('unitPrice') }));
+      if (mode === 'buy') {
+        const unit_price = unitPriceOf();
+        const paid = price(read.decimal(total, { name: 'total', label: t('total') }));
+        return repo.buyFeed({ type_id, date: day, qty: amount, unit_price, total: paid, supplier, notes });
+      }
+      if (mode === 'initial') return repo.addInitialFeed({ type_id, date: day, qty: amount, unit_price: unitPriceOf(), notes });
+      if (mode === 'once') return repo.useFeed({ type_id, date: day, qty: amount, notes });
+      return repo.countFeed({ type_id, date: day, counted: amount, notes });
+    };
     if (await run(action)) onClose();
   };
 
@@ -96,14 +102,14 @@ export function FeedMoveDialog({ kind, typeId, types, onClose }: FeedMoveDialogP
       ) : (
         <form noValidate onSubmit={(event) => void submit(event)}>
           <Field label={t('date')}>
-            <input type="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
+            <input type="date" name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
           </Field>
           <Field
             label={`${t(kind === 'adjust' ? 'countedQty' : 'qty')} (${unit})`}
             hint={type ? `${t('inStock')}: ${formatQty(type.stock)} ${unit}` : undefined}
           >
-            <input
-              inputMode="decimal"
+            <DecimalInput
+              name="qty"
               required
               autoFocus
               value={qty}
@@ -115,15 +121,15 @@ export function FeedMoveDialog({ kind, typeId, types, onClose }: FeedMoveDialogP
           </Field>
           {mode === 'initial' ? (
             <Field label={`${t('unitPrice')} (DH / ${unit}) (${t('optional')})`} hint={t('initialPriceHint')}>
-              <input inputMode="decimal" value={unitPrice} onChange={(e) => setUnitPrice(e.target.value)} />
+              <DecimalInput name="unitPrice" value={unitPrice} onChange={(e) => setUnitPrice(e.target.value)} />
             </Field>
           ) : null}
           {mode === 'buy' ? (
             <>
               <div className="form-grid">
                 <Field label={`${t('unitPrice')} (DH / ${unit})`}>
-                  <input
-                    inputMode="decimal"
+                  <DecimalInput
+                    name="unitPrice"
                     placeholder={type?.avg_price != null ? String(Math.round(type.avg_price * 100) / 100) : undefined}
                     value={unitPrice}
                     onChange={(e) => {
@@ -136,8 +142,8 @@ export function FeedMoveDialog({ kind, typeId, types, onClose }: FeedMoveDialogP
                   label={`${t('total')} (DH)`}
                   hint={both ? `= ${formatMoney(readDecimal(qty) * readDecimal(unitPrice))}` : t('priceOrTotal')}
                 >
-                  <input
-                    inputMode="decimal"
+                  <DecimalInput
+                    name="total"
                     value={total}
                     onChange={(e) => {
                       setTotal(e.target.value);

@@ -6,7 +6,8 @@ import { QTY_EPSILON, type FeedTypeRow } from '../../../data/feed';
 import { useApp } from '../../../shared/AppContext';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useRun } from '../../../shared/useRun';
-import { Field, FormActions, Segmented, formatQty, readDecimal, unitLabel } from '../../../shared/widgets';
+import { DecimalInput, Field, FormActions, Segmented, formatQty, readDecimal, unitLabel } from '../../../shared/widgets';
+import { fieldReader } from '../../../shared/formFields';
 
 type Period = 'day' | 'week';
 
@@ -22,12 +23,17 @@ export function FeedRateDialog({ type, onClose }: { type: FeedTypeRow; onClose: 
   const amount = readDecimal(qty);
   const daily = amount > 0 ? (period === 'week' ? amount / 7 : amount) : 0;
 
-  const save = async (rate: number | null) => {
-    if (await run(() => repo.setFeedRate({ type_id: type.id, qty: rate, period, since }))) onClose();
+  const save = async (rate: () => number | null, start: () => string) => {
+    if (await run(() => repo.setFeedRate({ type_id: type.id, qty: rate(), period, since: start() }))) onClose();
   };
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    void save(amount);
+    const read = fieldReader(event.currentTarget);
+    void save(
+      () => read.decimal(qty, { name: 'rateQty', label: t('avgUse'), required: true }),
+      // The start is asked only before the first rate.
+      () => (type.rate_qty ? since : read.date(since, { name: 'since', label: t('rateSince'), latest: today })!),
+    );
   };
 
   return (
@@ -35,7 +41,7 @@ export function FeedRateDialog({ type, onClose }: { type: FeedTypeRow; onClose: 
       <p className="muted small">{t('rateHint')}</p>
       <div className="form-grid">
         <Field label={`${t('avgUse')} (${unit})`}>
-          <input inputMode="decimal" required autoFocus value={qty} onChange={(e) => setQty(e.target.value)} />
+          <DecimalInput name="rateQty" required autoFocus value={qty} onChange={(e) => setQty(e.target.value)} />
         </Field>
         <div className="field">
           <span className="field-label">&nbsp;</span>
@@ -51,7 +57,7 @@ export function FeedRateDialog({ type, onClose }: { type: FeedTypeRow; onClose: 
       </div>
       {type.rate_qty ? null : (
         <Field label={t('rateSince')} hint={t('rateSinceHint')}>
-          <input type="date" max={today} value={since} onChange={(e) => setSince(e.target.value)} />
+          <input type="date" name="since" max={today} value={since} onChange={(e) => setSince(e.target.value)} />
         </Field>
       )}
       {daily > 0 ? (
@@ -62,7 +68,7 @@ export function FeedRateDialog({ type, onClose }: { type: FeedTypeRow; onClose: 
       ) : null}
       <div className="form-actions">
         {type.rate_qty ? (
-          <button type="button" className="btn ghost" disabled={busy} onClick={() => void save(null)}>
+          <button type="button" className="btn ghost" disabled={busy} onClick={() => void save(() => null, () => since)}>
             {'⏹ ' + t('stopAuto')}
           </button>
         ) : null}

@@ -8,7 +8,8 @@ import { confirmDialog } from '../../../shared/confirmDialog';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
-import { feedUnits, Field, formatQty, IconButton, isFeedUnit, Modal, readDecimal, unitLabel } from '../../../shared/widgets';
+import { DecimalInput, feedUnits, Field, formatQty, IconButton, isFeedUnit, Modal, unitLabel } from '../../../shared/widgets';
+import { fieldReader } from '../../../shared/formFields';
 import { quickChoices } from './quickFeedTypes';
 
 const OTHER = '*other';
@@ -39,10 +40,9 @@ const blank: Form = {
   active: true,
 };
 
-/** A typed figure, null when empty, unreadable or 0. */
-function optional(text: string): number | null {
-  const n = readDecimal(text);
-  return Number.isFinite(n) && n !== 0 ? n : null;
+/** A figure read from the form, null when empty or 0. */
+function optional(n: number | null): number | null {
+  return n === 0 ? null : n;
 }
 
 function formOf(type: FeedTypeRow): Form {
@@ -73,21 +73,27 @@ export function FeedTypesDialog({ onClose }: { onClose: () => void }) {
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
-    // A typed quantity that cannot be read is refused, not dropped.
-    const typed = editing || !form.initialQty.trim() ? 0 : readDecimal(form.initialQty);
-    const ok = await run(() =>
-      repo.saveFeedType({
+    const read = fieldReader(event.currentTarget);
+    const ok = await run(() => {
+      const name = read.text(form.name, { name: 'name', label: t('name'), required: true });
+      const own = form.unit === OTHER ? read.text(form.ownUnit, { name: 'ownUnit', label: t('unitName'), required: true }) : unit;
+      const kgPerUnit = unit === 'kg' ? null : optional(read.decimal(form.kgPerUnit, { name: 'kgPerUnit', label: t('kgPerUnit') }));
+      const minStock = optional(read.decimal(form.minStock, { name: 'minStock', label: t('minStock') }));
+      // A typed quantity that cannot be read is refused, not dropped.
+      const typed = editing ? null : optional(read.decimal(form.initialQty, { name: 'initialQty', label: t('initialQty') }));
+      const initialPrice = typed === null ? null : optional(read.decimal(form.initialPrice, { name: 'initialPrice', label: t('unitPrice') }));
+      return repo.saveFeedType({
         id: form.id,
-        name: form.name,
-        unit,
-        kg_per_unit: unit === 'kg' ? null : optional(form.kgPerUnit),
-        min_stock: optional(form.minStock),
+        name,
+        unit: own,
+        kg_per_unit: kgPerUnit,
+        min_stock: minStock,
         notes: form.notes,
         active: form.active,
         // The type and its opening stock are one write: neither is kept without the other.
-        initial: typed !== 0 ? { qty: typed, date: localToday(), unit_price: optional(form.initialPrice) } : null,
-      }),
-    );
+        initial: typed !== null ? { qty: typed, date: localToday(), unit_price: initialPrice } : null,
+      });
+    });
     if (ok) setForm(blank);
   };
 
@@ -112,7 +118,7 @@ export function FeedTypesDialog({ onClose }: { onClose: () => void }) {
       <form noValidate onSubmit={(event) => void submit(event)}>
         <div className="form-grid">
           <Field label={t('name')}>
-            <input required value={form.name} onChange={(e) => set({ name: e.target.value })} />
+            <input name="name" required value={form.name} onChange={(e) => set({ name: e.target.value })} />
           </Field>
           <Field label={t('unitLabel')} hint={t('unitHint')}>
             <select value={form.unit} onChange={(e) => set({ unit: e.target.value })}>
@@ -124,25 +130,25 @@ export function FeedTypesDialog({ onClose }: { onClose: () => void }) {
               <option value={OTHER}>{t('otherUnit')}</option>
             </select>
             {form.unit === OTHER ? (
-              <input required placeholder={t('unitName')} aria-label={t('unitName')} value={form.ownUnit} onChange={(e) => set({ ownUnit: e.target.value })} />
+              <input name="ownUnit" required placeholder={t('unitName')} aria-label={t('unitName')} value={form.ownUnit} onChange={(e) => set({ ownUnit: e.target.value })} />
             ) : null}
           </Field>
           {unit !== 'kg' ? (
             <Field label={`${t('kgPerUnit')} (${t('optional')})`} hint={t('kgPerUnitHint')}>
-              <input inputMode="decimal" value={form.kgPerUnit} onChange={(e) => set({ kgPerUnit: e.target.value })} />
+              <DecimalInput name="kgPerUnit" value={form.kgPerUnit} onChange={(e) => set({ kgPerUnit: e.target.value })} />
             </Field>
           ) : null}
           <Field label={`${t('minStock')} (${unitText})`} hint={t('minStockHint')}>
-            <input inputMode="decimal" value={form.minStock} onChange={(e) => set({ minStock: e.target.value })} />
+            <DecimalInput name="minStock" value={form.minStock} onChange={(e) => set({ minStock: e.target.value })} />
           </Field>
           {editing ? null : (
             <Field label={`${t('initialQty')} (${unitText})`} hint={t('initialHint')}>
-              <input inputMode="decimal" value={form.initialQty} onChange={(e) => set({ initialQty: e.target.value })} />
+              <DecimalInput name="initialQty" value={form.initialQty} onChange={(e) => set({ initialQty: e.target.value })} />
             </Field>
           )}
           {!editing && form.initialQty.trim() ? (
             <Field label={`${t('unitPrice')} (${t('optional')})`} hint={t('initialPriceHint')}>
-              <input inputMode="decimal" value={form.initialPrice} onChange={(e) => set({ initialPrice: e.target.value })} />
+              <DecimalInput name="initialPrice" value={form.initialPrice} onChange={(e) => set({ initialPrice: e.target.value })} />
             </Field>
           ) : null}
           <Field label={t('notes')}>

@@ -2,6 +2,7 @@
 // elsewhere (the sidebar's buttons) until the user edits it.
 import { useEffect, useId, useState, type FormEvent } from 'react';
 import { useApp } from '../../../shared/AppContext';
+import { fieldReader } from '../../../shared/formFields';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { langNames } from '../../../shared/i18n/messages';
 import { useRun } from '../../../shared/useRun';
@@ -9,6 +10,7 @@ import { Card } from '../../../shared/widgets/Card';
 import { FarmLogo } from '../../../shared/widgets/FarmLogo';
 import { Field } from '../../../shared/widgets/Field';
 import { FormActions } from '../../../shared/widgets/FormActions';
+import { WholeInput } from '../../../shared/widgets/NumberInputs';
 import { formOf, numberFields, settingsOf, type GeneralForm } from './generalForm';
 
 function Toggle({ label, value, options, onChange }: {
@@ -58,8 +60,9 @@ export function GeneralCard() {
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
+    const read = fieldReader(event.currentTarget);
     void run(async () => {
-      await repo.saveSettings(settingsOf(form));
+      await repo.saveSettings(settingsOf(form, read, t));
       await reloadSettings();
       setTouched(false);
     });
@@ -67,21 +70,18 @@ export function GeneralCard() {
 
   return (
     <Card title={t('general')}>
-      <form onSubmit={submit}>
+      <form noValidate onSubmit={submit}>
         <div className="settings-logo">
           <FarmLogo name={form.farmName} size={72} />
         </div>
         <Field label={t('farmName')}>
-          <input value={form.farmName} required maxLength={40} onChange={(e) => set('farmName', e.target.value)} />
+          <input name="farmName" value={form.farmName} required maxLength={40} onChange={(e) => set('farmName', e.target.value)} />
         </Field>
-        {numberFields.map(({ field, label, min, max }) => (
+        {numberFields.map(({ field, label }) => (
           <Field key={field} label={t(label)}>
-            <input
-              type="number"
+            <WholeInput
+              name={field}
               required
-              step={1}
-              min={min}
-              max={max}
               value={form[field]}
               onChange={(e) => set(field, e.target.value)}
             />

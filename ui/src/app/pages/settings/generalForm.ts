@@ -1,6 +1,8 @@
 // The general settings form: its fields as typed, their bounds, and the
 // settings they become.
 import type { FarmSettings } from '../../../data/rules';
+import { fieldReader, type FieldReader } from '../../../shared/formFields';
+import type { T } from '../../../shared/i18n/translator';
 
 export interface GeneralForm {
   farmName: string;
@@ -34,14 +36,17 @@ export function formOf(settings: FarmSettings): GeneralForm {
   };
 }
 
-/** The seven settings the general card writes, and only those. */
-export function settingsOf(form: GeneralForm): Partial<FarmSettings> {
+/** The seven settings the general card writes, and only those; a blank name or a number out of its bounds is refused. */
+export function settingsOf(form: GeneralForm, read: FieldReader = fieldReader(null), t: T = (key) => key): Partial<FarmSettings> {
+  const numbers = Object.fromEntries(
+    numberFields.map(({ field, label, min, max }) => [
+      field,
+      read.whole(form[field], { name: field, label: t(label), required: true, min, max })!,
+    ]),
+  ) as Record<NumberField, number>;
   return {
-    farmName: form.farmName.trim(),
-    targetEwes: Number(form.targetEwes),
-    gestationDays: Number(form.gestationDays),
-    lambAlertDays: Number(form.lambAlertDays),
-    adultAgeMonths: Number(form.adultAgeMonths),
+    farmName: read.text(form.farmName, { name: 'farmName', label: t('farmName'), required: true }),
+    ...numbers,
     lang: form.lang,
     theme: form.theme,
   };

@@ -49,6 +49,18 @@ describe('the general form', () => {
       theme: 'light',
     });
   });
+
+  it.each([
+    [{ farmName: '   ' }, 'field_required'],
+    [{ targetEwes: '2.5' }, 'field_whole'],
+    [{ targetEwes: '0' }, 'field_min'],
+    [{ gestationDays: '' }, 'field_required'],
+    [{ lambAlertDays: '121' }, 'field_max'],
+    [{ adultAgeMonths: 'douze' }, 'field_number'],
+  ])('refuses %j', (changes, code) => {
+    const form = { ...formOf(settingsDefaults), ...changes };
+    expect(() => settingsOf(form)).toThrow(expect.objectContaining({ code }));
+  });
 });
 
 it('shows an audit time stamp as its date and hours and minutes', () => {

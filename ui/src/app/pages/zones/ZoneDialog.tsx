@@ -1,11 +1,11 @@
 // The dialog that creates or edits a zone.
 import { useState, type FormEvent } from 'react';
-import { DomainError } from '../../../data/domainError';
 import type { ZoneRow } from '../../../data/zones';
 import { useApp } from '../../../shared/AppContext';
+import { fieldReader } from '../../../shared/formFields';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useRun } from '../../../shared/useRun';
-import { Field, Modal } from '../../../shared/widgets';
+import { Field, Modal, WholeInput } from '../../../shared/widgets';
 import { FormActions } from '../../../shared/widgets/FormActions';
 
 export function ZoneDialog({ zone, onClose }: { zone?: ZoneRow; onClose: () => void }) {
@@ -18,11 +18,12 @@ export function ZoneDialog({ zone, onClose }: { zone?: ZoneRow; onClose: () => v
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
-    const cap = Number(capacity);
+    const read = fieldReader(event.currentTarget);
     const ok = await run(async () => {
+      const zoneName = read.text(name, { name: 'name', label: t('zoneName'), required: true });
       // A capacity is a whole number of heads, never below 0.
-      if (capacity !== '' && !(Number.isInteger(cap) && cap >= 0)) throw new DomainError('bad_count');
-      await repo.saveZone({ id: zone?.id, name, capacity: capacity === '' || cap === 0 ? null : cap, notes });
+      const cap = read.whole(capacity, { name: 'capacity', label: t('capacity') });
+      await repo.saveZone({ id: zone?.id, name: zoneName, capacity: cap || null, notes });
     });
     if (ok) onClose();
   };
@@ -31,10 +32,10 @@ export function ZoneDialog({ zone, onClose }: { zone?: ZoneRow; onClose: () => v
     <Modal title={zone ? `${t('edit')} ${zone.name}` : t('newZone')} onClose={onClose}>
       <form noValidate onSubmit={(event) => void submit(event)}>
         <Field label={t('zoneName')}>
-          <input autoFocus required value={name} onChange={(e) => setName(e.target.value)} />
+          <input name="name" autoFocus required value={name} onChange={(e) => setName(e.target.value)} />
         </Field>
         <Field label={`${t('capacity')} (${t('optional')})`}>
-          <input type="number" min={0} value={capacity} onChange={(e) => setCapacity(e.target.value)} />
+          <WholeInput name="capacity" value={capacity} onChange={(e) => setCapacity(e.target.value)} />
         </Field>
         <Field label={t('notes')}>
           <input value={notes} onChange={(e) => setNotes(e.target.value)} />

@@ -1,0 +1,141 @@
+// The real window's web engine with keys typed for real: a sale priced
+// "1500,50" and "750,25" is stored exactly, Enter in the split field splits
+// and never saves, an emptied date and a negative price are refused with the
+// field's name and nothing written; an expense "750,25", a lamb of "3,5" kg,
+// a fractional count and a blank zone name behave the same.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { test } from 'node:test';
+import { invokeInPage, newFarmInWindow, root, saveScreenshot, windowForFile } from './window.mjs';
+
+const app = await windowForFile();
+const { session } = app;
+const ENTER = '\uE007';
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecc';
+
+/** The Arabic dictionary, the window's language for a new farm. */
+const t = (() => {
+  const source = readFileSync(`${root}/ui/src/shared/i18n/messages.ar.ts`, 'utf8');
+  const texts = {};
+  for (const [, key, quote, body] of source.matchAll(/^\s{2}(\w+):\s*(['"])(.*)\2,\s*$/gm)) texts[key] = body.replaceAll(`\\${quote}`, quote);
+  return texts;
+})();
+const refusal = (code, field, values = {}) =>
+  Object.entries({ field, ...values }).reduce((text, [k, v]) => text.replace(`{${k}}`, String(v)), t[`err_field_${code}`]);
+
+async function sql(query) {
+  const [status, rows] = await invokeInPage(session, 'db_select', { sql: query, params: [] });
+  assert.equal(status, 200);
+  return rows.map((row) => Object.values(row)[0]);
+}
+
+/** Clears the field of the selector and types the text with the keyboard. */
+async function type(selector, text) {
+  await app.waitFor(`() => document.querySelector(${JSON.stringify(selector)})`);
+  const found = await session.post('/element', { using: 'css selector', value: selector });
+  // The element reference's key, whichever name this driver gives it.
+  const id = found[ELEMENT] ?? Object.values(found)[0];
+  await session.post(`/element/${id}/clear`);
+  if (text) await session.post(`/element/${id}/value`, { text });
+}
+
+const click = (selector, text = '') =>
+  app.waitFor(`() => { const b = [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => e.textContent.includes(${JSON.stringify(text)}) && !e.disabled); if (b) b.click(); return !!b; }`);
+
+/** Saves the open dialog, waits for the error toast of the text, and checks the focus is on the field. */
+async function refused(text, selector) {
+  const before = await sql("SELECT (SELECT COUNT(*) FROM sales) || '/' || (SELECT COUNT(*) FROM expenses) || '/' || (SELECT COUNT(*) FROM animals) || '/' || (SELECT COUNT(*) FROM zones)");
+  await click('.modal .form-actions button[type=submit]');
+  await app.waitFor(`() => [...document.querySelectorAll('.toasts .toast.err')].some((e) => e.textContent.includes(${JSON.stringify(text)}))`);
+  assert.equal(await session.execute(`return document.activeElement === document.querySelector(${JSON.stringify(selector)})`), true, text);
+  assert.deepEqual(await sql("SELECT (SELECT COUNT(*) FROM sales) || '/' || (SELECT COUNT(*) FROM expenses) || '/' || (SELECT COUNT(*) FROM animals) || '/' || (SELECT COUNT(*) FROM zones)"), before);
+}
+
+const openPage = (label) => click('nav.nav button', label);
+
+/** Saves the open dialog and waits for it to close; a refusal's toast fails the test with its text. */
+async function saved() {
+  // Toasts of earlier refusals may still show: only a new one counts.
+  await session.execute(`document.querySelectorAll('.toasts .toast.err').forEach((e) => { e.dataset.seen = '1'; })`);
+  await click('.modal .form-actions button[type=submit]');
+  const outcome = await app.waitFor(
+    `() => !document.querySelector('.modal') ? 'closed' : document.querySelector('.toasts .toast.err:not([data-seen])')?.textContent`,
+  );
+  assert.equal(outcome, 'closed');
+}
+
+test('the forms of the window store a decimal comma exactly and refuse what they cannot store', async () => {
+  await newFarmInWindow(app, 'ضيعة الخانات');
+  const [status] = await invokeInPage(session, 'db_batch', {
+    stmts: [
+      { sql: "INSERT INTO animals (code, sex, birth_date, origin, entry_date) VALUES ('S-0001', 'M', '2024-11-01', 'initial', '2024-01-01'), ('S-0002', 'M', '2024-11-01', 'initial', '2024-01-01'), ('S-0003', 'F', '2020-01-01', 'initial', '2024-01-01')", params: [] },
+    ],
+  });
+  assert.equal(status, 200);
+
+  // The sale dialog.
+  await openPage(t.sales);
+  await click('.page-head button', t.recordSale);
+  for (const code of ['S-0001', 'S-0002']) {
+    await app.waitFor(`() => { const l = [...document.querySelectorAll('.modal label')].find((e) => e.textContent.includes('${code}')); const c = l && l.querySelector('input[type=checkbox]'); if (c && !c.checked) c.click(); return c && c.checked; }`);
+  }
+  await type('.modal .inline-field input', `1000,50${ENTER}`);
+  await app.waitFor(`() => document.querySelector('.modal input[name="price-1"]').value === '500.25'`);
+  assert.deepEqual(await sql('SELECT COUNT(*) FROM sales'), [0]);
+  await saveScreenshot(session, 'sale-split-ar.png');
+
+  await type('.modal input[name="price-1"]', '-5');
+  await refused(refusal('negative', `${t.pricePerHead} S-0001`), '.modal input[name="price-1"]');
+  await type('.modal input[name="price-1"]', '1500,50');
+  await type('.modal input[name="price-2"]', '750,25');
+  await session.execute(`
+    const input = document.querySelector('.modal input[name=date]');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, '');
+    input.dispatchEvent(new Event('input', { bubbles: true }));`);
+  await refused(refusal('required', t.date), '.modal input[name=date]');
+  await session.execute(`
+    const input = document.querySelector('.modal input[name=date]');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, input.max);
+    input.dispatchEvent(new Event('input', { bubbles: true }));`);
+  await saved();
+  assert.deepEqual(await sql('SELECT price FROM sales ORDER BY animal_id'), [1500.5, 750.25]);
+  assert.deepEqual(await sql('SELECT SUM(amount) FROM incomes'), [2250.75]);
+
+  // A money entry.
+  await openPage(t.expenses);
+  await click('.page-head button', t.newExpense);
+  await type('.modal input[name=amount]', '750,25');
+  await saved();
+  assert.deepEqual(await sql('SELECT amount FROM expenses'), [750.25]);
+
+  // A birth with a lamb of 3,5 kg.
+  await openPage(t.births);
+  await click('.page-head button', t.newBirth);
+  // The ewe S-0003 (id 3); the save button waits for her.
+  await app.waitFor(`() => {
+    const s = document.querySelector('.modal select');
+    if (!s || !s.querySelector('option[value="3"]')) return false;
+    if (s.value !== '3') {
+      Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(s, '3');
+      s.dispatchEvent(new Event('change', { bubbles: true }));
+    }
+    return !document.querySelector('.modal .form-actions button[type=submit]').disabled;
+  }`);
+  await type('.modal input[name="weight-0"]', '3,5');
+  await saved();
+  assert.deepEqual(await sql("SELECT birth_weight FROM animals WHERE origin = 'born'"), [3.5]);
+
+  // A fractional count on the animal form.
+  await openPage(t.animals);
+  await click('.page-head button', t.addAnimal);
+  await type('.modal input[name=count]', '1.5');
+  await refused(refusal('whole', t.count), '.modal input[name=count]');
+  await click('.modal .form-actions button', t.cancel);
+
+  // A zone named by blanks.
+  await openPage(t.zones);
+  await click('.page-head button', t.newZone);
+  await type('.modal input[name=name]', '   ');
+  await refused(refusal('required', t.zoneName), '.modal input[name=name]');
+  await saveScreenshot(session, 'zone-refused-ar.png');
+});
