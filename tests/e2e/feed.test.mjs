@@ -10,7 +10,7 @@ import { eventTexts, openMenu, scalar } from './events.mjs';
 
 const browser = await browserForFile();
 
-const plain = (text) => text.replace(/[\u2066\u2069]/g, '').replace(/[\u202f\u00a0]/g, ' ');
+const plain = (text) => text.replace(/[\u2066-\u2069]/g, '').replace(/[\u202f\u00a0]/g, ' ');
 const straw = { ar: 'تبن', fr: 'Paille' };
 
 for (const lang of ['ar', 'fr']) {
@@ -90,7 +90,7 @@ for (const lang of ['ar', 'fr']) {
       assert.match(plain(await rate.locator('.rate-line').textContent()), /≈ 1 .* · 30 .* · .*18/);
       await rate.getByRole('button', { name: t.save }).click();
       await rate.waitFor({ state: 'detached' });
-      await card.getByRole('button', { name: new RegExp(`⚙ ${t.autoUse}: \u2066?7\u2069? `) }).waitFor();
+      await card.getByRole('button', { name: new RegExp(`⚙ ${t.autoUse}: \u2066?7\u2069?\\s`) }).waitFor();
       await history.filter({ hasText: t.mv_auto }).first().waitFor();
       const booked = await scalar(host, 'SELECT SUM(qty) FROM feed_moves WHERE auto = 1');
       assert.ok(booked >= 7, `booked ${booked}`);

@@ -31,9 +31,13 @@ const show = (node: ReactNode) => renderInFarm(node, farm, toast);
 describe('splitTotal', () => {
   it.each([
     [1000, 3, [333.33, 333.33, 333.34]],
+    [1000, 6, [166.67, 166.67, 166.67, 166.67, 166.67, 166.65]],
+    [100, 3, [33.33, 33.33, 33.34]],
+    [0.05, 2, [0.03, 0.02]],
     [0.05, 7, [0, 0, 0.01, 0.01, 0.01, 0.01, 0.01]],
     [100, 2, [50, 50]],
-    [0.02, 3, [0, 0.01, 0.01]],
+    [0.02, 3, [0.01, 0.01, 0]],
+    [0.1, 12, [0, 0, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01]],
     [0, 3, null],
     [-10, 2, null],
     [Number.NaN, 2, null],
@@ -89,7 +93,7 @@ describe('SaleDialog', () => {
     show(<SaleDialog onClose={() => {}} />);
     const user = userEvent.setup();
     const list = await screen.findByRole('group', { name: 'Choisissez les animaux vendus' });
-    for (const tag of ['11', '12', '13']) await user.click(within(list).getByRole('checkbox', { name: new RegExp(`#${tag} `) }));
+    for (const tag of ['11', '12', '13']) await user.click(within(list).getByRole('checkbox', { name: new RegExp(`#${tag}\\W`) }));
     await user.type(screen.getByPlaceholderText('Rechercher...'), '#20');
     expect(within(list).getAllByRole('checkbox')).toHaveLength(1);
     await user.type(screen.getByRole('spinbutton', { name: 'Répartir un prix total' }), '1000');

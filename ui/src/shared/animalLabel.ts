@@ -1,4 +1,5 @@
 // The display text of an animal: code, "#" ear tag and name, those present.
+import { isolate, ltr } from './i18n/format';
 
 export interface LabelledAnimal {
   code: string;
@@ -6,8 +7,10 @@ export interface LabelledAnimal {
   name?: string | null;
 }
 
+// Code and tag are isolated left to right and the name in its own script, so
+// "#MA52" does not read "MA52#" in an Arabic line.
 export function animalLabel(animal: LabelledAnimal): string {
-  return [animal.code, animal.ear_tag ? `#${animal.ear_tag}` : '', animal.name ?? '']
+  return [ltr(animal.code), animal.ear_tag ? ltr(`#${animal.ear_tag}`) : '', isolate(animal.name)]
     .filter((part) => part !== '')
     .join(' · ');
 }

@@ -14,7 +14,20 @@ import { safePhoto } from '../../../shared/photo';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
 import type { PageProps } from '../../../shared/navigation';
-import { Card, Empty, Pending, StatusBadge, ZoneSelect, ageText, breedText, prefixedLabel, printPage, sexSign } from '../../../shared/widgets';
+import {
+  Card,
+  Empty,
+  Ltr,
+  Pending,
+  StatusBadge,
+  ZoneSelect,
+  ageText,
+  breedText,
+  formatQty,
+  prefixedLabel,
+  printPage,
+  sexSign,
+} from '../../../shared/widgets';
 import { AnimalForm } from './AnimalForm';
 
 type Open = 'edit' | 'exit' | 'birth' | 'sale' | 'death' | null;
@@ -83,7 +96,7 @@ export function AnimalCard({ id }: PageProps) {
   const parent = (pid: number | null, code: string | null) =>
     pid != null && code ? (
       <a href="#" onClick={(e) => { e.preventDefault(); go('animal', pid); }}>
-        {code}
+        <Ltr>{code}</Ltr>
       </a>
     ) : (
       '—'
@@ -171,7 +184,7 @@ export function AnimalCard({ id }: PageProps) {
               {a.birth_weight ? (
                 <>
                   <dt>{t('birthWeight')}</dt>
-                  <dd>{`${a.birth_weight} ${t('kg')}`}</dd>
+                  <dd>{formatQty(a.birth_weight, t('kg'))}</dd>
                 </>
               ) : null}
               {a.separated_date ? (
@@ -221,7 +234,7 @@ export function AnimalCard({ id }: PageProps) {
                 {weights.map((w) => (
                   <tr key={w.id}>
                     <td className="nowrap">{formatDate(w.date)}</td>
-                    <td className="nowrap">{`${w.kg} ${t('kg')}`}</td>
+                    <td className="nowrap">{formatQty(w.kg, t('kg'))}</td>
                   </tr>
                 ))}
               </tbody>
@@ -242,7 +255,7 @@ export function AnimalCard({ id }: PageProps) {
                     <td>
                       <b>{tr.type_name}</b> <span className="muted">{prefixedLabel(t, 'k_', tr.kind)}</span>
                     </td>
-                    <td className="nowrap">{tr.dose}</td>
+                    <td className="nowrap"><bdi>{tr.dose}</bdi></td>
                     <td className="nowrap">{tr.next_date ? '→ ' + formatDate(tr.next_date) : ''}</td>
                   </tr>
                 ))}
@@ -263,7 +276,7 @@ export function AnimalCard({ id }: PageProps) {
                         <td className="nowrap">{formatDate(l.date)}</td>
                         <td>{`${t('bornAlive')}: ${l.born_alive}`}</td>
                         <td>{`${t('stillborn')}: ${l.stillborn}`}</td>
-                        <td className="nowrap">{l.sire_code || '—'}</td>
+                        <td className="nowrap">{l.sire_code ? <Ltr>{l.sire_code}</Ltr> : '—'}</td>
                       </tr>
                     ))}
                   </tbody>

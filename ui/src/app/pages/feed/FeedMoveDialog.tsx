@@ -50,7 +50,7 @@ export function FeedMoveDialog({ kind, typeId, types, onClose }: FeedMoveDialogP
     const amount = readDecimal(qty);
     const action =
       mode === 'buy'
-        ? () => repo.buyFeed({ type_id, date, qty: amount, unit_price: price(unitPrice), total: price(total), supplier, notes })
+        ? () => repo.buyFeed({ type_id, date, qty: amount, unit_price: price(unitPrice), total: price(total), supplier, notes, unit_label: unit })
         : mode === 'initial'
           ? () => repo.addInitialFeed({ type_id, date, qty: amount, unit_price: price(unitPrice), notes })
           : mode === 'once'

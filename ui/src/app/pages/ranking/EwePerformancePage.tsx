@@ -8,7 +8,7 @@ import { useI18n } from '../../../shared/i18n/I18nContext';
 import { fill } from '../../../shared/i18n/translator';
 import { useLoad } from '../../../shared/useLoad';
 import { useViewState } from '../../../shared/viewState';
-import { Card, Empty, Pending, StatusBadge, WindowedRows, breedText, prefixedLabel, printPage } from '../../../shared/widgets';
+import { Card, CutText, Empty, Ltr, Pending, StatusBadge, WindowedRows, breedText, prefixedLabel, printPage } from '../../../shared/widgets';
 import {
   breedFilterOf,
   breedSummary,
@@ -86,9 +86,21 @@ export function EwePerformancePage() {
     return (
       <tr key={r.id} className="clickable" onClick={() => go('animal', r.id)}>
         <td>
-          <b>{r.code}</b>
-          {r.ear_tag ? ` #${r.ear_tag}` : ''}
-          {r.name ? ` · ${r.name}` : ''}
+          <b>
+            <Ltr>{r.code}</Ltr>
+          </b>
+          {r.ear_tag ? (
+            <>
+              {' '}
+              <Ltr>{`#${r.ear_tag}`}</Ltr>
+            </>
+          ) : null}
+          {r.name ? (
+            <>
+              {' · '}
+              <CutText text={r.name} />
+            </>
+          ) : null}
         </td>
         <td>
           {r.status === 'active' ? (

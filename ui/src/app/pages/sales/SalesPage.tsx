@@ -5,7 +5,7 @@ import { monthPeriod, today } from '../../../data/dates';
 import { useApp } from '../../../shared/AppContext';
 import { confirmDialog } from '../../../shared/confirmDialog';
 import { DeathDialog, IncomeDialog, MonthBar, SaleDialog } from '../../../events';
-import { formatDate, formatMoney } from '../../../shared/i18n/format';
+import { formatDate, formatMoney, ltr } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
@@ -104,7 +104,7 @@ export function SalesPage() {
       ) : (
         <>
           {data.breeds.length ? (
-            <Card title={'🧬 ' + t('byBreed') + (month ? ` · ${month}` : '')}>
+            <Card title={'🧬 ' + t('byBreed') + (month ? ` · ${ltr(month)}` : '')}>
               <table className="table">
                 <thead>
                   <tr>

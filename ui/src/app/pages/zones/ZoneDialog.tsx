@@ -33,7 +33,7 @@ export function ZoneDialog({ zone, onClose }: { zone?: ZoneRow; onClose: () => v
         <Field label={t('zoneName')}>
           <input autoFocus required value={name} onChange={(e) => setName(e.target.value)} />
         </Field>
-        <Field label={`${t('capacity')} (${t('optional')})`}>
+        <Field label={`${t('capacity')} (${t('heads')})`}>
           <input type="number" min={0} value={capacity} onChange={(e) => setCapacity(e.target.value)} />
         </Field>
         <Field label={t('notes')}>
