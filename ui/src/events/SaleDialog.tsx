@@ -100,7 +100,7 @@ export function SaleDialog({ onClose, animalId }: SaleDialogProps) {
             </div>
           ) : null}
           {ids.length > 0 ? (
-            <table className="table">
+            <table className="table sale-lines">
               <thead>
                 <tr>
                   <th>{t('code')}</th>

@@ -5,6 +5,7 @@ import type { MessageKey } from './messages.fr';
 export const ar: Record<MessageKey, string> = {
   // Shared
   save: 'حفظ',
+  openFile: 'فتح',
   cancel: 'إلغاء',
   add: 'إضافة',
   edit: 'تعديل',

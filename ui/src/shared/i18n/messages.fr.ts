@@ -4,6 +4,7 @@ export const fr = {
   // Shared
   save: 'Enregistrer',
   cancel: 'Annuler',
+  openFile: 'Ouvrir',
   add: 'Ajouter',
   edit: 'Modifier',
   delete: 'Supprimer',

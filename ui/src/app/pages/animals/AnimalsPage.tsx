@@ -130,7 +130,7 @@ export function AnimalsPage() {
           />
         ) : null}
       </FilterBar>
-      <Card>
+      <Card className="animal-list">
         <ListTable rows={data && rows} error={error} onRetry={reload} head={head} empty={t('noAnimals')}>
           {(list) => <WindowedRows count={list.length} columns={head.length} row={row} estimate={51} />}
         </ListTable>

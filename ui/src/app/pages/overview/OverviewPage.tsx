@@ -153,7 +153,7 @@ export function OverviewPage() {
               <tbody>
                 {o.incByCat.map((r) => (
                   <tr key={r.category}>
-                    <td>{prefixedLabel(t, 'i_', r.category)}</td>
+                    <td className="cat-name">{prefixedLabel(t, 'i_', r.category)}</td>
                     <td className="num nowrap">{formatMoney(r.total)}</td>
                   </tr>
                 ))}

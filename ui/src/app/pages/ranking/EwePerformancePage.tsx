@@ -54,7 +54,8 @@ export function EwePerformancePage() {
     <span className={signed ? (value < 0 ? 'neg' : 'pos') : 'pos'}>{formatMoney(value)}</span>
   );
   const reasons = (row: EweRow) =>
-    row.assess.reasons.map((r) => fill(prefixedLabel(t, '', r.code), { v: r.value ?? '' })).join(' · ');
+    // Decimal values (an average litter) read with a decimal comma.
+    row.assess.reasons.map((r) => fill(prefixedLabel(t, '', r.code), { v: String(r.value ?? '').replace('.', ',') })).join(' · ');
 
   // Headers sort by a click on the cell itself: buttons are not printed.
   const header = (key: string, sortKey?: SortKey, num = false) => {
@@ -170,7 +171,7 @@ export function EwePerformancePage() {
           </details>
           {view.breeds.length ? (
             <Card title={'🧬 ' + t('byBreedEwes')}>
-              <table className="table small">
+              <table className="table small ranking">
                 <thead>
                   <tr>
                     <th>{t('breed')}</th>
