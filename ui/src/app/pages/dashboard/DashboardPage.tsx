@@ -66,7 +66,7 @@ export function DashboardPage() {
             <div className="goal-num">
               <b>{d.ewes}</b>
               {` / ${d.target} `}
-              <span className="muted">{`(${pct}%)`}</span>
+              <span className="muted">{`(${String(pct).replace('.', ',')}%)`}</span>
             </div>
           </div>
           <div className="muted">
