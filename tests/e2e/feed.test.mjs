@@ -50,7 +50,7 @@ for (const lang of ['ar', 'fr']) {
       const buy = page.getByRole('dialog', { name: t.buyFeed });
       await buy.getByRole('textbox', { name: new RegExp(`^${t.qty} `) }).fill('10');
       await buy.getByRole('textbox', { name: new RegExp(`^${t.unitPrice}`) }).fill('2,5');
-      await buy.getByText(/= .*25 DH/).waitFor();
+      await buy.getByText(/= .*25\sDH/).waitFor();
       await buy.getByRole('button', { name: t.save }).click();
       await buy.waitFor({ state: 'detached' });
       await page.waitForFunction(() => document.querySelector('.feed-stock b')?.textContent?.includes('22,5'));
@@ -96,7 +96,7 @@ for (const lang of ['ar', 'fr']) {
       assert.ok(booked >= 7, `booked ${booked}`);
       const left = 18 - booked;
       assert.equal(plain(await stock.textContent()), String(left).replace('.', ','));
-      assert.match(await card.locator('.feed-facts').textContent(), new RegExp(`${t.daysLeft}: ${Math.floor(left)} ${t.days}`));
+      assert.match(plain(await card.locator('.feed-facts').textContent()), new RegExp(`${t.daysLeft}: ${Math.floor(left)} ${t.days}`));
 
       await card.getByRole('button', { name: new RegExp(`⚙ ${t.autoUse}`) }).click();
       const stop = page.getByRole('dialog', { name: t.useFeed });

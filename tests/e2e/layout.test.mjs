@@ -4,8 +4,8 @@
 // and keep ear tags in their own order in Arabic.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { browserForFile, hostSql, localDay } from './steps.mjs';
-import { flockApp } from './flock.mjs';
+import { browserForFile, hostSql } from './steps.mjs';
+import { flockApp, localDay } from './flock.mjs';
 
 const browser = await browserForFile();
 const sizes = [

@@ -9,7 +9,7 @@ import { formatMoney } from '../shared/i18n/format';
 import { useI18n } from '../shared/i18n/I18nContext';
 import { useLoad } from '../shared/useLoad';
 import { useRun } from '../shared/useRun';
-import { Field, FormActions, Modal, Pending } from '../shared/widgets';
+import { AnimalText, Field, FormActions, Modal, Pending } from '../shared/widgets';
 import { PickList, matching } from './PickList';
 
 interface Line {
@@ -115,7 +115,7 @@ export function SaleDialog({ onClose, animalId }: SaleDialogProps) {
                   return (
                     <tr key={id}>
                       <td>
-                        <b>{label}</b>
+                        <b>{byId.get(id) ? <AnimalText animal={byId.get(id)!} /> : label}</b>
                       </td>
                       <td>
                         <input

@@ -93,7 +93,7 @@ describe('SaleDialog', () => {
     show(<SaleDialog onClose={() => {}} />);
     const user = userEvent.setup();
     const list = await screen.findByRole('group', { name: 'Choisissez les animaux vendus' });
-    for (const tag of ['11', '12', '13']) await user.click(within(list).getByRole('checkbox', { name: new RegExp(`#${tag}\\W`) }));
+    for (const tag of ['11', '12', '13']) await user.click(within(list).getByRole('checkbox', { name: new RegExp(`#${tag} `) }));
     await user.type(screen.getByPlaceholderText('Rechercher...'), '#20');
     expect(within(list).getAllByRole('checkbox')).toHaveLength(1);
     await user.type(screen.getByRole('spinbutton', { name: 'Répartir un prix total' }), '1000');

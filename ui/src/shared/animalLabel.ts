@@ -1,5 +1,4 @@
 // The display text of an animal: code, "#" ear tag and name, those present.
-import { isolate, ltr } from './i18n/format';
 
 export interface LabelledAnimal {
   code: string;
@@ -7,10 +6,8 @@ export interface LabelledAnimal {
   name?: string | null;
 }
 
-// Code and tag are isolated left to right and the name in its own script, so
-// "#MA52" does not read "MA52#" in an Arabic line.
 export function animalLabel(animal: LabelledAnimal): string {
-  return [ltr(animal.code), animal.ear_tag ? ltr(`#${animal.ear_tag}`) : '', isolate(animal.name)]
+  return [animal.code, animal.ear_tag ? `#${animal.ear_tag}` : '', animal.name ?? '']
     .filter((part) => part !== '')
     .join(' · ');
 }

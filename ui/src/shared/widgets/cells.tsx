@@ -1,6 +1,7 @@
 // Table cells shared by the flock pages: sex sign with category, breed,
 // left-to-right values and long names.
 import type { ReactNode } from 'react';
+import type { LabelledAnimal } from '../animalLabel';
 import { breedLabel } from '../i18n/brand';
 import type { Lang } from '../i18n/messages';
 import type { T } from '../i18n/translator';
@@ -42,4 +43,18 @@ export function CutText({ text }: { text: string }) {
       {text}
     </bdi>
   );
+}
+
+/**
+ * An animal's code, "#" ear tag and name as the page shows them: the code and
+ * the tag left to right on one line each ("#MA52" never reads "MA52#" in
+ * Arabic), the name in its own script. The text is that of `animalLabel`.
+ */
+export function AnimalText({ animal }: { animal: LabelledAnimal }) {
+  const parts = [
+    <Ltr key="code">{animal.code}</Ltr>,
+    animal.ear_tag ? <Ltr key="tag">{`#${animal.ear_tag}`}</Ltr> : null,
+    animal.name ? <bdi key="name">{animal.name}</bdi> : null,
+  ].filter((part) => part !== null);
+  return <>{parts.flatMap((part, i) => (i === 0 ? [part] : [' · ', part]))}</>;
 }

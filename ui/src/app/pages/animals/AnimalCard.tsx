@@ -4,7 +4,6 @@
 import { useState, type FormEvent } from 'react';
 import type { AnimalCard as CardData } from '../../../data/animals';
 import { today as localToday } from '../../../data/dates';
-import { animalLabel } from '../../../shared/animalLabel';
 import { useApp } from '../../../shared/AppContext';
 import { confirmDialog } from '../../../shared/confirmDialog';
 import { BirthDialog, DeathDialog, ExitDialog, SaleDialog } from '../../../events';
@@ -15,6 +14,7 @@ import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
 import type { PageProps } from '../../../shared/navigation';
 import {
+  AnimalText,
   Card,
   Empty,
   Ltr,
@@ -105,7 +105,10 @@ export function AnimalCard({ id }: PageProps) {
   return (
     <div className="page animal-card">
       <div className="page-head">
-        <h2>{`${t('animalCard')}: ${animalLabel(a)}`}</h2>
+        <h2>
+          {`${t('animalCard')}: `}
+          <AnimalText animal={a} />
+        </h2>
         <div className="actions">
           <button type="button" className="btn" onClick={printPage}>
             {'🖨 ' + t('print')}
