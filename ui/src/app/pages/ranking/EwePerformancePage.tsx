@@ -171,7 +171,7 @@ export function EwePerformancePage() {
           </details>
           {view.breeds.length ? (
             <Card title={'🧬 ' + t('byBreedEwes')}>
-              <table className="table small ranking">
+              <table className="table small breed-ranking">
                 <thead>
                   <tr>
                     <th>{t('breed')}</th>
