@@ -37,7 +37,7 @@ for (const lang of ['ar', 'fr']) {
       assert.equal(await weight.inputValue(), '0');
       await weight.fill('52.5');
       await page.getByRole('button', { name: t.addWeight }).click();
-      await page.getByRole('cell', { name: `52.5 ${t.kg}` }).waitFor();
+      await page.getByRole('cell', { name: new RegExp(`^\\W*52,5\\W+${t.kg}\\W*$`) }).waitFor();
       assert.equal(await weight.inputValue(), '');
 
       await page.locator('.terms select').selectOption({ label: 'Parc' });

@@ -17,7 +17,7 @@ const png = Buffer.from(
 const browser = await browserForFile();
 
 /** The bar's text with the amount separators and isolates made plain. */
-const plain = (text) => text.replace(/[\u2066\u2069]/g, '').replace(/[\u202f\u00a0]/g, ' ');
+const plain = (text) => text.replace(/[\u2066-\u2069]/g, '').replace(/[\u202f\u00a0]/g, ' ');
 
 for (const lang of ['ar', 'fr']) {
   test(`expenses page in ${lang}: both kinds with a receipt, filtered by month and kind`, async () => {

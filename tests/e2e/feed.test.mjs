@@ -10,7 +10,7 @@ import { eventTexts, openMenu, scalar } from './events.mjs';
 
 const browser = await browserForFile();
 
-const plain = (text) => text.replace(/[\u2066\u2069]/g, '').replace(/[\u202f\u00a0]/g, ' ');
+const plain = (text) => text.replace(/[\u2066-\u2069]/g, '').replace(/[\u202f\u00a0]/g, ' ');
 const straw = { ar: 'تبن', fr: 'Paille' };
 
 for (const lang of ['ar', 'fr']) {
@@ -50,7 +50,7 @@ for (const lang of ['ar', 'fr']) {
       const buy = page.getByRole('dialog', { name: t.buyFeed });
       await buy.getByRole('textbox', { name: new RegExp(`^${t.qty} `) }).fill('10');
       await buy.getByRole('textbox', { name: new RegExp(`^${t.unitPrice}`) }).fill('2,5');
-      await buy.getByText(/= .*25 DH/).waitFor();
+      await buy.getByText(/= .*25\sDH/).waitFor();
       await buy.getByRole('button', { name: t.save }).click();
       await buy.waitFor({ state: 'detached' });
       await page.waitForFunction(() => document.querySelector('.feed-stock b')?.textContent?.includes('22,5'));
@@ -90,13 +90,13 @@ for (const lang of ['ar', 'fr']) {
       assert.match(plain(await rate.locator('.rate-line').textContent()), /≈ 1 .* · 30 .* · .*18/);
       await rate.getByRole('button', { name: t.save }).click();
       await rate.waitFor({ state: 'detached' });
-      await card.getByRole('button', { name: new RegExp(`⚙ ${t.autoUse}: \u2066?7\u2069? `) }).waitFor();
+      await card.getByRole('button', { name: new RegExp(`⚙ ${t.autoUse}: \u2066?7\u2069?\\s`) }).waitFor();
       await history.filter({ hasText: t.mv_auto }).first().waitFor();
       const booked = await scalar(host, 'SELECT SUM(qty) FROM feed_moves WHERE auto = 1');
       assert.ok(booked >= 7, `booked ${booked}`);
       const left = 18 - booked;
       assert.equal(plain(await stock.textContent()), String(left).replace('.', ','));
-      assert.match(await card.locator('.feed-facts').textContent(), new RegExp(`${t.daysLeft}: ${Math.floor(left)} ${t.days}`));
+      assert.match(plain(await card.locator('.feed-facts').textContent()), new RegExp(`${t.daysLeft}: ${Math.floor(left)} ${t.days}`));
 
       await card.getByRole('button', { name: new RegExp(`⚙ ${t.autoUse}`) }).click();
       const stop = page.getByRole('dialog', { name: t.useFeed });

@@ -11,7 +11,7 @@ import { eventTexts, openMenu, scalar, seedAnimals } from './events.mjs';
 
 const browser = await browserForFile();
 
-const plain = (text) => text.replace(/[\u2066\u2069]/g, '').replace(/[\u202f\u00a0]/g, ' ');
+const plain = (text) => text.replace(/[\u2066-\u2069]/g, '').replace(/[\u202f\u00a0]/g, ' ');
 
 async function farmOfTarget(lang, name, target) {
   const app = await startApp(browser);

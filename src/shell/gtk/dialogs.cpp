@@ -184,8 +184,13 @@ class NativeDialogs final : public DialogService {
     GtkFileChooserAction action = saving ? GTK_FILE_CHOOSER_ACTION_SAVE
                                   : folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                            : GTK_FILE_CHOOSER_ACTION_OPEN;
-    GtkFileChooserNative* native = gtk_file_chooser_native_new(
-        text_member(args, "title").c_str(), parent_, action, saving ? "_Save" : "_Open", "_Cancel");
+    // The page sends its own texts for the accept and cancel buttons.
+    const Localized shown = localized(args);
+    const std::string accept =
+        !shown.labels.empty() && !shown.labels[0].empty() ? shown.labels[0] : (saving ? "_Save" : "_Open");
+    const std::string cancel = shown.labels.size() > 1 && !shown.labels[1].empty() ? shown.labels[1] : "_Cancel";
+    GtkFileChooserNative* native = gtk_file_chooser_native_new(text_member(args, "title").c_str(), parent_, action,
+                                                               accept.c_str(), cancel.c_str());
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, saving);

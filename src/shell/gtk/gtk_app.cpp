@@ -56,9 +56,29 @@ class GtkShellApp final : public ShellApp {
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content_, script);
     webkit_user_script_unref(script);
+    // The page names its language when it changes; the web view's own texts
+    // and formats (date fields, spelling) follow it.
+    g_signal_connect(content_, "script-message-received::pageLang",
+                     G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+                       JSCValue* value = webkit_javascript_result_get_js_value(result);
+                       if (!jsc_value_is_string(value)) return;
+                       char* lang = jsc_value_to_string(value);
+                       static_cast<GtkShellApp*>(self)->set_languages(lang);
+                       g_free(lang);
+                     }),
+                     this);
+    webkit_user_content_manager_register_script_message_handler(content_, "pageLang");
 #ifdef HARVEL_AUTOMATION
     if (automation_) enable_automation();
 #endif
+  }
+
+  // "ar" or "fr" (anything else is ignored): Arabic of Morocco or French of France first.
+  void set_languages(const std::string& lang) {
+    const char* const ar[] = {"ar-MA", "ar", nullptr};
+    const char* const fr[] = {"fr-FR", "fr", nullptr};
+    if (lang == "ar") webkit_web_context_set_preferred_languages(web_context_, ar);
+    else if (lang == "fr") webkit_web_context_set_preferred_languages(web_context_, fr);
   }
 
   int run() override {

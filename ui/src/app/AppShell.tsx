@@ -10,6 +10,7 @@ import { FarmRepository } from '../data';
 import type { FarmSettings } from '../data/rules';
 import { FarmPicker } from '../farms/FarmPicker';
 import { farmRegistry } from '../farms/farmRegistry';
+import { tellWebViewLang } from '../host/webViewLang';
 import { syncFiles } from '../sync/syncFiles';
 import { AppContext, type AppContextValue } from '../shared/AppContext';
 import { brandName } from '../shared/i18n/brand';
@@ -86,6 +87,7 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
     const root = document.documentElement;
     root.lang = lang;
     root.dir = lang === 'ar' ? 'rtl' : 'ltr';
+    tellWebViewLang(lang);
     root.dataset.theme = open && settings.theme ? settings.theme : 'light';
     document.title = `${(open && settings.farmName) || brandName} — Farm`;
   }, [lang, open, settings?.theme, settings?.farmName]);

@@ -64,7 +64,7 @@ export function SetupForm() {
           </div>
         </div>
         <Field label={t('farmName')}>
-          <input value={name} required maxLength={40} onChange={(event) => setName(event.target.value)} />
+          <input value={name} required autoFocus maxLength={40} onChange={(event) => setName(event.target.value)} />
         </Field>
         <Field label={t('targetEwes')}>
           <input

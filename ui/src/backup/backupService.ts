@@ -1,6 +1,6 @@
 // The front end's one door to the backup commands and the folder dialog.
 // Errors pass on unchanged (the host's text).
-import { open } from '../host/dialog';
+import { openFile as open } from '../shared/fileDialogs';
 import { invoke, type AppPaths, type BackupEntry } from '../host/invoke';
 
 export type { AppPaths, BackupEntry };

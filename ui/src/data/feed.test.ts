@@ -189,6 +189,18 @@ describe('feed moves', () => {
     expect(rows(farm.db, 'SELECT active FROM feed_types')).toEqual([{ active: stored }]);
   });
 
+  it.each([
+    ['كلغ', 'Hay × 2,5 كلغ'],
+    [' sac ', 'Hay × 2,5 sac'],
+    [undefined, 'Hay × 2,5 kg'],
+  ])('notes a purchase with the unit text %j', async (unit_label, note) => {
+    const { db, repo } = await hay(0, null, null);
+    await repo.buyFeed({ type_id: 1, qty: 2.5, total: 30, date: TODAY, unit_label });
+    expect(rows(db, 'SELECT notes FROM expenses')).toEqual([{ notes: note }]);
+    // The type keeps its unit's code.
+    expect(rows(db, 'SELECT unit FROM feed_types')).toEqual([{ unit: 'kg' }]);
+  });
+
   it('buys with a unit price, uses exactly the stock, and counts below it', async () => {
     const farm = await hay(0, null, null);
     const { db, repo } = farm;

@@ -49,6 +49,8 @@ export interface FeedPurchase {
   unit_price?: number | string | null;
   supplier?: string | null;
   notes?: string | null;
+  /** The unit's text in the farm's language for the expense note; the stored unit when missing. */
+  unit_label?: string | null;
 }
 
 export interface FeedUse {
@@ -314,9 +316,9 @@ export async function addInitialFeed(repo: Repo, stock: InitialFeed): Promise<nu
   return batch.insertAudited(repo.db, move, null);
 }
 
-/** The quantity written in its shortest form, to two decimals at most. */
+/** The quantity written in its shortest form, to two decimals at most, with a decimal comma. */
 function qtyText(qty: number): string {
-  return String(roundHalfUp(qty, 2));
+  return String(roundHalfUp(qty, 2)).replace('.', ',');
 }
 
 export async function buyFeed(repo: Repo, purchase: FeedPurchase): Promise<number> {
@@ -333,7 +335,8 @@ export async function buyFeed(repo: Repo, purchase: FeedPurchase): Promise<numbe
   ]);
   if (!type) throw new DomainError('not_found');
   const supplier = cleanText(purchase.supplier);
-  const note = `${type.name} × ${qtyText(qty)} ${type.unit}${supplier ? ` · ${supplier}` : ''}`;
+  const unitText = cleanText(purchase.unit_label) ?? type.unit;
+  const note = `${type.name} × ${qtyText(qty)} ${unitText}${supplier ? ` · ${supplier}` : ''}`;
 
   const batch = new BatchBuilder();
   const move = batch.add(

@@ -185,13 +185,18 @@ export async function saleTotals(repo: Repo, period: Period = {}): Promise<SaleT
 }
 
 /**
- * A total split over `n` animals in cents: every share at least 0, the shares
- * differing by one cent at most, the extra cents on the last ones, adding up
- * to the total. Null when there is nothing to split.
+ * A total split over `n` animals: each share is the total over n rounded to
+ * the cent and the last takes the rest, so the shares add up to the total.
+ * Where that rest would go below 0 (a few cents over many animals) the cents
+ * are spread instead, one at most per share, the extra ones on the last.
+ * Null when there is nothing to split.
  */
 export function splitTotal(total: number, n: number): number[] | null {
   if (!(total > 0) || !Number.isFinite(total) || !(n >= 1)) return null;
   const cents = Math.round(total * 100);
+  const share = Math.round(cents / n);
+  const last = cents - share * (n - 1);
+  if (last >= 0) return Array.from({ length: n }, (_, i) => (i === n - 1 ? last : share) / 100);
   const base = Math.floor(cents / n);
   const extra = cents - base * n;
   return Array.from({ length: n }, (_, i) => (base + (i >= n - extra ? 1 : 0)) / 100);

@@ -7,7 +7,7 @@ import { formatDate } from '../shared/i18n/format';
 import { useI18n } from '../shared/i18n/I18nContext';
 import { useLoad } from '../shared/useLoad';
 import { useRun } from '../shared/useRun';
-import { Card, Pending, sexSign } from '../shared/widgets';
+import { Card, Ltr, Pending, sexSign } from '../shared/widgets';
 import { TreatmentDialog } from './TreatmentDialog';
 
 /** The ids of the setting `lambAlertsHidden`. */
@@ -80,10 +80,13 @@ export function LambAlertsCard({ hideable = false }: { hideable?: boolean }) {
             <tr key={lamb.id}>
               <td className="nowrap">
                 <a href="#" onClick={(e) => { e.preventDefault(); go('animal', lamb.id); }}>
-                  {sexSign(lamb.sex)} <b>{lamb.code}</b>
+                  {sexSign(lamb.sex)}{' '}
+                  <b>
+                    <Ltr>{lamb.code}</Ltr>
+                  </b>
                 </a>
               </td>
-              <td>{lamb.dam_code || '—'}</td>
+              <td className="nowrap">{lamb.dam_code ? <Ltr>{lamb.dam_code}</Ltr> : '—'}</td>
               <td>
                 <b className={lamb.age_days >= n ? 'neg' : undefined}>{lamb.age_days}</b>
               </td>

@@ -2,7 +2,7 @@
 // search hides them: the choice lives with the caller, the list only shows.
 import { animalLabel } from '../shared/animalLabel';
 import { useI18n } from '../shared/i18n/I18nContext';
-import { prefixedLabel, sexSign } from '../shared/widgets';
+import { AnimalText, prefixedLabel, sexSign } from '../shared/widgets';
 
 export interface PickAnimal {
   id: number;
@@ -34,7 +34,7 @@ export function PickList({ animals, isChecked, onToggle, label }: PickListProps)
       {animals.map((a) => (
         <label key={a.id} className="check-row">
           <input type="checkbox" checked={isChecked(a.id)} onChange={(e) => onToggle(a.id, e.target.checked)} />
-          {sexSign(a.sex)} {animalLabel(a)}
+          {sexSign(a.sex)} <AnimalText animal={a} />
           <span className="muted">{prefixedLabel(t, 'c_', a.category)}</span>
         </label>
       ))}

@@ -10,7 +10,7 @@ import { enterRuns, fieldReader } from '../shared/formFields';
 import { useI18n } from '../shared/i18n/I18nContext';
 import { useLoad } from '../shared/useLoad';
 import { useRun } from '../shared/useRun';
-import { DecimalInput, Field, FormActions, Modal, Pending, readDecimal } from '../shared/widgets';
+import { AnimalText, DecimalInput, Field, FormActions, Modal, Pending, readDecimal } from '../shared/widgets';
 import { PickList, matching } from './PickList';
 
 interface Line {
@@ -114,7 +114,7 @@ export function SaleDialog({ onClose, animalId }: SaleDialogProps) {
             </div>
           ) : null}
           {ids.length > 0 ? (
-            <table className="table">
+            <table className="table sale-lines">
               <thead>
                 <tr>
                   <th>{t('code')}</th>
@@ -129,7 +129,7 @@ export function SaleDialog({ onClose, animalId }: SaleDialogProps) {
                   return (
                     <tr key={id}>
                       <td>
-                        <b>{label}</b>
+                        <b>{byId.get(id) ? <AnimalText animal={byId.get(id)!} /> : label}</b>
                       </td>
                       <td>
                         <DecimalInput

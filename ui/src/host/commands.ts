@@ -95,12 +95,16 @@ export interface OpenOptions {
   directory?: boolean;
   /** Several files; the answer is then an array. */
   multiple?: boolean;
+  /** The page's texts of the accept and cancel buttons, in that order. */
+  localized?: { labels: string[]; rtl: boolean };
 }
 
 export interface SaveOptions {
   title?: string;
   defaultPath?: string;
   filters?: DialogFilter[];
+  /** The page's texts of the accept and cancel buttons, in that order. */
+  localized?: { labels: string[]; rtl: boolean };
 }
 
 export type MessageKind = 'info' | 'warning' | 'error';

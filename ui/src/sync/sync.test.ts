@@ -69,9 +69,12 @@ describe('syncFiles', () => {
     vi.setSystemTime(new Date(2025, 2, 1, 23, 59));
     bridge.on('plugin:dialog|save', () => '/tmp/out.morvasync');
     bridge.on('sync_export', () => '3 KB');
+    document.documentElement.lang = 'fr';
     await expect(syncFiles.exportFile('')).resolves.toBe('3 KB');
+    // The box's buttons speak the page's language.
+    const localized = { labels: ['Enregistrer', 'Annuler'], rtl: false };
     expect(bridge.sent.map((r) => r.body)).toEqual([
-      { defaultPath: 'ferme-pc-20250301-2359.morvasync', filters },
+      { defaultPath: 'ferme-pc-20250301-2359.morvasync', filters, localized },
       { path: '/tmp/out.morvasync' },
     ]);
     expect(bridge.commands()).toEqual(['plugin:dialog|save', 'sync_export']);
@@ -107,10 +110,17 @@ describe('syncFiles', () => {
   it('picks one file or gives null', async () => {
     bridge.replyJson('/a.morvasync');
     bridge.replyJson(null);
+    document.documentElement.lang = 'ar';
+    const ar = translator('ar');
     await expect(syncFiles.pickFile()).resolves.toBe('/a.morvasync');
     await expect(syncFiles.pickFile()).resolves.toBeNull();
     expect(bridge.commands()).toEqual(['plugin:dialog|open', 'plugin:dialog|open']);
-    expect(bridge.sent[0]?.body).toEqual({ multiple: false, directory: false, filters });
+    expect(bridge.sent[0]?.body).toEqual({
+      multiple: false,
+      directory: false,
+      filters,
+      localized: { labels: [ar('openFile'), ar('cancel')], rtl: true },
+    });
   });
 });
 

@@ -2,7 +2,7 @@
 // into it and import it, keeping the last-sync note of the farm name.
 // Every operation fails with the host's error string unchanged; a cancelled
 // dialog is no failure and gives null.
-import { open as openDialog, save as saveDialog } from '../host/dialog';
+import { openFile as openDialog, saveFile as saveDialog } from '../shared/fileDialogs';
 import { invoke, type SyncPeek, type SyncSummary } from '../host/invoke';
 import { deviceLabel } from './deviceLabel';
 import { exportFileName, exportStamp } from './exportName';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { breedLabel, breedOptionLabel } from './brand';
-import { formatDate, formatMoney } from './format';
+import { formatDate, formatMoney, isolate, ltr } from './format';
 
 const isolates = /[\u2066-\u2069]/g;
 // The group separator of the French format, whichever space the engine uses.
@@ -8,11 +8,11 @@ const group = new Intl.NumberFormat('fr-FR').format(1000).replace(/\d/g, '');
 
 describe('formatMoney', () => {
   it.each([
-    [undefined, '0 DH'],
-    [null, '0 DH'],
-    [12, '12 DH'],
-    [1234.567, `1${group}234,57 DH`],
-    [-5.5, '-5,5 DH'],
+    [undefined, '0\u00a0DH'],
+    [null, '0\u00a0DH'],
+    [12, '12\u00a0DH'],
+    [1234.567, `1${group}234,57\u00a0DH`],
+    [-5.5, '-5,5\u00a0DH'],
   ])('%s gives %s', (amount, text) => {
     expect(formatMoney(amount, 'fr').replace(isolates, '')).toBe(text);
   });
@@ -22,6 +22,18 @@ describe('formatMoney', () => {
     expect(text.startsWith('\u2066')).toBe(true);
     expect(text.endsWith('\u2069')).toBe(true);
     expect(text).toBe(formatMoney(1234.567, 'fr'));
+  });
+});
+
+describe('isolates', () => {
+  it.each([
+    [ltr('#MA000000052'), '\u2066#MA000000052\u2069'],
+    [ltr('2026-12'), '\u20662026-12\u2069'],
+    [isolate('شعير'), '\u2068شعير\u2069'],
+    [ltr(''), ''],
+    [isolate(null), ''],
+  ])('%j', (text, expected) => {
+    expect(text).toBe(expected);
   });
 });
 

@@ -4,6 +4,7 @@ export const fr = {
   // Shared
   save: 'Enregistrer',
   cancel: 'Annuler',
+  openFile: 'Ouvrir',
   add: 'Ajouter',
   edit: 'Modifier',
   delete: 'Supprimer',
@@ -243,10 +244,10 @@ export const fr = {
   advice: 'Conseil',
   rulesTitle: 'Comment on juge ?',
   rulesText:
-    "Une brebis arrivée depuis moins d'un an à l'âge adulte est nouvelle : on attend. " +
-    "Elle est à remplacer si elle n'a jamais agnelé, si elle n'a pas agnelé depuis trop longtemps ou si elle est trop âgée. " +
-    'Les jumeaux, des agnelages réguliers et peu de pertes la rendent excellente ; ' +
-    'une prolificité faible, des pertes élevées ou un âge avancé la mettent à surveiller.',
+    "Une brebis qui n'a pas encore agnelé et qui n'a pas un an d'âge adulte à la ferme est nouvelle : on attend. " +
+    "Points faibles : pas d'agnelage depuis plus de 12 mois (qu'elle ait déjà agnelé ou non), une prolificité faible, des pertes d'agneaux élevées, 7 ans ou plus. " +
+    'Un point faible la met à surveiller ; deux points faibles, plus de 18 mois sans agnelage ou 8 ans et plus la mettent à remplacer. ' +
+    'Points forts : les jumeaux, des agnelages réguliers, aucun agneau perdu ; avec deux points forts, des jumeaux et aucun point faible, elle est excellente.',
   ewePerfHint: 'Classement des brebis selon leurs agnelages et leurs agneaux',
   lambingsShort: 'Agnelages',
   offspringN: 'Agneaux',

@@ -34,11 +34,11 @@ const domainCodes = Object.keys({
 const syncCodes = ['NOT_SYNC_FILE', 'UPDATE_APP', 'UPDATE_OTHER', 'OTHER_FARM'];
 
 describe('dictionaries', () => {
-  it('hold the same keys in both languages, 469 each, none empty', () => {
+  it('hold the same keys in both languages, none empty', () => {
     const arKeys = Object.keys(messages.ar).sort();
     const frKeys = Object.keys(messages.fr).sort();
     expect(arKeys).toEqual(frKeys);
-    expect(frKeys).toHaveLength(488);
+    expect(frKeys).toHaveLength(489);
     for (const lang of ['ar', 'fr'] as const) {
       const empty = Object.entries(messages[lang]).filter(([, text]) => text.trim() === '');
       expect(empty, lang).toEqual([]);

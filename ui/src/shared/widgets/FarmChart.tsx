@@ -43,6 +43,9 @@ export interface FarmChartProps<R> {
 }
 
 const tick = { fontSize: 11 };
+// The tooltip box follows the theme (its default is white with grey text).
+const tipBox = { background: 'var(--panel)', borderColor: 'var(--line)', color: 'var(--text)' };
+const tipLabel = { color: 'var(--text)' };
 
 export function FarmChart<R>({ type, rows, xKey, series, height, money, whole }: FarmChartProps<R>) {
   const { lang } = useI18n();
@@ -52,7 +55,12 @@ export function FarmChart<R>({ type, rows, xKey, series, height, money, whole }:
     <CartesianGrid key="grid" strokeDasharray="3 3" stroke="var(--line)" />,
     <XAxis key="x" dataKey={xKey as string} tick={tick} interval="preserveStartEnd" />,
     <YAxis key="y" orientation={layout.yAxis} tick={tick} allowDecimals={!whole} />,
-    <Tooltip key="tip" formatter={money ? (value) => formatMoney(Number(value)) : undefined} />,
+    <Tooltip
+      key="tip"
+      contentStyle={tipBox}
+      labelStyle={tipLabel}
+      formatter={money ? (value) => formatMoney(Number(value)) : undefined}
+    />,
     <Legend key="legend" />,
   ];
   return (

@@ -49,4 +49,20 @@ describe('Modal', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(screen.getByRole('button', { name: 'open' })).toHaveFocus();
   });
+
+  it('keeps Tab and Shift+Tab inside the open dialog', async () => {
+    render(<Opener lang="fr" field />);
+    await userEvent.click(screen.getByRole('button', { name: 'open' }));
+    const close = screen.getByRole('button', { name: 'Fermer' });
+    const field = screen.getByRole('textbox', { name: 'name' });
+    expect(field).toHaveFocus();
+    await userEvent.tab();
+    expect(close).toHaveFocus();
+    await userEvent.tab();
+    expect(field).toHaveFocus();
+    await userEvent.tab({ shift: true });
+    expect(close).toHaveFocus();
+    await userEvent.tab({ shift: true });
+    expect(field).toHaveFocus();
+  });
 });

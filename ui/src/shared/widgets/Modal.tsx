@@ -1,9 +1,33 @@
 // A dialog over the page: closed by its button, by Escape when it is the
 // newest dialog, and by a press that starts on the backdrop itself. The focus
-// moves into it while it is open and back to where it was when it closes.
+// moves into it while it is open, Tab keeps it inside, and it goes back to
+// where it was when the dialog closes.
 import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
 import { useI18n } from '../i18n/I18nContext';
 import { isTopModal, pushModal, removeModal } from './modalStack';
+
+const focusable = 'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
+
+/** Tab from the last field goes to the first, Shift+Tab from the first to the last. */
+function keepFocusInside(panel: HTMLElement, event: KeyboardEvent) {
+  const items = [...panel.querySelectorAll<HTMLElement>(focusable)].filter((el) => !el.closest('[hidden]'));
+  if (items.length === 0) {
+    event.preventDefault();
+    panel.focus();
+    return;
+  }
+  const first = items[0]!;
+  const last = items[items.length - 1]!;
+  const active = document.activeElement;
+  const outside = !panel.contains(active) || active === panel;
+  if (event.shiftKey && (outside || active === first)) {
+    event.preventDefault();
+    last.focus();
+  } else if (!event.shiftKey && (outside || active === last)) {
+    event.preventDefault();
+    first.focus();
+  }
+}
 
 export interface ModalProps {
   title: ReactNode;
@@ -30,6 +54,8 @@ export function Modal({ title, onClose, children, wide }: ModalProps) {
       if (event.key === 'Escape' && isTopModal(token)) {
         event.preventDefault();
         onCloseRef.current();
+      } else if (event.key === 'Tab' && isTopModal(token) && panel.current) {
+        keepFocusInside(panel.current, event);
       }
     };
     window.addEventListener('keydown', onKey);

@@ -10,7 +10,7 @@ import { formatQty, readDecimal, unitLabel } from './qty';
 const fr = translator('fr');
 const ar = translator('ar');
 // Drops the left-to-right isolate and writes narrow spaces as plain ones.
-const bare = (text: string) => text.replace(/[\u2066\u2069]/g, '').replace(/[\u202f\u00a0]/g, ' ');
+const bare = (text: string) => text.replace(/[\u2066-\u2069]/g, '').replace(/[\u202f\u00a0]/g, ' ');
 
 describe('formatQty', () => {
   it.each([
@@ -25,6 +25,16 @@ describe('formatQty', () => {
     [null, '0'],
   ])('%s reads %s', (qty, text) => {
     expect(bare(formatQty(qty))).toBe(text);
+  });
+});
+
+describe('formatQty with its unit', () => {
+  it.each([
+    [7, fr('u_bale'), '\u20667\u2069\u00a0\u2068botte\u2069'],
+    [2.5, ar('u_sack'), `\u20662,5\u2069\u00a0\u2068${ar('u_sack')}\u2069`],
+    [3, '', '\u20663\u2069'],
+  ])('%s %s never breaks from its unit', (qty, unit, text) => {
+    expect(formatQty(qty, unit)).toBe(text);
   });
 });
 

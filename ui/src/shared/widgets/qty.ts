@@ -1,16 +1,18 @@
 // Quantities of feed: their text, the decimal-comma input, and unit labels.
+import { isolate, ltr, NBSP } from '../i18n/format';
 import type { T } from '../i18n/translator';
 
-const LRI = '\u2066';
-const PDI = '\u2069';
 const qtyFormat = new Intl.NumberFormat('fr-FR', { maximumFractionDigits: 2 });
 
-/** Two decimals at most, French separators ("1 234,5"), isolated so it reads the same in Arabic. */
-export function formatQty(qty: number | null | undefined): string {
+/**
+ * Two decimals at most, French separators ("1 234,5"), isolated so it reads the
+ * same in Arabic; a unit's text follows after a no-break space ("7 botte").
+ */
+export function formatQty(qty: number | null | undefined, unit?: string): string {
   const value = typeof qty === 'number' && Number.isFinite(qty) ? qty : 0;
   // Rounding can leave "-0".
-  const text = qtyFormat.format(value).replace(/^-0$/, '0');
-  return `${LRI}${text}${PDI}`;
+  const text = ltr(qtyFormat.format(value).replace(/^-0$/, '0'));
+  return unit ? `${text}${NBSP}${isolate(unit)}` : text;
 }
 
 const ARABIC_DIGITS = /[\u0660-\u0669\u06f0-\u06f9]/g;

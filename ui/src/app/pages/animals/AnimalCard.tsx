@@ -4,7 +4,6 @@
 import { useState, type FormEvent } from 'react';
 import type { AnimalCard as CardData } from '../../../data/animals';
 import { today as localToday } from '../../../data/dates';
-import { animalLabel } from '../../../shared/animalLabel';
 import { useApp } from '../../../shared/AppContext';
 import { confirmDialog } from '../../../shared/confirmDialog';
 import { BirthDialog, DeathDialog, ExitDialog, SaleDialog } from '../../../events';
@@ -15,7 +14,22 @@ import { safePhoto } from '../../../shared/photo';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
 import type { PageProps } from '../../../shared/navigation';
-import { Card, DecimalInput, Empty, Pending, StatusBadge, ZoneSelect, ageText, breedText, prefixedLabel, printPage, sexSign } from '../../../shared/widgets';
+import {
+  AnimalText,
+  Card,
+  DecimalInput,
+  Empty,
+  Ltr,
+  Pending,
+  StatusBadge,
+  ZoneSelect,
+  ageText,
+  breedText,
+  formatQty,
+  prefixedLabel,
+  printPage,
+  sexSign,
+} from '../../../shared/widgets';
 import { AnimalForm } from './AnimalForm';
 
 type Open = 'edit' | 'exit' | 'birth' | 'sale' | 'death' | null;
@@ -92,7 +106,7 @@ export function AnimalCard({ id }: PageProps) {
   const parent = (pid: number | null, code: string | null) =>
     pid != null && code ? (
       <a href="#" onClick={(e) => { e.preventDefault(); go('animal', pid); }}>
-        {code}
+        <Ltr>{code}</Ltr>
       </a>
     ) : (
       '—'
@@ -101,7 +115,10 @@ export function AnimalCard({ id }: PageProps) {
   return (
     <div className="page animal-card">
       <div className="page-head">
-        <h2>{`${t('animalCard')}: ${animalLabel(a)}`}</h2>
+        <h2>
+          {`${t('animalCard')}: `}
+          <AnimalText animal={a} />
+        </h2>
         <div className="actions">
           <button type="button" className="btn" onClick={printPage}>
             {'🖨 ' + t('print')}
@@ -180,7 +197,7 @@ export function AnimalCard({ id }: PageProps) {
               {a.birth_weight ? (
                 <>
                   <dt>{t('birthWeight')}</dt>
-                  <dd>{`${a.birth_weight} ${t('kg')}`}</dd>
+                  <dd>{formatQty(a.birth_weight, t('kg'))}</dd>
                 </>
               ) : null}
               {a.separated_date ? (
@@ -228,7 +245,7 @@ export function AnimalCard({ id }: PageProps) {
                 {weights.map((w) => (
                   <tr key={w.id}>
                     <td className="nowrap">{formatDate(w.date)}</td>
-                    <td className="nowrap">{`${w.kg} ${t('kg')}`}</td>
+                    <td className="nowrap">{formatQty(w.kg, t('kg'))}</td>
                   </tr>
                 ))}
               </tbody>
@@ -249,7 +266,7 @@ export function AnimalCard({ id }: PageProps) {
                     <td>
                       <b>{tr.type_name}</b> <span className="muted">{prefixedLabel(t, 'k_', tr.kind)}</span>
                     </td>
-                    <td className="nowrap">{tr.dose}</td>
+                    <td className="nowrap"><bdi>{tr.dose}</bdi></td>
                     <td className="nowrap">{tr.next_date ? '→ ' + formatDate(tr.next_date) : ''}</td>
                   </tr>
                 ))}
@@ -270,7 +287,7 @@ export function AnimalCard({ id }: PageProps) {
                         <td className="nowrap">{formatDate(l.date)}</td>
                         <td>{`${t('bornAlive')}: ${l.born_alive}`}</td>
                         <td>{`${t('stillborn')}: ${l.stillborn}`}</td>
-                        <td className="nowrap">{l.sire_code || '—'}</td>
+                        <td className="nowrap">{l.sire_code ? <Ltr>{l.sire_code}</Ltr> : '—'}</td>
                       </tr>
                     ))}
                   </tbody>

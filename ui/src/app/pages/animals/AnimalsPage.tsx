@@ -10,9 +10,11 @@ import {
   Card,
   CategoryCell,
   CategoryFilter,
+  CutText,
   FilterBar,
   FilterSelect,
   ListTable,
+  Ltr,
   SearchFilter,
   StatusBadge,
   WindowedRows,
@@ -62,16 +64,23 @@ export function AnimalsPage() {
     return (
       <tr key={a.id} className="clickable" onClick={() => go('animal', a.id)}>
         <td className="nowrap">
-          <b>{a.code}</b>
-          {a.name ? ` · ${a.name}` : ''}
+          <b>
+            <Ltr>{a.code}</Ltr>
+          </b>
+          {a.name ? (
+            <>
+              {' · '}
+              <CutText text={a.name} />
+            </>
+          ) : null}
         </td>
-        <td>{a.ear_tag || '—'}</td>
+        <td>{a.ear_tag ? <Ltr>{a.ear_tag}</Ltr> : '—'}</td>
         <td className="nowrap">
           <CategoryCell sex={a.sex} category={a.category} t={t} />
         </td>
         <td>{breedText(a.breed, lang)}</td>
         <td>{ageText(a.age_months, t, lang) + (a.birth_date && a.birth_date_estimated ? ' ~' : '')}</td>
-        <td className="nowrap">{a.dam_code || '—'}</td>
+        <td className="nowrap">{a.dam_code ? <Ltr>{a.dam_code}</Ltr> : '—'}</td>
         {hasZones ? <td>{a.zone_name || '—'}</td> : null}
         <td>{prefixedLabel(t, 'o_', a.origin)}</td>
         <td>
@@ -121,7 +130,7 @@ export function AnimalsPage() {
           />
         ) : null}
       </FilterBar>
-      <Card>
+      <Card className="animal-list">
         <ListTable rows={data && rows} error={error} onRetry={reload} head={head} empty={t('noAnimals')}>
           {(list) => <WindowedRows count={list.length} columns={head.length} row={row} estimate={51} />}
         </ListTable>

@@ -6,7 +6,7 @@ import { BirthDialog, LambAlertsCard } from '../../../events';
 import { formatDate } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
-import { Card, ListTable, WindowedRows } from '../../../shared/widgets';
+import { Card, ListTable, Ltr, WindowedRows } from '../../../shared/widgets';
 
 export function BirthsPage() {
   const { repo, go } = useApp();
@@ -20,9 +20,11 @@ export function BirthsPage() {
       <tr key={l.id} ref={measure} data-index={i} className="clickable" onClick={() => go('animal', l.ewe_id)}>
         <td className="nowrap">{formatDate(l.date)}</td>
         <td className="nowrap">
-          <b>{l.ewe_tag ? `#${l.ewe_tag}` : l.ewe_code}</b>
+          <b>
+            <Ltr>{l.ewe_tag ? `#${l.ewe_tag}` : l.ewe_code}</Ltr>
+          </b>
         </td>
-        <td className="nowrap">{l.sire_code || '—'}</td>
+        <td className="nowrap">{l.sire_code ? <Ltr>{l.sire_code}</Ltr> : '—'}</td>
         <td>{l.born_alive}</td>
         <td>{l.stillborn}</td>
         <td>{l.notes}</td>

@@ -5,15 +5,12 @@
 import { useState } from 'react';
 import { useApp } from '../../../shared/AppContext';
 import { DeathDialog, LambAlertsCard, SaleDialog } from '../../../events';
-import { formatDate, formatMoney } from '../../../shared/i18n/format';
+import { formatDate, formatMoney, NBSP } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
-import { Card, CategoryTable, Empty, FarmChart, moneySeries, Pending, Stat, categoryOrder, unitLabel } from '../../../shared/widgets';
+import { Card, CategoryTable, Empty, FarmChart, moneySeries, Pending, Stat, categoryOrder, formatQty, unitLabel } from '../../../shared/widgets';
 
 type Open = 'sale' | 'death' | null;
-
-/** Two decimals at most, digits and a decimal point, no grouping. */
-const plain = (n: number) => String(Math.round(n * 100) / 100);
 
 export function DashboardPage() {
   const { repo, go, settings } = useApp();
@@ -69,7 +66,7 @@ export function DashboardPage() {
             <div className="goal-num">
               <b>{d.ewes}</b>
               {` / ${d.target} `}
-              <span className="muted">{`(${pct}%)`}</span>
+              <span className="muted">{`(${String(pct).replace('.', ',')}%)`}</span>
             </div>
           </div>
           <div className="muted">
@@ -94,9 +91,11 @@ export function DashboardPage() {
           <div className="pills">
             {alerts.map((a) => (
               <span key={a.id} className="pill">
-                <b>{a.name}</b>
-                {`: ${plain(a.stock)} ${unitLabel(t, a.unit)}`}
-                {a.days_left != null ? <span className="muted">{` · ${t('daysLeft')} ${a.days_left} ${t('days')}`}</span> : null}
+                <b>
+                  <bdi>{a.name}</bdi>
+                </b>
+                {`: ${formatQty(a.stock, unitLabel(t, a.unit))}`}
+                {a.days_left != null ? <span className="muted">{` · ${t('daysLeft')} ${a.days_left}${NBSP}${t('days')}`}</span> : null}
               </span>
             ))}
           </div>

@@ -56,7 +56,7 @@ export function FeedMoveDialog({ kind, typeId, types, onClose }: FeedMoveDialogP
       if (mode === 'buy') {
         const unit_price = unitPriceOf();
         const paid = price(read.decimal(total, { name: 'total', label: t('total') }));
-        return repo.buyFeed({ type_id, date: day, qty: amount, unit_price, total: paid, supplier, notes });
+        return repo.buyFeed({ type_id, date: day, qty: amount, unit_price, total: paid, supplier, notes, unit_label: unit });
       }
       if (mode === 'initial') return repo.addInitialFeed({ type_id, date: day, qty: amount, unit_price: unitPriceOf(), notes });
       if (mode === 'once') return repo.useFeed({ type_id, date: day, qty: amount, notes });

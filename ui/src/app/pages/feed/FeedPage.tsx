@@ -5,7 +5,7 @@ import { useState } from 'react';
 import type { FeedMoveRow, FeedTypeRow } from '../../../data/feed';
 import { useApp } from '../../../shared/AppContext';
 import { confirmDialog } from '../../../shared/confirmDialog';
-import { formatDate, formatMoney } from '../../../shared/i18n/format';
+import { formatDate, formatMoney, NBSP } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
@@ -58,8 +58,9 @@ export function FeedPage() {
           </div>
         </div>
         <div className="feed-stock">
-          <b className={type.stock > 0 ? 'pos' : 'neg'}>{formatQty(type.stock)}</b> {unit(type.unit)}
-          {kgLine ? <span className="muted">{` ≈ ${formatQty(type.stock * type.kg_per_unit!)} ${t('u_kg')}`}</span> : null}
+          <b className={type.stock > 0 ? 'pos' : 'neg'}>{formatQty(type.stock)}</b>
+          {NBSP + unit(type.unit)}
+          {kgLine ? <span className="muted">{` ≈ ${formatQty(type.stock * type.kg_per_unit!, t('u_kg'))}`}</span> : null}
         </div>
         <button
           type="button"
@@ -69,7 +70,7 @@ export function FeedPage() {
           {type.rate_qty ? (
             <>
               {`⚙ ${t('autoUse')}: `}
-              <b>{`${formatQty(type.rate_qty)} ${unit(type.unit)}`}</b>
+              <b>{formatQty(type.rate_qty, unit(type.unit))}</b>
               {` / ${t(type.rate_period === 'week' ? 'perWeek' : 'perDayShort')}`}
             </>
           ) : (
@@ -83,16 +84,16 @@ export function FeedPage() {
             {` / ${unit(type.unit)}`}
           </div>
           <div>{`${t('value')}: ${formatMoney(type.value)}`}</div>
-          <div>{`${t('perDay')}: ` + (type.per_day ? `${formatQty(type.per_day)} ${unit(type.unit)}` : '—')}</div>
+          <div>{`${t('perDay')}: ` + (type.per_day ? formatQty(type.per_day, unit(type.unit)) : '—')}</div>
           <div>
             {`${t('daysLeft')}: `}
             {type.days_left == null ? (
               '—'
             ) : (
-              <span className={type.days_left <= 7 ? 'neg' : undefined}>{`${type.days_left} ${t('days')}`}</span>
+              <span className={type.days_left <= 7 ? 'neg' : undefined}>{`${type.days_left}${NBSP}${t('days')}`}</span>
             )}
           </div>
-          {type.min_stock ? <div className="muted">{`${t('minStock')}: ${formatQty(type.min_stock)} ${unit(type.unit)}`}</div> : null}
+          {type.min_stock ? <div className="muted">{`${t('minStock')}: ${formatQty(type.min_stock, unit(type.unit))}`}</div> : null}
         </dl>
         <div className="card-actions">
           <button type="button" className="btn small primary" onClick={() => setOpen({ dialog: 'move', kind: 'in', typeId: type.id })}>
@@ -126,7 +127,7 @@ export function FeedPage() {
         <td>
           <span className={chipClass[m.kind]}>{label}</span>
         </td>
-        <td className={minus ? 'nowrap neg' : 'nowrap pos'}>{`${minus ? '−' : '+'}${formatQty(Math.abs(m.qty))} ${unit(m.unit)}`}</td>
+        <td className={minus ? 'nowrap neg' : 'nowrap pos'}>{`${minus ? '−' : '+'}${formatQty(Math.abs(m.qty), unit(m.unit))}`}</td>
         <td className="nowrap">{m.unit_price ? formatMoney(m.unit_price) : ''}</td>
         <td className="nowrap">{m.total ? formatMoney(m.total) : ''}</td>
         <td>{[m.supplier, m.notes].filter(Boolean).join(' · ')}</td>

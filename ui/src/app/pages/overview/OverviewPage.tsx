@@ -1,7 +1,9 @@
 // The farm's report since its first record: money spent and earned, the
 // results, the flock's movements, each year's figures, and the expenses and
 // incomes by category. Made to be printed.
+import { today } from '../../../data/dates';
 import { useApp } from '../../../shared/AppContext';
+import { brandName } from '../../../shared/i18n/brand';
 import { formatDate, formatMoney } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
@@ -21,7 +23,7 @@ import {
 const signClass = (n: number) => (n >= 0 ? 'pos' : 'neg');
 
 export function OverviewPage() {
-  const { repo } = useApp();
+  const { repo, settings } = useApp();
   const { t } = useI18n();
   const [o, reload, error] = useLoad(() => repo.overview());
 
@@ -45,7 +47,11 @@ export function OverviewPage() {
   return (
     <div className="page">
       <div className="page-head">
-        <h2>{'🔭 ' + t('overview')}</h2>
+        <h2>
+          {'🔭 ' + t('overview')}
+          {/* On paper the report says whose farm it is and when it was printed. */}
+          <span className="print-only">{` — ${settings.farmName || brandName} · ${formatDate(today())}`}</span>
+        </h2>
         <div className="actions">
           {o.since ? <span className="muted">{`${t('since')} ${formatDate(o.since)}`}</span> : null}
           <button type="button" className="btn" onClick={printPage}>
@@ -91,7 +97,7 @@ export function OverviewPage() {
             <dt>{`${t('progressTo')} ${h.target}`}</dt>
             <dd>
               <b>{h.ewes}</b>
-              {` / ${h.target} (${pct}%)`}
+              {` / ${h.target} (${String(pct).replace('.', ',')}%)`}
             </dd>
             <dt>{t('capitalPerHead')}</dt>
             <dd>{formatMoney(o.capitalPerHead)}</dd>
@@ -153,7 +159,7 @@ export function OverviewPage() {
               <tbody>
                 {o.incByCat.map((r) => (
                   <tr key={r.category}>
-                    <td>{prefixedLabel(t, 'i_', r.category)}</td>
+                    <td className="cat-name">{prefixedLabel(t, 'i_', r.category)}</td>
                     <td className="num nowrap">{formatMoney(r.total)}</td>
                   </tr>
                 ))}

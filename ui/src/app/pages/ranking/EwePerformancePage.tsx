@@ -8,7 +8,7 @@ import { useI18n } from '../../../shared/i18n/I18nContext';
 import { fill } from '../../../shared/i18n/translator';
 import { useLoad } from '../../../shared/useLoad';
 import { useViewState } from '../../../shared/viewState';
-import { Card, Empty, Pending, StatusBadge, WindowedRows, breedText, prefixedLabel, printPage } from '../../../shared/widgets';
+import { Card, CutText, Empty, Ltr, Pending, StatusBadge, WindowedRows, breedText, prefixedLabel, printPage } from '../../../shared/widgets';
 import {
   breedFilterOf,
   breedSummary,
@@ -54,7 +54,8 @@ export function EwePerformancePage() {
     <span className={signed ? (value < 0 ? 'neg' : 'pos') : 'pos'}>{formatMoney(value)}</span>
   );
   const reasons = (row: EweRow) =>
-    row.assess.reasons.map((r) => fill(prefixedLabel(t, '', r.code), { v: r.value ?? '' })).join(' · ');
+    // Decimal values (an average litter) read with a decimal comma.
+    row.assess.reasons.map((r) => fill(prefixedLabel(t, '', r.code), { v: String(r.value ?? '').replace('.', ',') })).join(' · ');
 
   // Headers sort by a click on the cell itself: buttons are not printed.
   const header = (key: string, sortKey?: SortKey, num = false) => {
@@ -86,9 +87,21 @@ export function EwePerformancePage() {
     return (
       <tr key={r.id} className="clickable" onClick={() => go('animal', r.id)}>
         <td>
-          <b>{r.code}</b>
-          {r.ear_tag ? ` #${r.ear_tag}` : ''}
-          {r.name ? ` · ${r.name}` : ''}
+          <b>
+            <Ltr>{r.code}</Ltr>
+          </b>
+          {r.ear_tag ? (
+            <>
+              {' '}
+              <Ltr>{`#${r.ear_tag}`}</Ltr>
+            </>
+          ) : null}
+          {r.name ? (
+            <>
+              {' · '}
+              <CutText text={r.name} />
+            </>
+          ) : null}
         </td>
         <td>
           {r.status === 'active' ? (
@@ -158,7 +171,7 @@ export function EwePerformancePage() {
           </details>
           {view.breeds.length ? (
             <Card title={'🧬 ' + t('byBreedEwes')}>
-              <table className="table small">
+              <table className="table small breed-ranking">
                 <thead>
                   <tr>
                     <th>{t('breed')}</th>

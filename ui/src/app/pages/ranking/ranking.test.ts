@@ -105,8 +105,8 @@ describe('the summary by breed', () => {
   });
 
   it.each([
-    [5, 2, '2.50'],
-    [1, 3, '0.33'],
+    [5, 2, '2,50'],
+    [1, 3, '0,33'],
     [0, 0, '—'],
   ])('%i offspring over %i lambings: %s per lambing', (offspring, lambings, text) => {
     expect(perEwe(offspring, lambings)).toBe(text);

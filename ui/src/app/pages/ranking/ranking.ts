@@ -124,7 +124,7 @@ export function breedSummary(rows: readonly EweRow[]): BreedSummary[] {
     .sort((a, b) => b.off_income - a.off_income || b.ewes - a.ewes);
 }
 
-/** Offspring per lambing with two decimals; "—" without lambings. */
+/** Offspring per lambing with two decimals and a decimal comma; "—" without lambings. */
 export function perEwe(offspring: number, lambings: number): string {
-  return lambings > 0 ? (offspring / lambings).toFixed(2) : '—';
+  return lambings > 0 ? (offspring / lambings).toFixed(2).replace('.', ',') : '—';
 }

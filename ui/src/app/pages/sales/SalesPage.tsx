@@ -5,12 +5,12 @@ import { monthPeriod, today } from '../../../data/dates';
 import { useApp } from '../../../shared/AppContext';
 import { confirmDialog } from '../../../shared/confirmDialog';
 import { DeathDialog, IncomeDialog, MonthBar, SaleDialog } from '../../../events';
-import { formatDate, formatMoney } from '../../../shared/i18n/format';
+import { formatDate, formatMoney, ltr } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
 import { useViewState } from '../../../shared/viewState';
-import { breedText, Card, Empty, IconButton, ListTable, Pending, prefixedLabel, sexSign, TotalPill, WindowedRows } from '../../../shared/widgets';
+import { breedText, Card, Empty, formatQty, IconButton, ListTable, Pending, prefixedLabel, sexSign, TotalPill, WindowedRows } from '../../../shared/widgets';
 
 type Open = 'sale' | 'death' | 'income' | null;
 
@@ -47,7 +47,7 @@ export function SalesPage() {
           {sexSign(s.sex)} <b>{s.code}</b>
         </td>
         <td>{s.buyer || '—'}</td>
-        <td className="nowrap">{s.weight ? `${s.weight} ${t('kg')}` : '—'}</td>
+        <td className="nowrap">{s.weight ? formatQty(s.weight, t('kg')) : '—'}</td>
         <td className="nowrap">
           <b>{formatMoney(s.price)}</b>
         </td>
@@ -104,7 +104,7 @@ export function SalesPage() {
       ) : (
         <>
           {data.breeds.length ? (
-            <Card title={'🧬 ' + t('byBreed') + (month ? ` · ${month}` : '')}>
+            <Card title={'🧬 ' + t('byBreed') + (month ? ` · ${ltr(month)}` : '')}>
               <table className="table">
                 <thead>
                   <tr>

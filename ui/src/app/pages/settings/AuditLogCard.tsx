@@ -35,10 +35,15 @@ export function AuditLogCard() {
               {rows.map((row) => (
                 <tr key={row.id}>
                   <td className="nowrap">{auditTime(row.ts)}</td>
-                  <td>{row.action}</td>
-                  <td>{row.entity_id == null ? row.entity : `${row.entity} ${row.entity_id}`}</td>
+                  <td>
+                    <bdi>{row.action}</bdi>
+                  </td>
+                  <td className="nowrap">
+                    <bdi dir="ltr">{row.entity_id == null ? row.entity : `${row.entity} ${row.entity_id}`}</bdi>
+                  </td>
                   <td className="muted">
-                    <div className="ellipsis" title={row.details ?? undefined}>
+                    {/* Stored details are left-to-right text: they are cut at their own end. */}
+                    <div className="ellipsis audit-details" dir="ltr" title={row.details ?? undefined}>
                       {row.details ?? ''}
                     </div>
                   </td>

@@ -5,6 +5,7 @@ import { useApp } from '../../../shared/AppContext';
 import { fieldReader } from '../../../shared/formFields';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { langNames } from '../../../shared/i18n/messages';
+import { translator } from '../../../shared/i18n/translator';
 import { useRun } from '../../../shared/useRun';
 import { Card } from '../../../shared/widgets/Card';
 import { FarmLogo } from '../../../shared/widgets/FarmLogo';
@@ -61,11 +62,13 @@ export function GeneralCard() {
   const submit = (event: FormEvent) => {
     event.preventDefault();
     const read = fieldReader(event.currentTarget);
+    // The toast speaks the language just saved, not the one being left.
+    const saved = translator(form.lang === 'fr' ? 'fr' : 'ar')('saved');
     void run(async () => {
       await repo.saveSettings(settingsOf(form, read, t));
       await reloadSettings();
       setTouched(false);
-    });
+    }, saved);
   };
 
   return (

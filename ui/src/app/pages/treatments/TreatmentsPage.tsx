@@ -34,7 +34,9 @@ export function TreatmentsPage() {
           {tr.n_animals}
           {tr.zone_name ? <span className="badge active zone-badge">{'🏡 ' + tr.zone_name}</span> : null}
         </td>
-        <td>{tr.dose}</td>
+        <td className="nowrap">
+          <bdi>{tr.dose}</bdi>
+        </td>
         <td className="nowrap">{tr.cost ? formatMoney(tr.cost) : ''}</td>
         <td className="nowrap">{tr.next_date ? formatDate(tr.next_date) : ''}</td>
         <td>{tr.notes}</td>

@@ -1,12 +1,12 @@
 // Moves chosen active animals into a zone, picked from filters over the flock.
 import { useMemo, useState } from 'react';
 import type { ZoneRow } from '../../../data/zones';
-import { animalLabel } from '../../../shared/animalLabel';
 import { useApp } from '../../../shared/AppContext';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
 import {
+  AnimalText,
   CategoryFilter,
   Empty,
   FilterBar,
@@ -89,7 +89,7 @@ export function MoveAnimalsDialog({ zone, onClose }: { zone: ZoneRow; onClose: (
               listed.map((a) => (
                 <label key={a.id} className="check-row">
                   <input type="checkbox" checked={chosen.has(a.id)} onChange={(e) => toggle([a.id], e.target.checked)} />
-                  {sexSign(a.sex)} {animalLabel(a)}
+                  {sexSign(a.sex)} <AnimalText animal={a} />
                   <span className="muted">
                     {prefixedLabel(t, 'c_', a.category)} · {a.zone_name ?? t('noZone')}
                   </span>

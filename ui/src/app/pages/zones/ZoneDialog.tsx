@@ -34,7 +34,7 @@ export function ZoneDialog({ zone, onClose }: { zone?: ZoneRow; onClose: () => v
         <Field label={t('zoneName')}>
           <input name="name" autoFocus required value={name} onChange={(e) => setName(e.target.value)} />
         </Field>
-        <Field label={`${t('capacity')} (${t('optional')})`}>
+        <Field label={`${t('capacity')} (${t('heads')})`}>
           <WholeInput name="capacity" value={capacity} onChange={(e) => setCapacity(e.target.value)} />
         </Field>
         <Field label={t('notes')}>
