@@ -15,7 +15,6 @@ import { addDays } from '../../ui/src/data/dates';
 import type { FarmDb, SqlParam, Stmt } from '../../ui/src/data/farmDb';
 import { hostDb } from '../../ui/src/data/hostDb';
 import { migrate } from '../../ui/src/data/migrate';
-import '../../ui/src/data/operations';
 import { FarmRepository, type AnimalInput } from '../../ui/src/data/repository';
 import { setSqlEngineLoader } from '../../ui/src/data/sqlEngine';
 import { invoke, loadTransport } from '../../ui/src/host/invoke';

@@ -10,7 +10,6 @@ import { DomainError } from './domainError';
 import type { FarmDb, SqlParam, Stmt } from './farmDb';
 import { hostDb } from './hostDb';
 import { migrate } from './migrate';
-import './operations';
 import { FarmRepository } from './repository';
 
 const binary = devhostBinary();

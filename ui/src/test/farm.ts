@@ -6,7 +6,6 @@ import { expect } from 'vitest';
 import { browserDb, type BrowserDb } from '../data/browserDb';
 import type { FarmDb } from '../data/farmDb';
 import { migrate } from '../data/migrate';
-import '../data/operations';
 import { FarmRepository } from '../data/repository';
 import type { FakeBridge } from '../host/fakeBridge';
 
