@@ -8,7 +8,7 @@ import { useApp } from '../../../shared/AppContext';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
-import { AnimalSelect, BreedSelect, Field, FormActions, Modal, PhotoInput, SegmentedField, ZoneSelect } from '../../../shared/widgets';
+import { AnimalSelect, BreedSelect, Field, FormActions, LoadError, Modal, PhotoInput, SegmentedField, ZoneSelect } from '../../../shared/widgets';
 import {
   MAX_AGE_MONTHS,
   MAX_COUNT,
@@ -36,7 +36,7 @@ export function AnimalForm({ animal, onClose }: AnimalFormProps) {
   const [ageMode, setAgeMode] = useState(animal ? !!animal.birth_date_estimated : true);
   const [ageText, setAgeText] = useState(() => ageField(form.birth_date, today));
   const ageLabel = useId();
-  const [all] = useLoad(() => repo.listAnimals({ status: 'all' }));
+  const [all, reloadAll, allError] = useLoad(() => repo.listAnimals({ status: 'all' }));
   const count = animal ? 1 : countOf(countText);
   const set = (changes: Partial<AnimalInput>) => setForm((old) => ({ ...old, ...changes }));
 
@@ -58,6 +58,7 @@ export function AnimalForm({ animal, onClose }: AnimalFormProps) {
   return (
     <Modal title={animal ? `${t('edit')} ${animal.code}` : t('addAnimal')} onClose={onClose} wide>
       <form noValidate onSubmit={(event) => void submit(event)}>
+        {all ? null : <LoadError error={allError} onRetry={reloadAll} />}
         <div className="form-grid">
           <SegmentedField
             label={t('sex')}

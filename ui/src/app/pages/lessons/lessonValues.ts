@@ -1,5 +1,6 @@
 // The farm's own figures in the built-in lessons' texts.
 import type { FarmSettings } from '../../../data/rules';
+import { fill } from '../../../shared/i18n/translator';
 
 export type LessonValues = Readonly<Record<'gest' | 'adult' | 'alert' | 'goal' | 'rams' | 'area', string>>;
 
@@ -26,5 +27,5 @@ export function lessonValues(
 
 /** Every occurrence of each placeholder replaced; the value goes in as typed. */
 export function fillLessonText(text: string, values: LessonValues): string {
-  return text.replace(/\{(gest|adult|alert|goal|rams|area)\}/g, (_, name: keyof LessonValues) => values[name]);
+  return fill(text, values);
 }
