@@ -3,36 +3,32 @@
 // drawing and moved, and deletions.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { dictionaries } from './dictionary.mjs';
 import { browserForFile, newFarm, pickerInLanguage, startApp } from './steps.mjs';
+
+/** The texts these journeys look for, from the front end's dictionary `d`. */
+const shared = (d) => ({
+  training: d.training,
+  slidesN: d.slidesN,
+  present: '▶ ' + d.present,
+  copy: '📝 ' + d.copyToEdit,
+  addSlide: '+ ' + d.addSlide,
+  slideTitle: d.slideTitle,
+  save: d.save,
+  moveUp: '⇡ ' + d.moveUp,
+  del: '🗑 ' + d.delete,
+  delLesson: d.delete,
+  noCourses: d.noCourses,
+});
 
 const words = {
   ar: {
-    training: 'التكوين',
-    slidesN: 'شرائح',
-    present: '▶ عرض',
-    copy: '📝 نسخ للتعديل',
-    addSlide: '+ إضافة شريحة',
-    slideTitle: 'عنوان الشريحة',
-    save: 'حفظ',
-    moveUp: '⇡ قبل',
-    del: '🗑 حذف',
-    delLesson: 'حذف',
-    noCourses: 'ليست لديك دروس خاصة بعد.',
+    ...shared(dictionaries.ar),
     forward: 'ArrowLeft',
     backward: 'ArrowRight',
   },
   fr: {
-    training: 'Formation',
-    slidesN: 'diapositives',
-    present: '▶ Présenter',
-    copy: '📝 Copier pour modifier',
-    addSlide: '+ Ajouter une diapo',
-    slideTitle: 'Titre de la diapo',
-    save: 'Enregistrer',
-    moveUp: '⇡ Avant',
-    del: '🗑 Supprimer',
-    delLesson: 'Supprimer',
-    noCourses: "Vous n'avez pas encore de cours à vous.",
+    ...shared(dictionaries.fr),
     forward: 'ArrowRight',
     backward: 'ArrowLeft',
   },
