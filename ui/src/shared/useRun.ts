@@ -43,13 +43,13 @@ export function useRun(options: RunOptions = {}): Runner {
 
   const fail = useCallback(
     async (failure: unknown) => {
-      const { options: { failure: where = 'toast', word, afterFailure }, app, t } = latest.current;
+      const { options, app: shell, t: say } = latest.current;
       console.error(failure);
-      const text = word ? word(failure) : errorText(failure, t);
-      if (where === 'line') setError(text);
-      else app?.toast(text, 'err');
+      const text = options.word ? options.word(failure) : errorText(failure, say);
+      if (options.failure === 'line') setError(text);
+      else shell?.toast(text, 'err');
       try {
-        await afterFailure?.();
+        await options.afterFailure?.();
       } catch (later) {
         console.error(later);
       }
@@ -61,14 +61,15 @@ export function useRun(options: RunOptions = {}): Runner {
     async (action: () => Promise<unknown>, success?: string | null): Promise<boolean> => {
       if (running.current) return false;
       running.current = true;
-      const { options: { failure: where = 'toast', changes = true }, app, t } = latest.current;
+      const { options, app: shell, t: say } = latest.current;
+      const line = options.failure === 'line';
       setBusy(true);
-      if (where === 'line') setError(null);
+      if (line) setError(null);
       try {
         await action();
-        const text = success === undefined ? (where === 'toast' ? t('saved') : null) : success;
-        if (text) app?.toast(text, 'ok');
-        if (changes) app?.changed();
+        const text = success === undefined ? (line ? null : say('saved')) : success;
+        if (text) shell?.toast(text, 'ok');
+        if (options.changes ?? true) shell?.changed();
         return true;
       } catch (failure) {
         await fail(failure);
