@@ -1,5 +1,6 @@
 // The front end's own dictionaries as plain key → text maps, so the journeys
-// look for exactly the texts the pages show.
+// look for exactly the texts the pages show: the pages' dictionaries and the
+// site panel's own texts.
 import { readFileSync } from 'node:fs';
 
 const folder = new URL('../../ui/src/shared/i18n/', import.meta.url);
@@ -14,3 +15,18 @@ function dictionary(lang) {
 }
 
 export const dictionaries = { ar: dictionary('ar'), fr: dictionary('fr') };
+
+/** The site panel's texts (`key: { ar: '…', fr: '…' }`, on one line or three). */
+function siteTexts() {
+  const source = readFileSync(new URL('../../ui/src/sync/siteTexts.ts', import.meta.url), 'utf8');
+  const texts = { ar: {}, fr: {} };
+  const quoted = `(['"])(.*?)`;
+  const entry = new RegExp(`^\\s{2}(\\w+): \\{\\s*ar: ${quoted}\\2,\\s*fr: (['"])(.*?)\\4,?\\s*\\},$`, 'gms');
+  for (const [, key, arQuote, ar, frQuote, fr] of source.matchAll(entry)) {
+    texts.ar[key] = ar.replaceAll(`\\${arQuote}`, arQuote);
+    texts.fr[key] = fr.replaceAll(`\\${frQuote}`, frQuote);
+  }
+  return texts;
+}
+
+export const siteDictionaries = siteTexts();
