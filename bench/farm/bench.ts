@@ -15,7 +15,6 @@ import { addDays } from '../../ui/src/data/dates';
 import type { FarmDb, SqlParam, Stmt } from '../../ui/src/data/farmDb';
 import { hostDb } from '../../ui/src/data/hostDb';
 import { migrate } from '../../ui/src/data/migrate';
-import '../../ui/src/data/operations';
 import { FarmRepository, type AnimalInput } from '../../ui/src/data/repository';
 import { setSqlEngineLoader } from '../../ui/src/data/sqlEngine';
 import { invoke, loadTransport } from '../../ui/src/host/invoke';
@@ -23,19 +22,14 @@ import { devhostBinary, startDevhost, type Devhost } from '../../ui/src/test/dev
 import { END, loads, median, topEwe } from './loads';
 import { timePages } from './pages';
 import { measureWindow } from './window';
-import { farmIndexes, SCHEMA_VERSION } from '../../ui/src/data/schema';
-import { provideSiteSync } from '../../ui/src/sync/siteSync';
-import * as syncDocument from '../../ui/src/sync/syncDocument';
-import * as syncMerge from '../../ui/src/sync/syncMerge';
-import * as migration from '../../ui/src/data/migrate';
-import * as engine from '../../ui/src/data/browserDb';
+import { farmIndexes } from '../../ui/src/data/schema';
+import { loadSiteSync } from '../../ui/src/sync/siteSync';
 import { measureSiteSync } from './siteSync';
 
-// invoke loads its transport on first use, which must happen while the
-// module runner that loads this file is still open; the site sync is handed
-// the modules that it would load.
+// invoke loads its transport and the site sync its modules on first use,
+// which must happen while the module runner that loads this file is still open.
 await loadTransport();
-provideSiteSync({ ...syncDocument, ...syncMerge, ...engine, ...migration, SCHEMA_VERSION });
+await loadSiteSync();
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const uiRequire = createRequire(path.join(here, '../../ui/package.json'));

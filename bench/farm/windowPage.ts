@@ -2,7 +2,6 @@
 // repository on hostDb, whose invoke goes out through the window's own
 // harvel:// scheme, timed in the page.
 import { hostDb } from '../../ui/src/data/hostDb';
-import '../../ui/src/data/operations';
 import { FarmRepository } from '../../ui/src/data/repository';
 import { END, loads } from './loads';
 

@@ -7,36 +7,34 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
+import { dictionaries } from './dictionary.mjs';
 import { browserForFile, hostSql, newFarm, pickerInLanguage, startApp } from './steps.mjs';
 
 // The reminder's delay after the layout opens (ui/src/backup/reminderTiming.ts).
 const REMIND_DELAY_MS = 4_000;
 
+/** The texts these journeys look for, from the front end's dictionary `d`. */
+const shared = (d) => ({
+  settings: d.settings,
+  backupNow: '💾 ' + d.backupNow,
+  chooseFolder: '📁 ' + d.chooseFolder,
+  remove: d.removeFolder,
+  restore: '↺ ' + d.restore,
+  saved: d.saved,
+  restored: d.restored,
+  farmName: d.farmName,
+  save: d.save,
+});
+
 const words = {
   ar: {
-    settings: 'الإعدادات',
-    backupNow: '💾 نسخة احتياطية الآن',
-    chooseFolder: '📁 اختيار مجلد',
-    remove: 'إزالة',
-    restore: '↺ استرجاع',
-    saved: 'تم الحفظ',
-    restored: 'تم الاسترجاع',
-    farmName: 'اسم الضيعة',
-    save: 'حفظ',
+    ...shared(dictionaries.ar),
     externalFailed: 'تم حفظ النسخة في مجلد النسخ، لكن نسخها إلى المجلد الخارجي فشل: ',
     extTitle: '💾 نسخة احتياطية خارج البيسي',
     extLater: 'من بعد',
   },
   fr: {
-    settings: 'Paramètres',
-    backupNow: '💾 Sauvegarder maintenant',
-    chooseFolder: '📁 Choisir un dossier',
-    remove: 'Retirer',
-    restore: '↺ Restaurer',
-    saved: 'Enregistré',
-    restored: 'Restauration terminée',
-    farmName: 'Nom de la ferme',
-    save: 'Enregistrer',
+    ...shared(dictionaries.fr),
     externalFailed: 'Sauvegarde faite dans le dossier des sauvegardes, mais la copie vers le dossier externe a échoué : ',
     extTitle: '💾 Sauvegarde hors du PC',
     extLater: 'Plus tard',

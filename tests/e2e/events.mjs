@@ -1,21 +1,9 @@
 // Texts and steps of the animal-event journeys (treatments, births, sales,
 // the card): texts come from the front end's own dictionaries.
-import { readFileSync } from 'node:fs';
+import { dictionaries } from './dictionary.mjs';
 import { hostSql } from './steps.mjs';
 
-const dictionaries = new URL('../../ui/src/shared/i18n/', import.meta.url);
-
-/** The dictionary of a language as a plain key → text map. */
-function dictionary(lang) {
-  const source = readFileSync(new URL(`messages.${lang}.ts`, dictionaries), 'utf8');
-  const texts = {};
-  for (const [, key, quote, body] of source.matchAll(/^\s{2}(\w+):\s*(['"])(.*)\2,\s*$/gm)) {
-    texts[key] = body.replaceAll(`\\${quote}`, quote);
-  }
-  return texts;
-}
-
-export const eventTexts = { ar: dictionary('ar'), fr: dictionary('fr') };
+export const eventTexts = dictionaries;
 
 /** The text of a refused field: the dictionary's "err_field_…" with the field's label and limits filled in. */
 export function fieldRefusal(t, code, field, values = {}) {

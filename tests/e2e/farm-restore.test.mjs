@@ -4,17 +4,18 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { dictionaries } from './dictionary.mjs';
 import { browserForFile, hostSql, newFarm, pickerInLanguage, startApp, switchFarm } from './steps.mjs';
 
+/** The texts these journeys look for, from the front end's dictionary `d`. */
+const shared = (d) => ({
+  title: d.farmRestoreTitle,
+  close: d.backupKindClose,
+});
+
 const texts = {
-  ar: {
-    title: 'تعذّر فتح هذه الضيعة. يمكنك استرجاعها من إحدى نسخها الاحتياطية:',
-    close: 'عند الإغلاق',
-  },
-  fr: {
-    title: "Cette ferme ne s'ouvre pas. Vous pouvez la reprendre depuis une de ses sauvegardes :",
-    close: 'à la fermeture',
-  },
+  ar: shared(dictionaries.ar),
+  fr: shared(dictionaries.fr),
 };
 
 const browser = await browserForFile();

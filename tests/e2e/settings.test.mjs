@@ -3,13 +3,25 @@
 // and the audit log.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { dictionaries } from './dictionary.mjs';
 import { browserForFile, documentState, hostSql, newFarm, pickerInLanguage, startApp, texts } from './steps.mjs';
 import { eventTexts, fieldRefusal } from './events.mjs';
 import { toast } from './flock.mjs';
 
+/** The texts these journeys look for, from the front end's dictionary `d`. */
+const shared = (d) => ({
+  settings: '⚙️ ' + d.settings,
+  gestation: d.gestationDays,
+  alert: d.lambAlertDays,
+  adult: d.adultAge,
+  save: d.save,
+  saved: d.saved,
+  breeds: d.breedsTitle,
+});
+
 const words = {
-  ar: { settings: '⚙️ الإعدادات', gestation: 'مدة الحمل (بالأيام)', alert: 'تنبيه الخرفان (بالأيام)', adult: 'سن البلوغ (بالشهور)', save: 'حفظ', saved: 'تم الحفظ', breeds: 'السلالات' },
-  fr: { settings: '⚙️ Paramètres', gestation: 'Durée de gestation (jours)', alert: 'Alerte agneaux (jours)', adult: 'Âge adulte (mois)', save: 'Enregistrer', saved: 'Enregistré', breeds: 'Races' },
+  ar: shared(dictionaries.ar),
+  fr: shared(dictionaries.fr),
 };
 
 const browser = await browserForFile();

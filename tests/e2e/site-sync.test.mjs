@@ -6,17 +6,21 @@ import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, test } from 'node:test';
 import { startSite } from '../site/server.mjs';
+import { dictionaries, siteDictionaries } from './dictionary.mjs';
 import { browserForFile, hostSql, newFarm, pickerInLanguage, startApp, texts } from './steps.mjs';
 
+/** The texts these journeys look for, from the front end's dictionaries. */
+const shared = (d, s) => ({
+  nav: d.syncNav,
+  heads: d.heads,
+  putNew: s.putNew,
+  link: '🔗 ' + s.link,
+  sync: s.sync,
+});
+
 const words = {
-  ar: { nav: 'المزامنة (الحاسوب ↔ الهاتف)', putNew: '⬆️ وضعها على الموقع كضيعة جديدة', link: '🔗 ربط', sync: '🔄 المزامنة مع الموقع', heads: 'رأس' },
-  fr: {
-    nav: 'Synchronisation (PC ↔ téléphone)',
-    putNew: '⬆️ La mettre sur le site comme nouvelle ferme',
-    link: '🔗 Relier',
-    sync: '🔄 Synchroniser avec le site',
-    heads: 'têtes',
-  },
+  ar: shared(dictionaries.ar, siteDictionaries.ar),
+  fr: shared(dictionaries.fr, siteDictionaries.fr),
 };
 const phone = '0612345678';
 

@@ -2,57 +2,42 @@
 // each language. Elements are found by role and accessible name.
 import assert from 'node:assert/strict';
 import { after } from 'node:test';
+import { dictionaries } from './dictionary.mjs';
 import { startBrowser, startDevhost } from './harness.mjs';
 
 export { startBrowser };
 
+/** The texts the shared steps look for, from the front end's dictionary `d`. */
+const stepTexts = (d) => ({
+  chooseFarm: '🏡 ' + d.chooseFarm,
+  firstFarmName: d.firstFarmName,
+  newFarmName: d.newFarmName,
+  createFarm: d.createFarm,
+  addFarm: '+ ' + d.addFarm,
+  importFarm: '📥 ' + d.importFarm,
+  welcome: d.welcome,
+  farmName: d.farmName,
+  targetEwes: d.targetEwes,
+  start: d.start,
+  switchFarm: '🏡 ' + d.switchFarm,
+  headCount: d.headCount,
+  ewesShort: d.ewesShort,
+  lastOpened: d.lastOpened,
+  dark: '🌙 ' + d.dark,
+  light: '☀️ ' + d.light,
+  tagNotFound: d.tagNotFound,
+  nav: {
+    dashboard: d.dashboard,
+    animals: d.animals,
+    zones: d.zones,
+    buy: d.buy,
+    births: d.births,
+  },
+});
+
 export const texts = {
-  ar: {
-    dir: 'rtl',
-    language: 'العربية',
-    chooseFarm: '🏡 اختيار الضيعة',
-    firstFarmName: 'اسم ضيعتك الأولى',
-    newFarmName: 'اسم الضيعة الجديدة',
-    createFarm: 'إنشاء وفتح',
-    addFarm: '+ إضافة ضيعة',
-    importFarm: '📥 استيراد ضيعة من ملف (من الحاسوب)',
-    welcome: 'مرحبا! الإعداد الأول',
-    farmName: 'اسم الضيعة',
-    targetEwes: 'عدد النعاج المستهدف',
-    start: 'ابدأ',
-    switchFarm: '🏡 تغيير الضيعة',
-    headCount: 'رأس',
-    ewesShort: 'نعجة',
-    lastOpened: 'آخر ضيعة مفتوحة',
-    back: '→ رجوع',
-    dark: '🌙 داكن',
-    light: '☀️ فاتح',
-    tagNotFound: 'لا يوجد حيوان بهذا الرقم',
-    nav: { dashboard: 'لوحة القيادة', animals: 'القطيع', zones: 'المناطق', buy: 'الشراء', births: 'الولادات' },
-  },
-  fr: {
-    dir: 'ltr',
-    language: 'Français',
-    chooseFarm: '🏡 Choisir la ferme',
-    firstFarmName: 'Nom de votre première ferme',
-    newFarmName: 'Nom de la nouvelle ferme',
-    createFarm: 'Créer et ouvrir',
-    addFarm: '+ Ajouter une ferme',
-    importFarm: '📥 Importer une ferme depuis un fichier (du PC)',
-    welcome: 'Bienvenue ! Configuration initiale',
-    farmName: 'Nom de la ferme',
-    targetEwes: 'Objectif de brebis',
-    start: 'Commencer',
-    switchFarm: '🏡 Changer de ferme',
-    headCount: 'têtes',
-    ewesShort: 'brebis',
-    lastOpened: 'Dernière ouverte',
-    back: '← Retour',
-    dark: '🌙 Sombre',
-    light: '☀️ Clair',
-    tagNotFound: 'Aucun animal avec ce numéro',
-    nav: { dashboard: 'Tableau de bord', animals: 'Troupeau', zones: 'Zones', buy: 'Achat', births: 'Naissances' },
-  },
+  ar: { ...stepTexts(dictionaries.ar), dir: 'rtl', language: 'العربية', back: '→ ' + dictionaries.ar.back },
+  fr: { ...stepTexts(dictionaries.fr), dir: 'ltr', language: 'Français', back: '← ' + dictionaries.fr.back },
 };
 
 /**

@@ -7,6 +7,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
+import { dictionaries } from './dictionary.mjs';
 import { appForFile, createFarm, documentState, hostSql, passSetup, pickerFarms, switchFarm, texts } from './steps.mjs';
 
 const t = texts.ar;
@@ -41,7 +42,7 @@ test('a cancelled file dialog and a file that is not a sync file leave the picke
   writeFileSync(notSync, 'not a sync file');
   for (const [answer, error] of [
     [null, null],
-    [notSync, 'هذا ليس ملف مزامنة خاصا بالبرنامج.'],
+    [notSync, dictionaries.ar.syncErr_NOT_SYNC_FILE],
   ]) {
     await app.host.queueDialogAnswers([answer]);
     const answered = page.waitForResponse((res) => decodeURIComponent(res.url()).endsWith('/ipc/plugin:dialog|open'));

@@ -7,36 +7,32 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { root } from './harness.mjs';
+import { countText, dictionaries } from './dictionary.mjs';
 import { browserForFile, newFarm, pickerInLanguage, startApp } from './steps.mjs';
+
+/** The texts these journeys look for, from the front end's dictionary `d`. */
+const shared = (d, lang) => ({
+  training: d.training,
+  nineSlides: countText(d, lang, 'slidesN', 9),
+  present: '▶ ' + d.present,
+  copy: '📝 ' + d.copyToEdit,
+  addSlide: '+ ' + d.addSlide,
+  slideTitle: d.slideTitle,
+  save: d.save,
+  moveUp: '⇡ ' + d.moveUp,
+  del: '🗑 ' + d.delete,
+  delLesson: d.delete,
+  noCourses: d.noCourses,
+});
 
 const words = {
   ar: {
-    training: 'التكوين',
-    slidesN: 'شرائح',
-    present: '▶ عرض',
-    copy: '📝 نسخ للتعديل',
-    addSlide: '+ إضافة شريحة',
-    slideTitle: 'عنوان الشريحة',
-    save: 'حفظ',
-    moveUp: '⇡ قبل',
-    del: '🗑 حذف',
-    delLesson: 'حذف',
-    noCourses: 'ليست لديك دروس خاصة بعد.',
+    ...shared(dictionaries.ar, 'ar'),
     forward: 'ArrowLeft',
     backward: 'ArrowRight',
   },
   fr: {
-    training: 'Formation',
-    slidesN: 'diapositives',
-    present: '▶ Présenter',
-    copy: '📝 Copier pour modifier',
-    addSlide: '+ Ajouter une diapo',
-    slideTitle: 'Titre de la diapo',
-    save: 'Enregistrer',
-    moveUp: '⇡ Avant',
-    del: '🗑 Supprimer',
-    delLesson: 'Supprimer',
-    noCourses: "Vous n'avez pas encore de cours à vous.",
+    ...shared(dictionaries.fr, 'fr'),
     forward: 'ArrowRight',
     backward: 'ArrowLeft',
   },
@@ -62,7 +58,7 @@ for (const lang of ['ar', 'fr']) {
       const cards = page.locator('.tr-card:not(.mine)');
       await cards.first().waitFor();
       assert.equal(await cards.count(), 9);
-      assert.equal(await cards.first().locator('.tr-count').textContent(), `9 ${w.slidesN}`);
+      assert.equal(await cards.first().locator('.tr-count').textContent(), w.nineSlides);
       assert.equal(await page.getByText(w.noCourses).count(), 1);
 
       await cards.first().click();

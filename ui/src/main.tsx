@@ -11,6 +11,3 @@ if (root) {
     </StrictMode>,
   );
 }
-
-/** The in-memory engine of the site sync (sql.js and its WebAssembly), loaded only when a sync runs. */
-export const loadBrowserDb = () => import('./data/browserDb');

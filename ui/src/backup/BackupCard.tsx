@@ -20,20 +20,20 @@ export function BackupCard() {
   const [paths, reloadPaths, pathsError] = useLoad(() => backupService.paths());
   const [list, reloadList, listError] = useLoad(() => backupService.list());
 
-  const backupNow = async () => {
-    let message = '';
-    const done = await run(async () => {
-      message = await backupService.backupNow();
+  // A backup kept here but not copied to the external folder says so instead of "saved".
+  const backupNow = () =>
+    run(async () => {
+      const failed = externalFailedText(await backupService.backupNow(), lang);
+      toast(failed ?? t('saved'), failed === null ? 'ok' : 'err');
     }, null);
-    if (!done) return;
-    const failed = externalFailedText(message, lang);
-    toast(failed ?? t('saved'), failed === null ? 'ok' : 'err');
-  };
 
-  const chooseFolder = async () => {
-    const dir = await backupService.pickFolder();
-    if (dir !== null) await run(() => backupService.setExternal(dir));
-  };
+  const chooseFolder = () =>
+    run(async () => {
+      const dir = await backupService.pickFolder();
+      if (dir === null) return;
+      await backupService.setExternal(dir);
+      toast(t('saved'), 'ok');
+    }, null);
 
   const restore = async (path: string) => {
     if (!(await confirmDialog(t('restoreConfirm')))) return;
@@ -44,8 +44,6 @@ export function BackupCard() {
       await reloadSettings();
     }, t('restored'));
   };
-
-  const report = (action: () => Promise<unknown>) => () => void action().catch((error: unknown) => console.error(error));
 
   return (
     <Card title={'🛟 ' + t('backup')}>
@@ -63,14 +61,14 @@ export function BackupCard() {
         <Pending error={pathsError} onRetry={reloadPaths} />
       )}
       <div className="backup-actions">
-        <button type="button" className="btn primary" disabled={busy} onClick={report(backupNow)}>
+        <button type="button" className="btn primary" disabled={busy} onClick={() => void backupNow()}>
           {'💾 ' + t('backupNow')}
         </button>
-        <button type="button" className="btn" disabled={busy} onClick={report(chooseFolder)}>
+        <button type="button" className="btn" disabled={busy} onClick={() => void chooseFolder()}>
           {'📁 ' + t('chooseFolder')}
         </button>
         {paths?.externalDir ? (
-          <button type="button" className="btn" disabled={busy} onClick={report(() => run(() => backupService.setExternal(null)))}>
+          <button type="button" className="btn" disabled={busy} onClick={() => void run(() => backupService.setExternal(null))}>
             {t('removeFolder')}
           </button>
         ) : null}
@@ -87,7 +85,7 @@ export function BackupCard() {
                     <bdi>{sizeKb(entry.size)}</bdi>
                   </td>
                   <td>
-                    <button type="button" className="btn small" disabled={busy} onClick={report(() => restore(entry.path))}>
+                    <button type="button" className="btn small" disabled={busy} onClick={() => void restore(entry.path)}>
                       {'↺ ' + t('restore')}
                     </button>
                   </td>

@@ -1,5 +1,6 @@
 // The external-folder reminder's own texts, apart from the main dictionary.
 import type { Lang } from '../shared/i18n/messages';
+import { fill } from '../shared/i18n/translator';
 
 export type ReminderKey = 'extTitle' | 'extText' | 'extPick' | 'extLater' | 'extDone';
 
@@ -22,9 +23,7 @@ export const backupReminderTexts: Readonly<Record<Lang, Readonly<Record<Reminder
   },
 };
 
-/** The text of a key, every "{name}" replaced by its value (empty when it has none). */
+/** The text of a key, every "{name}" replaced by its value. */
 export function reminderText(lang: Lang, key: ReminderKey, values: Readonly<Record<string, string | number>> = {}): string {
-  return backupReminderTexts[lang][key].replace(/\{(\w+)\}/g, (_, name: string) =>
-    Object.prototype.hasOwnProperty.call(values, name) ? String(values[name]) : '',
-  );
+  return fill(backupReminderTexts[lang][key], values);
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { audit, count, expectRefused, rows, testFarm, TODAY, type TestFarm } from '../test/farm';
-import type { FarmRepository } from './repository';
+import { FarmRepository } from './repository';
 
 const TOMORROW = '2025-06-16';
 
@@ -225,6 +225,23 @@ describe('sellAnimals and reactivateAnimal', () => {
       { action: 'sold', entity: 'animal', entity_id: 1, details: { date: '2025-06-10', price: 1200, buyer: 'Ali' } },
       { action: 'sold', entity: 'animal', entity_id: 2, details: { date: '2025-06-10', price: 0, buyer: 'Ali' } },
     ]);
+  });
+
+  it('reads the sold animals in one query, and refuses at the first one missing or gone', async () => {
+    const farm = await flock();
+    const reads: string[] = [];
+    const db = farm.db;
+    const counted = new FarmRepository(
+      { execute: db.execute.bind(db), batch: db.batch.bind(db), select: (sql, params) => (reads.push(sql), db.select(sql, params)) },
+      { today: () => TODAY },
+    );
+    await counted.sellAnimals({ items: [{ id: 1, price: 10 }, { id: 2, price: 20 }, { id: 3, price: 30 }], date: TODAY });
+    expect(reads).toHaveLength(1);
+    expect(rows(db, 'SELECT notes FROM incomes ORDER BY id').map((r) => r.notes)).toEqual(['S-0001', 'S-0002', 'S-0003']);
+    const more = await flock();
+    await more.repo.exitAnimal({ id: 2, status: 'dead', date: TODAY });
+    await expectRefused(more, () => more.repo.sellAnimals({ items: [{ id: 1, price: 1 }, { id: 2, price: 1 }, { id: 99, price: 1 }], date: TODAY }), 'not_active');
+    await expectRefused(more, () => more.repo.sellAnimals({ items: [{ id: 1, price: 1 }, { id: 99, price: 1 }, { id: 2, price: 1 }], date: TODAY }), 'not_found');
   });
 
   it('reactivates a sold animal, deleting its sale and income', async () => {

@@ -141,6 +141,21 @@ async function activeAnimal(repo: Repo, id: number): Promise<{ code: string }> {
   return row;
 }
 
+/** The codes of the animals, read in one query; the first one missing or not active refuses them all. */
+async function activeCodes(repo: Repo, ids: readonly number[]): Promise<string[]> {
+  const rows = await repo.db.select<{ id: number; status: string; code: string }>(
+    'SELECT id, status, code FROM animals WHERE id IN (SELECT value FROM json_each(?))',
+    [JSON.stringify(ids)],
+  );
+  const byId = new Map(rows.map((row) => [row.id, row]));
+  return ids.map((id) => {
+    const row = byId.get(id);
+    if (!row) throw new DomainError('not_found');
+    if (row.status !== 'active') throw new DomainError('not_active');
+    return row.code;
+  });
+}
+
 export async function addInitialAnimals(
   repo: Repo,
   animal: AnimalInput,
@@ -376,8 +391,7 @@ export async function sellAnimals(repo: Repo, sale: Sale): Promise<void> {
   // An animal listed twice is sold once, at its first line.
   const seen = new Set<number>();
   const items = sale.items.filter((item) => !seen.has(item.id) && seen.add(item.id));
-  const codes: string[] = [];
-  for (const item of items) codes.push((await activeAnimal(repo, item.id)).code);
+  const codes = await activeCodes(repo, items.map((item) => item.id));
 
   const notes = cleanText(sale.notes);
   const buyer = cleanText(sale.buyer);

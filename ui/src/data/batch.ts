@@ -3,6 +3,7 @@
 // positions never have to be counted by hand. Audit rows and the translation
 // of uniqueness failures live here too, since every change ends with them.
 import { DomainError } from './domainError';
+import { failureMessage } from './failure';
 import type { FarmDb, RowRef, SqlParam, Stmt } from './farmDb';
 
 /** The audit row of a change, to be placed after the statements it describes. */
@@ -20,7 +21,7 @@ export function auditStmt(
 
 /** Turns a uniqueness failure on an ear tag or a catalogue name into its domain error. */
 export function mapUniqueError(error: unknown): never {
-  const text = error instanceof Error ? error.message : String(error);
+  const text = failureMessage(error);
   if (/UNIQUE.*ear_tag/i.test(text)) throw new DomainError('ear_tag_taken');
   if (/UNIQUE.*(treatment_types|feed_types|zones)\.name/i.test(text)) throw new DomainError('name_taken');
   throw error;

@@ -8,6 +8,7 @@
 // 2. Every path out of `batch` after BEGIN ends with COMMIT or ROLLBACK.
 // 3. Failures reject with SQLite's message as a plain string, like the host.
 import type { Database, Statement, StatementIterator } from 'sql.js';
+import { failureMessage } from './failure';
 import { bytesAsArrays, type ExecResult, type FarmDb, type RowObject, type SqlParam, type SqlValue, type Stmt } from './farmDb';
 import { sqlEngine } from './sqlEngine';
 
@@ -49,7 +50,7 @@ export async function browserDb(
     raw.exec('SELECT COUNT(*) FROM sqlite_master');
   } catch (error) {
     raw.close();
-    throw errorText(error);
+    throw failureMessage(error);
   }
   const changed = (): void => options.onChange?.();
 
@@ -77,16 +78,12 @@ export async function browserDb(
   };
 }
 
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
-
 /** Runs `fn`, turning whatever it throws into the plain error text. */
 function guarded<T>(fn: () => T): T {
   try {
     return fn();
   } catch (error) {
-    throw errorText(error);
+    throw failureMessage(error);
   }
 }
 
@@ -371,7 +368,7 @@ function takes(stmt: Statement, k: number): boolean {
     stmt.bind(new Array<number>(k).fill(0));
     return true;
   } catch (error) {
-    if (errorText(error) === RANGE_ERROR) return false;
+    if (failureMessage(error) === RANGE_ERROR) return false;
     throw error;
   }
 }

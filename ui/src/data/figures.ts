@@ -113,11 +113,15 @@ type Money = 'all' | 'capital' | 'operating';
 type SumOf = [table: 'expenses' | 'incomes', from: string, to: string, kind?: Money];
 
 /**
- * The sums of `amount` over date ranges, 0 where nothing matches, in one
- * statement: each is its own subquery, summed in the order a statement of
- * its own would sum it.
+ * The sums of `amount` over date ranges, 0 where nothing matches, each group
+ * of named sums answered under the same names, all in one statement: each sum
+ * is its own subquery, summed in the order a statement of its own would sum it.
  */
-async function sums(db: FarmDb, wanted: readonly SumOf[]): Promise<number[]> {
+async function sums<K extends string>(
+  db: FarmDb,
+  groups: readonly Readonly<Record<K, SumOf>>[],
+): Promise<Record<K, number>[]> {
+  const wanted = groups.flatMap((group) => Object.values<SumOf>(group));
   const parts = wanted.map(([table, , , kind = 'all'], i) => {
     const filter = kind === 'capital' ? ` AND ${capitalSql}` : kind === 'operating' ? ` AND NOT ${capitalSql}` : '';
     return `(SELECT SUM(amount) FROM ${table} WHERE date >= ? AND date <= ?${filter}) AS s${i}`;
@@ -126,7 +130,10 @@ async function sums(db: FarmDb, wanted: readonly SumOf[]): Promise<number[]> {
     `SELECT ${parts.join(', ')}`,
     wanted.flatMap(([, from, to]) => [from, to]),
   );
-  return wanted.map((_, i) => row?.[`s${i}`] ?? 0);
+  let i = 0;
+  return groups.map(
+    (group) => Object.fromEntries(Object.keys(group).map((name) => [name, row?.[`s${i++}`] ?? 0])) as Record<K, number>,
+  );
 }
 
 function emptyCounts(): Counts {
@@ -189,20 +196,22 @@ export async function dashboard(repo: Repo, day?: string): Promise<Dashboard> {
   const year = on.slice(0, 4);
   const [mFrom, mTo] = [`${month}-01`, monthEnd(month)];
   const [yFrom, yTo] = [`${year}-01-01`, `${year}-12-31`];
-  const [expMonth, expYear, incMonth, incYear, opMonth, opYear, capMonth, capYear, capTotal, operating, incomes] =
-    (await sums(db, [
-      ['expenses', mFrom, mTo],
-      ['expenses', yFrom, yTo],
-      ['incomes', mFrom, mTo],
-      ['incomes', yFrom, yTo],
-      ['expenses', mFrom, mTo, 'operating'],
-      ['expenses', yFrom, yTo, 'operating'],
-      ['expenses', mFrom, mTo, 'capital'],
-      ['expenses', yFrom, yTo, 'capital'],
-      ['expenses', ALL_FROM, ALL_TO, 'capital'],
-      ['expenses', ALL_FROM, ALL_TO, 'operating'],
-      ['incomes', ALL_FROM, ALL_TO],
-    ])) as [number, number, number, number, number, number, number, number, number, number, number];
+  const [period] = await sums(db, [
+    {
+      expMonth: ['expenses', mFrom, mTo],
+      expYear: ['expenses', yFrom, yTo],
+      incMonth: ['incomes', mFrom, mTo],
+      incYear: ['incomes', yFrom, yTo],
+      opMonth: ['expenses', mFrom, mTo, 'operating'],
+      opYear: ['expenses', yFrom, yTo, 'operating'],
+      capMonth: ['expenses', mFrom, mTo, 'capital'],
+      capYear: ['expenses', yFrom, yTo, 'capital'],
+      capTotal: ['expenses', ALL_FROM, ALL_TO, 'capital'],
+      operating: ['expenses', ALL_FROM, ALL_TO, 'operating'],
+      incomes: ['incomes', ALL_FROM, ALL_TO],
+    },
+  ]);
+  const { expMonth, expYear, incMonth, incYear, opMonth, opYear, capMonth, capYear, capTotal, operating, incomes } = period!;
   const [sinceRow] = await db.select<{ d: string | null }>(
     'SELECT MIN(d) AS d FROM (SELECT MIN(date) AS d FROM expenses UNION ALL SELECT MIN(date) FROM incomes ' +
       'UNION ALL SELECT MIN(entry_date) FROM animals)',
@@ -241,17 +250,16 @@ export async function dashboard(repo: Repo, day?: string): Promise<Dashboard> {
   });
   const monthly = await sums(
     db,
-    months.flatMap((m): SumOf[] => {
+    months.map((m) => {
       const [from, to] = [`${m}-01`, monthEnd(m)];
-      return [['expenses', from, to, 'capital'], ['expenses', from, to, 'operating'], ['incomes', from, to]];
+      return {
+        capital: ['expenses', from, to, 'capital'],
+        operating: ['expenses', from, to, 'operating'],
+        incomes: ['incomes', from, to],
+      } satisfies Record<string, SumOf>;
     }),
   );
-  const money = months.map((m, i) => ({
-    month: m,
-    capital: monthly[3 * i]!,
-    operating: monthly[3 * i + 1]!,
-    incomes: monthly[3 * i + 2]!,
-  }));
+  const money = months.map((m, i) => ({ month: m, ...monthly[i]! }));
   const expByCat = await db.select<Dashboard['expByCat'][number]>(
     'SELECT category, SUM(CASE WHEN date >= ? AND date <= ? THEN amount ELSE 0 END) AS total, SUM(amount) AS all_time ' +
       'FROM expenses GROUP BY category ORDER BY all_time DESC',

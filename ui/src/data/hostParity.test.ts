@@ -13,7 +13,6 @@ import { DomainError } from './domainError';
 import type { FarmDb, SqlParam, Stmt } from './farmDb';
 import { hostDb } from './hostDb';
 import { migrate } from './migrate';
-import './operations';
 import { FarmRepository } from './repository';
 
 const binary = devhostBinary();
@@ -188,6 +187,7 @@ describe.skipIf(binary.missing)(
         ['a NUL inside a result text', selected("SELECT CAST(x'610062' AS TEXT) AS s, 'x' || char(0) || 'y' AS t")],
         ['member order and repeated names', selected('SELECT 1 AS zeta, 2 AS alpha, 3 AS alpha, 4 AS "10", 5 AS "9"')],
         ['member order beyond the first plane', selected('SELECT 1 AS "😀", 2 AS "Ａ", 3 AS "é", 4 AS "z"')],
+        ['a list of ids through json_each', selected("SELECT value, typeof(value) AS type FROM json_each('[3,1,3]')")],
         ['a column named __proto__', (db) => db.select('SELECT 1 AS "__proto__", 2 AS b').then((rows) => rows.map((r) => [Object.keys(r), Object.getPrototypeOf(r) === Object.prototype, Object.getOwnPropertyDescriptor(r, '__proto__')?.value]))],
         ['change counts and row ids', async (db) => [
           await db.execute("INSERT INTO t (v) VALUES ('a')"),

@@ -4,7 +4,7 @@ import type { FarmDb, Stmt } from './farmDb';
 import { afterMigrations, migrate, runMigrations } from './migrate';
 import { farmIndexes, migrations, splitScript, type Migration } from './schema';
 import { syncedTables } from './syncLayer';
-import { emptyDb, rows as rawRows, schemaOf } from '../test/farm';
+import { emptyDb, farmDb, rows as rawRows, schemaOf } from '../test/farm';
 
 /** Column names and declared types, in PRAGMA table_info order, of the current schema. */
 const finalColumns: Record<string, string> = {
@@ -153,6 +153,18 @@ describe('migrate', () => {
     );
     expect(names(db, 'trigger')).toEqual(triggers.sort());
     expect(rawRows(db, 'PRAGMA integrity_check')).toEqual([{ integrity_check: 'ok' }]);
+  });
+
+  it("gives the tests' copied farm the schema, rows and connection rules of a real migration", async () => {
+    const fresh = await emptyDb();
+    await migrate(fresh);
+    const copy = await farmDb();
+    expect(schemaOf(copy)).toEqual(schemaOf(fresh));
+    expect(rawRows(copy, 'SELECT * FROM schema_version')).toEqual(rawRows(fresh, 'SELECT * FROM schema_version'));
+    expect(rawRows(copy, 'SELECT * FROM settings')).toEqual(rawRows(fresh, 'SELECT * FROM settings'));
+    expect(rawRows(copy, 'SELECT * FROM pragma_foreign_keys, pragma_recursive_triggers')).toEqual(
+      rawRows(fresh, 'SELECT * FROM pragma_foreign_keys, pragma_recursive_triggers'),
+    );
   });
 
   it.each([8, 9] as const)('brings a farm at version %i with data to the same schema as a new farm', async (version) => {

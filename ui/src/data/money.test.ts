@@ -93,7 +93,7 @@ describe('listSales and byBreed', () => {
     ['died in the month', '2025-05-21', 1],
     ['died before the month', '2025-04-30', 0],
     ['died on an unknown date', null, 0],
-  ])('counts a dead Sardi that %s as %i', async (_name, statusDate, dead) => {
+  ])('counts a dead Sardi that %s (%s) as %i', async (_name, statusDate, dead) => {
     const { db, repo } = await testFarm();
     await repo.addInitialAnimals({ sex: 'F', breed: 'Sardi' });
     db.raw.run("UPDATE animals SET status = 'dead', status_date = ?", [statusDate]);

@@ -1,7 +1,8 @@
-// Installs the operation families as methods of `FarmRepository`, so pages
-// call `repo.recordBirth(...)` and the like. Importing the data layer's index
-// installs them once. Two families never define the same name: joining them
-// refuses it rather than let the later one replace the earlier.
+// The operation families joined into one table, and their binding to a
+// repository frame: `FarmRepository` calls `bindOperations` in its constructor,
+// so pages call `repo.recordBirth(...)` and the like. Two families never define
+// the same name: joining them refuses it rather than let the later one replace
+// the earlier.
 import { animalOps } from './animals';
 import { birthOps } from './births';
 import { feedOps } from './feed';
@@ -9,7 +10,6 @@ import { figureOps } from './figures';
 import { lessonOps } from './lessons';
 import { moneyOps } from './money';
 import type { Repo } from './repoCore';
-import { FarmRepository } from './repository';
 import { treatmentOps } from './treatments';
 import { zoneOps } from './zones';
 
@@ -34,18 +34,11 @@ const families = joinFamilies(animalOps, birthOps, treatmentOps, moneyOps, feedO
 type Method<F> = F extends (repo: Repo, ...args: infer A) => infer R ? (...args: A) => R : never;
 export type RepositoryOperations = { [K in keyof typeof families]: Method<(typeof families)[K]> };
 
-declare module './repository' {
-  // eslint-disable-next-line @typescript-eslint/no-empty-object-type
-  interface FarmRepository extends RepositoryOperations {}
-}
-
-for (const [name, operation] of Object.entries(families)) {
-  Object.defineProperty(FarmRepository.prototype, name, {
-    value: function (this: FarmRepository, ...args: unknown[]) {
-      // The frame's `today` is protected; the families read it through `Repo`.
-      return (operation as (repo: Repo, ...rest: unknown[]) => unknown)(this as unknown as Repo, ...args);
-    },
-    writable: true,
-    configurable: true,
-  });
+/** Every operation of the families, each with `repo` as its first argument. */
+export function bindOperations(repo: Repo): RepositoryOperations {
+  const bound: Record<string, unknown> = {};
+  for (const [name, operation] of Object.entries(families)) {
+    bound[name] = (...args: unknown[]) => (operation as (repo: Repo, ...rest: unknown[]) => unknown)(repo, ...args);
+  }
+  return bound as RepositoryOperations;
 }

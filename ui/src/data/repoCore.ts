@@ -1,10 +1,9 @@
 // What the operation families need of the repository frame. The families are
-// plain functions over this view and are installed as methods of
-// `FarmRepository` by `operations.ts`.
-import type { FarmRepository } from './repository';
+// plain functions over this view; `FarmRepository` binds them as its methods.
+import type { RepositoryFrame } from './repository';
 
 export type Repo = Pick<
-  FarmRepository,
+  RepositoryFrame,
   'db' | 'getSettings' | 'saveSettings' | 'nextCodes' | 'insertAnimalStmt' | 'validateAnimal'
 > & {
   /** Today's local date text (fixed in tests). */

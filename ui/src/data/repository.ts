@@ -1,5 +1,6 @@
-// The repository frame: settings, animal codes, the one animal insert and the
-// animal record check. Audit statements and the translation of uniqueness
+// The repository: its frame (settings, animal codes, the one animal insert and
+// the animal record check) and `FarmRepository`, the frame with every operation
+// family bound in its constructor, so the class works imported alone. Audit statements and the translation of uniqueness
 // failures are in batch.ts. Every change runs its checks first, then writes all its
 // statements, audit rows last, as one batch; a failed batch writes nothing
 // and, since codes follow the highest one stored, uses up no animal code.
@@ -9,6 +10,8 @@ import { DomainError } from './domainError';
 import { today as localToday } from './dates';
 import type { FarmDb, RowRef, SqlParam, Stmt } from './farmDb';
 import { cleanText } from './input';
+import { bindOperations, type RepositoryOperations } from './operations';
+import type { Repo } from './repoCore';
 import { settingsDefaults, type FarmSettings, type SettingKey } from './rules';
 
 export type Sex = 'F' | 'M';
@@ -51,7 +54,8 @@ function settingText(value: unknown): string {
   return String(value);
 }
 
-export class FarmRepository {
+/** Settings, codes and the animal record: what every operation family builds on. */
+export class RepositoryFrame {
   readonly db: FarmDb;
   protected readonly today: () => string;
 
@@ -154,5 +158,15 @@ export class FarmRepository {
     checkOptionalDay(a.birth_date, this.today());
     checkMeasure(a.purchase_price, 'bad_amount');
     checkMeasure(a.birth_weight, 'bad_amount');
+  }
+}
+
+/** The frame with every operation family bound to it: `repo.recordBirth(...)` and the like. */
+export interface FarmRepository extends RepositoryOperations {}
+export class FarmRepository extends RepositoryFrame {
+  constructor(db: FarmDb, options: RepositoryOptions = {}) {
+    super(db, options);
+    // The frame's `today` is protected; the families read it through `Repo`.
+    Object.assign(this, bindOperations(this as unknown as Repo));
   }
 }

@@ -6,7 +6,7 @@ import { fieldReader } from '../shared/formFields';
 import { useI18n } from '../shared/i18n/I18nContext';
 import { useLoad } from '../shared/useLoad';
 import { useRun } from '../shared/useRun';
-import { AnimalSelect, DecimalInput, Field, FormActions, Modal, Segmented } from '../shared/widgets';
+import { AnimalSelect, DecimalInput, Field, FormActions, LoadError, Modal, Segmented } from '../shared/widgets';
 
 export const MAX_LAMBS = 4;
 
@@ -34,7 +34,7 @@ export function BirthDialog({ onClose, eweId }: BirthDialogProps) {
   const [date, setDate] = useState(today);
   const [notes, setNotes] = useState('');
   const [lambs, setLambs] = useState<LambDraft[]>([newLamb()]);
-  const [all] = useLoad(() => repo.listAnimals({ status: 'all' }));
+  const [all, reloadAll, allError] = useLoad(() => repo.listAnimals({ status: 'all' }));
   const ewes = (all ?? []).filter((a) => a.sex === 'F' && a.status === 'active');
   const rams = (all ?? []).filter((a) => a.sex === 'M' && a.category === 'ram');
   const setLamb = (i: number, changes: Partial<LambDraft>) =>
@@ -63,6 +63,7 @@ export function BirthDialog({ onClose, eweId }: BirthDialogProps) {
   return (
     <Modal title={t('newBirth')} onClose={onClose} wide>
       <form noValidate onSubmit={(event) => void submit(event)}>
+        {all ? null : <LoadError error={allError} onRetry={reloadAll} />}
         <div className="form-grid">
           <Field label={t('ewe')}>
             <AnimalSelect animals={ewes} value={ewe} onChange={setEwe} required />

@@ -6,7 +6,7 @@ import { fieldReader } from '../shared/formFields';
 import { useI18n } from '../shared/i18n/I18nContext';
 import { useLoad } from '../shared/useLoad';
 import { useRun } from '../shared/useRun';
-import { AnimalSelect, Field, FormActions, Modal } from '../shared/widgets';
+import { AnimalSelect, Field, FormActions, LoadError, Modal } from '../shared/widgets';
 
 export interface DeathDialogProps {
   onClose: () => void;
@@ -22,7 +22,7 @@ export function DeathDialog({ onClose, animalId }: DeathDialogProps) {
   const [animal, setAnimal] = useState<number | null>(animalId ?? null);
   const [date, setDate] = useState(today);
   const [cause, setCause] = useState('');
-  const [animals] = useLoad(() => repo.listAnimals({ status: 'active' }));
+  const [animals, reload, error] = useLoad(() => repo.listAnimals({ status: 'active' }));
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -44,6 +44,7 @@ export function DeathDialog({ onClose, animalId }: DeathDialogProps) {
   return (
     <Modal title={'✝ ' + t('recordDeath')} onClose={onClose}>
       <form noValidate onSubmit={(event) => void submit(event)}>
+        {animals ? null : <LoadError error={error} onRetry={reload} />}
         <Field label={t('animals')}>
           <AnimalSelect animals={animals ?? []} value={animal} onChange={setAnimal} required />
         </Field>

@@ -9,6 +9,7 @@ import { formatDate } from '../shared/i18n/format';
 import { langNames, otherLang, type Lang } from '../shared/i18n/messages';
 import { translator, type T } from '../shared/i18n/translator';
 import { syncErrorText } from '../shared/i18n/syncErrorText';
+import { useRun } from '../shared/useRun';
 import { FarmLogo } from '../shared/widgets/FarmLogo';
 import type { SyncPeek } from '../host/invoke';
 import { farmRegistry, type FarmBackup, type FarmInfo } from './farmRegistry';
@@ -55,8 +56,6 @@ function backupLabel(backup: FarmBackup, t: T): string {
   return parts.join(' · ');
 }
 
-const messageOf = (error: unknown): string => (error instanceof Error ? error.message : String(error));
-
 export function FarmPicker({
   lang,
   setLang,
@@ -70,8 +69,12 @@ export function FarmPicker({
   const [farms, setFarms] = useState<FarmInfo[] | null>(null);
   const [adding, setAdding] = useState(false);
   const [name, setName] = useState('');
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  // No farm is open yet: a failure shows in the error line.
+  const { run, busy, error, fail } = useRun({
+    failure: 'line',
+    word: (failure) => syncErrorText(failure, t),
+    changes: false,
+  });
   const errorLine = useRef<HTMLDivElement>(null);
 
   // The farm clicked may sit far down a long list: bring its error into view.
@@ -85,7 +88,7 @@ export function FarmPicker({
     let live = true;
     registry.list().then(
       (list) => live && setFarms(list),
-      (failure: unknown) => live && setError(messageOf(failure)),
+      (failure: unknown) => live && void fail(failure),
     );
     return () => {
       live = false;
@@ -95,69 +98,41 @@ export function FarmPicker({
   }, []);
 
   const openStep = async (id: number, newName?: string, path?: string) => {
-    setBusy(true);
-    setError(null);
     setRecovery(null);
-    try {
-      await onOpen(id, newName, path);
-    } catch (failure) {
-      setError(messageOf(failure));
-      setBusy(false);
-      // A farm that was there before may come back from one of its backups.
-      if (newName !== undefined) return;
-      const found = await backups.backups(id).catch((): FarmBackup[] => []);
-      if (found.length > 0) setRecovery({ id, backups: found });
-    }
+    if (await run(() => onOpen(id, newName, path), null)) return;
+    // A farm that was there before may come back from one of its backups.
+    if (newName !== undefined) return;
+    const found = await backups.backups(id).catch((): FarmBackup[] => []);
+    if (found.length > 0) setRecovery({ id, backups: found });
   };
 
   const restoreStep = async (id: number, backup: FarmBackup) => {
     if (!(await confirm(t('farmRestoreConfirm')))) return;
-    setBusy(true);
-    try {
-      await backups.restore(id, backup.path);
-    } catch (failure) {
-      setError(messageOf(failure));
-      setBusy(false);
-      return;
-    }
-    await openStep(id);
+    if (await run(() => backups.restore(id, backup.path), null)) await openStep(id);
   };
 
   const create = async (event: FormEvent) => {
     event.preventDefault();
     const trimmed = name.trim();
     if (!trimmed) return;
-    setBusy(true);
-    let id: number;
-    try {
-      id = await registry.add(trimmed);
-    } catch (failure) {
-      setError(messageOf(failure));
-      setBusy(false);
-      return;
-    }
-    await openStep(id, trimmed);
+    let id = 0;
+    if (await run(async () => void (id = await registry.add(trimmed)), null)) await openStep(id, trimmed);
   };
 
   const importFarm = async () => {
-    setError(null);
-    let opened: { id: number; name: string; path: string };
-    try {
+    let opened = null as { id: number; name: string; path: string } | null;
+    const picked = await run(async () => {
       const path = await sync.pickFile();
       if (!path) return;
-      setBusy(true);
       const peek = await sync.peek(path);
       // A name of blanks alone is no name: the new farm takes the brand.
       const fileName = typeof peek.farmName === 'string' ? peek.farmName.trim() : '';
       const newName = fileName || brandName;
       opened = { id: await registry.add(newName), name: newName, path };
-    } catch (failure) {
-      setError(syncErrorText(failure, t));
-      setBusy(false);
-      return;
-    }
-    await openStep(opened.id, opened.name, opened.path);
+    }, null);
+    if (picked && opened) await openStep(opened.id, opened.name, opened.path);
   };
+
 
   const empty = farms !== null && farms.length === 0;
   const showForm = empty || adding;

@@ -4,6 +4,7 @@ import { gunzipSync, gzipSync } from 'node:zlib';
 import { randomBytes } from 'node:crypto';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { startSite, type Site } from '../../../tests/site/server.mjs';
+import { MemoryStorage } from '../test/memoryStorage';
 
 // The credential store as the devhost keeps it: in memory.
 const store = vi.hoisted(() => ({ token: null as string | null }));
@@ -20,21 +21,6 @@ vi.mock('./tokenStore', () => ({
   },
 }));
 
-class MemoryStorage {
-  private items = new Map<string, string>();
-  getItem(key: string): string | null {
-    return this.items.get(key) ?? null;
-  }
-  setItem(key: string, value: string): void {
-    this.items.set(key, String(value));
-  }
-  removeItem(key: string): void {
-    this.items.delete(key);
-  }
-  clear(): void {
-    this.items.clear();
-  }
-}
 vi.stubGlobal('localStorage', new MemoryStorage());
 
 import { loadAccount } from './account';

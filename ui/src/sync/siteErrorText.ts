@@ -1,5 +1,6 @@
 // The user's text for a failed site request, by its code; codes without a
 // text (CONFLICT, NOT_LINKED, HTTP_…, the host's and unknown ones) show as they are.
+import { failureMessage } from '../data/failure';
 import type { Lang } from '../shared/i18n/messages';
 import { SiteError } from './siteApi';
 
@@ -43,12 +44,7 @@ const texts: Texts = {
 };
 
 export function siteErrorText(error: unknown, lang: Lang): string {
-  const code =
-    error instanceof SiteError
-      ? error.code
-      : error !== null && typeof error === 'object' && 'message' in error
-        ? String(error.message)
-        : String(error);
+  const code = error instanceof SiteError ? error.code : failureMessage(error);
   const entry = Object.prototype.hasOwnProperty.call(texts, code) ? texts[code] : undefined;
   return entry ? entry[lang === 'ar' ? 'ar' : 'fr'] : code;
 }

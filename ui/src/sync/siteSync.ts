@@ -6,7 +6,9 @@
 //
 // The upload comes before the local merge: a failure after it leaves the site
 // merged and this farm as it was, and the next site sync merges again.
-import type { BrowserDb } from '../data/browserDb';
+import { browserDb, type BrowserDb } from '../data/browserDb';
+import { migrate } from '../data/migrate';
+import { SCHEMA_VERSION } from '../data/schema';
 import type { SyncSummary } from '../host/invoke';
 import { localMinute } from './exportName';
 import { downloadFarmData, uploadFarmData } from './farmTransfer';
@@ -68,15 +70,11 @@ export function farmStats(db: BrowserDb): FarmStats {
   };
 }
 
+// The document and merge code is a chunk of its own; the engine's modules are
+// in the main bundle already (sql.js itself loads on first use).
 async function importModules() {
-  const [document, merge, engine, migration, schema] = await Promise.all([
-    import('./syncDocument'),
-    import('./syncMerge'),
-    import('../data/browserDb'),
-    import('../data/migrate'),
-    import('../data/schema'),
-  ]);
-  return { ...document, ...merge, ...engine, ...migration, SCHEMA_VERSION: schema.SCHEMA_VERSION };
+  const [document, merge] = await Promise.all([import('./syncDocument'), import('./syncMerge')]);
+  return { ...document, ...merge, browserDb, migrate, SCHEMA_VERSION };
 }
 
 let loading: ReturnType<typeof importModules> | null = null;
@@ -94,11 +92,6 @@ export function loadSiteSync(): ReturnType<typeof importModules> {
   return loading;
 }
 type Modules = Awaited<ReturnType<typeof importModules>>;
-
-/** Hands over the modules already loaded, for a caller whose module loader closes before the first site sync (the benchmark). */
-export function provideSiteSync(modules: Modules): void {
-  loading = Promise.resolve(modules);
-}
 
 /**
  * Opens the site's file (an empty farm when the site holds none) at this

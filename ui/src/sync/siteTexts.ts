@@ -1,6 +1,7 @@
 // The account panel's own texts in both languages, with {n}, {d}, {a} and {b}
 // filled by the values given (or by nothing).
 import type { Lang } from '../shared/i18n/messages';
+import { fill } from '../shared/i18n/translator';
 
 const texts = {
   title: { ar: '🌐 المزامنة مع الموقع (الهرفال)', fr: '🌐 Synchronisation avec le site (Al Harvel)' },
@@ -46,6 +47,5 @@ export type SiteTextKey = keyof typeof texts;
 export type SiteT = (key: SiteTextKey, values?: Readonly<Partial<Record<'n' | 'd' | 'a' | 'b', string | number>>>) => string;
 
 export function siteTexts(lang: Lang): SiteT {
-  return (key, values = {}) =>
-    texts[key][lang].replace(/\{([ndab])\}/g, (_match, name: 'n' | 'd' | 'a' | 'b') => String(values[name] ?? ''));
+  return (key, values = {}) => fill(texts[key][lang], values);
 }

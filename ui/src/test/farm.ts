@@ -6,7 +6,6 @@ import { expect } from 'vitest';
 import { browserDb, type BrowserDb } from '../data/browserDb';
 import type { FarmDb } from '../data/farmDb';
 import { migrate } from '../data/migrate';
-import '../data/operations';
 import { FarmRepository } from '../data/repository';
 import type { FakeBridge } from '../host/fakeBridge';
 
@@ -22,11 +21,25 @@ export function emptyDb(): Promise<BrowserDb> {
   return browserDb();
 }
 
-/** A database with the farm schema and nothing else. */
+// Migrating costs some thirty times as much as opening an image: a test file
+// (each runs in a worker of its own) migrates one farm, and every test opens
+// its own copy of that image. The migration tests migrate `emptyDb` for real.
+let migrated: Promise<Uint8Array> | undefined;
+
+function migratedImage(): Promise<Uint8Array> {
+  migrated ??= (async () => {
+    const db = await browserDb();
+    await migrate(db);
+    const image = db.exportBytes();
+    db.raw.close();
+    return image;
+  })();
+  return migrated;
+}
+
+/** A database with the farm schema and nothing else: a fresh copy of a migrated farm. */
 export async function farmDb(): Promise<BrowserDb> {
-  const db = await browserDb();
-  await migrate(db);
-  return db;
+  return browserDb(await migratedImage());
 }
 
 export async function testFarm(today: string = TODAY): Promise<TestFarm> {

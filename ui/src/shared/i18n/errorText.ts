@@ -1,11 +1,6 @@
 // The user's text for a failed change.
+import { failureMessage } from '../../data/failure';
 import { fill, type T } from './translator';
-
-function messageOf(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  if (error !== null && typeof error === 'object' && 'message' in error) return String(error.message);
-  return String(error);
-}
 
 /**
  * The translated text of a domain error's code when the dictionary has it;
@@ -20,5 +15,5 @@ export function errorText(error: unknown, t: T): string {
     const values = (error as { values?: unknown }).values;
     if (text && text !== key) return values && typeof values === 'object' ? fill(text, values as Record<string, string | number>) : text;
   }
-  return `${t('err_unknown')}: ${messageOf(error)}`;
+  return `${t('err_unknown')}: ${failureMessage(error)}`;
 }

@@ -78,12 +78,13 @@ describe('translator', () => {
     expect(translator('ar')('appName')).toBe('ضيعة');
   });
 
-  it('fills the first placeholder and keeps replacement patterns as typed', () => {
+  it('fills every placeholder that has a value and keeps replacement patterns as typed', () => {
     const t = translator('fr');
     expect(fill(t('zoneDelete'), { name: 'Parc $& $1 $$' })).toBe(
       'La zone « Parc $& $1 $$ » sera supprimée. Ses animaux resteront sans zone. Continuer ?',
     );
-    expect(fill('{n} et {n}', { n: 21 })).toBe('21 et {n}');
+    expect(fill('{n} et {n}, {other}', { n: 21 })).toBe('21 et 21, {other}');
+    expect(fill('{n}/{d}', { n: '{d}', d: null })).toBe('{d}/');
   });
 });
 

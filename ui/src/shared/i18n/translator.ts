@@ -17,13 +17,12 @@ export function translator(lang: Lang): T {
 export const plainArabic: T = (key) => lookup('ar', key) ?? '';
 
 /**
- * Replaces the first "{name}" of each given placeholder. The value goes in
- * through a function, so "$&" or "$1" in a user's text stays as typed.
+ * Replaces every "{name}" that has a value (a missing one, null or undefined,
+ * gives nothing); a placeholder without one stays as written. One pass through
+ * a function: "$&" or "{n}" in a user's text stays as typed.
  */
-export function fill(text: string, values: Readonly<Record<string, string | number>>): string {
-  let out = text;
-  for (const [name, value] of Object.entries(values)) {
-    out = out.replace(`{${name}}`, () => String(value));
-  }
-  return out;
+export function fill(text: string, values: Readonly<Record<string, string | number | null | undefined>>): string {
+  return text.replace(/\{(\w+)\}/g, (whole, name: string) =>
+    Object.prototype.hasOwnProperty.call(values, name) ? String(values[name] ?? '') : whole,
+  );
 }

@@ -1,5 +1,5 @@
 // What a page shows until its data has come: a muted loading line, or the
-// load's error with a retry button.
+// load's error with a retry button; `LoadError` for a part shown without it.
 import { errorText } from '../i18n/errorText';
 import { useI18n } from '../i18n/I18nContext';
 
@@ -21,4 +21,9 @@ export function Pending({ error, onRetry }: PendingProps) {
       ) : null}
     </div>
   );
+}
+
+/** Nothing while loading, the load's error with a retry once it failed: for a part of a screen that shows without its data. */
+export function LoadError({ error, onRetry }: PendingProps) {
+  return error === undefined ? null : <Pending error={error} onRetry={onRetry} />;
 }

@@ -2,6 +2,7 @@
 import { useApp } from '../AppContext';
 import { useI18n } from '../i18n/I18nContext';
 import { useLoad } from '../useLoad';
+import { LoadError } from './Pending';
 
 export interface ZoneSelectProps {
   value: number | null | undefined;
@@ -12,8 +13,8 @@ export interface ZoneSelectProps {
 export function ZoneSelect({ value, onChange, allowNone = true }: ZoneSelectProps) {
   const { repo } = useApp();
   const { t } = useI18n();
-  const [zones] = useLoad(async () => (await repo.listZones()).zones);
-  if (!zones) return null;
+  const [zones, reload, error] = useLoad(async () => (await repo.listZones()).zones);
+  if (!zones) return <LoadError error={error} onRetry={reload} />;
   if (zones.length === 0) return <span className="muted">{t('noZonesYet')}</span>;
   return (
     <select

@@ -15,6 +15,7 @@ import {
   DecimalInput,
   Field,
   FormActions,
+  LoadError,
   Modal,
   PhotoInput,
   readDecimal,
@@ -40,7 +41,7 @@ export function AnimalForm({ animal, onClose }: AnimalFormProps) {
   const [ageMode, setAgeMode] = useState(animal ? !!animal.birth_date_estimated : true);
   const [ageText, setAgeText] = useState(() => ageField(form.birth_date, today));
   const ageLabel = useId();
-  const [all] = useLoad(() => repo.listAnimals({ status: 'all' }));
+  const [all, reloadAll, allError] = useLoad(() => repo.listAnimals({ status: 'all' }));
   const count = animal ? 1 : countOf(countText);
   const set = (changes: Partial<AnimalInput>) => setForm((old) => ({ ...old, ...changes }));
 
@@ -64,6 +65,7 @@ export function AnimalForm({ animal, onClose }: AnimalFormProps) {
   return (
     <Modal title={animal ? `${t('edit')} ${animal.code}` : t('addAnimal')} onClose={onClose} wide>
       <form noValidate onSubmit={(event) => void submit(event)}>
+        {all ? null : <LoadError error={allError} onRetry={reloadAll} />}
         <div className="form-grid">
           <SegmentedField
             label={t('sex')}

@@ -8,7 +8,7 @@ import { DeathDialog, LambAlertsCard, SaleDialog } from '../../../events';
 import { formatDate, formatMoney, NBSP } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
-import { Card, CategoryTable, Empty, FarmChart, moneySeries, Pending, Stat, categoryOrder, formatQty, unitLabel } from '../../../shared/widgets';
+import { Card, CategoryTable, Empty, FarmChart, LoadError, moneySeries, Pending, Stat, categoryOrder, formatQty, unitLabel } from '../../../shared/widgets';
 
 type Open = 'sale' | 'death' | null;
 
@@ -17,7 +17,7 @@ export function DashboardPage() {
   const { t } = useI18n();
   const [open, setOpen] = useState<Open>(null);
   const [d, reload, error] = useLoad(() => repo.dashboard());
-  const [alerts] = useLoad(() => repo.feedAlerts());
+  const [alerts, reloadAlerts, alertsError] = useLoad(() => repo.feedAlerts());
 
   if (!d) {
     return (
@@ -78,6 +78,7 @@ export function DashboardPage() {
           <div style={{ width: `${bar}%` }} />
         </div>
       </Card>
+      {alerts ? null : <LoadError error={alertsError} onRetry={reloadAlerts} />}
       {alerts?.length ? (
         <Card
           className="alert-card feed-alerts"

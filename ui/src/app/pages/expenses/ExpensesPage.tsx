@@ -7,7 +7,6 @@ import { isCapital } from '../../../data/rules';
 import { useApp } from '../../../shared/AppContext';
 import { confirmDialog } from '../../../shared/confirmDialog';
 import { MonthBar } from '../../../events';
-import { errorText } from '../../../shared/i18n/errorText';
 import { formatDate, formatMoney } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { safePhoto } from '../../../shared/photo';
@@ -33,6 +32,7 @@ export function ExpensesPage() {
   const { repo, toast } = useApp();
   const { t } = useI18n();
   const { run } = useRun();
+  const look = useRun({ changes: false });
   const [month, setMonth] = useViewState<string>('expenses.month', today().slice(0, 7));
   const [kind, setKind] = useViewState<Kind>('expenses.kind', 'all');
   const [adding, setAdding] = useState(false);
@@ -47,16 +47,13 @@ export function ExpensesPage() {
 
   const shown = data ? data.rows.filter((r) => kind === 'all' || (kind === 'capital') === isCapital(r.category)) : [];
 
-  const showReceipt = async (id: number) => {
-    try {
+  const showReceipt = (id: number) =>
+    look.run(async () => {
       const photo = safePhoto(await repo.getReceipt(id));
       // A receipt that is not a readable image says so rather than showing nothing.
       if (photo) setReceipt(photo);
       else toast(t('receiptUnreadable'), 'err');
-    } catch (failure) {
-      toast(errorText(failure, t), 'err');
-    }
-  };
+    }, null);
 
   const remove = async (id: number) => {
     if (await confirmDialog(t('confirmDelete'))) await run(() => repo.deleteExpense(id));

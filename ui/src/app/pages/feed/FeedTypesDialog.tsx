@@ -8,7 +8,7 @@ import { confirmDialog } from '../../../shared/confirmDialog';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
-import { DecimalInput, feedUnits, Field, formatQty, IconButton, isFeedUnit, Modal, unitLabel } from '../../../shared/widgets';
+import { DecimalInput, feedUnits, Field, formatQty, IconButton, isFeedUnit, LoadError, Modal, unitLabel } from '../../../shared/widgets';
 import { fieldReader } from '../../../shared/formFields';
 import { quickChoices } from './quickFeedTypes';
 
@@ -65,7 +65,7 @@ export function FeedTypesDialog({ onClose }: { onClose: () => void }) {
   const { t, lang } = useI18n();
   const { run, busy } = useRun();
   const [form, setForm] = useState<Form>(blank);
-  const [types] = useLoad(() => repo.listFeedTypes(true));
+  const [types, reloadTypes, typesError] = useLoad(() => repo.listFeedTypes(true));
   const set = (changes: Partial<Form>) => setForm((f) => ({ ...f, ...changes }));
   const unit = form.unit === OTHER ? form.ownUnit : form.unit;
   const unitText = form.unit === OTHER ? form.ownUnit || '…' : unitLabel(t, form.unit);
@@ -172,6 +172,7 @@ export function FeedTypesDialog({ onClose }: { onClose: () => void }) {
           </button>
         </div>
       </form>
+      {types ? null : <LoadError error={typesError} onRetry={reloadTypes} />}
       {types?.length ? (
         <table className="table">
           <thead>

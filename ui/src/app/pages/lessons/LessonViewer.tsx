@@ -10,6 +10,7 @@ import { useRun } from '../../../shared/useRun';
 import { Card } from '../../../shared/widgets/Card';
 import { Empty } from '../../../shared/widgets/Empty';
 import { isModalOpen } from '../../../shared/widgets/modalStack';
+import { Pending } from '../../../shared/widgets/Pending';
 import { builtInOf } from './builtInLessons';
 import { LessonArt } from './LessonArt';
 import { LessonDialog } from './LessonDialog';
@@ -60,7 +61,7 @@ export function LessonViewer({ id }: { id: number }) {
   const { lang, t } = useI18n();
   const { run } = useRun();
   const builtIn = builtInOf(id);
-  const [farmLesson] = useLoad(async () => (builtIn ? null : ((await repo.getLesson(id)) ?? null)), [id]);
+  const [farmLesson, reload, loadError] = useLoad(async () => (builtIn ? null : ((await repo.getLesson(id)) ?? null)), [id]);
   const [index, setIndex] = useState(0);
   const [presenting, setPresenting] = useState(false);
   const [dialog, setDialog] = useState<'lesson' | 'addSlide' | 'editSlide' | null>(null);
@@ -106,7 +107,9 @@ export function LessonViewer({ id }: { id: number }) {
     return () => window.removeEventListener('keydown', onKey);
   }, [lang, count]);
 
-  if (shown === undefined) return <Empty>{t('loading')}</Empty>;
+  if (shown === undefined) {
+    return loadError === undefined ? <Empty>{t('loading')}</Empty> : <Pending error={loadError} onRetry={reload} />;
+  }
   if (shown === null) return <Empty>—</Empty>;
   const slide = shown.slides[at];
   const mine = !builtIn && farmLesson ? farmLesson : null;
@@ -141,8 +144,6 @@ export function LessonViewer({ id }: { id: number }) {
     await run(() => repo.deleteSlide(slide.id!));
   };
 
-  const report = (action: () => Promise<unknown>) => () => void action().catch((error: unknown) => console.error(error));
-
   return (
     <div className={presenting ? 'page tr-present' : 'page'}>
       {presenting ? (
@@ -169,7 +170,7 @@ export function LessonViewer({ id }: { id: number }) {
                   <button type="button" className="btn" onClick={() => setDialog('lesson')}>
                     {'✏️ ' + t('editCourse')}
                   </button>
-                  <button type="button" className="btn danger" title={t('delete')} aria-label={t('delete')} onClick={report(deleteLesson)}>
+                  <button type="button" className="btn danger" title={t('delete')} aria-label={t('delete')} onClick={() => void deleteLesson()}>
                     🗑
                   </button>
                 </>
@@ -214,13 +215,13 @@ export function LessonViewer({ id }: { id: number }) {
               <button type="button" className="btn small" onClick={() => setDialog('editSlide')}>
                 {'✏️ ' + t('editSlide')}
               </button>
-              <button type="button" className="btn small" disabled={at === 0} onClick={report(() => moveSlide(-1))}>
+              <button type="button" className="btn small" disabled={at === 0} onClick={() => void moveSlide(-1)}>
                 {'⇡ ' + t('moveUp')}
               </button>
-              <button type="button" className="btn small" disabled={at === count - 1} onClick={report(() => moveSlide(1))}>
+              <button type="button" className="btn small" disabled={at === count - 1} onClick={() => void moveSlide(1)}>
                 {'⇣ ' + t('moveDown')}
               </button>
-              <button type="button" className="btn small" onClick={report(deleteSlide)}>
+              <button type="button" className="btn small" onClick={() => void deleteSlide()}>
                 {'🗑 ' + t('delete')}
               </button>
             </div>

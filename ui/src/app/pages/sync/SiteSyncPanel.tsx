@@ -1,11 +1,12 @@
 // The account panel of the sync page: sign-in and sign-up on the site, then
 // linking this farm to a site farm (or putting it there), syncing, unlinking
-// and signing out. Every action but sign-out runs through one wrapper that
+// and signing out. Every action but sign-out runs through `useRun`, which
 // shows its failure in the error line and reads the account again (a 401
 // signs the user out during the request).
-import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
+import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { useApp } from '../../../shared/AppContext';
 import { useI18n } from '../../../shared/i18n/I18nContext';
+import { useRun } from '../../../shared/useRun';
 import { Card, Field } from '../../../shared/widgets';
 import { clearAccount, loadAccount, tokenPlace, type Account } from '../../../sync/account';
 import { defaultSite, setSiteUrl, siteUrl } from '../../../sync/siteAddress';
@@ -30,12 +31,9 @@ export function SiteSyncPanel() {
   const [password, setPassword] = useState('');
   const [site, setSite] = useState(siteUrl);
   const [showSite, setShowSite] = useState(() => siteUrl() === '');
-  const [busy, setBusy] = useState(false);
   const [signup, setSignup] = useState(false);
   const [name, setName] = useState('');
   const [city, setCity] = useState('');
-  const [error, setError] = useState<string | null>(null);
-  const running = useRef(false);
 
   const readAccount = useCallback(async () => {
     const current = await loadAccount().catch(() => null);
@@ -43,6 +41,13 @@ export function SiteSyncPanel() {
     if (current) setPlace(await tokenPlace().catch((): TokenPlace => 'memory'));
     return current;
   }, []);
+
+  const { run: wrapped, busy, error, fail } = useRun({
+    failure: 'line',
+    word: (failure) => siteErrorText(failure, lang),
+    changes: false,
+    afterFailure: readAccount,
+  });
 
   const readLink = useCallback(async () => {
     setLinked(await linkedSiteFarmId().catch(() => null));
@@ -62,33 +67,12 @@ export function SiteSyncPanel() {
     let live = true;
     listSiteFarms().then(
       (list) => live && setFarms(list),
-      async (failure: unknown) => {
-        if (!live) return;
-        setError(siteErrorText(failure, lang));
-        await readAccount();
-      },
+      (failure: unknown) => live && void fail(failure),
     );
     return () => {
       live = false;
     };
-  }, [account, linked, lang, readAccount]);
-
-  const wrapped = async (action: () => Promise<void>) => {
-    if (running.current) return;
-    running.current = true;
-    setBusy(true);
-    setError(null);
-    try {
-      await action();
-    } catch (failure) {
-      console.error(failure);
-      setError(siteErrorText(failure, lang));
-      await readAccount();
-    } finally {
-      running.current = false;
-      setBusy(false);
-    }
-  };
+  }, [account, linked, fail]);
 
   const syncWith = (pickId?: () => Promise<number>) =>
     wrapped(async () => {

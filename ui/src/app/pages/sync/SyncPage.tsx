@@ -1,9 +1,10 @@
 // The sync page: sync files between devices without internet (export, then
 // import with a confirmation of what the file holds and its result), and the
 // site account panel below.
-import { useCallback, useState } from 'react';
+import { useState } from 'react';
 import { useApp } from '../../../shared/AppContext';
 import { useI18n } from '../../../shared/i18n/I18nContext';
+import { useRun } from '../../../shared/useRun';
 import { Card, Modal } from '../../../shared/widgets';
 import { deviceLabel } from '../../../sync/deviceLabel';
 import { readLastSync } from '../../../sync/lastSync';
@@ -23,25 +24,13 @@ export function SyncPage() {
   const { settings, toast, changed, reloadSettings } = useApp();
   const { t } = useI18n();
   const farmName = settings.farmName;
-  const [busy, setBusy] = useState(false);
   const [pending, setPending] = useState<PendingImport | null>(null);
   const [result, setResult] = useState<SyncSummary | null>(null);
   const [stamp, setStamp] = useState(() => readLastSync(farmName));
 
-  const guarded = useCallback(
-    async (action: () => Promise<void>) => {
-      setBusy(true);
-      try {
-        await action();
-      } catch (error) {
-        console.error(error);
-        toast(syncErrorText(error, t), 'err');
-      } finally {
-        setBusy(false);
-      }
-    },
-    [toast, t],
-  );
+  // Each step says its own success; the import moves the data version itself.
+  const { run, busy } = useRun({ word: (error) => syncErrorText(error, t), changes: false });
+  const guarded = (action: () => Promise<void>) => run(action, null);
 
   const exportFile = () =>
     guarded(async () => {

@@ -8,7 +8,7 @@ import { formatDate, formatMoney } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
-import { Card, IconButton, ListTable, prefixedLabel, WindowedRows } from '../../../shared/widgets';
+import { Card, IconButton, ListTable, LoadError, prefixedLabel, WindowedRows } from '../../../shared/widgets';
 
 export function TreatmentsPage() {
   const { repo } = useApp();
@@ -16,7 +16,7 @@ export function TreatmentsPage() {
   const { run } = useRun();
   const [open, setOpen] = useState<'treatment' | 'types' | null>(null);
   const [rows, reload, error] = useLoad(() => repo.listTreatments());
-  const [types] = useLoad(() => repo.listTreatmentTypes());
+  const [types, reloadTypes, typesError] = useLoad(() => repo.listTreatmentTypes());
 
   const remove = async (id: number) => {
     if (await confirmDialog(t('confirmDelete'))) await run(() => repo.deleteTreatment(id));
@@ -66,6 +66,7 @@ export function TreatmentsPage() {
           </button>
         </div>
       </div>
+      {types ? null : <LoadError error={typesError} onRetry={reloadTypes} />}
       <Card>
         <ListTable
           rows={rows}

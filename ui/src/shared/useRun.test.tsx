@@ -1,0 +1,85 @@
+// @vitest-environment happy-dom
+// The one action hook: what a success and a failure show, in a toast or the
+// error line, and a second run while one is awaited.
+import { act, renderHook } from '@testing-library/react';
+import type { ReactNode } from 'react';
+import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import { DomainError } from '../data/domainError';
+import { AppContext, type AppContextValue } from './AppContext';
+import { I18nContext } from './i18n/I18nContext';
+import { translator } from './i18n/translator';
+import { useRun, type RunOptions } from './useRun';
+
+let toast: ReturnType<typeof vi.fn<AppContextValue['toast']>>;
+let changed: ReturnType<typeof vi.fn<() => void>>;
+
+beforeEach(() => {
+  toast = vi.fn<AppContextValue['toast']>();
+  changed = vi.fn<() => void>();
+  vi.spyOn(console, 'error').mockImplementation(() => undefined);
+});
+afterEach(() => vi.restoreAllMocks());
+
+function runner(options?: RunOptions, inFarm = true) {
+  const app = { toast, changed } as unknown as AppContextValue;
+  const wrapper = ({ children }: { children: ReactNode }) => (
+    <AppContext.Provider value={inFarm ? app : null}>
+      <I18nContext.Provider value={{ lang: 'fr', t: translator('fr') }}>{children}</I18nContext.Provider>
+    </AppContext.Provider>
+  );
+  return renderHook(() => useRun(options), { wrapper }).result;
+}
+
+const refused = () => Promise.reject(new DomainError('bad_amount'));
+
+it.each<[string, RunOptions | undefined, () => Promise<unknown>, string | null | undefined, unknown[][], number, string | null]>([
+  ['a success says "saved" and moves the data on', undefined, async () => {}, undefined, [['Enregistré', 'ok']], 1, null],
+  ['a success with its own text', undefined, async () => {}, 'Vendu', [['Vendu', 'ok']], 1, null],
+  ['a success with no text', undefined, async () => {}, null, [], 1, null],
+  ['a success that changes nothing', { changes: false }, async () => {}, undefined, [['Enregistré', 'ok']], 0, null],
+  ['a failure as a toast', undefined, refused, undefined, [['Montant invalide', 'err']], 0, null],
+  ['a failure in its own words', { word: () => 'Hors ligne' }, refused, undefined, [['Hors ligne', 'err']], 0, null],
+  ['a failure on the error line', { failure: 'line' }, refused, undefined, [], 0, 'Montant invalide'],
+  ['a success with an error line says nothing', { failure: 'line', changes: false }, async () => {}, undefined, [], 0, null],
+])('%s', async (_name, options, action, success, toasts, changes, line) => {
+  const result = runner(options);
+  let done = false;
+  await act(async () => {
+    done = await result.current.run(action, success);
+  });
+  expect(done).toBe(action !== refused);
+  expect(toast.mock.calls).toEqual(toasts);
+  expect(changed).toHaveBeenCalledTimes(changes);
+  expect(result.current.error).toBe(line);
+  expect(result.current.busy).toBe(false);
+});
+
+it('clears the error line when the next run starts, and runs the step after a failure', async () => {
+  const afterFailure = vi.fn();
+  const result = runner({ failure: 'line', afterFailure }, false);
+  await act(() => result.current.run(refused));
+  expect(result.current.error).toBe('Montant invalide');
+  expect(afterFailure).toHaveBeenCalledTimes(1);
+  await act(() => result.current.run(async () => {}));
+  expect(result.current.error).toBeNull();
+  expect(afterFailure).toHaveBeenCalledTimes(1);
+});
+
+it('ignores a second run while the first is awaited', async () => {
+  const result = runner();
+  let finish = () => {};
+  const first = vi.fn(() => new Promise<void>((resolve) => (finish = resolve)));
+  const second = vi.fn(async () => {});
+  let started!: Promise<boolean>;
+  act(() => {
+    started = result.current.run(first);
+  });
+  expect(result.current.busy).toBe(true);
+  await act(async () => expect(await result.current.run(second)).toBe(false));
+  expect(second).not.toHaveBeenCalled();
+  await act(async () => {
+    finish();
+    expect(await started).toBe(true);
+  });
+  expect(result.current.busy).toBe(false);
+});
