@@ -367,11 +367,13 @@ async function measurePages(
     console.log(`  pages not timed: ${timings}`);
     return;
   }
-  const head = ['page ms', 'its load, host ms'];
+  const head = ['page ms', 'goal ms', 'its load, host ms'];
   console.log(`  ${'page in Chromium, click to rendered'.padEnd(36)}${head.map((c) => c.padStart(18)).join('')}`);
   timings.forEach(({ name, load, ms }) => {
     const h = hostTimes.get(load);
-    const cells = [ms.toFixed(0), h === undefined || Number.isNaN(h) ? '-' : h.toFixed(0)];
+    // The feed and sales pages window their long lists; every other page is held to what it took before.
+    const goal = name.startsWith('feed') || name.startsWith('sales') ? 300 : 400;
+    const cells = [ms.toFixed(0), `${ms <= goal ? '' : 'over '}${goal}`, h === undefined || Number.isNaN(h) ? '-' : h.toFixed(0)];
     console.log(`  ${name.padEnd(36)}${cells.map((c) => c.padStart(18)).join('')}  (${load})`);
   });
 }

@@ -33,8 +33,8 @@ export async function measureSiteSync(): Promise<void> {
     const kib = (n: number) => `${(n / 1024).toFixed(0)} KiB`;
     console.log(`  site sync (sync file ${kib(bytes.length)}, site copy gzipped ${kib(stored)})`);
     console.log(`    host export ${exportMs.toFixed(0)} ms + import ${importMs.toFixed(0)} ms = ${host.toFixed(0)} ms`);
-    console.log(`    site sync onto an empty site farm ${firstMs.toFixed(0)} ms, ratio ${(firstMs / host).toFixed(2)}`);
-    console.log(`    site sync with the site copy in place ${againMs.toFixed(0)} ms, ratio ${(againMs / host).toFixed(2)}`);
+    console.log(`    site sync onto an empty site farm ${firstMs.toFixed(0)} ms, ratio ${(firstMs / host).toFixed(2)} (goal at most 2)`);
+    console.log(`    site sync with the site copy in place ${againMs.toFixed(0)} ms, ratio ${(againMs / host).toFixed(2)} (goal at most 2)`);
     // The web view's own figure cannot be read from here; this process holds the same engine and copies.
     console.log(`    peak memory of the bench process ${(process.resourceUsage().maxRSS / 1024).toFixed(0)} MiB`);
   } finally {

@@ -5,9 +5,13 @@
 //    SQLite replaying the same rows as plain inserts in one transaction;
 //  - an import of an identical file (nothing changes).
 //  - imports of 4,000 and 8,000 new animals sharing one taken ear tag, whose
-//    cost should grow with their count.
+//    cost should grow with their count;
+//  - the memory a peek and an import add at their peak, and a small file that
+//    inflates to 200 MiB of JSON (a document and a flat array of zeros),
+//    each beside its goal.
 // Usage: sync_bench <farm file> [rounds, default 3]
 // The farm benchmark (bench/farm) writes the design's large farm and runs this on it.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +131,54 @@ double shared_tag_import(const fs::path& empty, const fs::path& dir, int n) {
   return s;
 }
 
+// A figure of /proc/self/status in bytes (its kB).
+std::size_t status_bytes(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with(key) && line[std::string_view(key).size()] == ':')
+      return std::strtoull(line.c_str() + std::string_view(key).size() + 1, nullptr, 10) * 1024;
+  return 0;
+}
+
+struct Peak {
+  double seconds;
+  std::size_t added;  // the peak resident memory above what the process held before
+};
+
+// Times `run` and takes the memory it adds at its peak: freed heap is handed
+// back first and the kernel's high-water mark reset, so the mark is the run's.
+template <class Run>
+Peak measure(Run&& run) {
+  malloc_trim(0);
+  const std::size_t before = status_bytes("VmRSS");
+  { std::ofstream("/proc/self/clear_refs") << "5"; }
+  auto t0 = Clock::now();
+  run();
+  double s = seconds_since(t0);
+  std::size_t peak = status_bytes("VmHWM");
+  return {s, peak > before ? peak - before : 0};
+}
+
+double mib(std::size_t bytes) { return bytes / 1048576.0; }
+
+// A small document followed by a member holding a flat array of zeros, `size` bytes of JSON in all.
+std::string zeros_document(std::int64_t schema, std::size_t size) {
+  std::string text = R"({"farmId":"zeros","format":"morva-farm-sync","formatVersion":1,"schema":)" +
+                     std::to_string(schema) + R"(,"tables":{},"zeros":[0)";
+  text.reserve(size + 16);
+  while (text.size() + 3 < size) text += ",0";
+  text += "]}";
+  return text;
+}
+
+Reply peek(AppState& state, const fs::path& file) {
+  Request req;
+  req.name = "sync_peek";
+  req.args = {{"path", file.string()}};
+  return handle_request(req, state);
+}
+
 Reply import(AppState& state, const std::string& bytes) {
   Request req;
   req.name = "sync_import_bytes";
@@ -206,12 +258,47 @@ int main(int argc, char** argv) {
               first_export, median(texts));
   std::printf("gzip -6 of the JSON   %7.3f s   export / gzip -6 = %.2f (first %.2f)\n", g, e / g, first_export / g);
   std::printf("sync_import (empty)   %7.3f s   before-sync backup and merge\n", im);
-  std::printf("plain replay          %7.3f s   import / replay = %.2f\n", r, im / r);
+  std::printf("plain replay          %7.3f s   import / replay = %.2f (goal at most 1.30)\n", r, im / r);
   std::printf("re-import             %7.3f s   (identical file: nothing changes)\n", re);
   double tags_4k = shared_tag_import(empty, work, 4000);
   double tags_8k = shared_tag_import(empty, work, 8000);
   std::printf("shared tag            %7.3f s for 4,000 new animals, %.3f s for 8,000  8,000 / 4,000 = %.2f\n", tags_4k,
               tags_8k, tags_8k / tags_4k);
+
+  // Memory at the peak, each in a fresh farm.
+  const fs::path file = work / "farm.morvasync";
+  { std::ofstream(file, std::ios::binary) << *bytes; }
+  const double json_mib = mib(text->size());
+  Peak peeked = measure([&] {
+    if (peek(state, file).kind != Reply::Kind::json) fail("peek failed");
+  });
+  std::printf("sync_peek             %7.3f s   peak %+.0f MiB (goal at most 64 MiB)\n", peeked.seconds, mib(peeked.added));
+  open_new_farm(state, empty, "Memory");
+  Peak imported = measure([&] {
+    if (import(state, *bytes).kind != Reply::Kind::json) fail("import failed");
+  });
+  std::printf("sync_import (empty)   %7.3f s   peak %+.0f MiB (goal at most 2 x %.0f MiB JSON + 100 = %.0f MiB)\n",
+              imported.seconds, mib(imported.added), json_mib, 2 * json_mib + 100);
+
+  auto schema = query_int(state.db.lock().value()->get(), "SELECT version FROM schema_version");
+  if (!schema) fail(schema.error());
+  std::string zeros;
+  {
+    auto zeros_text = zeros_document(*schema, std::size_t{200} << 20);
+    auto gz = gzip_bytes(zeros_text);
+    if (!gz) fail(gz.error());
+    zeros = std::move(*gz);
+  }
+  const fs::path zeros_file = work / "zeros.morvasync";
+  { std::ofstream(zeros_file, std::ios::binary) << zeros; }
+  std::string peek_answer, import_answer;
+  Peak zeros_peek = measure([&] { peek_answer = peek(state, zeros_file).body.substr(0, 40); });
+  Peak zeros_import = measure([&] { import_answer = import(state, zeros).body.substr(0, 40); });
+  std::printf("zeros file (%.0f KB, 200 MiB of JSON), goal within 1 GiB and 10 s:\n", zeros.size() / 1e3);
+  std::printf("  sync_peek           %7.3f s   peak %+.0f MiB   %s\n", zeros_peek.seconds, mib(zeros_peek.added),
+              peek_answer.c_str());
+  std::printf("  sync_import_bytes   %7.3f s   peak %+.0f MiB   %s\n", zeros_import.seconds, mib(zeros_import.added),
+              import_answer.c_str());
   fs::remove_all(work);
   return 0;
 }

@@ -29,6 +29,9 @@ Result<std::string> read_file(const fs::path& path) {
   Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (f.fd < 0) return err_text(os_error_text(errno));
   std::string out;
+  // Read into room of the file's size: growing as it reads would hold up to twice that at once.
+  if (struct stat st; ::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[1 << 16];
   for (;;) {
     ssize_t n = ::read(f.fd, buf, sizeof buf);

@@ -20,8 +20,6 @@
 namespace harvel {
 namespace {
 
-using nlohmann::json;
-
 struct LocalRow {
   std::int64_t rowid;
   std::int64_t mtime;
@@ -129,7 +127,7 @@ class Merger {
  public:
   Merger(sqlite3* db, SyncSummary& summary) : sql_(db), summary_(summary) {}
 
-  Result<void> run(const json& doc, bool adopt, const std::string& farm_id) {
+  Result<void> run(const CompactDocument& doc, bool adopt, const std::string& farm_id) {
     if (adopt) {
       SqlValue id = farm_id;
       auto r = sql_.run("INSERT INTO settings (key, value) VALUES ('syncFarmId', ?1) "
@@ -140,13 +138,10 @@ class Merger {
     if (auto r = merge_settings(doc, adopt); !r) return r;
     if (auto r = load_local_tombstones(); !r) return r;
     if (auto r = note_empty_tables(); !r) return r;
-    auto tables = doc.find("tables");
-    if (tables != doc.end() && tables->is_object()) {
-      for (const auto& t : synced_tables()) {
-        auto member = tables->find(std::string(t.name));
-        if (member == tables->end()) continue;
-        if (auto r = merge_table(t, *member); !r) return r;
-      }
+    for (const auto& t : synced_tables()) {
+      const DocTable* member = doc.table(t.name);
+      if (!member) continue;
+      if (auto r = merge_table(t, doc, *member); !r) return r;
     }
     if (auto r = settle_deferred(); !r) return r;
     for (auto& t : tables_) t.added.reset();  // deletes follow, and their cascades
@@ -162,7 +157,7 @@ class Merger {
 
   // The local row of `uid` in `table`, directly or through an alias. Without
   // `with_time` the row's mtime may be left at 0.
-  Result<std::optional<LocalRow>> find_local_row_by_uid(std::string_view table, const std::string& uid,
+  Result<std::optional<LocalRow>> find_local_row_by_uid(std::string_view table, std::string_view uid,
                                                         bool with_time = true) {
     auto direct = row_with_uid(table, uid, with_time);
     if (!direct || *direct) return direct;
@@ -209,7 +204,7 @@ class Merger {
 
   // Keeps the uid of a row just added to a table that had none, or stops
   // trusting the table's list when the row's uid is not the file's.
-  void note_added(std::string_view table, const std::string& file_uid, RowValues& values, std::int64_t rowid) {
+  void note_added(std::string_view table, std::string_view file_uid, RowValues& values, std::int64_t rowid) {
     TableState* state = state_of(table);
     if (!state || !state->added) return;
     SqlValue* uid = values.find("uid");
@@ -219,9 +214,9 @@ class Merger {
   }
 
   // The local uid that an alias gives the other copy's `uid`, if any.
-  Result<std::optional<std::string>> aliased_uid(std::string_view table, const std::string& uid) {
+  Result<std::optional<std::string>> aliased_uid(std::string_view table, std::string_view uid) {
     if (TableState* state = state_of(table); state && !state->has_aliases) return std::optional<std::string>{};
-    SqlValue params[] = {std::string(table), uid};
+    SqlValue params[] = {std::string(table), std::string(uid)};
     auto st = sql_.bind("SELECT local_uid FROM sync_alias WHERE tbl = ? AND other_uid = ?", params);
     if (!st) return std::unexpected(st.error());
     auto row = sql_.step(*st);
@@ -235,13 +230,13 @@ class Merger {
   // In a table that had no rows when the merge began, the rows this merge added
   // are all there is: a uid not among them needs no query, nor does the row id
   // of one that is.
-  Result<std::optional<LocalRow>> row_with_uid(std::string_view table, const std::string& uid, bool with_time) {
+  Result<std::optional<LocalRow>> row_with_uid(std::string_view table, std::string_view uid, bool with_time) {
     if (TableState* state = state_of(table); state && state->added) {
       const std::int64_t* row = state->added->find(uid);
       if (!row) return std::optional<LocalRow>{};
       if (!with_time) return std::optional<LocalRow>(LocalRow{*row, 0});
     }
-    SqlValue param = uid;
+    SqlValue param = std::string(uid);
     auto st = sql_.bind("SELECT rowid, COALESCE(mtime, 0) FROM " + std::string(table) + " WHERE uid = ?", {&param, 1});
     if (!st) return std::unexpected(st.error());
     auto row = sql_.step(*st);
@@ -252,22 +247,20 @@ class Merger {
     return std::optional<LocalRow>(out);
   }
 
-  Result<std::optional<std::int64_t>> local_id(std::string_view parent, const json& value) {
+  Result<std::optional<std::int64_t>> local_id(std::string_view parent, DocItem value) {
     if (!value.is_string()) return std::optional<std::int64_t>{};
-    auto row = find_local_row_by_uid(parent, value.get_ref<const std::string&>(), false);
+    auto row = find_local_row_by_uid(parent, value.text(), false);
     if (!row) return std::unexpected(row.error());
     return *row ? std::optional<std::int64_t>((*row)->rowid) : std::nullopt;
   }
 
-  Result<void> merge_settings(const json& doc, bool adopt) {
-    auto list = doc.find("settings");
-    if (list == doc.end() || !list->is_array()) return {};
-    for (const auto& e : *list) {
+  Result<void> merge_settings(const CompactDocument& doc, bool adopt) {
+    for (const auto e : doc.settings()) {
       if (!e.is_array() || e.empty() || !e[0].is_string()) continue;
-      const auto& key = e[0].get_ref<const std::string&>();
+      const std::string key(e[0].text());
       if (is_local_setting(key)) continue;
-      json value = e.size() > 1 ? e[1] : json(nullptr);
-      std::int64_t time = whole_or_zero(e.size() > 2 ? &e[2] : nullptr);
+      SqlValue value = e.size() > 1 ? e[1].sql_value() : SqlValue(std::monostate{});
+      std::int64_t time = e.size() > 2 ? e[2].whole().value_or(0) : 0;
       SqlValue k = key;
       auto st = sql_.bind("SELECT COALESCE(mtime, 0) FROM settings WHERE key = ?", {&k, 1});
       if (!st) return std::unexpected(st.error());
@@ -277,7 +270,7 @@ class Merger {
       std::int64_t local_time = exists ? sqlite3_column_int64(*st, 0) : 0;
       sqlite3_reset(*st);
       if (!(adopt || !exists || time > local_time)) continue;
-      SqlValue params[] = {key, json_to_sql_value(value), time};
+      SqlValue params[] = {key, std::move(value), time};
       auto w = sql_.run("INSERT INTO settings (key, value, mtime) VALUES (?1, ?2, ?3) "
                         "ON CONFLICT(key) DO UPDATE SET value = ?2, mtime = ?3",
                         params);
@@ -317,40 +310,38 @@ class Merger {
 
   // A well-formed file row that is not deleted here: its uid, time and local row.
   struct Incoming {
-    const std::string* uid;
+    std::string_view uid;
     std::int64_t time;
     std::optional<LocalRow> local;
   };
 
-  Result<std::optional<Incoming>> incoming(const SyncedTable& table, const Layout& layout, const json& row) {
+  Result<std::optional<Incoming>> incoming(const SyncedTable& table, const Layout& layout, DocRow row) {
     if (!row.is_array()) return std::optional<Incoming>{};
-    auto item = [&](std::optional<std::size_t> at) -> const json* {
-      return at && *at < row.size() ? &row[*at] : nullptr;
+    auto item = [&](std::optional<std::size_t> at) -> std::optional<DocItem> {
+      return at && *at < row.size() ? std::optional<DocItem>(row[*at]) : std::nullopt;
     };
-    const json* uid_item = item(layout.uid_at);
+    auto uid_item = item(layout.uid_at);
     if (!uid_item || !uid_item->is_string()) return std::optional<Incoming>{};
-    const std::string& file_uid = uid_item->get_ref<const std::string&>();
+    std::string_view file_uid = uid_item->text();
     if (!tombstones_.empty() && tombstones_.contains(tomb_key(table.name, file_uid))) return std::optional<Incoming>{};
     auto found = find_local_row_by_uid(table.name, file_uid);
     if (!found) return std::unexpected(found.error());
-    return std::optional<Incoming>(Incoming{&file_uid, whole_or_zero(item(layout.mtime_at)), *found});
+    auto mtime = item(layout.mtime_at);
+    return std::optional<Incoming>(Incoming{file_uid, mtime ? mtime->whole().value_or(0) : 0, *found});
   }
 
-  Result<void> merge_table(const SyncedTable& table, const json& member) {
+  Result<void> merge_table(const SyncedTable& table, const CompactDocument& doc, const DocTable& member) {
     auto locals = local_columns(sql_, table.name);
     if (!locals) return std::unexpected(locals.error());
-    static const json kEmpty = json::array();
-    auto cols_it = member.is_object() ? member.find("cols") : member.end();
-    const json& cols = member.is_object() && cols_it != member.end() && cols_it->is_array() ? *cols_it : kEmpty;
-    auto rows_it = member.is_object() ? member.find("rows") : member.end();
-    const json& rows = member.is_object() && rows_it != member.end() && rows_it->is_array() ? *rows_it : kEmpty;
+    const DocRow cols = doc.cols(member);
+    const DocList rows = doc.rows(member);
 
     Layout layout;
     std::optional<std::size_t> uid_at;
     std::unordered_set<std::string> taken;
     for (std::size_t i = 0; i < cols.size(); ++i) {
       if (!cols[i].is_string()) continue;
-      const auto& name = cols[i].get_ref<const std::string&>();
+      const std::string name(cols[i].text());
       if (name == "uid" && !uid_at) uid_at = i;
       if (name == "mtime" && !layout.mtime_at) layout.mtime_at = i;
       if (name == "source_type" && !layout.source_type_at) layout.source_type_at = i;
@@ -376,28 +367,28 @@ class Merger {
     if (TableState* state = state_of(table.name); state && state->added) state->added->reserve(rows.size());
 
     // Pass 1: the rows known here that the file changes, in file order.
-    std::vector<std::pair<const json*, Incoming>> updates;
-    for (const auto& row : rows) {
+    std::vector<std::pair<DocRow, Incoming>> updates;
+    for (const auto row : rows) {
       auto in = incoming(table, layout, row);
       if (!in) return std::unexpected(in.error());
-      if (*in && (*in)->local && (*in)->time > (*in)->local->mtime) updates.emplace_back(&row, **in);
+      if (*in && (*in)->local && (*in)->time > (*in)->local->mtime) updates.emplace_back(row, **in);
     }
     if (auto r = park_clash_values(table, layout, updates); !r) return r;
     std::unordered_set<std::int64_t> written;
     for (auto& [row, in] : updates) {
       if (!written.insert(in.local->rowid).second) {
         // A second file row for one local row is weighed against what the first one wrote.
-        auto again = find_local_row_by_uid(table.name, *in.uid);
+        auto again = find_local_row_by_uid(table.name, in.uid);
         if (!again) return std::unexpected(again.error());
         in.local = *again;
       }
-      if (auto r = write_row(table, layout, *row, in); !r) return r;
+      if (auto r = write_row(table, layout, row, in); !r) return r;
     }
     // Every parked row was written: clash tables have no required reference to skip one.
     if (!parked_.empty()) return err_text("a parked row was not written");
 
     // Pass 2: the rows new here.
-    for (const auto& row : rows)
+    for (const auto row : rows)
       if (auto r = merge_new_row(table, layout, row); !r) return r;
     return {};
   }
@@ -410,7 +401,7 @@ class Merger {
   // by the next animal code. Pass 1 replaces them all. Runs under the sync lock,
   // so the rows keep their mtime.
   Result<void> park_clash_values(const SyncedTable& table, const Layout& layout,
-                                 const std::vector<std::pair<const json*, Incoming>>& updates) {
+                                 const std::vector<std::pair<DocRow, Incoming>>& updates) {
     parked_.clear();
     if (layout.parkable.empty()) return {};
     assert(std::none_of(table.refs.begin(), table.refs.end(), [](const RefColumn& r) { return r.required; }));
@@ -438,11 +429,11 @@ class Merger {
   }
 
   // A file row unknown here: deleted through its alias, matched by name, or added.
-  Result<void> merge_new_row(const SyncedTable& table, const Layout& layout, const json& row) {
+  Result<void> merge_new_row(const SyncedTable& table, const Layout& layout, DocRow row) {
     auto in = incoming(table, layout, row);
     if (!in) return std::unexpected(in.error());
     if (!*in || (*in)->local) return {};
-    const std::string& file_uid = *(*in)->uid;
+    std::string_view file_uid = (*in)->uid;
     if (table.name_keyed) {
       // A name matched earlier, and deleted here since: the file's row is deleted too.
       auto alias = aliased_uid(table.name, file_uid);
@@ -458,23 +449,23 @@ class Merger {
   }
 
   // Writes the file row over `in.local` when the file's is strictly newer, or adds it.
-  Result<void> write_row(const SyncedTable& table, const Layout& layout, const json& row, const Incoming& in) {
-    auto item = [&](std::optional<std::size_t> at) -> const json* {
-      return at && *at < row.size() ? &row[*at] : nullptr;
+  Result<void> write_row(const SyncedTable& table, const Layout& layout, DocRow row, const Incoming& in) {
+    auto item = [&](std::optional<std::size_t> at) -> std::optional<DocItem> {
+      return at && *at < row.size() ? std::optional<DocItem>(row[*at]) : std::nullopt;
     };
     std::int64_t file_time = in.time;
     std::optional<LocalRow> local = in.local;
     if (local && file_time <= local->mtime) return {};
 
     // Values to write, column by column.
-    static const json kNull;
+    static const DocItem kNull = DocItem::none();
     RowValues values;
     values.columns.reserve(layout.mapped.size() + 1);
     values.params.reserve(layout.mapped.size() + 1);
     std::vector<DeferredRef> deferred;
     for (const auto& m : layout.mapped) {
-      const json* v = item(m.at);
-      const json& value = v ? *v : kNull;
+      auto v = item(m.at);
+      const DocItem value = v ? *v : kNull;
       if (m.ref) {
         if (value.is_null()) {
           values.add(m.column, std::monostate{});
@@ -489,12 +480,12 @@ class Merger {
         } else {
           values.add(m.column, std::monostate{});
           if (value.is_string())
-            deferred.push_back({table.name, 0, m.column, m.ref->parent, value.get<std::string>()});
+            deferred.push_back({table.name, 0, m.column, m.ref->parent, std::string(value.text())});
         }
       } else if (m.column == "source_id") {
-        const json* type = item(layout.source_type_at);
+        auto type = item(layout.source_type_at);
         std::optional<std::string_view> parent;
-        if (type && type->is_string()) parent = source_table_for(table.name, type->get_ref<const std::string&>());
+        if (type && type->is_string()) parent = source_table_for(table.name, type->text());
         std::optional<std::int64_t> id;
         if (parent) {
           auto got = local_id(*parent, value);
@@ -503,7 +494,7 @@ class Merger {
         }
         values.add(m.column, id ? SqlValue(*id) : SqlValue(std::monostate{}));
       } else {
-        values.add(m.column, json_to_sql_value(value));
+        values.add(m.column, value.sql_value());
       }
     }
     if (local) values.erase("uid");
@@ -540,7 +531,7 @@ class Merger {
       if (*w == 0) return {};  // an existing pair: dropped without a count
       add_count(summary_.added, 1);
       rowid = sqlite3_last_insert_rowid(sql_.db());
-      note_added(table.name, *in.uid, values, rowid);
+      note_added(table.name, in.uid, values, rowid);
     }
     for (auto& d : deferred) {
       d.rowid = rowid;
@@ -566,8 +557,8 @@ class Merger {
   }
 
   // The local namesake of a new row, recorded as an alias of the file's uid.
-  Result<std::optional<LocalRow>> match_by_name(std::string_view table, const json& name, const std::string& file_uid) {
-    SqlValue param = json_to_sql_value(name);
+  Result<std::optional<LocalRow>> match_by_name(std::string_view table, DocItem name, std::string_view file_uid) {
+    SqlValue param = name.sql_value();
     auto st = sql_.bind("SELECT rowid, COALESCE(mtime, 0), uid FROM " + std::string(table) + " WHERE name = ?",
                         {&param, 1});
     if (!st) return std::unexpected(st.error());
@@ -577,7 +568,7 @@ class Merger {
     LocalRow found{sqlite3_column_int64(*st, 0), sqlite3_column_int64(*st, 1)};
     std::string local_uid = text_of(*st, 2);
     sqlite3_reset(*st);
-    SqlValue params[] = {std::string(table), file_uid, local_uid};
+    SqlValue params[] = {std::string(table), std::string(file_uid), local_uid};
     auto w = sql_.run("INSERT OR REPLACE INTO sync_alias (tbl, other_uid, local_uid) VALUES (?, ?, ?)", params);
     if (!w) return std::unexpected(w.error());
     if (TableState* state = state_of(table)) state->has_aliases = true;
@@ -586,8 +577,8 @@ class Merger {
 
   // Records the deletion of the other copy's `other_uid`, with the time of the
   // local deletion, so that it travels to copies that do not know the alias.
-  Result<void> tombstone_alias(std::string_view table, const std::string& other_uid, const std::string& local_uid) {
-    SqlValue params[] = {std::string(table), other_uid, local_uid};
+  Result<void> tombstone_alias(std::string_view table, std::string_view other_uid, const std::string& local_uid) {
+    SqlValue params[] = {std::string(table), std::string(other_uid), local_uid};
     auto w = sql_.run("INSERT OR IGNORE INTO sync_tombstones (tbl, uid, mtime) "
                       "SELECT tbl, ?2, mtime FROM sync_tombstones WHERE tbl = ?1 AND uid = ?3",
                       params);
@@ -692,15 +683,13 @@ class Merger {
     return {};
   }
 
-  Result<void> apply_file_tombstones(const json& doc) {
-    auto list = doc.find("tombstones");
-    if (list == doc.end() || !list->is_array()) return {};
-    for (const auto& e : *list) {
+  Result<void> apply_file_tombstones(const CompactDocument& doc) {
+    for (const auto e : doc.tombstones()) {
       if (!e.is_array() || e.size() < 2 || !e[0].is_string() || !e[1].is_string()) continue;
-      const SyncedTable* table = find_synced_table(e[0].get_ref<const std::string&>());
+      const SyncedTable* table = find_synced_table(e[0].text());
       if (!table) continue;
-      const std::string& uid = e[1].get_ref<const std::string&>();
-      std::int64_t time = whole_or_zero(e.size() > 2 ? &e[2] : nullptr);
+      const std::string uid(e[1].text());
+      std::int64_t time = e.size() > 2 ? e[2].whole().value_or(0) : 0;
       auto local = find_local_row_by_uid(table->name, uid);
       if (!local) return std::unexpected(local.error());
       if (*local) {
@@ -736,7 +725,7 @@ struct Violation {
 
 }  // namespace
 
-Result<void> merge_sync_document(sqlite3* db, const json& document, bool adopt, const std::string& farm_id,
+Result<void> merge_sync_document(sqlite3* db, const CompactDocument& document, bool adopt, const std::string& farm_id,
                                  SyncSummary& summary) {
   // Invariant 1: inside the caller's transaction, under the sync lock, foreign keys deferred.
   assert(!sqlite3_get_autocommit(db));

@@ -17,10 +17,10 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include "lib/errors.h"
+#include "sync/compact_document.h"
 #include "sync/sync_summary.h"
 
 namespace harvel {
@@ -28,7 +28,7 @@ namespace harvel {
 // Merges `document` into the farm and adds its counts and renames to `summary`.
 // With `adopt`, the farm first takes `farm_id` as its identity and every file
 // setting wins.
-Result<void> merge_sync_document(sqlite3* db, const nlohmann::json& document, bool adopt,
+Result<void> merge_sync_document(sqlite3* db, const CompactDocument& document, bool adopt,
                                  const std::string& farm_id, SyncSummary& summary);
 
 // Sets broken nullable references to NULL and deletes rows whose required

@@ -5,6 +5,7 @@
 #include "lib/sql_bridge.h"
 #include "sync/before_sync_backup.h"
 #include "sync/gzip.h"
+#include "sync/site_copy.h"
 #include "sync/sync_document.h"
 #include "sync/sync_import.h"
 #include "sync/sync_reader.h"
@@ -14,12 +15,12 @@ namespace {
 
 using nlohmann::json;
 
-json member_or_null(const json& doc, const char* key) {
-  auto it = doc.find(key);
-  return it == doc.end() ? json(nullptr) : *it;
+json member_or_null(const CompactDocument& doc, const char* key) {
+  const json* value = doc.member(key);
+  return value ? *value : json(nullptr);
 }
 
-Result<json> peek(AppState& state, const json& doc) {
+Result<json> peek(AppState& state, const CompactDocument& doc) {
   json out = {{"farmName", member_or_null(doc, "farmName")},
               {"device", member_or_null(doc, "device")},
               {"exportedAt", member_or_null(doc, "exportedAt")},
@@ -36,8 +37,8 @@ Result<json> peek(AppState& state, const json& doc) {
   auto count = query_int(db, "SELECT COUNT(*) FROM animals");
   if (!count) return std::unexpected(count.error());
   bool has_id = !id->empty() && !(*id)[0]["value"].is_null();
-  auto file_id = doc.find("farmId");
-  bool same = has_id && file_id != doc.end() && file_id->is_string() && (*id)[0]["value"] == *file_id;
+  const json* file_id = doc.member("farmId");
+  bool same = has_id && file_id && file_id->is_string() && (*id)[0]["value"] == *file_id;
   out["empty"] = *count == 0;
   out["sameFarm"] = same;
   out["otherFarm"] = has_id && !same && *count != 0;
@@ -46,7 +47,7 @@ Result<json> peek(AppState& state, const json& doc) {
 
 // Parses, backs up, then merges under the connection lock.
 Result<SyncSummary> import_bytes(AppState& state, std::string_view bytes, bool force) {
-  auto doc = parse_sync_bytes(bytes);
+  auto doc = read_sync_bytes(bytes, DocumentPart::merge);
   if (!doc) return std::unexpected(doc.error());
   if (auto backup = take_before_sync_backup(state); !backup) return std::unexpected(backup.error());
   auto lock = lock_open_db(state);
@@ -98,7 +99,7 @@ Reply cmd_sync_peek(AppState& state, const Request& req) {
   if (!arg) return Reply::error(arg.error());
   auto bytes = read_file_bytes(*arg);
   if (!bytes) return Reply::error(bytes.error());
-  auto doc = parse_sync_bytes(*bytes);
+  auto doc = read_sync_bytes(*bytes, DocumentPart::head);
   if (!doc) return Reply::error(doc.error());
   return to_reply(peek(state, *doc));
 }
@@ -119,12 +120,25 @@ Reply cmd_sync_import_bytes(AppState& state, const Request& req) {
   return to_reply(import_bytes(state, *req.raw, req.has_header("x-force")));
 }
 
+// The body is the site's file; with the header "x-site-none" the site held none.
+Reply cmd_sync_merge_site_copy(AppState& state, const Request& req) {
+  std::optional<std::string_view> file;
+  if (!req.has_header("x-site-none")) {
+    if (!req.raw) return Reply::error(kSiteCopyNotRaw);
+    file = *req.raw;
+  }
+  auto merged = merge_into_site_copy(state, file);
+  if (!merged) return Reply::error(merged.error());
+  return Reply::bytes(merged->reply_bytes());
+}
+
 constexpr Command kCommands[] = {
     {"sync_export", cmd_sync_export},
     {"sync_export_bytes", cmd_sync_export_bytes},
     {"sync_peek", cmd_sync_peek},
     {"sync_import", cmd_sync_import},
     {"sync_import_bytes", cmd_sync_import_bytes},
+    {"sync_merge_site_copy", cmd_sync_merge_site_copy},
 };
 
 }  // namespace

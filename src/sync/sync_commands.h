@@ -1,5 +1,6 @@
-// The five sync commands of the command table: export to a file or to bytes,
-// peek at a file, and import a file or bytes into the open farm.
+// The sync commands of the command table: export to a file or to bytes, peek
+// at a file, import a file or bytes into the open farm, and merge the open
+// farm into the site's copy of it.
 //
 // Invariants:
 //  1. The `db` lock is held for one step (build and compress, or check and
@@ -20,6 +21,7 @@
 
 namespace harvel {
 
+inline constexpr const char* kSiteCopyNotRaw = "the site copy must be sent as raw bytes";
 inline constexpr const char* kExportOverOwnFile = "cannot export over a file the program keeps its data in";
 
 // The whole content of a sync file named by a path or a file URL (`read_sync_file`).

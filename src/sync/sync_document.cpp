@@ -256,7 +256,7 @@ const char* host_device_kind() {
 
 bool is_local_setting(std::string_view key) { return key.starts_with("sync") || key == "lambAlertsHidden"; }
 
-Result<std::string> sync_document_text(sqlite3* db) {
+Result<std::string> sync_document_text(sqlite3* db, std::string_view device) {
   StmtCache sql(db);
   auto farm_id = farm_identity(sql);
   if (!farm_id) return std::unexpected(farm_id.error());
@@ -279,7 +279,7 @@ Result<std::string> sync_document_text(sqlite3* db) {
   std::string out;
   out += "{\"animals\":" + std::to_string(*active);
   out += ",\"device\":";
-  append_json_string(out, host_device_kind());
+  append_json_string(out, device);
   out += ",\"exportedAt\":";
   append_json_string(out, local_time_text());
   out += ",\"farmId\":";

@@ -25,8 +25,8 @@ bool is_local_setting(std::string_view key);
 
 // The farm's document as compact JSON text, keys in byte order: the text the
 // JSON writer would make of it, written straight from the rows. Or the first
-// database error.
-Result<std::string> sync_document_text(sqlite3* db);
+// database error. `device` names the writer (the host's kind by default).
+Result<std::string> sync_document_text(sqlite3* db, std::string_view device = host_device_kind());
 
 // The same document as a JSON value.
 Result<nlohmann::json> build_sync_document(sqlite3* db);

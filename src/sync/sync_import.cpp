@@ -13,9 +13,9 @@ namespace {
 
 using nlohmann::json;
 
-std::string member_text(const json& doc, const char* key) {
-  auto it = doc.find(key);
-  return it != doc.end() && it->is_string() ? it->get<std::string>() : std::string();
+std::string member_text(const CompactDocument& doc, const char* key) {
+  const json* value = doc.member(key);
+  return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
 // The farm's `syncFarmId` as text, none when it has none.
@@ -53,7 +53,7 @@ class TempStoreInMemory {
 };
 
 // The merge and its audit row, inside the caller's transaction; on failure the caller rolls back.
-Result<void> merge_in_transaction(sqlite3* db, const json& doc, bool adopt, const std::string& farm_id,
+Result<void> merge_in_transaction(sqlite3* db, const CompactDocument& doc, bool adopt, const std::string& farm_id,
                                   SyncSummary& summary) {
   if (auto r = exec_script(db, "PRAGMA defer_foreign_keys = ON; DELETE FROM sync_lock; INSERT INTO sync_lock VALUES (1);");
       !r)
@@ -70,16 +70,21 @@ Result<void> merge_in_transaction(sqlite3* db, const json& doc, bool adopt, cons
 }  // namespace
 
 Result<SyncSummary> apply_sync_document(sqlite3* db, const json& doc, bool force) {
+  auto compact = read_compact_document(doc.dump(), DocumentPart::merge, {});
+  if (!compact) return err_text(kNotSyncFile);
+  return apply_sync_document(db, *compact, force);
+}
+
+Result<SyncSummary> apply_sync_document(sqlite3* db, const CompactDocument& doc, bool force) {
   auto local_schema = query_int(db, "SELECT version FROM schema_version");
   if (!local_schema) return std::unexpected(local_schema.error());
-  auto schema_it = doc.find("schema");
-  std::int64_t file_schema = whole_or_zero(schema_it == doc.end() ? nullptr : &*schema_it);
+  std::int64_t file_schema = whole_or_zero(doc.member("schema"));
   if (file_schema > *local_schema) return err_text(kUpdateApp);
   if (file_schema < *local_schema) return err_text(kUpdateOther);
 
-  auto farm_id_it = doc.find("farmId");
-  if (farm_id_it == doc.end() || !farm_id_it->is_string()) return err_text(kNotSyncFile);
-  const std::string& farm_id = farm_id_it->get_ref<const std::string&>();
+  const json* farm_id_value = doc.member("farmId");
+  if (!farm_id_value || !farm_id_value->is_string()) return err_text(kNotSyncFile);
+  const std::string& farm_id = farm_id_value->get_ref<const std::string&>();
   auto local_id = local_farm_id(db);
   if (!local_id) return std::unexpected(local_id.error());
   auto animals = query_int(db, "SELECT COUNT(*) FROM animals");

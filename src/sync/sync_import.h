@@ -12,12 +12,15 @@
 #include <sqlite3.h>
 
 #include "lib/errors.h"
+#include "sync/compact_document.h"
 #include "sync/sync_summary.h"
 
 namespace harvel {
 
 // The summary of the merge, or "UPDATE_APP", "UPDATE_OTHER", "NOT_SYNC_FILE",
 // "OTHER_FARM" or a database error text.
+Result<SyncSummary> apply_sync_document(sqlite3* db, const CompactDocument& document, bool force);
+// The same for a document held as a tree.
 Result<SyncSummary> apply_sync_document(sqlite3* db, const nlohmann::json& document, bool force);
 
 }  // namespace harvel

@@ -28,6 +28,20 @@ Result<nlohmann::json> parse_sync_bytes(std::string_view bytes, const SyncReadLi
   return std::move(*doc);
 }
 
+Result<CompactDocument> read_sync_bytes(std::string_view bytes, DocumentPart part, const SyncReadLimits& limits) {
+  GunzipReader text(bytes, limits.max_inflated);
+  auto doc = read_compact_document(text.stream(), part, {limits.max_depth, limits.max_tree_bytes});
+  if (!doc || !text.outcome() || !doc->is_object()) return err_text(kNotSyncFile);
+  auto format = doc->member("format");
+  if (!format || !format->is_string() || format->get_ref<const std::string&>() != kSyncFormat)
+    return err_text(kNotSyncFile);
+  if (auto version = doc->member("formatVersion")) {
+    auto v = whole_number(*version);
+    if (v && *v > 1) return err_text(kUpdateApp);
+  }
+  return std::move(*doc);
+}
+
 Result<std::string> read_sync_file(const std::filesystem::path& path, const SyncReadLimits& limits) {
   std::error_code ec;
   auto status = std::filesystem::status(path, ec);

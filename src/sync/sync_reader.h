@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/errors.h"
+#include "sync/compact_document.h"
 
 namespace harvel {
 
@@ -32,6 +33,11 @@ struct SyncReadLimits {
 // marker) or "UPDATE_APP" (a newer `formatVersion`). The text is inflated and
 // parsed in one pass that stops at the first bound crossed.
 Result<nlohmann::json> parse_sync_bytes(std::string_view bytes, const SyncReadLimits& limits = {});
+
+// The same checks with the same results, keeping only what `part` needs: the
+// head for a peek (held memory does not grow with the file), or the members
+// the merge reads, held compactly. `max_tree_bytes` bounds what is kept.
+Result<CompactDocument> read_sync_bytes(std::string_view bytes, DocumentPart part, const SyncReadLimits& limits = {});
 
 // The bytes of a sync file on disk. Only a regular file of at most `max_file`
 // bytes is read (a FIFO or a device would block or never end): anything else

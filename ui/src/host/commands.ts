@@ -156,6 +156,9 @@ export interface HostCommands {
   sync_peek: { args: { path: string }; result: SyncPeek };
   sync_import: { args: { path: string; force: boolean }; result: SyncSummary };
   sync_import_bytes: { args: Uint8Array; result: SyncSummary };
+  // the site sync's merge of the open farm into the site's copy (body: the site's file; header
+  // x-site-none when the site holds none); answers `siteCopyReply` bytes
+  sync_merge_site_copy: { args: Uint8Array; result: Uint8Array };
   // the site token in the credential store (memory only when no store answers)
   token_get: { args: undefined; result: { token: string | null; place: TokenPlace } };
   token_set: { args: { token: string }; result: { place: TokenPlace } };

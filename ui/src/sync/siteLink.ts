@@ -2,6 +2,7 @@
 // `syncSiteFarmId` and `syncSiteLast`), and the open farm's sync bytes. These
 // settings go around the repository, whose settings know only their fixed keys.
 import { invoke, type SyncSummary } from '../host/invoke';
+import type { FarmStats } from './siteSync';
 
 /** The open farm's sync file bytes. */
 export function exportLocalBytes(): Promise<Uint8Array> {
@@ -11,6 +12,41 @@ export function exportLocalBytes(): Promise<Uint8Array> {
 /** Imports sync file bytes into the open farm; the host takes its before-sync backup first. */
 export function importLocalBytes(bytes: Uint8Array, force: boolean): Promise<SyncSummary> {
   return invoke('sync_import_bytes', bytes, force ? { headers: { 'x-force': '1' } } : undefined);
+}
+
+/** The site's copy with the open farm merged into it, as the host gives it back. */
+export interface MergedSiteCopy {
+  /** The merge of this farm into the copy. */
+  toSite: SyncSummary;
+  /** The copy's farm summary, which travels with the upload. */
+  stats: FarmStats;
+  /** The copy's database file, to upload. */
+  image: Uint8Array;
+  /** The copy's sync file, for the merge back into this farm. */
+  syncBytes: Uint8Array;
+}
+
+/**
+ * Merges the open farm into the site's copy (`site`; null when the site holds
+ * none) on the host: the copy is brought to this program's schema (a newer one
+ * fails with UPDATE_APP) and merged with the host's merge.
+ */
+export async function mergeSiteCopy(site: Uint8Array | null): Promise<MergedSiteCopy> {
+  const reply = await invoke(
+    'sync_merge_site_copy',
+    site ?? new Uint8Array(0),
+    site ? undefined : { headers: { 'x-site-none': '1' } },
+  );
+  // The reply: a line of JSON {toSite, stats, image: its length}, then the image, then the sync file.
+  const end = reply.indexOf(10);
+  if (end < 0) throw new Error('NOT_SYNC_FILE');
+  const head = JSON.parse(new TextDecoder().decode(reply.subarray(0, end))) as {
+    toSite: SyncSummary;
+    stats: FarmStats;
+    image: number;
+  };
+  const image = reply.subarray(end + 1, end + 1 + head.image);
+  return { toSite: head.toSite, stats: head.stats, image, syncBytes: reply.subarray(end + 1 + head.image) };
 }
 
 export async function getSettingValue(key: string): Promise<string | null> {

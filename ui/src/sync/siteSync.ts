@@ -1,8 +1,10 @@
-// The site sync: the site keeps a whole database file per site farm, so the
-// front end merges on both sides. It downloads the site's copy into sql.js,
-// merges this farm's document into it, uploads it with the revision it read
-// (again from a fresh download on CONFLICT, at most three attempts), then lets
-// the host merge the copy's document into this farm.
+// The site sync: the site keeps a whole database file per site farm, so both
+// sides are merged here. It downloads the site's copy, has the host merge this
+// farm's document into it (on native SQLite, with the host's merge), uploads it
+// with the revision it read (again from a fresh download on CONFLICT, at most
+// three attempts), then lets the host merge the copy's document into this farm.
+// The sync module and sql.js (`openSiteCopy`) keep the same steps for a copy
+// opened in the page.
 //
 // The upload comes before the local merge: a failure after it leaves the site
 // merged and this farm as it was, and the next site sync merges again.
@@ -13,7 +15,7 @@ import type { SyncSummary } from '../host/invoke';
 import { localMinute } from './exportName';
 import { downloadFarmData, uploadFarmData } from './farmTransfer';
 import { SiteError } from './siteApi';
-import { exportLocalBytes, importLocalBytes, linkedSiteFarmId, setSettingValue } from './siteLink';
+import { importLocalBytes, linkedSiteFarmId, mergeSiteCopy, setSettingValue } from './siteLink';
 
 export interface SiteSyncResult {
   /** The merge of this farm into the site's copy. */
@@ -112,22 +114,17 @@ export async function openSiteCopy(m: Modules, bytes: Uint8Array | null): Promis
 }
 
 /** One attempt; null when the upload met another device's (CONFLICT) and the caller may try again. */
-async function attempt(m: Modules, siteFarmId: number, retry: boolean): Promise<SiteSyncResult | null> {
+async function attempt(siteFarmId: number, retry: boolean): Promise<SiteSyncResult | null> {
   const { bytes, rev } = await downloadFarmData(siteFarmId);
-  const copy = await openSiteCopy(m, bytes);
+  const copy = await mergeSiteCopy(bytes);
   try {
-    const toSite = m.importJson(copy.raw, await m.decode(await exportLocalBytes()), true);
-    try {
-      await uploadFarmData(siteFarmId, copy.exportBytes(), rev, farmStats(copy));
-    } catch (failure) {
-      if (retry && failure instanceof SiteError && failure.code === 'CONFLICT') return null;
-      throw failure;
-    }
-    const toApp = await importLocalBytes(await m.encode(m.exportJson(copy.raw)), true);
-    return { toSite, toApp, farmName: farmStats(copy).name };
-  } finally {
-    copy.raw.close();
+    await uploadFarmData(siteFarmId, copy.image, rev, copy.stats);
+  } catch (failure) {
+    if (retry && failure instanceof SiteError && failure.code === 'CONFLICT') return null;
+    throw failure;
   }
+  const toApp = await importLocalBytes(copy.syncBytes, true);
+  return { toSite: copy.toSite, toApp, farmName: copy.stats.name };
 }
 
 /**
@@ -138,9 +135,8 @@ async function attempt(m: Modules, siteFarmId: number, retry: boolean): Promise<
 export async function siteSync(siteFarmId?: number): Promise<SiteSyncResult> {
   const id = siteFarmId ?? (await linkedSiteFarmId());
   if (id == null) throw new SiteError('NOT_LINKED');
-  const m = await loadSiteSync();
   for (let n = 1; n <= SITE_SYNC_ATTEMPTS; n++) {
-    const result = await attempt(m, id, n < SITE_SYNC_ATTEMPTS);
+    const result = await attempt(id, n < SITE_SYNC_ATTEMPTS);
     if (!result) continue;
     await setSettingValue('syncSiteFarmId', String(id));
     await setSettingValue('syncSiteLast', localMinute(new Date()));

@@ -10,7 +10,7 @@ import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
 import { useViewState } from '../../../shared/viewState';
-import { Card, Empty, formatQty, IconButton, ListTable, Pending, TotalPill, unitLabel } from '../../../shared/widgets';
+import { Card, Empty, formatQty, IconButton, ListTable, Pending, TotalPill, unitLabel, WindowedRows } from '../../../shared/widgets';
 import { FeedMoveDialog, type MoveKind } from './FeedMoveDialog';
 import { FeedTypesDialog } from './FeedTypesDialog';
 
@@ -194,7 +194,7 @@ export function FeedPage() {
               rows={data.moves}
               head={[t('date'), t('type'), t('operation'), t('qty'), t('unitPrice'), t('total'), t('notes'), '']}
             >
-              {(moves) => <tbody>{moves.map(moveRow)}</tbody>}
+              {(moves) => <WindowedRows count={moves.length} columns={8} row={(i) => moveRow(moves[i]!)} />}
             </ListTable>
           </Card>
         </>

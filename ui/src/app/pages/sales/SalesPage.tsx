@@ -150,23 +150,28 @@ export function SalesPage() {
                 <Empty>—</Empty>
               ) : (
                 <table className="table">
-                  <tbody>
-                    {others.map((i) => (
-                      <tr key={i.id}>
-                        <td className="nowrap">{formatDate(i.date)}</td>
-                        <td>{prefixedLabel(t, 'i_', i.category)}</td>
-                        <td className="nowrap">
-                          <b>{formatMoney(i.amount)}</b>
-                        </td>
-                        <td>{i.notes}</td>
-                        <td>
-                          <IconButton label={t('delete')} onClick={() => void removeIncome(i.id)}>
-                            🗑
-                          </IconButton>
-                        </td>
-                      </tr>
-                    ))}
-                  </tbody>
+                  <WindowedRows
+                    count={others.length}
+                    columns={5}
+                    row={(n) => {
+                      const i = others[n]!;
+                      return (
+                        <tr key={i.id}>
+                          <td className="nowrap">{formatDate(i.date)}</td>
+                          <td>{prefixedLabel(t, 'i_', i.category)}</td>
+                          <td className="nowrap">
+                            <b>{formatMoney(i.amount)}</b>
+                          </td>
+                          <td>{i.notes}</td>
+                          <td>
+                            <IconButton label={t('delete')} onClick={() => void removeIncome(i.id)}>
+                              🗑
+                            </IconButton>
+                          </td>
+                        </tr>
+                      );
+                    }}
+                  />
                 </table>
               )}
             </Card>
@@ -175,17 +180,22 @@ export function SalesPage() {
                 <Empty>—</Empty>
               ) : (
                 <table className="table">
-                  <tbody>
-                    {data.deaths.map((d) => (
-                      <tr key={d.id} className="clickable" onClick={() => go('animal', d.id)}>
-                        <td className="nowrap">{formatDate(d.status_date)}</td>
-                        <td className="nowrap">
-                          {sexSign(d.sex)} <b>{d.code}</b>
-                        </td>
-                        <td>{d.status_reason || '—'}</td>
-                      </tr>
-                    ))}
-                  </tbody>
+                  <WindowedRows
+                    count={data.deaths.length}
+                    columns={3}
+                    row={(n) => {
+                      const d = data.deaths[n]!;
+                      return (
+                        <tr key={d.id} className="clickable" onClick={() => go('animal', d.id)}>
+                          <td className="nowrap">{formatDate(d.status_date)}</td>
+                          <td className="nowrap">
+                            {sexSign(d.sex)} <b>{d.code}</b>
+                          </td>
+                          <td>{d.status_reason || '—'}</td>
+                        </tr>
+                      );
+                    }}
+                  />
                 </table>
               )}
             </Card>

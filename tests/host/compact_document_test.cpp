@@ -1,0 +1,206 @@
+// The compact reading of sync documents: the values the merge reads are those
+// of the tree, members it does not read are skipped without being kept, and a
+// later duplicate key wins as it does in the tree. And the site copy merged on
+// the host: its migrations are the fixture's schema, its reply carries the
+// copy, its summary and its sync file.
+#include <gtest/gtest.h>
+
+#include "app/command_table.h"
+#include "lib/files.h"
+#include "lib/sql_values.h"
+#include "lib/sqlite.h"
+#include "sync/compact_document.h"
+#include "sync/gzip.h"
+#include "sync/site_copy.h"
+#include "sync/sync_commands.h"
+#include "sync/sync_reader.h"
+#include "sync/sync_values.h"
+#include "farm_fixture.h"
+#include "sync_test_support.h"
+
+namespace harvel {
+namespace {
+
+using nlohmann::json;
+
+json doc_with(json extra) {
+  json d = {{"format", "morva-farm-sync"}, {"formatVersion", 1}, {"schema", 10}, {"farmId", "f1"}, {"farmName", "Sud"}};
+  for (auto& [k, v] : extra.items()) d[k] = v;
+  return d;
+}
+
+std::string gz(const std::string& text) { return *gzip_bytes(text); }
+
+TEST(CompactDocument, ItemsReadAsTheTreeReadsThem) {
+  const json values = json::array({nullptr, true, false, 0, -1, 7, (std::int64_t{1} << 60) - 1, std::int64_t{1} << 60,
+                                   std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min(),
+                                   std::numeric_limits<std::uint64_t>::max(), 1.5, 10.0, -0.0, "", "texte é ✓",
+                                   std::string(3 << 20, 'x'), json::array({1, "a"}), json{{"b", 1}, {"a", {2}}}});
+  const std::string text = doc_with({{"tables", {{"zones", {{"cols", {"name"}}, {"rows", {values}}}}}}}).dump();
+  auto doc = read_compact_document(text, DocumentPart::merge, {});
+  ASSERT_TRUE(doc);
+  const DocTable* zones = doc->table("zones");
+  ASSERT_TRUE(zones);
+  ASSERT_EQ(doc->rows(*zones).size(), 1u);
+  DocRow row = doc->rows(*zones)[0];
+  ASSERT_EQ(row.size(), values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const json& v = values[i];
+    EXPECT_EQ(row[i].sql_value(), json_to_sql_value(v)) << v.dump().substr(0, 40);
+    EXPECT_EQ(row[i].whole(), whole_number(v)) << v.dump().substr(0, 40);
+    EXPECT_EQ(row[i].is_string(), v.is_string()) << i;
+    EXPECT_EQ(row[i].is_null(), v.is_null()) << i;
+    if (v.is_string()) EXPECT_EQ(row[i].text(), v.get<std::string>());
+  }
+  EXPECT_EQ(doc->cols(*zones)[0].text(), "name");
+}
+
+TEST(CompactDocument, UnreadMembersAreSkippedAndDuplicatesKeepTheLast) {
+  std::string zeros = "[0";
+  for (int i = 0; i < 1 << 20; ++i) zeros += ",0";
+  zeros += "]";
+  struct Case {
+    const char* name;
+    std::string text;
+    DocumentPart part;
+    std::size_t min_held, max_held;  // bytes the document holds
+    const char* farm_name;
+    std::size_t zone_rows;
+  };
+  const std::string head = R"({"format":"morva-farm-sync","schema":10,"farmId":"f1",)";
+  const std::string zone_table = R"("zones":{"cols":["name","uid"],"rows":[["Sud","z1"],["Nord","z2"]]})";
+  const Case cases[] = {
+      {"an unknown member", head + R"("farmName":"A","junk":)" + zeros + "}", DocumentPart::merge, 0, 4096, "A", 0},
+      {"a peek skips the tables", head + R"("farmName":"A","tables":{"animals":{"cols":["uid"],"rows":)" + zeros + "}}}",
+       DocumentPart::head, 0, 4096, "A", 0},
+      {"an unknown table and member of a table",
+       head + R"("farmName":"A","tables":{"sheep":{"rows":)" + zeros + R"(},"zones":{"cols":["name","uid"],"x":)" + zeros +
+           R"(,"rows":[["Sud","z1"]]}}})",
+       DocumentPart::merge, 0, 4096, "A", 1},
+      {"rows are kept", head + R"("farmName":"A","tables":{"animals":{"cols":["uid"],"rows":[)" + zeros + "]}}}",
+       DocumentPart::merge, 8 << 20, 20 << 20, "A", 0},
+      {"the last farmName", head + R"("farmName":"A","farmName":"B"})", DocumentPart::head, 0, 4096, "B", 0},
+      {"the last tables", head + R"("farmName":"A","tables":{)" + zone_table + R"(},"tables":{"zones":{"rows":[["x","z9"]],"cols":["name","uid"]}}})",
+       DocumentPart::merge, 0, 4096, "A", 1},
+      {"tables then not an object", head + R"("farmName":"A","tables":{)" + zone_table + R"(},"tables":[1]})",
+       DocumentPart::merge, 0, 4096, "A", 0},
+  };
+  for (const auto& c : cases) {
+    auto doc = read_sync_bytes(gz(c.text), c.part);
+    ASSERT_TRUE(doc) << c.name << ": " << doc.error();
+    EXPECT_LE(doc->held_bytes(), c.max_held) << c.name;
+    EXPECT_GE(doc->held_bytes(), c.min_held) << c.name;
+    EXPECT_EQ(*doc->member("farmName"), c.farm_name) << c.name;
+    const DocTable* zones = doc->table("zones");
+    EXPECT_EQ(zones ? doc->rows(*zones).size() : 0, c.zone_rows) << c.name;
+    // The tree of the same text agrees on every head member.
+    auto tree = parse_sync_bytes(gz(c.text));
+    ASSERT_TRUE(tree) << c.name;
+    for (const char* key : {"farmName", "farmId", "schema", "format"}) EXPECT_EQ(*doc->member(key), (*tree)[key]) << c.name;
+  }
+}
+
+TEST(CompactDocument, WhatIsKeptIsBoundedAndEveryCheckStays) {
+  json flood = doc_with({{"tables", {{"animals", {{"cols", {"uid"}}, {"rows", json::array({std::vector<int>(100000, 0)})}}}}}});
+  json skipped = doc_with({{"x", std::vector<int>(100000, 0)}});
+  struct Case {
+    const char* name;
+    std::string bytes;
+    DocumentPart part;
+    std::size_t max_tree_bytes;
+    const char* error;  // "" when read
+  };
+  std::string good = gz(doc_with({}).dump());
+  std::string bad_crc = good;
+  bad_crc[bad_crc.size() - 6] ^= 1;
+  const Case cases[] = {
+      {"rows within the bound", gz(flood.dump()), DocumentPart::merge, 1 << 20, ""},
+      {"rows over the bound", gz(flood.dump()), DocumentPart::merge, 512 << 10, "NOT_SYNC_FILE"},
+      {"a skipped member costs nothing", gz(skipped.dump()), DocumentPart::merge, 4096, ""},
+      {"a peek of the rows costs nothing", gz(flood.dump()), DocumentPart::head, 4096, ""},
+      {"a damaged tail at peek", bad_crc, DocumentPart::head, 1 << 20, "NOT_SYNC_FILE"},
+      {"trailing bytes at peek", good + "x", DocumentPart::head, 1 << 20, "NOT_SYNC_FILE"},
+      {"bad UTF-8 in a skipped member", gz(R"({"format":"morva-farm-sync","x":"\xff"})"), DocumentPart::head, 1 << 20,
+       "NOT_SYNC_FILE"},
+      {"nesting in a skipped member", gz(doc_with({}).dump().insert(1, R"("x":[[[[[[[[[[]]]]]]]]]],)")),
+       DocumentPart::head, 1 << 20, "NOT_SYNC_FILE"},
+      {"a newer format at peek", gz(doc_with({{"formatVersion", 2}}).dump()), DocumentPart::head, 1 << 20, "UPDATE_APP"},
+      {"not an object", gz("[1]"), DocumentPart::head, 1 << 20, "NOT_SYNC_FILE"},
+  };
+  for (const auto& c : cases) {
+    auto doc = read_sync_bytes(c.bytes, c.part, {.max_depth = 8, .max_tree_bytes = c.max_tree_bytes});
+    if (*c.error == '\0') EXPECT_TRUE(doc) << c.name << ": " << doc.error();
+    else EXPECT_EQ(doc, std::unexpected(std::string(c.error))) << c.name;
+  }
+}
+
+TEST(SiteCopy, MigrationsGiveTheFixturesSchema) {
+  auto schema_of = [](sqlite3* db) {
+    json out = json::array();
+    auto st = prepare(db, "SELECT type, name, sql FROM sqlite_master ORDER BY type, name");
+    while (st && sqlite3_step(st->get()) == SQLITE_ROW)
+      out.push_back({reinterpret_cast<const char*>(sqlite3_column_text(st->get(), 1)),
+                     sqlite3_column_text(st->get(), 2) ? reinterpret_cast<const char*>(sqlite3_column_text(st->get(), 2)) : ""});
+    return out;
+  };
+  auto migrated = open_db(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  auto fixture = open_db(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  ASSERT_TRUE(migrated && fixture);
+  ASSERT_TRUE(migrate_farm(migrated->get()));
+  ASSERT_TRUE(exec_script(fixture->get(), test::farm_schema().c_str()));
+  EXPECT_EQ(schema_of(migrated->get()), schema_of(fixture->get()));
+  EXPECT_EQ(query_int(migrated->get(), "SELECT version FROM schema_version"), current_schema_version());
+  // Again on a migrated farm: nothing to do, nothing changes.
+  ASSERT_TRUE(migrate_farm(migrated->get()));
+  EXPECT_EQ(schema_of(migrated->get()), schema_of(fixture->get()));
+}
+
+TEST(SiteCopy, TheReplyCarriesTheMergedCopyItsSummaryAndItsSyncFile) {
+  test::FarmFolder farm("INSERT INTO settings (key, value) VALUES ('farmName', 'Bergerie');"
+                        "INSERT INTO animals (code, sex, origin, entry_date) VALUES ('S-0001', 'F', 'initial', '2019-01-01');");
+  Request none = test::raw_request("sync_merge_site_copy", "");
+  none.headers["x-site-none"] = "1";
+  Reply reply = handle_request(none, *farm.state);
+  ASSERT_EQ(reply.kind, Reply::Kind::bytes) << reply.body;
+  auto line = reply.body.find('\n');
+  ASSERT_NE(line, std::string::npos);
+  json head = json::parse(reply.body.substr(0, line));
+  EXPECT_EQ(head["toSite"]["added"], 1);
+  EXPECT_EQ(head["stats"]["name"], "Bergerie");
+  EXPECT_EQ(head["stats"]["stats"]["animals"], 1);
+  EXPECT_EQ(head["stats"]["stats"]["ewes"], 1);
+  std::string image = reply.body.substr(line + 1, head["image"].get<std::size_t>());
+  std::string sync = reply.body.substr(line + 1 + image.size());
+
+  // The image is a farm at the current schema holding this farm's animal and identity.
+  test::TempDir dir;
+  test::write_file(dir / "copy.db", image);
+  auto copy = open_db((dir / "copy.db").string(), SQLITE_OPEN_READONLY);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(query_int(copy->get(), "SELECT version FROM schema_version"), current_schema_version());
+  EXPECT_EQ(query_int(copy->get(), "SELECT COUNT(*) FROM animals WHERE code = 'S-0001'"), 1);
+  EXPECT_EQ(test::count(copy->get(), "SELECT COUNT(*) FROM settings WHERE key = 'syncFarmId' AND value = "
+                                     "(SELECT value FROM settings WHERE key = 'syncFarmId')"),
+            1);
+  // The sync file is the copy's, written as the page's exporter names itself.
+  auto doc = read_sync_bytes(sync, DocumentPart::head);
+  ASSERT_TRUE(doc) << doc.error();
+  EXPECT_EQ(*doc->member("device"), "web");
+  EXPECT_EQ(*doc->member("farmName"), "Bergerie");
+
+  // A copy of a newer schema is refused; one that is not a database gives the engine's text.
+  auto newer = open_db((dir / "newer.db").string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  ASSERT_TRUE(newer);
+  ASSERT_TRUE(exec_script(newer->get(), "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+                                        "INSERT INTO schema_version VALUES (99);"));
+  newer->reset();
+  auto newer_bytes = read_file(dir / "newer.db");
+  ASSERT_TRUE(newer_bytes);
+  EXPECT_EQ(handle_request(test::raw_request("sync_merge_site_copy", *newer_bytes), *farm.state), Reply::error("UPDATE_APP"));
+  EXPECT_EQ(handle_request(test::raw_request("sync_merge_site_copy", "not a database at all, not at all......"), *farm.state),
+            Reply::error("file is not a database"));
+  EXPECT_EQ(handle_request(test::json_request("sync_merge_site_copy"), *farm.state), Reply::error(kSiteCopyNotRaw));
+}
+
+}  // namespace
+}  // namespace harvel
