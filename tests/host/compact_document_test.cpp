@@ -50,7 +50,9 @@ TEST(CompactDocument, ItemsReadAsTheTreeReadsThem) {
     EXPECT_EQ(row[i].whole(), whole_number(v)) << v.dump().substr(0, 40);
     EXPECT_EQ(row[i].is_string(), v.is_string()) << i;
     EXPECT_EQ(row[i].is_null(), v.is_null()) << i;
-    if (v.is_string()) EXPECT_EQ(row[i].text(), v.get<std::string>());
+    if (v.is_string()) {
+      EXPECT_EQ(row[i].text(), v.get<std::string>());
+    }
   }
   EXPECT_EQ(doc->cols(*zones)[0].text(), "name");
 }

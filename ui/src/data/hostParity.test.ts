@@ -306,6 +306,7 @@ const COMMAND_MAP_NAMES = {
   sync_peek: true,
   sync_import: true,
   sync_import_bytes: true,
+  sync_merge_site_copy: true,
   token_get: true,
   token_set: true,
   token_clear: true,
