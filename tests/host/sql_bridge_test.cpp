@@ -257,6 +257,32 @@ TEST_F(SqlBridge, ConnectionRunsWithTheFarmPragmas) {
   EXPECT_EQ(rows("PRAGMA cache_size")[0]["cache_size"], -65536);
 }
 
+TEST_F(SqlBridge, SafetyPragmasCanBeReadButNotSet) {
+  const std::string refused[] = {
+      "PRAGMA journal_mode=OFF", "PRAGMA journal_mode = DELETE", "pragma main.journal_mode=memory",
+      "PRAGMA synchronous=OFF", "PRAGMA synchronous(0)", "PRAGMA foreign_keys=OFF", "PRAGMA \"foreign_keys\" = 0",
+      "PRAGMA /* c */ Foreign_Keys = off", "PRAGMA writable_schema=ON", "PRAGMA locking_mode=EXCLUSIVE",
+      "PRAGMA ignore_check_constraints=1", "PRAGMA schema_version=1", "PRAGMA trusted_schema=1",
+      "PRAGMA recursive_triggers=1", "EXPLAIN PRAGMA foreign_keys=OFF",
+  };
+  for (const auto& sql : refused) {
+    json one = {{"sql", sql}, {"params", json::array()}};
+    for (const char* command : {"db_execute", "db_select"})
+      EXPECT_EQ(call(command, one.dump()), Reply::error("not authorized")) << command << ": " << sql;
+    json batch = {{"stmts", json::array({json{{"sql", "INSERT INTO t (u) VALUES ('x')"}, {"params", json::array()}}, one})}};
+    EXPECT_EQ(call("db_batch", batch.dump()), Reply::error("not authorized")) << sql;
+  }
+  EXPECT_EQ(rows("SELECT count(*) AS n FROM t")[0]["n"], 0);
+  // Reading them, and setting a pragma that keeps the farm as safe, still work.
+  EXPECT_EQ(rows("PRAGMA journal_mode")[0]["journal_mode"], "wal");
+  EXPECT_EQ(rows("PRAGMA foreign_keys")[0]["foreign_keys"], 1);
+  EXPECT_EQ(rows("PRAGMA synchronous")[0]["synchronous"], 2);
+  EXPECT_EQ(rows("SELECT * FROM pragma_foreign_keys")[0]["foreign_keys"], 1);
+  EXPECT_EQ(rows("PRAGMA table_info(t)").size(), 3u);
+  EXPECT_EQ(rows("PRAGMA writable_schema")[0]["writable_schema"], 0);
+  EXPECT_TRUE(rows("PRAGMA cache_size=-65536").is_array());
+}
+
 TEST(OpenFarmDb, CreatesMissingFilesAndRefusesOthers) {
   test::TempDir tmp;
   ASSERT_TRUE(open_farm_db(tmp / "new.db"));
