@@ -175,7 +175,7 @@ Result<std::vector<BackupEntry>> list_farm_backups(AppState& state, std::uint32_
   Registry registry = load_registry(state.data_dir);
   const Farm* farm = find_farm(registry, id);
   if (!farm) return err_text(kFarmNotFound);
-  return list_backups_of(state, prefix_for_file(farm->file));
+  return list_farm_file_backups(state, farm->file);
 }
 
 Result<std::string> restore_farm_backup(AppState& state, std::uint32_t id, std::string_view path) {
