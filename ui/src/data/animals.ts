@@ -5,7 +5,7 @@ import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
 import { ageInMonths } from './dates';
 import { DomainError } from './domainError';
 import type { RowObject, SqlParam } from './farmDb';
-import { cleanText, toNumber } from './input';
+import { amountInBound, cleanText, toNumber } from './input';
 import { parentLabel, periodBounds, type Period, type Repo } from './repoCore';
 import type { AnimalInput } from './repository';
 import { categoryAtAge, type AnimalCategory } from './rules';
@@ -296,7 +296,7 @@ export async function buyAnimal(
 ): Promise<{ purchaseId: number; animalId: number; lambIds: number[] }> {
   repo.validateAnimal(purchase.animal);
   const total = asNumber(purchase.price);
-  if (!(total >= 0)) throw new DomainError('bad_amount');
+  if (!(total >= 0) || !amountInBound(total)) throw new DomainError('bad_amount');
   if (purchase.date > repo.today()) throw new DomainError('future_date');
   const lambs = purchase.lambs ?? [];
   const codes = await repo.nextCodes(1 + lambs.length);
@@ -353,7 +353,7 @@ export async function exitAnimal(repo: Repo, exit: Exit): Promise<void> {
   if (exit.date > repo.today()) throw new DomainError('future_date');
   const amount = toNumber(exit.price);
   // A negative price would book a negative income.
-  if (amount !== null && amount < 0) throw new DomainError('bad_amount');
+  if ((amount !== null && amount < 0) || !amountInBound(amount)) throw new DomainError('bad_amount');
   const { code } = await activeAnimal(repo, exit.id);
   const reason = cleanText(exit.reason);
   const batch = new BatchBuilder();
@@ -373,7 +373,7 @@ export async function sellAnimals(repo: Repo, sale: Sale): Promise<void> {
   if (sale.items.length === 0) throw new DomainError('animals_required');
   if (sale.date > repo.today()) throw new DomainError('future_date');
   for (const item of sale.items) {
-    if (!(asNumber(item.price) >= 0)) throw new DomainError('bad_amount');
+    if (!(asNumber(item.price) >= 0) || !amountInBound(asNumber(item.price))) throw new DomainError('bad_amount');
   }
   // An animal listed twice is sold once, at its first line.
   const seen = new Set<number>();

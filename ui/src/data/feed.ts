@@ -12,7 +12,7 @@ import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
 import { daysBetween, addDays } from './dates';
 import { DomainError } from './domainError';
 import type { FarmDb, SqlParam } from './farmDb';
-import { activeFlag, cleanText, roundHalfUp, toNumber } from './input';
+import { activeFlag, amountInBound, cleanText, roundHalfUp, toNumber } from './input';
 import { periodBounds, type Period, type Repo } from './repoCore';
 
 /** Quantities compare with this tolerance; they are stored unrounded. */
@@ -324,7 +324,7 @@ export async function buyFeed(repo: Repo, purchase: FeedPurchase): Promise<numbe
   const given = toNumber(purchase.total);
   const unit = toNumber(purchase.unit_price);
   const total = given ? given : unit ? unit * qty : 0;
-  if (!(total > 0)) throw new DomainError('bad_amount');
+  if (!(total > 0) || !amountInBound(total)) throw new DomainError('bad_amount');
   await catchUpFeed(repo);
   const [type] = await repo.db.select<{ name: string; unit: string }>('SELECT name, unit FROM feed_types WHERE id = ?', [
     purchase.type_id,

@@ -16,6 +16,14 @@ export function toNumber(value: unknown): number | null {
   return Number.isFinite(n) ? n : null;
 }
 
+/** No farm's money reaches this many dirhams: a larger amount is a typing or input fault. */
+export const MAX_AMOUNT = 1e12;
+
+/** Whether a money amount (null: none given) stays within MAX_AMOUNT either way. */
+export function amountInBound(amount: number | null): boolean {
+  return amount === null || Math.abs(amount) <= MAX_AMOUNT;
+}
+
 /** A record's `active` flag as stored: off for false or 0 (a row read back), else on. */
 export function activeFlag(value: boolean | number | null | undefined): 0 | 1 {
   return value === false || value === 0 ? 0 : 1;

@@ -3,7 +3,7 @@
 // it (purchase, treatment, feed purchase, sale) and goes only with it.
 import { auditStmt, BatchBuilder } from './batch';
 import { DomainError } from './domainError';
-import { cleanText } from './input';
+import { amountInBound, cleanText } from './input';
 import { periodBounds, type Period, type Repo } from './repoCore';
 
 export interface ExpenseInput {
@@ -33,7 +33,7 @@ export interface BreedRow {
 
 export async function addExpense(repo: Repo, expense: ExpenseInput): Promise<number> {
   const amount = Number(expense.amount);
-  if (!(amount > 0)) throw new DomainError('bad_amount');
+  if (!(amount > 0) || !amountInBound(amount)) throw new DomainError('bad_amount');
   if (cleanText(expense.category) === null) throw new DomainError('category_required');
   if (expense.date > repo.today()) throw new DomainError('future_date');
   const batch = new BatchBuilder();
@@ -92,7 +92,7 @@ export function deleteExpense(repo: Repo, id: number): Promise<void> {
 
 export async function addIncome(repo: Repo, income: IncomeInput): Promise<number> {
   const amount = Number(income.amount);
-  if (!(amount > 0)) throw new DomainError('bad_amount');
+  if (!(amount > 0) || !amountInBound(amount)) throw new DomainError('bad_amount');
   if (income.date > repo.today()) throw new DomainError('future_date');
   const batch = new BatchBuilder();
   const ref = batch.add('INSERT INTO incomes (date, category, amount, notes) VALUES (?,?,?,?)', [

@@ -2,7 +2,7 @@
 // and the health expense that a paid treatment books with itself.
 import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
 import { DomainError } from './domainError';
-import { activeFlag, cleanText, toNumber } from './input';
+import { activeFlag, amountInBound, cleanText, toNumber } from './input';
 import type { Repo } from './repoCore';
 
 export type TreatmentKind = 'vaccine' | 'medicine' | 'deworming' | 'other';
@@ -83,7 +83,7 @@ export async function recordTreatment(repo: Repo, treatment: TreatmentInput): Pr
   if (treatment.animalIds.length === 0) throw new DomainError('animals_required');
   if (treatment.date > repo.today()) throw new DomainError('future_date');
   const cost = toNumber(treatment.cost) ?? 0;
-  if (cost < 0) throw new DomainError('bad_amount');
+  if (cost < 0 || !amountInBound(cost)) throw new DomainError('bad_amount');
 
   const batch = new BatchBuilder();
   const ref = batch.add(
