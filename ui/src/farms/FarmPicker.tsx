@@ -8,6 +8,7 @@ import { brandName } from '../shared/i18n/brand';
 import { formatDate } from '../shared/i18n/format';
 import { langNames, otherLang, type Lang } from '../shared/i18n/messages';
 import { translator, type T } from '../shared/i18n/translator';
+import { systemErrorText } from '../shared/i18n/errorText';
 import { syncErrorText } from '../shared/i18n/syncErrorText';
 import { FarmLogo } from '../shared/widgets/FarmLogo';
 import type { SyncPeek } from '../host/invoke';
@@ -41,6 +42,7 @@ const KIND_KEYS: Readonly<Record<string, string>> = {
 
 /** "17/12/2026 03:42 · daily" from the backup's name, and where it is kept. */
 function backupLabel(backup: FarmBackup, t: T): string {
+  if (backup.location === 'aside') return t('farmKeptAside');
   const match = /(\d{4})(\d{2})(\d{2})-(\d{2})(\d{2})\d{2}-(.+)\.db$/.exec(backup.name);
   const parts: string[] = [];
   if (match) {
@@ -67,6 +69,8 @@ export function FarmPicker({
   sync,
 }: FarmPickerProps) {
   const t = translator(lang);
+  // A common system failure in the user's language, its technical text below; any other as it came.
+  const shown = (failure: unknown) => systemErrorText(failure, t) ?? messageOf(failure);
   const [farms, setFarms] = useState<FarmInfo[] | null>(null);
   const [adding, setAdding] = useState(false);
   const [name, setName] = useState('');
@@ -101,7 +105,7 @@ export function FarmPicker({
     try {
       await onOpen(id, newName, path);
     } catch (failure) {
-      setError(messageOf(failure));
+      setError(shown(failure));
       setBusy(false);
       // A farm that was there before may come back from one of its backups.
       if (newName !== undefined) return;
@@ -116,7 +120,7 @@ export function FarmPicker({
     try {
       await backups.restore(id, backup.path);
     } catch (failure) {
-      setError(messageOf(failure));
+      setError(shown(failure));
       setBusy(false);
       return;
     }
@@ -132,7 +136,7 @@ export function FarmPicker({
     try {
       id = await registry.add(trimmed);
     } catch (failure) {
-      setError(messageOf(failure));
+      setError(shown(failure));
       setBusy(false);
       return;
     }
