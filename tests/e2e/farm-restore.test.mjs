@@ -25,17 +25,22 @@ const texts = {
 
 const browser = await browserForFile();
 
+/** The farm Atlas, new, holding the ewe K-1. */
+async function atlasWithOneEwe(page, host, lang) {
+  await pickerInLanguage(page, lang);
+  await newFarm(page, lang, 'Atlas');
+  await hostSql(host, 'db_execute', {
+    sql: "INSERT INTO animals (code, sex, status, origin, entry_date) VALUES ('K-1', 'F', 'active', 'initial', '2024-01-01')",
+    params: [],
+  });
+}
+
 for (const lang of ['ar', 'fr']) {
   test(`a damaged farm comes back from one of its backups (${lang})`, async () => {
     const app = await startApp(browser);
     const { page, host } = app;
     try {
-      await pickerInLanguage(page, lang);
-      await newFarm(page, lang, 'Atlas');
-      await hostSql(host, 'db_execute', {
-        sql: "INSERT INTO animals (code, sex, status, origin, entry_date) VALUES ('K-1', 'F', 'active', 'initial', '2024-01-01')",
-        params: [],
-      });
+      await atlasWithOneEwe(page, host, lang);
       await switchFarm(page, lang); // the close backup holds the ewe
 
       // The farm's file loses its header.
@@ -76,12 +81,7 @@ for (const lang of ['ar', 'fr']) {
     const app = await startApp(browser);
     const { page, host } = app;
     try {
-      await pickerInLanguage(page, lang);
-      await newFarm(page, lang, 'Atlas');
-      await hostSql(host, 'db_execute', {
-        sql: "INSERT INTO animals (code, sex, status, origin, entry_date) VALUES ('K-1', 'F', 'active', 'initial', '2024-01-01')",
-        params: [],
-      });
+      await atlasWithOneEwe(page, host, lang);
       await switchFarm(page, lang);
       // What an earlier restore left behind: the whole farm aside, its file gone.
       renameSync(join(host.dataDir, 'morva.db'), join(host.dataDir, 'morva.db.bad'));

@@ -20,6 +20,7 @@ namespace harvel {
 namespace {
 namespace fs = std::filesystem;
 using test::exec_open;
+using test::names_in;
 using test::query_text;
 
 std::string animals_sql(int n, const std::string& farm_id = "") {
@@ -31,14 +32,6 @@ std::string animals_sql(int n, const std::string& farm_id = "") {
 }
 
 std::string animals_in(const fs::path& file) { return query_text(file, "SELECT COUNT(*) FROM animals"); }
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec)) out.push_back(e.path().filename());
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 // A tmpfs of `kib` KiB mounted on a new folder; `ok` false where mounting is not allowed.
 class SmallDisk {
@@ -65,32 +58,35 @@ class SmallDisk {
   test::TempDir dir_;
 };
 
-// A data folder on the small disk with farm 1 (morva.db) holding `animals` animals, open.
-struct FarmOnDisk {
-  explicit FarmOnDisk(const fs::path& data, int animals) {
+// A data folder on a small disk with farm 1 (morva.db) holding 500 animals, open,
+// and its manual backup; skipped where no tmpfs can be mounted.
+class SmallDiskFarm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!disk.ok) GTEST_SKIP() << "no tmpfs can be mounted here";
+    const fs::path data = disk.path() / "data";
     fs::create_directories(data);
     auto s = create_app_state(data);
-    EXPECT_TRUE(s) << s.error();
-    state = *s;
-    EXPECT_TRUE(add_farm(*state, "Nord"));
-    test::make_farm_file(data / "morva.db", animals_sql(animals));
-    EXPECT_TRUE(open_farm(*state, 1));
+    ASSERT_TRUE(s) << s.error();
+    state_ = *s;
+    ASSERT_TRUE(add_farm(*state_, "Nord"));
+    test::make_farm_file(data / "morva.db", animals_sql(500));
+    ASSERT_TRUE(open_farm(*state_, 1));
+    auto made = create_backup(*state_, "manual");
+    ASSERT_TRUE(made) << made.error();
+    manual = made->substr(0, made->find(' '));
   }
-  std::shared_ptr<AppState> state;
+  SmallDisk disk{8192};
+  std::shared_ptr<AppState> state_;
+  std::string manual;
 };
 
-TEST(GoodCopy, RestoreOnAFullDiskLeavesTheFarmOpenAndAsItWas) {
-  SmallDisk disk(8192);
-  if (!disk.ok) GTEST_SKIP() << "no tmpfs can be mounted here";
-  FarmOnDisk farm(disk.path() / "data", 500);
-  AppState& state = *farm.state;
-  auto manual = create_backup(state, "manual");
-  ASSERT_TRUE(manual) << manual.error();
-  *manual = manual->substr(0, manual->find(' '));
+TEST_F(SmallDiskFarm, RestoreOnAFullDiskLeavesTheFarmOpenAndAsItWas) {
+  AppState& state = *state_;
   test::exec_open(state, "DELETE FROM animals WHERE id > 200");
   disk.fill();
 
-  auto refused = restore_backup(state, *manual);
+  auto refused = restore_backup(state, manual);
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().starts_with(kRestoreNoSafetyCopy)) << refused.error();
   EXPECT_NE(refused.error().find(path_text(state.backup_dir)), std::string::npos);
@@ -103,18 +99,12 @@ TEST(GoodCopy, RestoreOnAFullDiskLeavesTheFarmOpenAndAsItWas) {
 
   // The same restore goes through once there is room.
   disk.unfill();
-  ASSERT_EQ(restore_backup(state, *manual), std::string("ok"));
+  ASSERT_EQ(restore_backup(state, manual), std::string("ok"));
   EXPECT_EQ(test::query_open(state, "SELECT COUNT(*) FROM animals"), "500");
 }
 
-TEST(GoodCopy, ADamagedFarmKeptAsideComesBackWhenTheBackupCannotGoIn) {
-  SmallDisk disk(8192);
-  if (!disk.ok) GTEST_SKIP() << "no tmpfs can be mounted here";
-  FarmOnDisk farm(disk.path() / "data", 500);
-  AppState& state = *farm.state;
-  auto manual = create_backup(state, "manual");
-  ASSERT_TRUE(manual) << manual.error();
-  *manual = manual->substr(0, manual->find(' '));
+TEST_F(SmallDiskFarm, ADamagedFarmKeptAsideComesBackWhenTheBackupCannotGoIn) {
+  AppState& state = *state_;
   close_current_farm(state);
   // Damage a page in the middle of the farm file.
   const fs::path file = state.data_dir / "morva.db";
@@ -127,14 +117,14 @@ TEST(GoodCopy, ADamagedFarmKeptAsideComesBackWhenTheBackupCannotGoIn) {
   ASSERT_FALSE(verify_backup(file));
   disk.fill();
 
-  auto failed = restore_farm_backup(state, 1, *manual);
+  auto failed = restore_farm_backup(state, 1, manual);
   ASSERT_FALSE(failed);
   EXPECT_EQ(*read_file(file), damaged);
   for (const auto& name : names_in(state.data_dir)) EXPECT_FALSE(name.starts_with("morva.db.")) << name;
 
   // With room, the damaged file goes aside and the backup in.
   disk.unfill();
-  ASSERT_EQ(restore_farm_backup(state, 1, *manual), std::string("ok"));
+  ASSERT_EQ(restore_farm_backup(state, 1, manual), std::string("ok"));
   EXPECT_EQ(animals_in(file), "500");
   EXPECT_EQ(*read_file(state.data_dir / "morva.db.bad"), damaged);
 }
