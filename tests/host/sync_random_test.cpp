@@ -449,8 +449,13 @@ TEST(SyncRandom, ThreeCopiesWithSkewedClocksEndIdentical) {
   for (unsigned seed : {3u, 8u, 13u, 21u, 34u, 55u, 89u}) {
     ThreeCopies copies(seed);
     for (int round = 0; round < 10; ++round) {
+      // One copy edits and hands its file to the two others, which then edit before they meet.
+      const int lead = copies.pick(3);
+      for (int k = 0; k < 2; ++k) copies.random_edit(lead);
+      copies.send(lead, (lead + 1) % 3);
+      copies.send(lead, (lead + 2) % 3);
       for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < 3; ++k) copies.random_edit(i);
+        for (int k = 0; k < 2 && i != lead; ++k) copies.random_edit(i);
       for (int k = 0; k < 3; ++k) {
         int from = copies.pick(3), to = (from + 1 + copies.pick(2)) % 3;
         copies.send(from, to);
