@@ -19,7 +19,7 @@ struct BackupEntry {
   std::string path;                 // as text, the value restore_backup takes back
   std::filesystem::path file;       // the file itself
   std::uint64_t size = 0;
-  std::string location;             // "internal" or "external"
+  std::string location;             // "internal", "external", or "aside" (a farm file kept aside)
   nlohmann::ordered_json to_json() const;
 };
 
@@ -28,7 +28,13 @@ struct BackupEntry {
 // listed is skipped.
 std::vector<BackupEntry> list_backups_of(AppState& state, std::string_view prefix);
 
-// The entries of the open farm's prefix; fails with "no farm open" when no farm is recorded.
+// The copies of the farm file `farm_file` that a failed restore kept aside in the data folder
+// (`<file>.bad`, `<file>.bad.1`, …), location "aside", newest first; then list_backups_of its
+// prefix; those without any table left out, as list_backups leaves them out.
+std::vector<BackupEntry> list_farm_file_backups(AppState& state, std::string_view farm_file);
+
+// The entries of the open farm's prefix that hold a table (a copy taken before the first
+// migrations has nothing to restore); fails with "no farm open" when no farm is recorded.
 Result<std::vector<BackupEntry>> list_backups(AppState& state);
 
 // True when a backup of the farm file `farm_file` holds a farm database: the farm

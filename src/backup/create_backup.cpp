@@ -138,7 +138,7 @@ Result<Made> finish_internal(AppState& state, const std::string& prefix, const f
   }
   Made made{prefix, path, holds_farm, options.protect};
   made.protect.push_back(path);
-  if (holds_farm) prune_backups(state.backup_dir, prefix, spared(made.protect));
+  if (holds_farm) prune_backups(state.backup_dir, prefix, spared(made.protect), path);
   return made;
 }
 
@@ -162,7 +162,7 @@ std::string with_external(AppState& state, Made made) {
   if (!copied) return message + " (external failed: " + copied.error() + ")";
   std::lock_guard files(backup_files_mutex());
   made.protect.back() = *copied;
-  if (made.holds_farm) prune_backups(fs::path(*external), made.prefix, spared(made.protect));
+  if (made.holds_farm) prune_backups(fs::path(*external), made.prefix, spared(made.protect), *copied);
   return message + " + external";
 }
 

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "backup/backup_list.h"
 #include "backup/backup_names.h"
 #include "backup/create_backup.h"
@@ -25,14 +27,26 @@ fs::path with_suffix(const fs::path& p, std::string_view suffix) {
 }
 
 // The damaged file moves aside whole: its write-ahead log goes with it, the shared-memory index holds no data.
-Result<void> keep_farm_file_aside(const fs::path& target) {
+Result<fs::path> keep_farm_file_aside(const fs::path& target) {
   auto aside = keep_aside(target, ".bad");
   if (!aside) return std::unexpected(aside.error());
   std::error_code ec;
   if (fs::exists(with_suffix(target, "-wal"), ec)) fs::rename(with_suffix(target, "-wal"), with_suffix(*aside, "-wal"), ec);
   if (ec) return err_text(os_error_text(ec));
   fs::remove(with_suffix(target, "-shm"), ec);
-  return {};
+  return *aside;
+}
+
+// A file kept aside goes back under its name when the backup could not be put in its place.
+void put_back(const fs::path& aside, const fs::path& target) {
+  std::error_code ec;
+  if (fs::exists(with_suffix(aside, "-wal"), ec)) fs::rename(with_suffix(aside, "-wal"), with_suffix(target, "-wal"), ec);
+  if (::rename(aside.c_str(), target.c_str()) == 0) (void)sync_path(target.parent_path());
+}
+
+// The refusal of a restore whose safety copy of a readable farm could not be made.
+std::string no_safety_copy(AppState& state, const std::string& why) {
+  return std::string(kRestoreNoSafetyCopy) + path_text(state.backup_dir) + " (" + why + ")";
 }
 
 // `source` written to a new temporary file beside `target`, checked, then renamed over it.
@@ -81,13 +95,20 @@ Result<void> restore_into_closed_farm(AppState& state, const std::string& farm_f
                                       const fs::path& chosen) {
   const fs::path target = state.data_dir / farm_file;
   auto kind = inspect_farm_file(target);
+  std::optional<fs::path> aside;
   if (!(kind && *kind == FarmFileKind::missing)) {
     auto saved = create_file_backup(state, farm_file, "before-restore", BackupOptions{std::nullopt, {chosen}});
     if (!saved) {
-      if (auto kept = keep_farm_file_aside(target); !kept) return kept;
+      // Only a file that cannot be read whole goes aside; a readable one stays as it is.
+      if (verify_backup(target)) return err_text(no_safety_copy(state, saved.error()));
+      auto kept = keep_farm_file_aside(target);
+      if (!kept) return std::unexpected(kept.error());
+      aside = *kept;
     }
   }
-  return install_copy(source, target);
+  auto installed = install_copy(source, target);
+  if (!installed && aside) put_back(*aside, target);
+  return installed;
 }
 
 Result<std::string> restore_backup(AppState& state, std::string_view path) {
@@ -100,7 +121,14 @@ Result<std::string> restore_backup(AppState& state, std::string_view path) {
 
   auto before = create_backup(state, "before-restore", BackupOptions{std::nullopt, {file}});
   if (!before) {
-    // The open farm cannot be copied whole (it is corrupt): restore it closed, its file kept aside.
+    // A farm that reads whole stays open and as it was: the copy failed for want of room
+    // or of a writable backups folder, which the user can mend.
+    {
+      auto db = lock_open_db(state);
+      if (!db) return std::unexpected(db.error());
+      if (check_integrity((*db)->get())) return err_text(no_safety_copy(state, before.error()));
+    }
+    // The open farm cannot be read whole (it is corrupt): restore it closed, its file kept aside.
     std::string farm_file;
     {
       auto farm = state.current_farm.lock();
@@ -113,8 +141,13 @@ Result<std::string> restore_backup(AppState& state, std::string_view path) {
       if (!db) return std::unexpected(db.error());
       (*db)->reset();
     }
-    if (auto restored = restore_into_closed_farm(state, farm_file, source.get(), file); !restored)
+    if (auto restored = restore_into_closed_farm(state, farm_file, source.get(), file); !restored) {
+      // The farm file is back as it was: open it again, as it was before.
+      if (auto again = open_farm_db(state.data_dir / farm_file)) {
+        if (auto db = state.db.lock()) **db = std::move(*again);
+      }
       return std::unexpected(restored.error());
+    }
     source.reset();
     auto reopened = open_farm_db(state.data_dir / farm_file);
     if (!reopened) return std::unexpected(reopened.error());
@@ -144,7 +177,7 @@ Result<std::string> restore_backup(AppState& state, std::string_view path) {
 }
 
 Result<std::string> restore_farm_file_backup(AppState& state, const std::string& farm_file, std::string_view path) {
-  auto checked = open_listed_backup(list_backups_of(state, prefix_for_file(farm_file)), path, kNotFarmBackup);
+  auto checked = open_listed_backup(list_farm_file_backups(state, farm_file), path, kNotFarmBackup);
   if (!checked) return std::unexpected(checked.error());
   close_current_farm(state);
   if (auto restored = restore_into_closed_farm(state, farm_file, checked->db.get(), checked->file); !restored)

@@ -9,9 +9,11 @@
 //  4. The copy into the open connection is one write transaction: a crash leaves the old or the new content.
 //  5. `db` is held from the copy to the reopening, `current_farm` taken inside it: the only
 //     nesting in that order, shared with opening a farm and taking a backup.
-//  6. A farm file is never deleted: when its "before-restore" backup cannot be made (a damaged
-//     file fails its check), the file is kept aside as `<file>.bad` (or `.bad.1`, …) with its -wal.
-//     The chosen backup then goes in through a checked temporary copy and a rename.
+//  6. A farm file is never deleted nor hidden while it reads whole: when its "before-restore"
+//     backup cannot be made, a file that passes the integrity check stays in place (open, when
+//     it was) and the restore is refused; only a damaged file is kept aside as `<file>.bad`
+//     (or `.bad.1`, …) with its -wal, and put back when the backup cannot be installed.
+//     The chosen backup goes in through a checked temporary copy and a rename.
 #pragma once
 
 #include <sqlite3.h>
@@ -29,6 +31,9 @@ namespace harvel {
 
 inline constexpr const char* kNotListedBackup = "not a backup of the open farm";
 inline constexpr const char* kNotFarmBackup = "not a backup of this farm";
+// Followed by the backups folder and, in brackets, why the copy failed.
+inline constexpr const char* kRestoreNoSafetyCopy =
+    "restore refused, the farm is unchanged: no safety copy of it could be made; free some space or allow writing in ";
 
 // A listed backup, opened read-only and checked whole.
 struct CheckedBackup {

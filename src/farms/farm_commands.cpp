@@ -126,7 +126,7 @@ Result<std::uint32_t> add_farm(AppState& state, std::string_view name) {
     id = top + 1;
   }
   auto has_backups = [&](const std::string& file) { return !list_backups_of(state, prefix_for_file(file)).empty(); };
-  registry.farms.push_back(Farm{id, trim_white_space(name), next_farm_file(state.data_dir, id, has_backups)});
+  registry.farms.push_back(Farm{id, cap_farm_name(trim_white_space(name)), next_farm_file(state.data_dir, id, has_backups)});
   if (auto saved = save_registry(state.data_dir, registry); !saved) return std::unexpected(saved.error());
   return id;
 }
@@ -135,7 +135,7 @@ Result<void> rename_farm(AppState& state, std::uint32_t id, std::string_view nam
   Registry registry = load_registry(state.data_dir);
   auto it = std::find_if(registry.farms.begin(), registry.farms.end(), [&](const Farm& f) { return f.id == id; });
   if (it == registry.farms.end()) return err_text(kFarmNotFound);
-  it->name = trim_white_space(name);
+  it->name = cap_farm_name(trim_white_space(name));
   return save_registry(state.data_dir, registry);
 }
 
@@ -177,7 +177,7 @@ Result<std::vector<BackupEntry>> list_farm_backups(AppState& state, std::uint32_
   Registry registry = load_registry(state.data_dir);
   const Farm* farm = find_farm(registry, id);
   if (!farm) return err_text(kFarmNotFound);
-  return list_backups_of(state, prefix_for_file(farm->file));
+  return list_farm_file_backups(state, farm->file);
 }
 
 Result<std::string> restore_farm_backup(AppState& state, std::uint32_t id, std::string_view path) {

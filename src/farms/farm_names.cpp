@@ -1,5 +1,6 @@
 #include "farms/farm_names.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace harvel {
@@ -42,6 +43,16 @@ std::string trim_white_space(std::string_view text) {
     if (!space) end = i;
   }
   return std::string(text.substr(begin, end - begin));
+}
+
+std::string cap_farm_name(std::string_view text) {
+  std::size_t at = 0;
+  for (std::size_t chars = 0; at < text.size() && chars < kFarmNameMaxChars; ++chars) {
+    std::size_t len = 1;
+    decode_at(text, at, len);
+    at += len;
+  }
+  return std::string(text.substr(0, std::min(at, text.size())));
 }
 
 bool is_bare_file_name(std::string_view name) {

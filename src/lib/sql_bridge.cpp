@@ -180,16 +180,27 @@ nlohmann::json resolve_batch_refs(const nlohmann::json& params, const std::vecto
 
 namespace {
 
+// True for a pragma whose setting would loosen what keeps the farm whole: its journal,
+// its syncs, its foreign keys, its schema. Reading them stays allowed.
+bool is_safety_pragma(const char* name) {
+  if (!name) return false;
+  for (const char* p : kSafetyPragmas)
+    if (sqlite3_stricmp(name, p) == 0) return true;
+  return false;
+}
+
 // The bridge's statements may not end or nest a transaction (inside a batch that would
 // commit part of it; outside, it would leave one open on the shared connection for the
-// next backup to meet), nor attach another database file.
-int refuse_bridge_escapes(void*, int action, const char*, const char*, const char*, const char*) {
+// next backup to meet), attach another database file, nor set a safety pragma.
+int refuse_bridge_escapes(void*, int action, const char* arg1, const char* arg2, const char*, const char*) {
   switch (action) {
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
       return SQLITE_DENY;
+    case SQLITE_PRAGMA:
+      return arg2 && is_safety_pragma(arg1) ? SQLITE_DENY : SQLITE_OK;
     default:
       return SQLITE_OK;
   }

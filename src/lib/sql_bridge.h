@@ -23,6 +23,13 @@ namespace harvel {
 
 inline constexpr const char* kNotAuthorized = "not authorized";
 
+// Pragmas the bridge refuses to set (reading them is allowed): each would change how
+// safely the shared connection keeps the farm. The browser engine refuses the same list.
+inline constexpr const char* kSafetyPragmas[] = {
+    "journal_mode", "synchronous", "foreign_keys", "writable_schema", "locking_mode", "ignore_check_constraints",
+    "schema_version", "trusted_schema", "recursive_triggers",
+};
+
 // Opens (creating when missing) a farm database with the farm pragmas: WAL,
 // synchronous FULL, foreign keys on, a 5000 ms busy timeout.
 Result<DbHandle> open_farm_db(const std::filesystem::path& path);

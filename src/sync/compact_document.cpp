@@ -63,6 +63,17 @@ SqlValue DocItem::sql_value() const {
   }
 }
 
+json DocItem::to_json() const {
+  switch (bits_ & 7) {
+    case kFalse: return false;
+    case kTrue: return true;
+    case kInt: return static_cast<std::int64_t>(bits_) >> 3;
+    case kString: return std::string(text());
+    case kOther: return doc_->others_[bits_ >> 3];
+    default: return nullptr;
+  }
+}
+
 const json* CompactDocument::member(std::string_view key) const {
   auto it = head_.find(key);
   return it == head_.end() ? nullptr : &it->second;

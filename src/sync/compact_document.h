@@ -36,6 +36,8 @@ class DocItem {
   std::optional<std::int64_t> whole() const;
   // As `json_to_sql_value` gives the same JSON value.
   SqlValue sql_value() const;
+  // The JSON value itself (a copy), for the rare comparisons that need it whole.
+  nlohmann::json to_json() const;
 
  private:
   friend class CompactDocument;

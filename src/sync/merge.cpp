@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "farms/farm_names.h"
 #include "sync/stmt_cache.h"
 #include "sync/sync_document.h"
 #include "sync/sync_tables.h"
@@ -19,6 +20,8 @@
 
 namespace harvel {
 namespace {
+
+using nlohmann::json;
 
 struct LocalRow {
   std::int64_t rowid;
@@ -259,18 +262,21 @@ class Merger {
       if (!e.is_array() || e.empty() || !e[0].is_string()) continue;
       const std::string key(e[0].text());
       if (is_local_setting(key)) continue;
-      SqlValue value = e.size() > 1 ? e[1].sql_value() : SqlValue(std::monostate{});
+      json value = e.size() > 1 ? e[1].to_json() : json(nullptr);
+      if (key == "farmName" && value.is_string()) value = cap_farm_name(value.get_ref<const std::string&>());
       std::int64_t time = e.size() > 2 ? e[2].whole().value_or(0) : 0;
       SqlValue k = key;
-      auto st = sql_.bind("SELECT COALESCE(mtime, 0) FROM settings WHERE key = ?", {&k, 1});
+      auto st = sql_.bind("SELECT COALESCE(mtime, 0), value FROM settings WHERE key = ?", {&k, 1});
       if (!st) return std::unexpected(st.error());
       auto row = sql_.step(*st);
       if (!row) return std::unexpected(row.error());
       bool exists = *row;
       std::int64_t local_time = exists ? sqlite3_column_int64(*st, 0) : 0;
+      // At equal times the greater value wins, as for rows.
+      bool tie_won = exists && time == local_time && compare_document_values(value, document_value(*st, 1)) > 0;
       sqlite3_reset(*st);
-      if (!(adopt || !exists || time > local_time)) continue;
-      SqlValue params[] = {key, std::move(value), time};
+      if (!(adopt || !exists || time > local_time || tie_won)) continue;
+      SqlValue params[] = {key, json_to_sql_value(value), time};
       auto w = sql_.run("INSERT INTO settings (key, value, mtime) VALUES (?1, ?2, ?3) "
                         "ON CONFLICT(key) DO UPDATE SET value = ?2, mtime = ?3",
                         params);
@@ -371,7 +377,10 @@ class Merger {
     for (const auto row : rows) {
       auto in = incoming(table, layout, row);
       if (!in) return std::unexpected(in.error());
-      if (*in && (*in)->local && (*in)->time > (*in)->local->mtime) updates.emplace_back(row, **in);
+      if (!*in || !(*in)->local) continue;
+      auto wins = file_wins(table, layout, row, **in);
+      if (!wins) return std::unexpected(wins.error());
+      if (*wins) updates.emplace_back(row, **in);
     }
     if (auto r = park_clash_values(table, layout, updates); !r) return r;
     std::unordered_set<std::int64_t> written;
@@ -448,6 +457,75 @@ class Merger {
     return write_row(table, layout, row, **in);
   }
 
+  // Whether the file's version replaces the local row: the newer one wins. At equal
+  // times the one whose values, as a document carries them (references as uids),
+  // come later in column-name order wins, so that every copy keeps the same version
+  // whichever it meets first; equal values keep the local row.
+  Result<bool> file_wins(const SyncedTable& table, const Layout& layout, DocRow row, const Incoming& in) {
+    if (in.time != in.local->mtime) return in.time > in.local->mtime;
+    std::vector<const Mapped*> order;
+    for (const auto& m : layout.mapped)
+      if (m.column != "uid" && m.column != "mtime") order.push_back(&m);
+    std::sort(order.begin(), order.end(), [](const Mapped* a, const Mapped* b) { return a->column < b->column; });
+    auto local = local_document_row(table, order, in.local->rowid);
+    if (!local) return std::unexpected(local.error());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const json file_value = order[i]->at < row.size() ? row[order[i]->at].to_json() : json(nullptr);
+      if (int c = compare_document_values(file_value, (*local)[i]); c != 0) return c > 0;
+    }
+    return false;
+  }
+
+  // The values of `columns` of a local row as a document carries them.
+  Result<std::vector<json>> local_document_row(const SyncedTable& table, const std::vector<const Mapped*>& columns,
+                                               std::int64_t rowid) {
+    bool has_source_id = false;
+    std::string text = "SELECT ";
+    for (const auto* m : columns) {
+      text += quote_ident(m->column) + ", ";
+      has_source_id |= m->column == "source_id";
+    }
+    text += std::string(has_source_id ? "source_type" : "NULL") + " FROM " + std::string(table.name) + " WHERE rowid = ?";
+    SqlValue id = rowid;
+    auto st = sql_.bind(text, {&id, 1});
+    if (!st) return std::unexpected(st.error());
+    auto found = sql_.step(*st);
+    if (!found) return std::unexpected(found.error());
+    std::vector<json> out;
+    std::optional<std::string> source_type;
+    if (*found) {
+      for (std::size_t i = 0; i < columns.size(); ++i) out.push_back(document_value(*st, static_cast<int>(i)));
+      json type = document_value(*st, static_cast<int>(columns.size()));
+      if (type.is_string()) source_type = type.get<std::string>();
+    }
+    sqlite3_reset(*st);
+    out.resize(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      std::optional<std::string_view> parent;
+      if (columns[i]->ref) parent = columns[i]->ref->parent;
+      else if (columns[i]->column == "source_id" && source_type) parent = source_table_for(table.name, *source_type);
+      else if (columns[i]->column != "source_id") continue;
+      auto uid = parent ? parent_uid(*parent, out[i]) : Result<json>(json(nullptr));
+      if (!uid) return std::unexpected(uid.error());
+      out[i] = std::move(*uid);
+    }
+    return out;
+  }
+
+  // The uid of the row of `parent` whose id is `value`, or null.
+  Result<json> parent_uid(std::string_view parent, const json& value) {
+    auto id = whole_number(value);
+    if (!id) return json(nullptr);
+    SqlValue param = *id;
+    auto st = sql_.bind("SELECT uid FROM " + std::string(parent) + " WHERE id = ?", {&param, 1});
+    if (!st) return std::unexpected(st.error());
+    auto found = sql_.step(*st);
+    if (!found) return std::unexpected(found.error());
+    json out = *found ? document_value(*st, 0) : json(nullptr);
+    sqlite3_reset(*st);
+    return out;
+  }
+
   // Writes the file row over `in.local` when the file's is strictly newer, or adds it.
   Result<void> write_row(const SyncedTable& table, const Layout& layout, DocRow row, const Incoming& in) {
     auto item = [&](std::optional<std::size_t> at) -> std::optional<DocItem> {
@@ -455,7 +533,12 @@ class Merger {
     };
     std::int64_t file_time = in.time;
     std::optional<LocalRow> local = in.local;
-    if (local && file_time <= local->mtime) return {};
+    // A parked row was weighed before its clash values were parked.
+    if (local && !parked_.contains(local->rowid)) {
+      auto wins = file_wins(table, layout, row, in);
+      if (!wins) return std::unexpected(wins.error());
+      if (!*wins) return {};
+    }
 
     // Values to write, column by column.
     static const DocItem kNull = DocItem::none();

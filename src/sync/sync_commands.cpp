@@ -1,5 +1,7 @@
 #include "sync/sync_commands.h"
 
+#include "backup/backup_names.h"
+#include "backup/backup_settings.h"
 #include "farms/registry.h"
 #include "lib/files.h"
 #include "lib/sql_bridge.h"
@@ -62,7 +64,8 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
 }
 
 // True when writing `target` would replace a file the program keeps its data in:
-// a farm's file or its companions, the farm list, the backup settings, the folder's lock, or a backup.
+// a farm's file or its companions, the farm list, the backup settings, the folder's lock, or a backup
+// (in the backups folder or the external one).
 bool is_own_file(AppState& state, const std::filesystem::path& target) {
   std::vector<std::filesystem::path> own = {state.data_dir / kRegistryFile, state.settings_path,
                                             state.data_dir / kDataLockFile};
@@ -73,7 +76,13 @@ bool is_own_file(AppState& state, const std::filesystem::path& target) {
     for (const char* end : {"", "-wal", "-shm", "-journal"}) own.push_back(state.data_dir / (file + end));
   for (const auto& p : own)
     if (same_file(target, p)) return true;
-  return target.has_parent_path() && same_file(target.parent_path(), state.backup_dir);
+  if (!target.has_parent_path()) return false;
+  if (same_file(target.parent_path(), state.backup_dir)) return true;
+  // The external folder may be a drive's root that holds other files too: there the
+  // backups and their companions and temporary copies (every name with ".db") are refused.
+  auto external = load_backup_settings(state.settings_path);
+  return external && same_file(target.parent_path(), std::filesystem::path(*external)) &&
+         file_name_text(target).find(".db") != std::string::npos;
 }
 
 Reply cmd_sync_export(AppState& state, const Request& req) {

@@ -33,6 +33,30 @@ nlohmann::json document_value(sqlite3_stmt* st, int col) {
   return column_to_json(st, col);
 }
 
+namespace {
+int rank(const nlohmann::json& v) {
+  if (v.is_null()) return 0;
+  if (v.is_number() || v.is_boolean()) return 1;
+  if (v.is_string()) return 2;
+  return 3;
+}
+}  // namespace
+
+int compare_document_values(const nlohmann::json& a, const nlohmann::json& b) {
+  const int ra = rank(a), rb = rank(b);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  if (ra == 1) {
+    const double x = a.is_boolean() ? (a.get<bool>() ? 1.0 : 0.0) : a.get<double>();
+    const double y = b.is_boolean() ? (b.get<bool>() ? 1.0 : 0.0) : b.get<double>();
+    return x < y ? -1 : (y < x ? 1 : 0);
+  }
+  if (ra == 2) {
+    const int c = a.get_ref<const std::string&>().compare(b.get_ref<const std::string&>());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+  return 0;
+}
+
 std::int64_t now_millis() {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::system_clock::now().time_since_epoch())

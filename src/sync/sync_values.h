@@ -19,6 +19,11 @@ std::int64_t whole_or_zero(const nlohmann::json* value);
 // its bytes read as UTF-8 (bad sequences replaced), an infinite REAL null.
 nlohmann::json document_value(sqlite3_stmt* st, int col);
 
+// A fixed order on document values, the same in both engines: null, then numbers
+// (as doubles; false and true as 0 and 1), then texts by their UTF-8 bytes, then
+// arrays and objects, which only a foreign file holds, all alike. Gives <0, 0 or >0.
+int compare_document_values(const nlohmann::json& a, const nlohmann::json& b);
+
 // The system clock in Unix milliseconds; 0 before 1970.
 std::int64_t now_millis();
 

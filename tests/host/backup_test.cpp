@@ -18,17 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 using test::exec_open;
 using test::OpenFarm;
+using test::names_in;
 using test::query_text;
 using test::TempDir;
 using test::write_file;
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec)) out.push_back(e.path().filename());
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 // A fixed local time: 14 January 2025, 18:30:05.
 std::time_t local_time(int year, int mon, int day, int h, int m, int s) {

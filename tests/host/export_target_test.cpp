@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "backup/backup_settings.h"
+#include "backup/create_backup.h"
 #include "farm_fixture.h"
 #include "app/command_table.h"
 #include "sync/sync_commands.h"
@@ -52,6 +53,34 @@ TEST_F(ExportTarget, RefusesTheProgramsOwnFilesAndChangesNothing) {
 
   // A file of its own name beside them is an ordinary target.
   EXPECT_EQ(export_to(d + "/farm.harvelsync").kind, Reply::Kind::json);
+}
+
+TEST_F(ExportTarget, RefusesTheExternalFoldersBackupsAndLeavesThemRestorable) {
+  const fs::path usb = tmp_ / "usb";
+  ASSERT_TRUE(save_backup_settings(state_->settings_path, usb.string()));
+  auto made = create_backup(*state_, "manual");
+  ASSERT_TRUE(made) << made.error();
+  ASSERT_NE(made->find(" + external"), std::string::npos);
+  std::vector<fs::path> copies;
+  for (const auto& e : fs::directory_iterator(usb)) copies.push_back(e.path());
+  ASSERT_EQ(copies.size(), 1u);
+  const std::string name = copies[0].filename().string();
+  const auto before = *read_file(copies[0]);
+  const std::string targets[] = {
+      copies[0].string(),
+      "file://" + copies[0].string(),
+      (usb / ".." / "usb" / name).string(),
+      (usb / (name + ".tmp-abc123")).string(),
+      (usb / "morva-20990101-000000-manual.db").string(),
+  };
+  for (const auto& t : targets) EXPECT_EQ(export_to(t), Reply::error(kExportOverOwnFile)) << t;
+  EXPECT_EQ(*read_file(copies[0]), before);
+  EXPECT_FALSE(fs::exists(usb / "morva-20990101-000000-manual.db"));
+  // The listed external copy still restores.
+  EXPECT_EQ(handle_request(test::json_request("restore_backup", json{{"path", copies[0].string()}}.dump()), *state_),
+            Reply::json_text("\"ok\""));
+  // A sync file beside the backups on the drive is an ordinary target.
+  EXPECT_EQ(export_to((usb / "farm.morvasync").string()).kind, Reply::Kind::json);
 }
 
 }  // namespace

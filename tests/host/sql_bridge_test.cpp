@@ -36,6 +36,14 @@ class SqlBridge : public ::testing::Test {
     EXPECT_EQ(r.kind, Reply::Kind::json) << r.body;
     return r.kind == Reply::Kind::json ? json::parse(r.body) : json();
   }
+  // `sql` refused alone by db_execute and db_select, and inside a batch after an insert.
+  void expect_not_authorized(const std::string& sql) {
+    json one = {{"sql", sql}, {"params", json::array()}};
+    for (const char* command : {"db_execute", "db_select"})
+      EXPECT_EQ(call(command, one.dump()), Reply::error("not authorized")) << command << ": " << sql;
+    json batch = {{"stmts", json::array({json{{"sql", "INSERT INTO t (u) VALUES ('x')"}, {"params", json::array()}}, one})}};
+    EXPECT_EQ(call("db_batch", batch.dump()), Reply::error("not authorized")) << sql;
+  }
   json rows(const std::string& sql) {
     Reply r = call("db_select", json{{"sql", sql}, {"params", json::array()}}.dump());
     EXPECT_EQ(r.kind, Reply::Kind::json) << r.body;
@@ -229,13 +237,7 @@ TEST_F(SqlBridge, TransactionControlAttachAndVacuumAreRefusedEverywhere) {
       "VACUUM", " -- c\n vacuum main", "VACUUM INTO '" + outside + "'", "vacuum main into '" + outside + "'",
   };
   ok(R"~({"sql":"INSERT INTO t (u) VALUES ('kept')","params":[]})~");
-  for (const auto& sql : refused) {
-    json one = {{"sql", sql}, {"params", json::array()}};
-    for (const char* command : {"db_execute", "db_select"})
-      EXPECT_EQ(call(command, one.dump()), Reply::error("not authorized")) << command << ": " << sql;
-    json batch = {{"stmts", json::array({json{{"sql", "INSERT INTO t (u) VALUES ('x')"}, {"params", json::array()}}, one})}};
-    EXPECT_EQ(call("db_batch", batch.dump()), Reply::error("not authorized")) << sql;
-  }
+  for (const auto& sql : refused) expect_not_authorized(sql);
   EXPECT_FALSE(std::filesystem::exists(outside));
   EXPECT_EQ(rows("SELECT u FROM t"), json::parse(R"([{"u":"kept"}])"));
   EXPECT_EQ(rows("PRAGMA database_list").size(), 1u);
@@ -256,6 +258,26 @@ TEST_F(SqlBridge, ConnectionRunsWithTheFarmPragmas) {
   EXPECT_EQ(rows("PRAGMA synchronous")[0]["synchronous"], 2);
   EXPECT_EQ(rows("PRAGMA busy_timeout")[0]["timeout"], 5000);
   EXPECT_EQ(rows("PRAGMA cache_size")[0]["cache_size"], -65536);
+}
+
+TEST_F(SqlBridge, SafetyPragmasCanBeReadButNotSet) {
+  const std::string refused[] = {
+      "PRAGMA journal_mode=OFF", "PRAGMA journal_mode = DELETE", "pragma main.journal_mode=memory",
+      "PRAGMA synchronous=OFF", "PRAGMA synchronous(0)", "PRAGMA foreign_keys=OFF", "PRAGMA \"foreign_keys\" = 0",
+      "PRAGMA /* c */ Foreign_Keys = off", "PRAGMA writable_schema=ON", "PRAGMA locking_mode=EXCLUSIVE",
+      "PRAGMA ignore_check_constraints=1", "PRAGMA schema_version=1", "PRAGMA trusted_schema=1",
+      "PRAGMA recursive_triggers=1", "EXPLAIN PRAGMA foreign_keys=OFF",
+  };
+  for (const auto& sql : refused) expect_not_authorized(sql);
+  EXPECT_EQ(rows("SELECT count(*) AS n FROM t")[0]["n"], 0);
+  // Reading them, and setting a pragma that keeps the farm as safe, still work.
+  EXPECT_EQ(rows("PRAGMA journal_mode")[0]["journal_mode"], "wal");
+  EXPECT_EQ(rows("PRAGMA foreign_keys")[0]["foreign_keys"], 1);
+  EXPECT_EQ(rows("PRAGMA synchronous")[0]["synchronous"], 2);
+  EXPECT_EQ(rows("SELECT * FROM pragma_foreign_keys")[0]["foreign_keys"], 1);
+  EXPECT_EQ(rows("PRAGMA table_info(t)").size(), 3u);
+  EXPECT_EQ(rows("PRAGMA writable_schema")[0]["writable_schema"], 0);
+  EXPECT_TRUE(rows("PRAGMA cache_size=-65536").is_array());
 }
 
 TEST(OpenFarmDb, CreatesMissingFilesAndRefusesOthers) {

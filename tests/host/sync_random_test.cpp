@@ -349,5 +349,122 @@ TEST(SyncRandom, ClashingCopiesWithSkewedClocksConverge) {
   }
 }
 
+// Three copies whose clocks differ edit the same rows between exchanges. An edit
+// stamps max(its clock, the row's time + 1), as the farm's triggers do, so two
+// copies that both edit a row after taking a fast copy's version stamp it alike.
+class ThreeCopies {
+ public:
+  static constexpr std::int64_t kDay = 86'400'000;
+  explicit ThreeCopies(unsigned seed) : rng_(seed) {
+    sides_[0].skew_ms = 0;
+    sides_[1].skew_ms = kDay;
+    sides_[2].skew_ms = -27 * 365 * kDay;
+    sides_[0].farm.exec("INSERT INTO zones (name, uid, mtime) VALUES ('Nord', 'zn', 1000), ('Sud', 'zs', 1000);"
+                        "INSERT INTO animals (code, sex, origin, entry_date, uid, mtime) VALUES "
+                        "('S-0001', 'F', 'initial', '2024-01-01', 'e1', 1000), ('S-0002', 'F', 'initial', '2024-01-01', 'e2', 1000), "
+                        "('S-0003', 'M', 'initial', '2024-01-01', 'e3', 1000), ('S-0004', 'F', 'initial', '2024-01-01', 'e4', 1000);");
+    send(0, 1);
+    send(0, 2);
+  }
+
+  Side& side(int i) { return sides_[i]; }
+
+  // Changes one animal on copy `i` at its own clock.
+  void edit(int i, const std::string& uid, const std::string& change) {
+    now_ += 1 + pick(40);
+    const std::int64_t clock = kStart + now_ + sides_[i].skew_ms;
+    sides_[i].farm.exec("UPDATE animals SET " + change + ", mtime = max(" + std::to_string(clock) +
+                        ", mtime + 1) WHERE uid = '" + uid + "'");
+  }
+
+  void random_edit(int i) {
+    static const char* uids[] = {"e1", "e2", "e3", "e4"};
+    const std::string uid = uids[pick(4)];
+    const std::string n = std::to_string(++serial_);
+    switch (pick(4)) {
+      case 0: edit(i, uid, "name = 'n" + n + "'"); break;
+      case 1: edit(i, uid, "notes = 'note " + n + "'"); break;
+      case 2: edit(i, uid, std::string("status = '") + (pick(2) ? "sold" : "active") + "'"); break;
+      case 3: edit(i, uid, std::string("zone_id = (SELECT id FROM zones WHERE uid = '") + (pick(2) ? "zn" : "zs") + "')"); break;
+    }
+  }
+
+  // Imports copy `from`'s file into copy `to`; a second import of it changes nothing.
+  void send(int from, int to) {
+    Reply bytes = handle_request(test::raw_request("sync_export_bytes", ""), *sides_[from].farm.state);
+    ASSERT_EQ(bytes.kind, Reply::Kind::bytes) << bytes.body;
+    Reply first = handle_request(test::raw_request("sync_import_bytes", bytes.body), *sides_[to].farm.state);
+    ASSERT_EQ(first.kind, Reply::Kind::json) << first.body;
+    json before = ClashExchange::state(sides_[to].farm.db());
+    Reply again = handle_request(test::raw_request("sync_import_bytes", bytes.body), *sides_[to].farm.state);
+    ASSERT_EQ(again.kind, Reply::Kind::json) << again.body;
+    EXPECT_EQ(json::parse(again.body)["updated"], 0);
+    EXPECT_EQ(ClashExchange::state(sides_[to].farm.db()), before);
+  }
+
+  bool agree() {
+    json a = ClashExchange::state(sides_[0].farm.db());
+    return a == ClashExchange::state(sides_[1].farm.db()) && a == ClashExchange::state(sides_[2].farm.db());
+  }
+
+  // Passes the files round the ring until the three copies agree; false when they never do.
+  bool settle() {
+    for (int leg = 0; leg < 12; ++leg) {
+      if (leg >= 2 && agree()) return true;
+      send(leg % 3, (leg + 1) % 3);
+    }
+    return agree();
+  }
+
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+ private:
+  static constexpr std::int64_t kStart = 1'700'000'000'000;
+  std::mt19937 rng_;
+  std::int64_t now_ = 0;
+  int serial_ = 0;
+  Side sides_[3];
+};
+
+TEST(SyncRandom, ThreeCopiesThatStampAlikeAgreeOnOneVersion) {
+  ThreeCopies copies(1);
+  // B, a day ahead, edits the ewe; A and C take it, then each changes her before they meet.
+  copies.edit(1, "e1", "notes = 'weighed'");
+  copies.send(1, 0);
+  copies.send(1, 2);
+  copies.edit(0, "e1", "notes = 'limps'");
+  copies.edit(2, "e1", "status = 'sold'");
+  auto stamp = [&](int i) { return test::count(copies.side(i).farm.db(), "SELECT mtime FROM animals WHERE uid = 'e1'"); };
+  ASSERT_EQ(stamp(0), stamp(2));  // the tie the copies must break alike
+  for (int leg = 0; leg < 18; ++leg) copies.send(leg % 3, (leg + 1) % 3);
+  ASSERT_FALSE(testing::Test::HasFailure());
+  EXPECT_TRUE(copies.agree());
+  // The two versions first differ at `notes` (in column-name order), where C's, still
+  // B's 'weighed', comes after A's 'limps': C's version wins on every copy.
+  EXPECT_EQ(test::query(copies.side(0).farm.db(), "SELECT notes, status FROM animals WHERE uid = 'e1'"),
+            json::parse(R"([{"notes":"weighed","status":"sold"}])"));
+}
+
+TEST(SyncRandom, ThreeCopiesWithSkewedClocksEndIdentical) {
+  for (unsigned seed : {3u, 8u, 13u, 21u, 34u, 55u, 89u}) {
+    ThreeCopies copies(seed);
+    for (int round = 0; round < 10; ++round) {
+      // One copy edits and hands its file to the two others, which then edit before they meet.
+      const int lead = copies.pick(3);
+      for (int k = 0; k < 2; ++k) copies.random_edit(lead);
+      copies.send(lead, (lead + 1) % 3);
+      copies.send(lead, (lead + 2) % 3);
+      for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 2 && i != lead; ++k) copies.random_edit(i);
+      for (int k = 0; k < 3; ++k) {
+        int from = copies.pick(3), to = (from + 1 + copies.pick(2)) % 3;
+        copies.send(from, to);
+      }
+    }
+    ASSERT_FALSE(testing::Test::HasFailure()) << "seed " << seed;
+    EXPECT_TRUE(copies.settle()) << "seed " << seed;
+  }
+}
+
 }  // namespace
 }  // namespace harvel

@@ -231,6 +231,36 @@ describe('statement rules', () => {
     },
   );
 
+  it.each([
+    'PRAGMA journal_mode=OFF',
+    'pragma main.journal_mode = memory',
+    'PRAGMA synchronous=OFF',
+    'PRAGMA synchronous(0)',
+    'PRAGMA foreign_keys=OFF',
+    'PRAGMA "foreign_keys" = 0',
+    'PRAGMA /* c */ Foreign_Keys = off',
+    'PRAGMA writable_schema=ON',
+    'PRAGMA locking_mode=EXCLUSIVE',
+    'PRAGMA ignore_check_constraints=1',
+    'PRAGMA schema_version=1',
+    'PRAGMA recursive_triggers=1',
+    'EXPLAIN PRAGMA foreign_keys=OFF',
+  ])('refuses to set %s, in a batch or not', async (sql) => {
+    await expect(db.execute(sql)).rejects.toBe('not authorized');
+    await expect(db.select(sql)).rejects.toBe('not authorized');
+    await expect(db.batch([{ sql: "INSERT INTO t (v) VALUES ('a')" }, { sql }])).rejects.toBe('not authorized');
+    expect(rawRows(db, 'SELECT COUNT(*) AS c FROM t')).toEqual([{ c: 0 }]);
+    expect(rawRows(db, 'PRAGMA foreign_keys')).toEqual([{ foreign_keys: 1 }]);
+    expect(rawRows(db, 'PRAGMA writable_schema')).toEqual([{ writable_schema: 0 }]);
+  });
+
+  it('reads the safety pragmas and sets the others', async () => {
+    expect(await db.select('PRAGMA foreign_keys')).toEqual([{ foreign_keys: 1 }]);
+    expect(await db.select('SELECT * FROM pragma_foreign_keys')).toEqual([{ foreign_keys: 1 }]);
+    expect(await db.select('PRAGMA table_info(t)')).toHaveLength(2);
+    expect(await db.select('PRAGMA cache_size = -2000')).toEqual([]);
+  });
+
   it('takes statements whose first word only starts alike', async () => {
     await db.execute('CREATE TABLE vacuum_log (beginning TEXT)');
     expect(await db.execute("INSERT INTO vacuum_log VALUES ('end')")).toEqual({ rowsAffected: 1, lastInsertId: 1 });

@@ -311,8 +311,49 @@ export const NOT_AUTHORIZED = 'not authorized';
 // them included, as SQLite's authorizer sees them; and VACUUM (INTO a file too).
 const REFUSED = /^(?:(?:EXPLAIN\s+(?:QUERY\s+PLAN\s+)?)?(?:BEGIN|COMMIT|END|ROLLBACK|SAVEPOINT|RELEASE|ATTACH|DETACH)|VACUUM)\b/i;
 
+// Pragmas whose setting would loosen what keeps the farm whole; reading them stays
+// allowed. The host's bridge refuses the same list.
+const SAFETY_PRAGMAS = new Set([
+  'journal_mode', 'synchronous', 'foreign_keys', 'writable_schema', 'locking_mode', 'ignore_check_constraints',
+  'schema_version', 'trusted_schema', 'recursive_triggers',
+]);
+
+/** The identifier at `i` (bare or quoted, unquoted and in lower case) and the index after it. */
+function identifierAt(text: string, i: number): [string, number] {
+  const close = { '"': '"', '`': '`', '[': ']' }[text[i] ?? ''];
+  if (close) {
+    const end = text.indexOf(close, i + 1);
+    return end < 0 ? ['', text.length] : [text.slice(i + 1, end).toLowerCase(), end + 1];
+  }
+  const bare = /^[\p{L}\p{N}_$]*/u.exec(text.slice(i))?.[0] ?? '';
+  return [bare.toLowerCase(), i + bare.length];
+}
+
+/** Whether `sql` (EXPLAIN of it too) sets one of the safety pragmas, as the host's authorizer sees it. */
+function setsSafetyPragma(sql: string): boolean {
+  let i = skipSpaceAndComments(sql, 0);
+  let word: string;
+  [word, i] = identifierAt(sql, i);
+  if (word === 'explain') {
+    [word, i] = identifierAt(sql, skipSpaceAndComments(sql, i));
+    if (word === 'query') {
+      [, i] = identifierAt(sql, skipSpaceAndComments(sql, i));
+      [word, i] = identifierAt(sql, skipSpaceAndComments(sql, i));
+    }
+  }
+  if (word !== 'pragma') return false;
+  let name: string;
+  [name, i] = identifierAt(sql, skipSpaceAndComments(sql, i));
+  i = skipSpaceAndComments(sql, i);
+  if (sql[i] === '.') [name, i] = identifierAt(sql, skipSpaceAndComments(sql, i + 1));
+  i = skipSpaceAndComments(sql, i);
+  return SAFETY_PRAGMAS.has(name) && (sql[i] === '=' || sql[i] === '(');
+}
+
 /** Prepares the one statement of `sql`; null when the text holds none. */
 function prepareOne(db: Database, sql: string): Prepared | null {
+  // Before preparing: SQLite sets a flag pragma while it compiles it.
+  if (setsSafetyPragma(sql)) throw NOT_AUTHORIZED;
   const iterator = db.iterateStatements(wellFormed(sql));
   const first = iterator.next();
   if (first.done) return null;

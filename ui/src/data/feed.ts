@@ -9,7 +9,7 @@
 //    nothing. The same days are therefore never booked twice.
 // 3. The booking never takes the stock below 0 and writes no audit row.
 import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
-import { checkDay, checkMeasure, checkName, checkNameFree, checkOptionalDay } from './checks';
+import { checkDay, checkMeasure, checkName, checkNameFree, checkOptionalDay, MEASURE_BOUND } from './checks';
 import { daysBetween, addDays } from './dates';
 import { DomainError } from './domainError';
 import type { FarmDb, SqlParam } from './farmDb';
@@ -328,7 +328,7 @@ export async function buyFeed(repo: Repo, purchase: FeedPurchase): Promise<numbe
   const given = checkMeasure(purchase.total, 'bad_amount');
   const unit = checkMeasure(purchase.unit_price, 'bad_amount');
   const total = given ? given : unit ? unit * qty : 0;
-  if (!(total > 0)) throw new DomainError('bad_amount');
+  if (!(total > 0) || total > MEASURE_BOUND) throw new DomainError('bad_amount');
   await catchUpFeed(repo);
   const [type] = await repo.db.select<{ name: string; unit: string }>('SELECT name, unit FROM feed_types WHERE id = ?', [
     purchase.type_id,

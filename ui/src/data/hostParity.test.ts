@@ -248,6 +248,15 @@ describe.skipIf(binary.missing)(
           await attempt(db.batch([insert('a')])),
           await entries(db, 'SELECT v FROM t'),
         ]],
+        ['safety pragmas set, then read', async (db) => [
+          ...(await Promise.all(
+            ['PRAGMA journal_mode=OFF', 'PRAGMA synchronous=OFF', 'PRAGMA foreign_keys=OFF', 'PRAGMA writable_schema=ON', 'PRAGMA main.foreign_keys(0)'].flatMap(
+              (sql) => [attempt(db.execute(sql)), attempt(db.select(sql)), attempt(db.batch([insert('a'), { sql }]))],
+            ),
+          )),
+          await db.select('PRAGMA foreign_keys'),
+          await entries(db, 'SELECT v FROM t'),
+        ]],
         ['foreign keys on, recursive triggers off', selected('SELECT * FROM pragma_foreign_keys, pragma_recursive_triggers')],
       ];
 

@@ -4,6 +4,8 @@ import { audit, count, expectRefused, testFarm, TODAY } from '../test/farm';
 describe('expenses and incomes', () => {
   it.each([
     ['expense of 0', { date: TODAY, category: 'feed', amount: 0 }, 'bad_amount'],
+    ['expense of 1e300', { date: TODAY, category: 'feed', amount: 1e300 }, 'bad_amount'],
+    ['expense just past 10^12', { date: TODAY, category: 'feed', amount: 1e12 + 1 }, 'bad_amount'],
     ['expense without category', { date: TODAY, category: '  ', amount: 10 }, 'category_required'],
     ['expense tomorrow', { date: '2025-06-16', category: 'feed', amount: 10 }, 'future_date'],
   ])('refuses an %s', async (_name, expense, code) => {
@@ -13,10 +15,17 @@ describe('expenses and incomes', () => {
 
   it.each([
     ['income of -1', { date: TODAY, category: 'wool', amount: -1 }, 'bad_amount'],
+    ['income of 1e308', { date: TODAY, category: 'wool', amount: '1e308' }, 'bad_amount'],
     ['income tomorrow', { date: '2025-06-16', category: 'wool', amount: 10 }, 'future_date'],
   ])('refuses an %s', async (_name, income, code) => {
     const farm = await testFarm();
     await expectRefused(farm, () => farm.repo.addIncome(income), code);
+  });
+
+  it('takes an amount of 10^12 exactly', async () => {
+    const { repo } = await testFarm();
+    await repo.addExpense({ date: TODAY, category: 'feed', amount: 1e12 });
+    expect((await repo.listExpenses()).map((e) => e.amount)).toEqual([1e12]);
   });
 
   it('keeps the receipt out of the log and out of the list', async () => {

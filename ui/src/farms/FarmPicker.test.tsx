@@ -142,7 +142,8 @@ describe('FarmPicker', () => {
       const { backups, confirm, onOpen } = failing(listed);
       await userEvent.click(await screen.findByRole('button', { name: /Nord/ }));
       const panel = await screen.findByRole('region', { name: /Cette ferme ne s'ouvre pas/ });
-      expect(screen.getByText('farm file missing: morva.db')).toBeInTheDocument();
+      // The host's text translated, its own words kept on a details line.
+      expect(screen.getByRole('alert').textContent).toBe('Le fichier de la ferme (morva.db) est introuvable.\nDétails: farm file missing: morva.db');
       expect(backups.backups).toHaveBeenCalledWith(1);
       const choices = panel.querySelectorAll('button');
       expect(Array.from(choices, (b) => b.textContent)).toEqual([
@@ -157,6 +158,19 @@ describe('FarmPicker', () => {
       expect(screen.queryByRole('region')).toBeNull();
     });
 
+    it('offers a farm file kept aside by a failed restore first, and restores it', async () => {
+      const aside: FarmBackup = { name: 'morva.db.bad', path: '/d/morva.db.bad', size: 204800, location: 'aside' };
+      const { backups, onOpen } = failing([aside, ...listed]);
+      await userEvent.click(await screen.findByRole('button', { name: /Nord/ }));
+      const panel = await screen.findByRole('region', { name: /Cette ferme ne s'ouvre pas/ });
+      const choices = panel.querySelectorAll('button');
+      expect(choices[0]).toHaveTextContent("🗂 La ferme telle qu'elle était avant la restauration échouée");
+      expect(choices).toHaveLength(3);
+      await userEvent.click(choices[0]!);
+      await waitFor(() => expect(onOpen).toHaveBeenCalledTimes(2));
+      expect(backups.restore).toHaveBeenCalledWith(1, '/d/morva.db.bad');
+    });
+
     it('restores nothing when the question is declined, and offers nothing without backups', async () => {
       const declined = failing(listed, false);
       await userEvent.click(await screen.findByRole('button', { name: /Nord/ }));
@@ -168,7 +182,7 @@ describe('FarmPicker', () => {
 
       const none = failing([]);
       await userEvent.click(await screen.findByRole('button', { name: /Nord/ }));
-      await screen.findByText('farm file missing: morva.db');
+      await screen.findByText(/farm file missing: morva.db/);
       expect(none.backups.backups).toHaveBeenCalledWith(1);
       expect(screen.queryByRole('region')).toBeNull();
     });

@@ -8,6 +8,7 @@ import { brandName } from '../shared/i18n/brand';
 import { formatDate } from '../shared/i18n/format';
 import { langNames, otherLang, type Lang } from '../shared/i18n/messages';
 import { translator, type T } from '../shared/i18n/translator';
+import { systemErrorText } from '../shared/i18n/errorText';
 import { syncErrorText } from '../shared/i18n/syncErrorText';
 import { useRun } from '../shared/useRun';
 import { FarmLogo } from '../shared/widgets/FarmLogo';
@@ -42,6 +43,7 @@ const KIND_KEYS: Readonly<Record<string, string>> = {
 
 /** "17/12/2026 03:42 · daily" from the backup's name, and where it is kept. */
 function backupLabel(backup: FarmBackup, t: T): string {
+  if (backup.location === 'aside') return t('farmKeptAside');
   const match = /(\d{4})(\d{2})(\d{2})-(\d{2})(\d{2})\d{2}-(.+)\.db$/.exec(backup.name);
   const parts: string[] = [];
   if (match) {
@@ -72,7 +74,8 @@ export function FarmPicker({
   // No farm is open yet: a failure shows in the error line.
   const { run, busy, error, fail } = useRun({
     failure: 'line',
-    word: (failure) => syncErrorText(failure, t),
+    // A common system failure in the user's language, its technical text below.
+    word: (failure) => systemErrorText(failure, t) ?? syncErrorText(failure, t),
     changes: false,
   });
   const errorLine = useRef<HTMLDivElement>(null);

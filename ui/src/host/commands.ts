@@ -50,7 +50,8 @@ export interface BackupEntry {
   name: string;
   path: string;
   size: number;
-  location: 'internal' | 'external';
+  /** "aside": a farm file that a failed restore kept aside, offered by the picker. */
+  location: 'internal' | 'external' | 'aside';
 }
 
 /** The installation's folders; `externalDir` is null while none is chosen. */

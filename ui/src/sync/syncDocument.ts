@@ -34,10 +34,47 @@ export interface SyncDocument {
 const lossy = new TextDecoder('utf-8');
 
 /** A column value as the document carries it: a BLOB as its bytes read as UTF-8, an infinite REAL as null. */
-function documentValue(value: SqlValue): JsonValue {
+export function documentValue(value: SqlValue): JsonValue {
   if (value instanceof Uint8Array) return lossy.decode(value);
   if (typeof value === 'number' && !Number.isFinite(value)) return null;
   return value;
+}
+
+function rank(value: unknown): number {
+  if (value === null || value === undefined) return 0;
+  if (typeof value === 'number' || typeof value === 'boolean') return 1;
+  if (typeof value === 'string') return 2;
+  return 3;
+}
+
+/**
+ * A fixed order on document values, the same as the host's: null, then numbers
+ * (false and true as 0 and 1), then texts by code point (the order of their
+ * UTF-8 bytes), then arrays and objects, which only a foreign file holds, all alike.
+ */
+export function compareDocumentValues(a: unknown, b: unknown): number {
+  const ra = rank(a);
+  const rb = rank(b);
+  if (ra !== rb) return ra < rb ? -1 : 1;
+  if (ra === 1) {
+    const x = Number(a);
+    const y = Number(b);
+    return x < y ? -1 : y < x ? 1 : 0;
+  }
+  if (ra === 2) {
+    const x = a as string;
+    const y = b as string;
+    let i = 0;
+    // Equal code points take equal code units, so one index serves both texts.
+    while (i < x.length && i < y.length) {
+      const cx = x.codePointAt(i)!;
+      const cy = y.codePointAt(i)!;
+      if (cx !== cy) return cx < cy ? -1 : 1;
+      i += cx > 0xffff ? 2 : 1;
+    }
+    return x.length === y.length ? 0 : x.length < y.length ? -1 : 1;
+  }
+  return 0;
 }
 
 function settingText(sql: SyncSql, key: string): string | null {

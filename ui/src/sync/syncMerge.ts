@@ -14,7 +14,7 @@
 import type { Database } from 'sql.js';
 import type { SyncSummary } from '../host/invoke';
 import { toBound } from '../data/browserDb';
-import { NOT_SYNC_FILE, UPDATE_APP, wholeOrZero } from './syncDocument';
+import { compareDocumentValues, documentValue, NOT_SYNC_FILE, UPDATE_APP, wholeOrZero } from './syncDocument';
 import { findSyncedTable, isLocalSetting, quoteIdent, sourceTableFor, SYNCED_TABLES, type SyncedTable } from './syncTables';
 import { withSql, type Bound, type SyncSql } from './syncSql';
 
@@ -57,6 +57,18 @@ type Doc = Record<string, unknown>;
 
 function addCount(summary: SyncSummary, key: 'added' | 'updated' | 'deleted', n: number): void {
   summary[key] = Math.min(COUNT_MAX, summary[key] + Math.max(0, n));
+}
+
+/** Farm names past this many characters are cut, as the host cuts them. */
+export const FARM_NAME_MAX_CHARS = 80;
+
+/** `name` cut after its first FARM_NAME_MAX_CHARS characters (code points), never inside one. */
+export function capFarmName(name: string): string {
+  let i = 0;
+  for (let chars = 0; i < name.length && chars < FARM_NAME_MAX_CHARS; chars++) {
+    i += (name.codePointAt(i) ?? 0) > 0xffff ? 2 : 1;
+  }
+  return name.slice(0, i);
 }
 
 function nowMillis(): number {
@@ -138,10 +150,13 @@ class Merger {
       if (!Array.isArray(e) || typeof e[0] !== 'string') continue;
       const key = e[0];
       if (isLocalSetting(key)) continue;
-      const value: unknown = e.length > 1 ? e[1] : null;
+      let value: unknown = e.length > 1 ? e[1] : null;
+      if (key === 'farmName' && typeof value === 'string') value = capFarmName(value);
       const time = wholeOrZero(e[2]);
-      const local = this.sql.one('SELECT COALESCE(mtime, 0) FROM settings WHERE key = ?', [key]);
-      if (!(adopt || !local || time > Number(local[0]))) continue;
+      const local = this.sql.one('SELECT COALESCE(mtime, 0), value FROM settings WHERE key = ?', [key]);
+      // At equal times the greater value wins, as for rows.
+      const tieWon = local !== null && time === Number(local[0]) && compareDocumentValues(value, documentValue(local[1] ?? null)) > 0;
+      if (!(adopt || !local || time > Number(local[0]) || tieWon)) continue;
       this.sql.run('INSERT INTO settings (key, value, mtime) VALUES (?1, ?2, ?3) ON CONFLICT(key) DO UPDATE SET value = ?2, mtime = ?3', [
         key,
         sqlValue(value),
@@ -191,7 +206,7 @@ class Merger {
     const updates: [row: unknown[], incoming: Incoming][] = [];
     for (const row of rows) {
       const inc = this.incoming(table, layout, row);
-      if (inc?.local && inc.time > inc.local.mtime) updates.push([row as unknown[], inc]);
+      if (inc?.local && this.fileWins(table, layout, row as unknown[], inc)) updates.push([row as unknown[], inc]);
     }
     this.parkClashValues(table, layout, updates);
     const written = new Set<number>();
@@ -254,12 +269,57 @@ class Merger {
     this.writeRow(table, layout, items, inc);
   }
 
+  /**
+   * Whether the file's version replaces the local row: the newer one wins. At
+   * equal times the one whose values, as a document carries them (references as
+   * uids), come later in column-name order wins, so that every copy keeps the
+   * same version whichever it meets first; equal values keep the local row.
+   */
+  private fileWins(table: SyncedTable, layout: Layout, row: unknown[], inc: Incoming): boolean {
+    const local = inc.local!;
+    if (inc.time !== local.mtime) return inc.time > local.mtime;
+    const order = layout.mapped.filter(([, c]) => c !== 'uid' && c !== 'mtime').sort(([, a], [, b]) => (a < b ? -1 : a > b ? 1 : 0));
+    const mine = this.localDocumentRow(table, order.map(([, c]) => c), local.rowid);
+    for (let i = 0; i < order.length; i++) {
+      const at = order[i]![0];
+      const c = compareDocumentValues(at < row.length ? (row[at] ?? null) : null, mine[i] ?? null);
+      if (c !== 0) return c > 0;
+    }
+    return false;
+  }
+
+  /** The values of `columns` of a local row as a document carries them. */
+  private localDocumentRow(table: SyncedTable, columns: string[], rowid: number): unknown[] {
+    const hasSourceId = columns.includes('source_id');
+    const text = `SELECT ${columns.map((c) => `${quoteIdent(c)}, `).join('')}${hasSourceId ? 'source_type' : 'NULL'} FROM ${table.name} WHERE rowid = ?`;
+    const found = this.sql.one(text, [rowid]);
+    const out: unknown[] = columns.map((_, i) => (found ? documentValue(found[i] ?? null) : null));
+    const sourceType = found ? documentValue(found[columns.length] ?? null) : null;
+    columns.forEach((column, i) => {
+      const ref = table.refs.find((r) => r.column === column);
+      let parent: string | null = null;
+      if (ref) parent = ref.parent;
+      else if (column === 'source_id') parent = typeof sourceType === 'string' ? sourceTableFor(table.name, sourceType) : null;
+      else return;
+      out[i] = parent ? this.parentUid(parent, out[i]) : null;
+    });
+    return out;
+  }
+
+  /** The uid of the row of `parent` whose id is `value`, or null. */
+  private parentUid(parent: string, value: unknown): unknown {
+    if (typeof value !== 'number' || !Number.isInteger(value)) return null;
+    const row = this.sql.one(`SELECT uid FROM ${parent} WHERE id = ?`, [value]);
+    return row ? documentValue(row[0] ?? null) : null;
+  }
+
   /** Writes the file row over `inc.local` when the file's is strictly newer, or adds it. */
   private writeRow(table: SyncedTable, layout: Layout, row: unknown[], inc: Incoming): void {
     const item = (at: number | null): unknown => (at !== null && at < row.length ? row[at] : undefined);
     const fileTime = inc.time;
     const local = inc.local;
-    if (local && fileTime <= local.mtime) return;
+    // A parked row was weighed before its clash values were parked.
+    if (local && !this.parked.has(local.rowid) && !this.fileWins(table, layout, row, inc)) return;
 
     const values: [column: string, value: Bound][] = [];
     const deferred: DeferredRef[] = [];
