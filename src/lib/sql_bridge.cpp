@@ -4,6 +4,7 @@
 #include <map>
 
 #include "lib/args.h"
+#include "lib/expected_farm.h"
 #include "lib/utf8.h"
 
 namespace harvel {
@@ -40,10 +41,11 @@ Result<StmtHandle> prepare_bound(sqlite3* db, std::string_view sql, const nlohma
   return st;
 }
 
-// Runs `fn` on the open farm's connection under its lock.
+// Runs `fn` on the open farm's connection under its lock, when the expected farm (if any) is the open one.
 template <class Fn>
-auto with_db(AppState& state, Fn&& fn) -> decltype(fn(static_cast<sqlite3*>(nullptr))) {
-  auto lock = lock_open_db(state);
+auto with_db(AppState& state, std::optional<std::uint32_t> expected, Fn&& fn)
+    -> decltype(fn(static_cast<sqlite3*>(nullptr))) {
+  auto lock = lock_expected_db(state, expected);
   if (!lock) return std::unexpected(lock.error());
   return fn((*lock)->get());
 }
@@ -54,7 +56,9 @@ Reply cmd_db_execute(AppState& state, const Request& req) {
   if (!sql) return Reply::error(sql.error());
   auto params = args.array("params");
   if (!params) return Reply::error(params.error());
-  return to_reply(db_execute(state, *sql, *params));
+  auto expected = expected_farm(req);
+  if (!expected) return Reply::error(expected.error());
+  return to_reply(db_execute(state, *sql, *params, *expected));
 }
 
 Reply cmd_db_select(AppState& state, const Request& req) {
@@ -71,7 +75,9 @@ Reply cmd_db_select(AppState& state, const Request& req) {
 Reply cmd_db_batch(AppState& state, const Request& req) {
   auto stmts = Args(req).statements("stmts");
   if (!stmts) return Reply::error(stmts.error());
-  return to_reply(db_batch(state, *stmts));
+  auto expected = expected_farm(req);
+  if (!expected) return Reply::error(expected.error());
+  return to_reply(db_batch(state, *stmts, *expected));
 }
 
 constexpr Command kCommands[] = {
@@ -217,22 +223,24 @@ Result<std::vector<ExecResult>> run_batch(sqlite3* db, const std::vector<Stmt>& 
   return done;
 }
 
-Result<ExecResult> db_execute(AppState& state, std::string_view sql, const nlohmann::json& params) {
-  return with_db(state, [&](sqlite3* db) {
+Result<ExecResult> db_execute(AppState& state, std::string_view sql, const nlohmann::json& params,
+                              std::optional<std::uint32_t> expected) {
+  return with_db(state, expected, [&](sqlite3* db) {
     BridgeAuthorizer guard(db);
     return exec_statement(db, sql, params);
   });
 }
 
 Result<std::string> db_select(AppState& state, std::string_view sql, const nlohmann::json& params) {
-  return with_db(state, [&](sqlite3* db) {
+  return with_db(state, std::nullopt, [&](sqlite3* db) {
     BridgeAuthorizer guard(db);
     return select_rows_text(db, sql, params);
   });
 }
 
-Result<std::vector<ExecResult>> db_batch(AppState& state, const std::vector<Stmt>& stmts) {
-  return with_db(state, [&](sqlite3* db) { return run_batch(db, stmts); });
+Result<std::vector<ExecResult>> db_batch(AppState& state, const std::vector<Stmt>& stmts,
+                                        std::optional<std::uint32_t> expected) {
+  return with_db(state, expected, [&](sqlite3* db) { return run_batch(db, stmts); });
 }
 
 std::span<const Command> sql_bridge_commands() { return kCommands; }

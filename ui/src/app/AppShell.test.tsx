@@ -122,7 +122,7 @@ describe('AppShell', () => {
     render(<AppShell services={services} />);
     await userEvent.click(await screen.findByRole('button', { name: /استيراد ضيعة/ }));
     expect(await screen.findByText('الملف من نسخة أحدث: حدّث البرنامج في هذا الجهاز.')).toBeInTheDocument();
-    expect(importFile).toHaveBeenCalledWith('/usb/x.morvasync', false, 'Sud');
+    expect(importFile).toHaveBeenCalledWith('/usb/x.morvasync', false, 'Sud', 5);
     expect(bridge.commands()).toContain('close_farm');
   });
 

@@ -12,6 +12,7 @@ import { FarmPicker } from '../farms/FarmPicker';
 import { farmRegistry } from '../farms/farmRegistry';
 import { syncFiles } from '../sync/syncFiles';
 import { AppContext, type AppContextValue } from '../shared/AppContext';
+import { farmHeld, holdingFarm } from '../shared/farmHold';
 import { brandName } from '../shared/i18n/brand';
 import { syncErrorText } from '../shared/i18n/syncErrorText';
 import { I18nContext } from '../shared/i18n/I18nContext';
@@ -62,6 +63,7 @@ const defaultServices: ShellServices = {
 
 export function AppShell({ services = defaultServices }: { services?: ShellServices }) {
   const [repo, setRepo] = useState<FarmRepository | null>(null);
+  const [farmId, setFarmId] = useState(0);
   const [settings, setSettings] = useState<FarmSettings | null>(null);
   const [version, setVersion] = useState(0);
   const [nav, dispatch] = useReducer(navReducer, homeState);
@@ -103,7 +105,7 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
       if (newName !== undefined) await repository.saveSettings({ farmName: newName, lang: preLang });
       if (syncPath !== undefined) {
         try {
-          await services.importFile(syncPath, false, newName ?? '');
+          await holdingFarm(() => services.importFile(syncPath, false, newName ?? '', id));
         } catch (error) {
           await services.registry.close().catch(() => undefined);
           throw new Error(syncErrorText(error, translator(preLang)));
@@ -113,12 +115,15 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
       dispatch({ type: 'reset' });
       const loaded = await repository.getSettings();
       setSettings(loaded);
+      setFarmId(id);
       setRepo(repository);
     },
     [services, preLang],
   );
 
   const switchFarm = useCallback(async () => {
+    // A change bound to this farm is running (a site sync, an import, a restore): the farm stays.
+    if (farmHeld()) return;
     await services.registry.close().catch(() => undefined);
     setRepo(null);
     setSettings(null);
@@ -153,6 +158,7 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
     () =>
       repo && settings
         ? {
+            farmId,
             repo,
             settings,
             toast,
@@ -165,7 +171,7 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
             switchFarm,
           }
         : null,
-    [repo, settings, toast, version, reloadSettings, changed, go, back, nav.stack.length, switchFarm],
+    [farmId, repo, settings, toast, version, reloadSettings, changed, go, back, nav.stack.length, switchFarm],
   );
 
   if (!context) {

@@ -9,9 +9,9 @@
 import type { BrowserDb } from '../data/browserDb';
 import type { SyncSummary } from '../host/invoke';
 import { localMinute } from './exportName';
-import { downloadFarmData, uploadFarmData } from './farmTransfer';
+import { downloadFarmData, MAX_TRANSFER, uploadFarmData } from './farmTransfer';
 import { SiteError } from './siteApi';
-import { exportLocalBytes, importLocalBytes, linkedSiteFarmId, setSettingValue } from './siteLink';
+import { exportLocalBytes, importLocalBytes, linkedSiteFarmId, writeSiteLink } from './siteLink';
 
 export interface SiteSyncResult {
   /** The merge of this farm into the site's copy. */
@@ -28,6 +28,19 @@ export interface FarmStats {
 }
 
 export const SITE_SYNC_ATTEMPTS = 3;
+
+/** What binds a site sync to its farm and lets it be cancelled. */
+export interface SiteSyncControl {
+  /**
+   * The farm the sync started on: every host command that writes into the open
+   * farm carries it, so none lands in another farm opened meanwhile.
+   */
+  farmId?: number;
+  /** Cancels the sync while it can still leave both sides as they were. */
+  signal?: AbortSignal;
+  /** False from the moment the last part of an upload leaves (the site may have taken it); true again on a retry. */
+  cancellable?: (can: boolean) => void;
+}
 
 /** The first column of the first row as a number; 0 when the engine cannot give it. */
 function firstNumber(db: BrowserDb, sql: string): number {
@@ -119,18 +132,23 @@ export async function openSiteCopy(m: Modules, bytes: Uint8Array | null): Promis
 }
 
 /** One attempt; null when the upload met another device's (CONFLICT) and the caller may try again. */
-async function attempt(m: Modules, siteFarmId: number, retry: boolean): Promise<SiteSyncResult | null> {
-  const { bytes, rev } = await downloadFarmData(siteFarmId);
+async function attempt(m: Modules, siteFarmId: number, retry: boolean, control: SiteSyncControl): Promise<SiteSyncResult | null> {
+  const { farmId, signal } = control;
+  control.cancellable?.(true);
+  const { bytes, rev } = await downloadFarmData(siteFarmId, MAX_TRANSFER, signal);
   const copy = await openSiteCopy(m, bytes);
   try {
-    const toSite = m.importJson(copy.raw, await m.decode(await exportLocalBytes()), true);
+    const toSite = m.importJson(copy.raw, await m.decode(await exportLocalBytes(farmId)), true);
     try {
-      await uploadFarmData(siteFarmId, copy.exportBytes(), rev, farmStats(copy));
+      await uploadFarmData(siteFarmId, copy.exportBytes(), rev, farmStats(copy), {
+        signal,
+        onLastPart: () => control.cancellable?.(false),
+      });
     } catch (failure) {
       if (retry && failure instanceof SiteError && failure.code === 'CONFLICT') return null;
       throw failure;
     }
-    const toApp = await importLocalBytes(await m.encode(m.exportJson(copy.raw)), true);
+    const toApp = await importLocalBytes(await m.encode(m.exportJson(copy.raw)), true, farmId);
     return { toSite, toApp, farmName: farmStats(copy).name };
   } finally {
     copy.raw.close();
@@ -139,18 +157,19 @@ async function attempt(m: Modules, siteFarmId: number, retry: boolean): Promise<
 
 /**
  * Brings the open farm and its site farm (`siteFarmId`, else the linked one)
- * in step and links them. Fails with NOT_LINKED when there is neither, and
- * otherwise with the first failure's error unchanged.
+ * in step and links them. Fails with NOT_LINKED when there is neither, with
+ * CANCELLED when cancelled in time, with FARM_CHANGED when another farm is
+ * open by the time it writes, and otherwise with the first failure's error unchanged.
  */
-export async function siteSync(siteFarmId?: number): Promise<SiteSyncResult> {
+export async function siteSync(siteFarmId?: number, control: SiteSyncControl = {}): Promise<SiteSyncResult> {
   const id = siteFarmId ?? (await linkedSiteFarmId());
   if (id == null) throw new SiteError('NOT_LINKED');
   const m = await loadSiteSync();
   for (let n = 1; n <= SITE_SYNC_ATTEMPTS; n++) {
-    const result = await attempt(m, id, n < SITE_SYNC_ATTEMPTS);
+    if (control.signal?.aborted) throw new SiteError('CANCELLED');
+    const result = await attempt(m, id, n < SITE_SYNC_ATTEMPTS, control);
     if (!result) continue;
-    await setSettingValue('syncSiteFarmId', String(id));
-    await setSettingValue('syncSiteLast', localMinute(new Date()));
+    await writeSiteLink(id, localMinute(new Date()), control.farmId);
     return result;
   }
   throw new SiteError('CONFLICT');

@@ -33,11 +33,11 @@ const domainCodes = Object.keys({
 const syncCodes = ['NOT_SYNC_FILE', 'UPDATE_APP', 'UPDATE_OTHER', 'OTHER_FARM'];
 
 describe('dictionaries', () => {
-  it('hold the same keys in both languages, 460 each, none empty', () => {
+  it('hold the same keys in both languages, 462 each, none empty', () => {
     const arKeys = Object.keys(messages.ar).sort();
     const frKeys = Object.keys(messages.fr).sort();
     expect(arKeys).toEqual(frKeys);
-    expect(frKeys).toHaveLength(460);
+    expect(frKeys).toHaveLength(462);
     for (const lang of ['ar', 'fr'] as const) {
       const empty = Object.entries(messages[lang]).filter(([, text]) => text.trim() === '');
       expect(empty, lang).toEqual([]);
