@@ -127,7 +127,8 @@ void serve(const HttpRequest& request, const IpcGate& gate, AppState& state, Dia
     dialogs.show(*kind, call.args, [done](Reply reply) { done(to_http(std::move(reply))); });
     return;
   }
-  if (auto reply = serve_token_command(call, token_store())) return done(to_http(*reply));
+  if (serve_token_command_async(call, token_store(), [done](Reply reply) { done(to_http(std::move(reply))); }))
+    return;
   done(to_http(handle_request(call, state)));
 }
 

@@ -32,6 +32,22 @@ class FallbackTokenStore final : public TokenStore {
     return memory_.set(token);
   }
 
+  // The keyring's answer comes later; the lock is not held while it is awaited.
+  void set_async(const std::string& token, std::function<void(Result<void>)> done) override {
+    {
+      std::lock_guard hold(lock_);
+      if (fell_back_) return done(memory_.set(token));
+    }
+    keyring_->set_async(token, [this, token, done = std::move(done)](Result<void> stored) {
+      if (stored) return done(stored);
+      {
+        std::lock_guard hold(lock_);
+        if (!fell_back_) fall_back(stored.error());
+      }
+      done(memory_.set(token));
+    });
+  }
+
   // A working keyring that fails to forget the token is an error: signing out
   // must not leave it behind.
   Result<void> clear() override {
@@ -66,6 +82,22 @@ bool printable(std::string_view text) {
   for (unsigned char c : text)
     if (c < 0x20 || c == 0x7f) return false;
   return true;
+}
+
+// The token of a `token_set` request, checked before any store sees it.
+Result<std::string> token_argument(const Request& request) {
+  const auto& args = request.args;
+  if (request.raw || !args.is_object() || !args.contains("token") || !args["token"].is_string())
+    return err_text("token_set expects {\"token\": text}");
+  auto token = args["token"].get<std::string>();
+  if (token.empty() || token.size() > kMaxToken || !printable(token))
+    return err_text("the token must be printable text of 1 to 4096 bytes");
+  return token;
+}
+
+Reply set_reply(const Result<void>& stored, TokenStore& store) {
+  if (!stored) return Reply::error(stored.error());
+  return Reply::json(nlohmann::json{{"place", store.place()}});
 }
 
 }  // namespace
@@ -104,20 +136,30 @@ std::optional<Reply> serve_token_command(const Request& request, TokenStore& sto
     return Reply::json(out);
   }
   if (request.name == "token_set") {
-    const auto& args = request.args;
-    if (request.raw || !args.is_object() || !args.contains("token") || !args["token"].is_string())
-      return Reply::error("token_set expects {\"token\": text}");
-    auto token = args["token"].get<std::string>();
-    if (token.empty() || token.size() > kMaxToken || !printable(token))
-      return Reply::error("the token must be printable text of 1 to 4096 bytes");
-    if (auto stored = store.set(token); !stored) return Reply::error(stored.error());
-    return Reply::json(nlohmann::json{{"place", store.place()}});
+    auto token = token_argument(request);
+    if (!token) return Reply::error(token.error());
+    return set_reply(store.set(*token), store);
   }
   if (request.name == "token_clear") {
     if (auto cleared = store.clear(); !cleared) return Reply::error(cleared.error());
     return Reply::json_text("null");
   }
   return std::nullopt;
+}
+
+bool serve_token_command_async(const Request& request, TokenStore& store, const std::function<void(Reply)>& done) {
+  if (request.name != "token_set") {
+    auto reply = serve_token_command(request, store);
+    if (reply) done(std::move(*reply));
+    return reply.has_value();
+  }
+  auto token = token_argument(request);
+  if (!token) {
+    done(Reply::error(token.error()));
+    return true;
+  }
+  store.set_async(*token, [&store, done](Result<void> stored) { done(set_reply(stored, store)); });
+  return true;
 }
 
 }  // namespace harvel
