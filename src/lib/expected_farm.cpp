@@ -33,9 +33,11 @@ Result<void> check_expected_farm(AppState& state, std::optional<std::uint32_t> e
 }
 
 Result<Guarded<DbHandle>::Lock> lock_expected_db(AppState& state, std::optional<std::uint32_t> expected) {
-  auto lock = lock_open_db(state);
+  // The farm first: a change for a farm that was closed meanwhile is told so, not "database not open".
+  auto lock = state.db.lock();
   if (!lock) return lock;
   if (auto same = check_expected_farm(state, expected); !same) return std::unexpected(same.error());
+  if (!**lock) return err_text(kDatabaseNotOpen);
   return lock;
 }
 

@@ -7,7 +7,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
 import { startSite } from '../site/server.mjs';
-import { invokeInPage, newFarmInWindow, saveScreenshot, windowForFile } from './window.mjs';
+import { invokeInPage, newFarmInWindow, saveScreenshot, windowActions, windowForFile } from './window.mjs';
 
 const phone = '0644444444';
 const site = await startSite();
@@ -22,19 +22,7 @@ const app = await windowForFile((home) => {
 after(() => site.stop());
 const { session, waitFor } = app;
 
-async function element(xpath) {
-  await waitFor(`() => document.evaluate(${JSON.stringify(xpath)}, document, null, 9, null).singleNodeValue`);
-  const found = await session.post('/element', { using: 'xpath', value: xpath });
-  return Object.values(found)[0];
-}
-const click = async (xpath) => session.post(`/element/${await element(xpath)}/click`);
-async function type(xpath, text) {
-  const id = await element(xpath);
-  await session.post(`/element/${id}/clear`);
-  await session.post(`/element/${id}/value`, { text });
-}
-const button = (text) => `//button[normalize-space()=${JSON.stringify(text)}]`;
-const field = (label) => `//label[.//span[normalize-space()=${JSON.stringify(label)}]]//input`;
+const { click, type, button, field } = windowActions(app);
 const switchDisabled = () => session.execute(`return document.querySelector('.switch-farm button').disabled`);
 
 test('the farm cannot be switched while its site sync runs, and the sync ends on it', async () => {

@@ -58,7 +58,7 @@ const defaultServices: ShellServices = {
   registry: farmRegistry,
   migrate,
   makeRepository: (db) => new FarmRepository(db),
-  importFile: (path, force, name) => syncFiles.importFile(path, force, name),
+  importFile: (path, force, name, expectFarm) => syncFiles.importFile(path, force, name, expectFarm),
 };
 
 export function AppShell({ services = defaultServices }: { services?: ShellServices }) {

@@ -13,7 +13,7 @@ import { PHONE, rowsByUid, siteCopy, startSiteStage, type SiteStage } from '../t
 import { startSite, type Site } from '../../../tests/site/server.mjs';
 import { farmStats, siteSync } from './siteSync';
 import { listSiteFarms, siteLogin } from './siteApi';
-import { siteErrorDetails } from './siteErrorText';
+import { siteErrorDetails, siteFailure } from './siteErrorText';
 import { SiteError } from './siteError';
 
 const binary = devhostBinary();
@@ -213,12 +213,13 @@ describe.skipIf(binary.missing)(
     it.each([
       ['bytes that are no gzip', Buffer.from('not a gzip at all')],
       ['a gzip cut short', gzipSync(Buffer.alloc(5000, 7)).subarray(0, 40)],
-    ])('a site copy of %s is SITE_COPY_DAMAGED and changes nothing here', async (_name, data) => {
+      ['a gzip of bytes that are no database', gzipSync(Buffer.from('SQLite format 2 and nothing else'.repeat(200)))],
+    ])('a site copy of %s reads as damaged, with the engine\'s words as details, and changes nothing here', async (_name, data) => {
       const { a, siteFarm } = await twoFarms();
       const before = await openFarmRows();
       stage.site.farm(siteFarm)!.data = data;
       const failure = await siteSync(undefined, { farmId: a }).catch((error: unknown) => error);
-      expect((failure as SiteError).code).toBe('SITE_COPY_DAMAGED');
+      expect(siteFailure(failure).code).toBe('SITE_COPY_DAMAGED');
       expect(siteErrorDetails(failure)).toBeTruthy();
       expect(await openFarmRows()).toEqual(before);
     });
