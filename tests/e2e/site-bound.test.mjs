@@ -9,7 +9,8 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
 import { startSite } from '../site/server.mjs';
-import { browserForFile, goTo, hostSql, newFarm, pickerInLanguage, root, startApp, texts } from './steps.mjs';
+import { root } from './harness.mjs';
+import { browserForFile, goTo, hostSql, newFarm, pickerInLanguage, startApp, texts } from './steps.mjs';
 
 const words = {
   ar: {
@@ -73,11 +74,12 @@ for (const lang of ['ar', 'fr']) {
     await page.waitForFunction(() => document.querySelector('.site-panel .farm-err'));
     assert.equal(await errorLine(page).textContent(), words[lang].badReply);
     await page.setViewportSize({ width: 1024, height: 680 });
+    await page.locator('.site-panel .farm-err').scrollIntoViewIfNeeded();
     await page.screenshot({ path: join(shots, `site-bad-reply-${lang}.png`) });
     site.knobs = {};
     await goTo(page, lang, 'dashboard');
     await openSync(page, lang);
-    await page.locator('.site-panel .farm-list').waitFor();
+    await page.locator('.site-panel .farm-list').waitFor({ state: 'attached' });
     assert.equal(await page.locator('.site-panel .farm-err').count(), 0);
     await app.stop();
   });
@@ -86,7 +88,7 @@ for (const lang of ['ar', 'fr']) {
     const { app, page, account } = await onSyncPage(lang, `Hostile ${lang}`);
     const farm = site.addFarm(account.phone, 'Site');
     await openSync(page, lang);
-    await page.locator('.site-panel .farm-list').waitFor();
+    await page.locator('.site-panel .farm-item').first().waitFor();
     const cases = [
       [{ html200: 'GET /api/farms/' }, words[lang].webPage],
       [{ redirect: { match: 'GET /api/farms/', to: elsewhere.base } }, words[lang].redirect],
@@ -103,6 +105,7 @@ for (const lang of ['ar', 'fr']) {
       );
       site.hangUp();
     }
+    await page.locator('.site-panel .farm-err').scrollIntoViewIfNeeded();
     await page.screenshot({ path: join(shots, `site-silent-${lang}.png`) });
     assert.deepEqual(elsewhere.log, []);
     assert.deepEqual(elsewhere.preflights, []);
@@ -120,13 +123,14 @@ for (const lang of ['ar', 'fr']) {
     });
     const before = await hostSql(app.host, 'db_select', { sql: 'SELECT COUNT(*) AS n FROM audit_log', params: [] });
     await openSync(page, lang);
-    await page.locator('.site-panel .farm-list').waitFor();
+    await page.locator('.site-panel .farm-item').first().waitFor();
     let release;
     site.knobs = { hold: { match: 'GET /api/farms/', until: new Promise((resolve) => (release = resolve)) } };
     await page.getByRole('button', { name: words[lang].link }).click();
     const switchButton = page.getByRole('button', { name: texts[lang].switchFarm });
     await page.waitForFunction(() => document.querySelector('.switch-farm button')?.disabled);
     assert.equal(await switchButton.isDisabled(), true);
+    await page.locator('.site-account-actions').scrollIntoViewIfNeeded();
     await page.screenshot({ path: join(shots, `site-running-${lang}.png`) });
     await page.getByRole('button', { name: words[lang].cancel, exact: true }).click();
     await page.waitForFunction((text) => document.querySelector('.site-panel .farm-err')?.textContent === text, words[lang].cancelled);

@@ -56,6 +56,16 @@ async function readWithin(response: Response, room: number): Promise<Uint8Array>
   return joinBytes(chunks, size);
 }
 
+/** A web page where the farm's data should be (a Wi-Fi login page answering 200) is WEB_PAGE. */
+function refuseWebPage(response: Response): Response {
+  const type = response.headers.get('content-type') ?? '';
+  if (/text\/html|application\/xhtml/i.test(type)) {
+    void response.body?.cancel().catch(() => undefined);
+    throw new SiteError('WEB_PAGE', type);
+  }
+  return response;
+}
+
 /** Inflates the site's file; a gzip that does not inflate is a damaged copy, its engine's words kept as details. */
 async function inflate(bytes: Uint8Array, cap: number): Promise<Uint8Array | null> {
   try {
@@ -78,14 +88,14 @@ export interface FarmData {
  * `signal` cancels it.
  */
 export async function downloadFarmData(siteFarmId: number, cap = MAX_TRANSFER, signal?: AbortSignal): Promise<FarmData> {
-  const first = await siteApi(dataPath(siteFarmId, 'part=0'), { cache: 'no-store', signal });
+  const first = refuseWebPage(await siteApi(dataPath(siteFarmId, 'part=0'), { cache: 'no-store', signal }));
   const rev = readRev(first.headers.get('x-rev'));
   if (first.status === 204) return { bytes: null, rev };
   const count = readParts(first.headers.get('x-parts'));
   const bodies = [await readWithin(first, cap)];
   let received = bodies[0]?.length ?? 0;
   for (let k = 1; k < count; k++) {
-    const reply = await siteApi(dataPath(siteFarmId, `part=${k}`), { cache: 'no-store', signal });
+    const reply = refuseWebPage(await siteApi(dataPath(siteFarmId, `part=${k}`), { cache: 'no-store', signal }));
     const body = await readWithin(reply, cap - received);
     received += body.length;
     bodies.push(body);

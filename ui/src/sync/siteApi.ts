@@ -74,7 +74,8 @@ function watchdog(caller: AbortSignal | null | undefined) {
 
 /** The response with its body read under the watchdog: each chunk restarts it, the end stops it. */
 function watched(response: Response, dog: ReturnType<typeof watchdog>): Response {
-  if (!response.body) {
+  // A reply that may carry no body (WebKit still gives 204 an empty stream) is done.
+  if (!response.body || [204, 205, 304].includes(response.status)) {
     dog.stop();
     return response;
   }

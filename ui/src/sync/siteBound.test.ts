@@ -202,6 +202,16 @@ describe.skipIf(binary.missing)(
       expect(siteState(siteFarm)).toEqual(site);
     });
 
+    it('a web page where the farm data should be ends the sync with WEB_PAGE, both sides as they were', async () => {
+      const { a, siteFarm } = await twoFarms();
+      const before = await openFarmRows();
+      const site = siteState(siteFarm);
+      stage.site.knobs = { html200: 'GET /api/farms/' };
+      expect(await outcome(siteSync(undefined, { farmId: a }))).toBe('WEB_PAGE');
+      expect(await openFarmRows()).toEqual(before);
+      expect(siteState(siteFarm)).toEqual(site);
+    });
+
     it('a web page answering 200 is WEB_PAGE, its first words kept as details', async () => {
       stage.site.knobs = { html200: 'GET /api/farms' };
       const failure = await listSiteFarms().catch((error: unknown) => error);
