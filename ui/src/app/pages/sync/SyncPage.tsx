@@ -27,7 +27,7 @@ const RENAME_ARROW = ' \u2192 ';
  * "old → new" with each value in its own direction: an ear tag in Arabic text
  * would otherwise carry its neighbours' digits and brackets across the arrow.
  */
-function Renamed({ text, lang }: { text: string; lang: Lang }) {
+export function Renamed({ text, lang }: { text: string; lang: Lang }) {
   const at = text.indexOf(RENAME_ARROW);
   if (at < 0) return <bdi>{text}</bdi>;
   return (
