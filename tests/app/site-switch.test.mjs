@@ -7,7 +7,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
 import { startSite } from '../site/server.mjs';
-import { invokeInPage, newFarmInWindow, saveScreenshot, windowActions, windowForFile } from './window.mjs';
+import { invokeInPage, newFarmInWindow, saveScreenshot, signInOnSyncPage, windowActions, windowForFile } from './window.mjs';
 
 const phone = '0644444444';
 const site = await startSite();
@@ -22,7 +22,7 @@ const app = await windowForFile((home) => {
 after(() => site.stop());
 const { session, waitFor } = app;
 
-const { click, type, button, field } = windowActions(app);
+const { click, button } = windowActions(app);
 const switchDisabled = () => session.execute(`return document.querySelector('.switch-farm button').disabled`);
 
 test('the farm cannot be switched while its site sync runs, and the sync ends on it', async () => {
@@ -34,12 +34,7 @@ test('the farm cannot be switched while its site sync runs, and the sync ends on
     });
     assert.equal(status, 200);
   }
-  await click('//nav//button[contains(., "المزامنة")]');
-  await click(button('🌐 الربط بحسابي على الموقع'));
-  await type(field('عنوان الموقع'), site.base);
-  await type(field('الهاتف أو البريد الإلكتروني'), phone);
-  await type(field('كلمة المرور'), 'secret1');
-  await click(`//form[@class="site-form"]//button[@type="submit"]`);
+  await signInOnSyncPage(app, site.base, phone, 'secret1');
   await waitFor(`() => document.querySelectorAll('.farm-list .farm-item').length === 1`);
 
   let release;

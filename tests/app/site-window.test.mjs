@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
 import { startSite } from '../site/server.mjs';
-import { saveScreenshot, windowActions, windowForFile } from './window.mjs';
+import { saveScreenshot, signInOnSyncPage, windowActions, windowForFile } from './window.mjs';
 
 const phone = '0633333333';
 
@@ -58,12 +58,7 @@ test('the sync page signs in to the loopback site from the secure page and lists
   await click(button('إنشاء وفتح'));
   await type(field('عدد النعاج المستهدف'), '300');
   await click(button('ابدأ'));
-  await click('//nav//button[contains(., "المزامنة")]');
-  await click(button('🌐 الربط بحسابي على الموقع'));
-  await type(field('عنوان الموقع'), site.base);
-  await type(field('الهاتف أو البريد الإلكتروني'), phone);
-  await type(field('كلمة المرور'), 'secret1');
-  await click(`//form[@class="site-form"]//button[@type="submit"]`);
+  await signInOnSyncPage(app, site.base, phone, 'secret1');
   await waitFor(`() => document.querySelectorAll('.farm-list .farm-item').length === 1`);
 
   const items = await session.execute(

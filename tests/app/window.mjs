@@ -86,6 +86,17 @@ export function windowActions({ session, waitFor }) {
   };
 }
 
+/** From the main layout in Arabic: opens the sync page and signs in to the site at `base`. */
+export async function signInOnSyncPage(app, base, phone, password) {
+  const { click, type, button, field } = windowActions(app);
+  await click('//nav//button[contains(., "المزامنة")]');
+  await click(button('🌐 الربط بحسابي على الموقع'));
+  await type(field('عنوان الموقع'), base);
+  await type(field('الهاتف أو البريد الإلكتروني'), phone);
+  await type(field('كلمة المرور'), password);
+  await click(`//form[@class="site-form"]//button[@type="submit"]`);
+}
+
 /** Makes a first farm of the name from the picker's form, passes the first-run form, and waits for the layout. */
 export async function newFarmInWindow(app, name) {
   const { session } = app;
