@@ -6,6 +6,7 @@
 #include "backup/restore.h"
 #include "lib/app_state.h"
 #include "lib/args.h"
+#include "lib/expected_farm.h"
 #include "lib/utf8.h"
 
 namespace harvel {
@@ -18,6 +19,10 @@ Reply cmd_list_backups(AppState& state, const Request&) { return to_reply(list_b
 Reply cmd_restore_backup(AppState& state, const Request& req) {
   auto path = Args(req).text("path");
   if (!path) return Reply::error(path.error());
+  auto expected = expected_farm(req);
+  if (!expected) return Reply::error(expected.error());
+  // Commands run one at a time, so the farm looked at here is the one restored.
+  if (auto same = check_expected_farm(state, *expected); !same) return Reply::error(same.error());
   return to_reply(restore_backup(state, *path));
 }
 

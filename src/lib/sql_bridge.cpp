@@ -5,6 +5,7 @@
 #include <map>
 
 #include "lib/args.h"
+#include "lib/expected_farm.h"
 #include "lib/utf8.h"
 
 namespace harvel {
@@ -41,11 +42,13 @@ Result<StmtHandle> prepare_bound(sqlite3* db, std::string_view sql, const nlohma
   return st;
 }
 
-// Runs `fn` on the open farm's connection under its lock (invariant 1); no
-// transaction is open before or after it (invariant 2).
+// Runs `fn` on the open farm's connection under its lock (invariant 1), when the
+// expected farm (if any) is the open one; no transaction is open before or after
+// it (invariant 2).
 template <class Fn>
-auto with_db(AppState& state, Fn&& fn) -> decltype(fn(static_cast<sqlite3*>(nullptr))) {
-  auto lock = lock_open_db(state);
+auto with_db(AppState& state, std::optional<std::uint32_t> expected, Fn&& fn)
+    -> decltype(fn(static_cast<sqlite3*>(nullptr))) {
+  auto lock = lock_expected_db(state, expected);
   if (!lock) return std::unexpected(lock.error());
   sqlite3* db = (*lock)->get();
   assert(sqlite3_get_autocommit(db));
@@ -60,7 +63,9 @@ Reply cmd_db_execute(AppState& state, const Request& req) {
   if (!sql) return Reply::error(sql.error());
   auto params = args.array("params");
   if (!params) return Reply::error(params.error());
-  return to_reply(db_execute(state, *sql, *params));
+  auto expected = expected_farm(req);
+  if (!expected) return Reply::error(expected.error());
+  return to_reply(db_execute(state, *sql, *params, *expected));
 }
 
 Reply cmd_db_select(AppState& state, const Request& req) {
@@ -77,7 +82,9 @@ Reply cmd_db_select(AppState& state, const Request& req) {
 Reply cmd_db_batch(AppState& state, const Request& req) {
   auto stmts = Args(req).statements("stmts");
   if (!stmts) return Reply::error(stmts.error());
-  return to_reply(db_batch(state, *stmts));
+  auto expected = expected_farm(req);
+  if (!expected) return Reply::error(expected.error());
+  return to_reply(db_batch(state, *stmts, *expected));
 }
 
 constexpr Command kCommands[] = {
@@ -234,22 +241,24 @@ Result<std::vector<ExecResult>> run_batch(sqlite3* db, const std::vector<Stmt>& 
   return done;
 }
 
-Result<ExecResult> db_execute(AppState& state, std::string_view sql, const nlohmann::json& params) {
-  return with_db(state, [&](sqlite3* db) {
+Result<ExecResult> db_execute(AppState& state, std::string_view sql, const nlohmann::json& params,
+                              std::optional<std::uint32_t> expected) {
+  return with_db(state, expected, [&](sqlite3* db) {
     BridgeAuthorizer guard(db);
     return exec_statement(db, sql, params);
   });
 }
 
 Result<std::string> db_select(AppState& state, std::string_view sql, const nlohmann::json& params) {
-  return with_db(state, [&](sqlite3* db) {
+  return with_db(state, std::nullopt, [&](sqlite3* db) {
     BridgeAuthorizer guard(db);
     return select_rows_text(db, sql, params);
   });
 }
 
-Result<std::vector<ExecResult>> db_batch(AppState& state, const std::vector<Stmt>& stmts) {
-  return with_db(state, [&](sqlite3* db) { return run_batch(db, stmts); });
+Result<std::vector<ExecResult>> db_batch(AppState& state, const std::vector<Stmt>& stmts,
+                                        std::optional<std::uint32_t> expected) {
+  return with_db(state, expected, [&](sqlite3* db) { return run_batch(db, stmts); });
 }
 
 std::span<const Command> sql_bridge_commands() { return kCommands; }

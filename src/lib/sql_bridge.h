@@ -9,6 +9,8 @@
 //     or VACUUM: each is refused with SQLite's "not authorized" before it runs.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -51,9 +53,12 @@ nlohmann::json resolve_batch_refs(const nlohmann::json& params, const std::vecto
 // Runs the statements in one deferred transaction, all or nothing.
 Result<std::vector<ExecResult>> run_batch(sqlite3* db, const std::vector<Stmt>& stmts);
 
-Result<ExecResult> db_execute(AppState& state, std::string_view sql, const nlohmann::json& params);
+// `expected`: the farm a write was started for; another farm open refuses it with FARM_CHANGED.
+Result<ExecResult> db_execute(AppState& state, std::string_view sql, const nlohmann::json& params,
+                              std::optional<std::uint32_t> expected = std::nullopt);
 Result<std::string> db_select(AppState& state, std::string_view sql, const nlohmann::json& params);
-Result<std::vector<ExecResult>> db_batch(AppState& state, const std::vector<Stmt>& stmts);
+Result<std::vector<ExecResult>> db_batch(AppState& state, const std::vector<Stmt>& stmts,
+                                        std::optional<std::uint32_t> expected = std::nullopt);
 
 std::span<const Command> sql_bridge_commands();
 

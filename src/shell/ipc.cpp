@@ -131,6 +131,9 @@ void serve(const HttpRequest& request, const IpcGate& gate, AppState& state, Dia
     dialogs.show(*entry->dialog, call.args, [done](Reply reply) { done(to_http(std::move(reply))); });
     return;
   }
+  // The keyring may ask for a password: `token_set` answers when it is stored, the window drawing meanwhile.
+  if (serve_token_command_async(call, token_store(), [done](Reply reply) { done(to_http(std::move(reply))); }))
+    return;
   done(to_http(run_command(entry->run, state, call)));
 }
 

@@ -34,6 +34,22 @@ class FallbackTokenStore final : public TokenStore {
     return memory_.set(token);
   }
 
+  // The keyring's answer comes later; the lock is not held while it is awaited.
+  void set_async(const std::string& token, std::function<void(Result<void>)> done) override {
+    {
+      std::lock_guard hold(lock_);
+      if (fell_back_) return done(memory_.set(token));
+    }
+    keyring_->set_async(token, [this, token, done = std::move(done)](Result<void> stored) {
+      if (stored) return done(stored);
+      {
+        std::lock_guard hold(lock_);
+        if (!fell_back_) fall_back(stored.error());
+      }
+      done(memory_.set(token));
+    });
+  }
+
   // A working keyring that fails to forget the token is an error: signing out
   // must not leave it behind.
   Result<void> clear() override {
@@ -70,8 +86,16 @@ bool printable(std::string_view text) {
   return true;
 }
 
-Reply cmd_token_get(AppState&, const Request&) {
-  TokenStore& store = token_store();
+// The token of a `token_set` request, checked before any store sees it.
+Result<std::string> token_argument(const Request& request) {
+  auto token = Args(request).text("token");
+  if (!token) return std::unexpected(token.error());
+  if (token->empty() || token->size() > kMaxToken || !printable(*token))
+    return err_text("the token must be printable text of 1 to 4096 bytes");
+  return std::string(*token);
+}
+
+Reply get_reply(TokenStore& store) {
   auto token = store.get();
   if (!token) return Reply::error(token.error());
   nlohmann::json out = {{"token", nullptr}, {"place", store.place()}};
@@ -79,20 +103,26 @@ Reply cmd_token_get(AppState&, const Request&) {
   return Reply::json(out);
 }
 
-Reply cmd_token_set(AppState&, const Request& req) {
-  auto token = Args(req).text("token");
-  if (!token) return Reply::error(token.error());
-  if (token->empty() || token->size() > kMaxToken || !printable(*token))
-    return Reply::error("the token must be printable text of 1 to 4096 bytes");
-  TokenStore& store = token_store();
-  if (auto stored = store.set(*token); !stored) return Reply::error(stored.error());
+Reply set_reply(const Result<void>& stored, TokenStore& store) {
+  if (!stored) return Reply::error(stored.error());
   return Reply::json(nlohmann::json{{"place", store.place()}});
 }
 
-Reply cmd_token_clear(AppState&, const Request&) {
-  if (auto cleared = token_store().clear(); !cleared) return Reply::error(cleared.error());
+Reply clear_reply(TokenStore& store) {
+  if (auto cleared = store.clear(); !cleared) return Reply::error(cleared.error());
   return Reply::json_text("null");
 }
+
+Reply cmd_token_get(AppState&, const Request&) { return get_reply(token_store()); }
+
+Reply cmd_token_set(AppState&, const Request& req) {
+  auto token = token_argument(req);
+  if (!token) return Reply::error(token.error());
+  TokenStore& store = token_store();
+  return set_reply(store.set(*token), store);
+}
+
+Reply cmd_token_clear(AppState&, const Request&) { return clear_reply(token_store()); }
 
 constexpr Command kTokenCommands[] = {
     {"token_get", cmd_token_get},
@@ -128,5 +158,31 @@ TokenStore& token_store() { return *installed(); }
 void install_token_store(std::unique_ptr<TokenStore> store) { installed() = std::move(store); }
 
 std::span<const Command> token_commands() { return kTokenCommands; }
+
+std::optional<Reply> serve_token_command(const Request& request, TokenStore& store) {
+  if (request.name == "token_get") return get_reply(store);
+  if (request.name == "token_set") {
+    auto token = token_argument(request);
+    if (!token) return Reply::error(token.error());
+    return set_reply(store.set(*token), store);
+  }
+  if (request.name == "token_clear") return clear_reply(store);
+  return std::nullopt;
+}
+
+bool serve_token_command_async(const Request& request, TokenStore& store, const std::function<void(Reply)>& done) {
+  if (request.name != "token_set") {
+    auto reply = serve_token_command(request, store);
+    if (reply) done(std::move(*reply));
+    return reply.has_value();
+  }
+  auto token = token_argument(request);
+  if (!token) {
+    done(Reply::error(token.error()));
+    return true;
+  }
+  store.set_async(*token, [&store, done](Result<void> stored) { done(set_reply(stored, store)); });
+  return true;
+}
 
 }  // namespace harvel

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "lib/expected_farm.h"
 #include "lib/sqlite.h"
 #include "sync/compact_document.h"
 #include "sync/farm_migrations.inc"
@@ -125,11 +126,12 @@ json farm_stats(sqlite3* db) {
              first_number(db, "SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE date >= date('now', 'start of year')")}}}};
 }
 
-Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::string_view> site_file) {
+Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::string_view> site_file,
+                                             std::optional<std::uint32_t> expected) {
   // This farm's document, as its sync file would carry it.
   std::string text;
   {
-    auto lock = lock_open_db(state);
+    auto lock = lock_expected_db(state, expected);
     if (!lock) return std::unexpected(lock.error());
     auto got = sync_document_text((*lock)->get());
     if (!got) return std::unexpected(got.error());

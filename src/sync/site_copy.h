@@ -44,7 +44,8 @@ nlohmann::json farm_stats(sqlite3* db);
 // Merges the open farm into the site's copy (`site_file` none: the site held
 // none, an empty farm). A copy of a newer schema gives "UPDATE_APP"; an older
 // one is migrated. Writes nothing to the open farm but, on its first export,
-// its `syncFarmId`.
-Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::string_view> site_file);
+// its `syncFarmId`. With `expected`, FARM_CHANGED when another farm is open.
+Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::string_view> site_file,
+                                            std::optional<std::uint32_t> expected = std::nullopt);
 
 }  // namespace harvel

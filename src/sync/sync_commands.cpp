@@ -3,6 +3,7 @@
 #include "backup/backup_names.h"
 #include "backup/backup_settings.h"
 #include "farms/registry.h"
+#include "lib/expected_farm.h"
 #include "lib/files.h"
 #include "lib/sql_bridge.h"
 #include "sync/before_sync_backup.h"
@@ -47,12 +48,15 @@ Result<json> peek(AppState& state, const CompactDocument& doc) {
   return out;
 }
 
-// Parses, backs up, then merges under the connection lock.
-Result<SyncSummary> import_bytes(AppState& state, std::string_view bytes, bool force) {
+// Parses, backs up, then merges under the connection lock. The farm is looked
+// at before the backup too, so a refused import does not prune another farm's backups.
+Result<SyncSummary> import_bytes(AppState& state, std::string_view bytes, bool force,
+                                 std::optional<std::uint32_t> expected) {
   auto doc = read_sync_bytes(bytes, DocumentPart::merge);
   if (!doc) return std::unexpected(doc.error());
+  if (auto same = check_expected_farm(state, expected); !same) return std::unexpected(same.error());
   if (auto backup = take_before_sync_backup(state); !backup) return std::unexpected(backup.error());
-  auto lock = lock_open_db(state);
+  auto lock = lock_expected_db(state, expected);
   if (!lock) return std::unexpected(lock.error());
   return apply_sync_document((*lock)->get(), *doc, force);
 }
@@ -97,8 +101,10 @@ Reply cmd_sync_export(AppState& state, const Request& req) {
   return Reply::json(json(kib_text(bytes->size())));
 }
 
-Reply cmd_sync_export_bytes(AppState& state, const Request&) {
-  auto bytes = sync_export_bytes(state);
+Reply cmd_sync_export_bytes(AppState& state, const Request& req) {
+  auto expected = expected_farm(req);
+  if (!expected) return Reply::error(expected.error());
+  auto bytes = sync_export_bytes(state, *expected);
   if (!bytes) return Reply::error(bytes.error());
   return Reply::bytes(std::move(*bytes));
 }
@@ -119,14 +125,18 @@ Reply cmd_sync_import(AppState& state, const Request& req) {
   if (!path) return Reply::error(path.error());
   auto force = args.boolean("force");
   if (!force) return Reply::error(force.error());
+  auto expected = expected_farm(req);
+  if (!expected) return Reply::error(expected.error());
   auto bytes = read_file_bytes(*path);
   if (!bytes) return Reply::error(bytes.error());
-  return to_reply(import_bytes(state, *bytes, *force));
+  return to_reply(import_bytes(state, *bytes, *force, *expected));
 }
 
 Reply cmd_sync_import_bytes(AppState& state, const Request& req) {
   if (!req.raw) return Reply::error(kNotSyncFile);
-  return to_reply(import_bytes(state, *req.raw, req.has_header("x-force")));
+  auto expected = expected_farm(req);
+  if (!expected) return Reply::error(expected.error());
+  return to_reply(import_bytes(state, *req.raw, req.has_header("x-force"), *expected));
 }
 
 // The body is the site's file; with the header "x-site-none" the site held none.
@@ -136,7 +146,9 @@ Reply cmd_sync_merge_site_copy(AppState& state, const Request& req) {
     if (!req.raw) return Reply::error(kSiteCopyNotRaw);
     file = *req.raw;
   }
-  auto merged = merge_into_site_copy(state, file);
+  auto expected = expected_farm(req);
+  if (!expected) return Reply::error(expected.error());
+  auto merged = merge_into_site_copy(state, file, *expected);
   if (!merged) return Reply::error(merged.error());
   return Reply::bytes(merged->reply_bytes());
 }
@@ -158,8 +170,8 @@ Result<std::string> read_file_bytes(const FilePath& path) {
   return read_sync_file(*local);
 }
 
-Result<std::string> sync_export_bytes(AppState& state) {
-  auto lock = lock_open_db(state);
+Result<std::string> sync_export_bytes(AppState& state, std::optional<std::uint32_t> expected) {
+  auto lock = lock_expected_db(state, expected);
   if (!lock) return std::unexpected(lock.error());
   auto text = sync_document_text((*lock)->get());
   if (!text) return std::unexpected(text.error());

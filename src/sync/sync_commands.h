@@ -12,6 +12,8 @@
 //     before-sync backup comes next, then the merge.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -28,7 +30,9 @@ inline constexpr const char* kExportOverOwnFile = "cannot export over a file the
 Result<std::string> read_file_bytes(const FilePath& path);
 
 // The open farm's sync file bytes, or "database not open" or the first error.
-Result<std::string> sync_export_bytes(AppState& state);
+// The export writes too (a farm's first one gives it its sync identity), so it
+// is refused with FARM_CHANGED when `expected` names another farm than the open one.
+Result<std::string> sync_export_bytes(AppState& state, std::optional<std::uint32_t> expected = std::nullopt);
 
 std::span<const Command> sync_commands();
 

@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
 import { startSite } from '../site/server.mjs';
-import { saveScreenshot, windowForFile } from './window.mjs';
+import { saveScreenshot, signInOnSyncPage, windowActions, windowForFile } from './window.mjs';
 
 const phone = '0633333333';
 
@@ -51,33 +51,14 @@ const app = await windowForFile((home) => {
 after(() => site.stop());
 const { session, waitFor } = app;
 
-/** The WebDriver element found by XPath, once it exists. */
-async function element(xpath) {
-  await waitFor(`() => document.evaluate(${JSON.stringify(xpath)}, document, null, 9, null).singleNodeValue`);
-  const found = await session.post('/element', { using: 'xpath', value: xpath });
-  return Object.values(found)[0];
-}
-
-const click = async (xpath) => session.post(`/element/${await element(xpath)}/click`);
-async function type(xpath, text) {
-  const id = await element(xpath);
-  await session.post(`/element/${id}/clear`);
-  await session.post(`/element/${id}/value`, { text });
-}
-const button = (text) => `//button[normalize-space()=${JSON.stringify(text)}]`;
-const field = (label) => `//label[.//span[normalize-space()=${JSON.stringify(label)}]]//input`;
+const { click, type, button, field } = windowActions(app);
 
 test('the sync page signs in to the loopback site from the secure page and lists the farms', async () => {
   await type(field('اسم ضيعتك الأولى'), 'ضيعة النافذة');
   await click(button('إنشاء وفتح'));
   await type(field('عدد النعاج المستهدف'), '300');
   await click(button('ابدأ'));
-  await click('//nav//button[contains(., "المزامنة")]');
-  await click(button('🌐 الربط بحسابي على الموقع'));
-  await type(field('عنوان الموقع'), site.base);
-  await type(field('الهاتف أو البريد الإلكتروني'), phone);
-  await type(field('كلمة المرور'), 'secret1');
-  await click(`//form[@class="site-form"]//button[@type="submit"]`);
+  await signInOnSyncPage(app, site.base, phone, 'secret1');
   await waitFor(`() => document.querySelectorAll('.farm-list .farm-item').length === 1`);
 
   const items = await session.execute(

@@ -88,6 +88,37 @@ export function invokeInPage(session, command, body) {
   );
 }
 
+/** Finding, clicking and typing by XPath in the window; `button` and `field` make the XPaths by visible text. */
+export function windowActions({ session, waitFor }) {
+  async function element(xpath) {
+    await waitFor(`() => document.evaluate(${JSON.stringify(xpath)}, document, null, 9, null).singleNodeValue`);
+    const found = await session.post('/element', { using: 'xpath', value: xpath });
+    return Object.values(found)[0];
+  }
+  return {
+    element,
+    click: async (xpath) => session.post(`/element/${await element(xpath)}/click`),
+    async type(xpath, text) {
+      const id = await element(xpath);
+      await session.post(`/element/${id}/clear`);
+      await session.post(`/element/${id}/value`, { text });
+    },
+    button: (text) => `//button[normalize-space()=${JSON.stringify(text)}]`,
+    field: (label) => `//label[.//span[normalize-space()=${JSON.stringify(label)}]]//input`,
+  };
+}
+
+/** From the main layout in Arabic: opens the sync page and signs in to the site at `base`. */
+export async function signInOnSyncPage(app, base, phone, password) {
+  const { click, type, button, field } = windowActions(app);
+  await click('//nav//button[contains(., "المزامنة")]');
+  await click(button('🌐 الربط بحسابي على الموقع'));
+  await type(field('عنوان الموقع'), base);
+  await type(field('الهاتف أو البريد الإلكتروني'), phone);
+  await type(field('كلمة المرور'), password);
+  await click(`//form[@class="site-form"]//button[@type="submit"]`);
+}
+
 /** Makes a first farm of the name from the picker's form, passes the first-run form, and waits for the layout. */
 export async function newFarmInWindow(app, name) {
   const { session } = app;

@@ -3,7 +3,10 @@
 // with no Secret Service, the commands keep it in memory and say so.
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <cstdlib>
+#include <optional>
 
 #include "bridge_call.h"
 #include "shell/gtk/secret_store.h"
@@ -38,6 +41,26 @@ TEST(SecretStore, KeepsTheTokenInTheKeyringOrElseInMemory) {
   if (keyring_expected()) {
     EXPECT_EQ(*gtk::secret_token_store()->get(), std::nullopt);
   }
+}
+
+// The store the window uses answers `token_set` from the main loop: the call
+// returns at once and the reply comes while the loop runs (it keeps drawing).
+TEST(SecretStore, SetAnswersFromTheMainLoop) {
+  auto store = with_memory_fallback(gtk::secret_token_store());
+  const std::string place = keyring_expected() ? "keyring" : "memory";
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  std::optional<Reply> reply;
+  ASSERT_TRUE(serve_token_command_async(call("token_set", {{"token", "tok-2"}}), *store, [&](Reply r) {
+    reply = std::move(r);
+    g_main_loop_quit(loop);
+  }));
+  if (!reply) g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(*reply, Reply::json_text(R"({"place":")" + place + R"("})"));
+  EXPECT_EQ(serve_token_command(call("token_get"), *store),
+            Reply::json_text(R"({"place":")" + place + R"(","token":"tok-2"})"));
+  EXPECT_EQ(serve_token_command(call("token_clear"), *store), Reply::json_text("null"));
 }
 
 }  // namespace

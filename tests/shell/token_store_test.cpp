@@ -166,5 +166,59 @@ TEST(TokenCommands, AnswerThroughTheBridgeWithTheRunKeyOnly) {
   std::filesystem::remove_all(dir);
 }
 
+// A credential store that answers `set_async` only when the test says so, as a
+// keyring does after the user typed its password.
+struct PromptingKeyring final : TokenStore {
+  std::optional<std::string> token;
+  std::function<void(Result<void>)> pending;
+  std::string waiting;
+  Result<std::optional<std::string>> get() override { return token; }
+  Result<void> set(const std::string&) override { return err_text("set_async is expected"); }
+  void set_async(const std::string& t, std::function<void(Result<void>)> done) override {
+    waiting = t;
+    pending = std::move(done);
+  }
+  Result<void> clear() override { return {}; }
+  std::string_view place() override { return "keyring"; }
+  void answer(bool ok) {
+    if (ok) token = waiting;
+    std::exchange(pending, nullptr)(ok ? Result<void>{} : err_text("prompt dismissed"));
+  }
+};
+
+TEST(TokenCommands, SetWaitsForTheKeyringWithoutHoldingTheCaller) {
+  struct Case {
+    bool keyring_ok;
+    const char* reply;
+    const char* place_after;
+  };
+  for (const auto& c : {Case{true, R"({"place":"keyring"})", "keyring"}, Case{false, R"({"place":"memory"})", "memory"}}) {
+    auto owned = std::make_unique<PromptingKeyring>();
+    PromptingKeyring& keyring = *owned;
+    auto store = with_memory_fallback(std::move(owned));
+    std::optional<Reply> reply;
+    ASSERT_TRUE(serve_token_command_async(call("token_set", {{"token", "tok"}}), *store, [&](Reply r) { reply = r; }));
+    EXPECT_FALSE(reply) << "answered before the keyring did";
+    keyring.answer(c.keyring_ok);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, Reply::json_text(c.reply));
+    EXPECT_EQ(store->place(), c.place_after);
+    EXPECT_EQ(**store->get(), "tok");
+  }
+}
+
+TEST(TokenCommands, AsyncServingAnswersTheOtherCommandsAtOnceAndLeavesOthersAlone) {
+  MemoryTokenStore store;
+  std::vector<Reply> replies;
+  auto keep = [&](Reply r) { replies.push_back(std::move(r)); };
+  EXPECT_TRUE(serve_token_command_async(call("token_set", {{"token", ""}}), store, keep));
+  EXPECT_TRUE(serve_token_command_async(call("token_set", {{"token", "abc"}}), store, keep));
+  EXPECT_TRUE(serve_token_command_async(call("token_get"), store, keep));
+  EXPECT_FALSE(serve_token_command_async(call("db_select"), store, keep));
+  EXPECT_EQ(replies, (std::vector<Reply>{Reply::error("the token must be printable text of 1 to 4096 bytes"),
+                                         Reply::json_text(R"({"place":"memory"})"),
+                                         Reply::json_text(R"({"place":"memory","token":"abc"})")}));
+}
+
 }  // namespace
 }  // namespace harvel

@@ -23,6 +23,12 @@ export interface SiteKnobs {
   errorCode?: { code: string; status?: number; match?: string };
   html502?: string;
   close?: string;
+  hold?: { match: string; until: Promise<unknown> };
+  silence?: string;
+  stall?: string;
+  farmList?: unknown;
+  redirect?: { match: string; to: string; status?: number };
+  html200?: string;
 }
 
 export interface SiteFarmRecord {
@@ -44,6 +50,8 @@ export interface Site {
   farm(id: number): SiteFarmRecord | undefined;
   setAds(lang: 'ar' | 'fr', ads: unknown[]): void;
   reset(): void;
+  /** Ends the requests that `silence` and `stall` left open. */
+  hangUp(): void;
   stop(): Promise<void>;
 }
 

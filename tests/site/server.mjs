@@ -30,6 +30,13 @@ const ALLOWED_ORIGINS = [/^harvel:\/\/localhost$/, /^http:\/\/127\.0\.0\.1(:\d+)
  *  - errorCode: { code, status, match }, that error on requests whose "METHOD /path" starts with match
  *  - html502: match, a 502 with an HTML body
  *  - close: match, the connection closed without an answer
+ *  - hold: { match, until }, the request (its body read) waits for the promise `until`, then goes on:
+ *    a slow line, with the test acting in the middle
+ *  - silence: match, the request is read and never answered (the socket stays open)
+ *  - stall: match, a data download sends its headers and half its body, then nothing more
+ *  - farmList: any JSON value, the reply of GET /farms instead of the true list
+ *  - redirect: { match, to, status }, a redirect (307 by default) to `to` and the same path
+ *  - html200: match, a 200 carrying a web page (a Wi-Fi login page)
  * Requests go to `log`, in order; CORS preflights to `preflights`.
  */
 export async function startSite({ port = 0 } = {}) {
@@ -60,15 +67,30 @@ export async function startSite({ port = 0 } = {}) {
     setAds(lang, ads) {
       state.ads[lang] = ads;
     },
-    /** Forgets every account, farm, ad, request and knob. */
+    /** Forgets every account, farm, ad, request and knob; ends the requests left unanswered. */
     reset() {
       Object.assign(state, { accounts: [], farms: [], ads: { ar: [], fr: [] }, uploads: new Map() });
       site.knobs = {};
+      site.hangUp();
       site.log.length = 0;
       site.preflights.length = 0;
       site.authorised = 0;
     },
-    stop: () => new Promise((resolve) => server.close(resolve)),
+    /** Ends the requests that `silence` and `stall` left open. */
+    hangUp() {
+      for (const res of open) res.destroy();
+      open.clear();
+    },
+    stop: () => {
+      site.hangUp();
+      return new Promise((resolve) => server.close(resolve));
+    },
+  };
+  /** Replies left unanswered on purpose. */
+  const open = new Set();
+  site.keepOpen = (res) => {
+    open.add(res);
+    res.on('close', () => open.delete(res));
   };
 
   function issueToken(account) {
@@ -171,7 +193,17 @@ async function handle(site, req, res) {
 
   const knobs = site.knobs;
   const matches = (prefix) => typeof prefix === 'string' && route.startsWith(prefix);
+  if (knobs.hold && matches(knobs.hold.match)) await knobs.hold.until;
   if (matches(knobs.close)) return req.socket.destroy();
+  if (matches(knobs.silence)) return site.keepOpen(res);
+  if (knobs.redirect && matches(knobs.redirect.match)) {
+    res.writeHead(knobs.redirect.status ?? 307, { ...cors(req), location: `${knobs.redirect.to}${req.url}` });
+    return res.end();
+  }
+  if (matches(knobs.html200)) {
+    res.writeHead(200, { ...cors(req), 'content-type': 'text/html' });
+    return res.end('<!DOCTYPE html><html><body><h1>Wi-Fi</h1><form>Connexion au réseau</form></body></html>');
+  }
   if (matches(knobs.html502)) {
     res.writeHead(502, { ...cors(req), 'content-type': 'text/html' });
     return res.end('<html><body><h1>502 Bad Gateway</h1></body></html>');
@@ -216,6 +248,7 @@ async function handle(site, req, res) {
     return send(res, req, 200, state.ads[url.searchParams.get('lang')] ?? []);
   }
   if (path === '/farms' && req.method === 'GET') {
+    if ('farmList' in knobs) return send(res, req, 200, knobs.farmList);
     const list = state.farms
       .filter((f) => f.account === account.id)
       .map((f) => (f.meta ? { id: f.id, name: f.name, stats: f.meta.stats } : { id: f.id, name: f.name }));
@@ -249,7 +282,12 @@ function download(site, req, res, farm, url) {
   if (knobs.dropHeader) delete headers[knobs.dropHeader];
   Object.assign(headers, knobs.headers ?? {});
   res.writeHead(200, { ...cors(req), 'cache-control': 'no-store', ...headers });
-  res.end(farm.data.subarray(part * size, (part + 1) * size));
+  const body = farm.data.subarray(part * size, (part + 1) * size);
+  if (typeof knobs.stall === 'string' && `GET ${url.pathname}`.startsWith(knobs.stall)) {
+    res.write(body.subarray(0, Math.floor(body.length / 2)));
+    return site.keepOpen(res);
+  }
+  res.end(body);
 }
 
 function upload(site, req, res, farm, url, body) {

@@ -2,6 +2,9 @@
 
 #include <libsecret/secret.h>
 
+#include <functional>
+#include <memory>
+
 namespace harvel::gtk {
 namespace {
 
@@ -37,6 +40,14 @@ class SecretTokenStore final : public TokenStore {
     return token;
   }
 
+  // The keyring may ask for its password: the store runs in the background and
+  // answers on the main loop, so the window keeps drawing.
+  void set_async(const std::string& token, std::function<void(Result<void>)> done) override {
+    auto* pending = new std::function<void(Result<void>)>(std::move(done));
+    secret_password_store(schema(), SECRET_COLLECTION_DEFAULT, "Harvel Farm: site account", token.c_str(), nullptr,
+                          &SecretTokenStore::stored, pending, "purpose", kPurpose, nullptr);
+  }
+
   Result<void> set(const std::string& token) override {
     GError* error = nullptr;
     secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Harvel Farm: site account", token.c_str(),
@@ -53,6 +64,15 @@ class SecretTokenStore final : public TokenStore {
   }
 
   std::string_view place() override { return "keyring"; }
+
+ private:
+  static void stored(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::function<void(Result<void>)>> done(static_cast<std::function<void(Result<void>)>*>(data));
+    GError* error = nullptr;
+    secret_password_store_finish(result, &error);
+    if (error) return (*done)(err_text(take_error(error)));
+    (*done)(Result<void>{});
+  }
 };
 
 }  // namespace

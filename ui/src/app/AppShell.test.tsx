@@ -16,6 +16,7 @@ import { useApp } from '../shared/AppContext';
 import { pages } from './pages';
 import { useLoad } from '../shared/useLoad';
 import { useViewState } from '../shared/viewState';
+import { holdingFarm } from '../shared/farmHold';
 import { Modal } from '../shared/widgets/Modal';
 import { Pending } from '../shared/widgets/Pending';
 
@@ -122,7 +123,7 @@ describe('AppShell', () => {
     render(<AppShell services={services} />);
     await userEvent.click(await screen.findByRole('button', { name: /استيراد ضيعة/ }));
     expect(await screen.findByText('الملف من نسخة أحدث: حدّث البرنامج في هذا الجهاز.')).toBeInTheDocument();
-    expect(importFile).toHaveBeenCalledWith('/usb/x.morvasync', false, 'Sud');
+    expect(importFile).toHaveBeenCalledWith('/usb/x.morvasync', false, 'Sud', 5);
     expect(bridge.commands()).toContain('close_farm');
   });
 
@@ -212,6 +213,46 @@ describe('useLoad', () => {
     await openDoneFarm({ lang: 'fr' });
     expect(await screen.findByRole('alert')).toHaveTextContent('Une erreur est survenue: disk I/O error');
     expect(logged).toHaveBeenCalled();
+    logged.mockRestore();
+  });
+});
+
+describe('a change bound to the open farm', () => {
+  it('keeps the farm open while it runs: the switch button is disabled and a switch does nothing', async () => {
+    await openDoneFarm({ lang: 'fr' });
+    let finish!: () => void;
+    const change = holdingFarm(() => new Promise<void>((resolve) => (finish = resolve)));
+    const button = screen.getByRole('button', { name: '🏡 Changer de ferme' });
+    await waitFor(() => expect(button).toBeDisabled());
+    fireEvent.click(button);
+    expect(bridge.commands()).not.toContain('close_farm');
+    finish();
+    await change;
+    await waitFor(() => expect(button).toBeEnabled());
+    await userEvent.click(button);
+    expect(await screen.findByRole('heading', { name: '🏡 Choisir la ferme' })).toBeInTheDocument();
+    expect(bridge.commands()).toContain('close_farm');
+  });
+});
+
+describe('a page that throws while drawing', () => {
+  it.each([
+    ['fr', "Cette page n'a pas pu s'afficher. Vos données n'ont pas changé.", 'Tableau de bord', 'Retour'],
+    ['ar', 'تعذر عرض هذه الصفحة. بياناتك لم تتغير.', 'لوحة القيادة', 'رجوع'],
+  ])('%s: shows the error card with a way back, the rest of the window working', async (lang, message, home, back) => {
+    pages.sales = function Broken(): never {
+      throw new Error('name is an object');
+    };
+    pages.dashboard = () => <h1>dashboard page</h1>;
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+    await openDoneFarm({ lang });
+    await userEvent.click(screen.getByRole('button', { name: /💵/ }));
+    expect(await screen.findByRole('alert')).toHaveTextContent(message);
+    expect(screen.getByText('name is an object')).toBeInTheDocument();
+    expect(screen.getByRole('navigation')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: back })).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: home }));
+    expect(await screen.findByRole('heading', { name: 'dashboard page' })).toBeInTheDocument();
     logged.mockRestore();
   });
 });

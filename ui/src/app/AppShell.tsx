@@ -13,6 +13,7 @@ import { farmRegistry } from '../farms/farmRegistry';
 import { tellWebViewLang } from '../host/webViewLang';
 import { syncFiles } from '../sync/syncFiles';
 import { AppContext, type AppContextValue } from '../shared/AppContext';
+import { farmHeld, holdingFarm } from '../shared/farmHold';
 import { brandName } from '../shared/i18n/brand';
 import { syncErrorText } from '../shared/i18n/syncErrorText';
 import { I18nContext } from '../shared/i18n/I18nContext';
@@ -58,11 +59,12 @@ const defaultServices: ShellServices = {
   registry: farmRegistry,
   migrate,
   makeRepository: (db) => new FarmRepository(db),
-  importFile: (path, force, name) => syncFiles.importFile(path, force, name),
+  importFile: (path, force, name, expectFarm) => syncFiles.importFile(path, force, name, expectFarm),
 };
 
 export function AppShell({ services = defaultServices }: { services?: ShellServices }) {
   const [repo, setRepo] = useState<FarmRepository | null>(null);
+  const [farmId, setFarmId] = useState(0);
   const [settings, setSettings] = useState<FarmSettings | null>(null);
   const [version, setVersion] = useState(0);
   const [nav, dispatch] = useReducer(navReducer, homeState);
@@ -105,7 +107,7 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
       if (newName !== undefined) await repository.saveSettings({ farmName: newName, lang: preLang });
       if (syncPath !== undefined) {
         try {
-          await services.importFile(syncPath, false, newName ?? '');
+          await holdingFarm(() => services.importFile(syncPath, false, newName ?? '', id));
         } catch (error) {
           await services.registry.close().catch(() => undefined);
           throw new Error(syncErrorText(error, translator(preLang)));
@@ -115,12 +117,15 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
       dispatch({ type: 'reset' });
       const loaded = await repository.getSettings();
       setSettings(loaded);
+      setFarmId(id);
       setRepo(repository);
     },
     [services, preLang],
   );
 
   const switchFarm = useCallback(async () => {
+    // A change bound to this farm is running (a site sync, an import, a restore): the farm stays.
+    if (farmHeld()) return;
     await services.registry.close().catch(() => undefined);
     setRepo(null);
     setSettings(null);
@@ -155,6 +160,7 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
     () =>
       repo && settings
         ? {
+            farmId,
             repo,
             settings,
             toast,
@@ -167,7 +173,7 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
             switchFarm,
           }
         : null,
-    [repo, settings, toast, version, reloadSettings, changed, go, back, nav.stack.length, switchFarm],
+    [farmId, repo, settings, toast, version, reloadSettings, changed, go, back, nav.stack.length, switchFarm],
   );
 
   if (!context) {

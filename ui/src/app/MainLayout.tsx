@@ -5,11 +5,12 @@ import { ExternalFolderReminder } from '../backup/ExternalFolderReminder';
 import { useApp } from '../shared/AppContext';
 import { useI18n } from '../shared/i18n/I18nContext';
 import type { Route } from '../shared/navigation';
+import { PageErrorBoundary } from '../shared/widgets/PageErrorBoundary';
 import { pages } from './pages';
 import { Sidebar } from './Sidebar';
 
 export function MainLayout({ route }: { route: Route }) {
-  const { back, canBack, toast } = useApp();
+  const { back, canBack, go, toast } = useApp();
   const { lang, t } = useI18n();
   const Page = route.p === 'animal' && route.id === undefined ? undefined : pages[route.p];
   // A lesson page is built anew whenever its id changes.
@@ -25,7 +26,16 @@ export function MainLayout({ route }: { route: Route }) {
           </button>
         ) : null}
         <AdBanner key={lang} lang={lang} />
-        {Page ? <Page key={pageKey} id={route.id} /> : null}
+        {Page ? (
+          <PageErrorBoundary
+            key={pageKey}
+            texts={{ message: t('pageError'), back: t('back'), home: t('dashboard') }}
+            onBack={canBack ? back : undefined}
+            onHome={() => go('dashboard')}
+          >
+            <Page id={route.id} />
+          </PageErrorBoundary>
+        ) : null}
       </main>
       <ExternalFolderReminder lang={lang} toast={toast} />
     </div>

@@ -3,6 +3,7 @@
 import { useState, type FormEvent } from 'react';
 import { hasArabicScript } from '../shared/i18n/script';
 import { useApp } from '../shared/AppContext';
+import { useFarmHeld } from '../shared/farmHold';
 import { brandName } from '../shared/i18n/brand';
 import { useI18n } from '../shared/i18n/I18nContext';
 import { langNames, otherLang } from '../shared/i18n/messages';
@@ -16,6 +17,8 @@ export function Sidebar({ route }: { route: Route }) {
   const [tag, setTag] = useState('');
   const farmName = settings.farmName || brandName;
   const activePage = route.p === 'animal' ? 'animals' : route.p;
+  // No switching while a change bound to this farm runs.
+  const held = useFarmHeld();
 
   const search = async (event: FormEvent) => {
     event.preventDefault();
@@ -84,7 +87,7 @@ export function Sidebar({ route }: { route: Route }) {
         ))}
       </nav>
       <div className="switch-farm">
-        <button type="button" className="btn ghost small" onClick={() => void switchFarm()}>
+        <button type="button" className="btn ghost small" disabled={held} onClick={() => void switchFarm()}>
           {'🏡 ' + t('switchFarm')}
         </button>
       </div>

@@ -1,6 +1,7 @@
 // The settings page's backup section: where the data and the backups are,
 // back up now, the external folder, and restoring a listed backup.
 import { useApp } from '../shared/AppContext';
+import { holdingFarm, useFarmHeld } from '../shared/farmHold';
 import { confirmDialog } from '../shared/confirmDialog';
 import { useI18n } from '../shared/i18n/I18nContext';
 import { useLoad } from '../shared/useLoad';
@@ -14,7 +15,9 @@ import { sizeKb } from './backupSize';
 import './backup.css';
 
 export function BackupCard() {
-  const { repo, toast, reloadSettings } = useApp();
+  const { farmId, repo, toast, reloadSettings } = useApp();
+  // Another change bound to this farm (a site sync) runs: no restore beside it.
+  const held = useFarmHeld();
   const { lang, t } = useI18n();
   const { run, busy } = useRun();
   const [paths, reloadPaths, pathsError] = useLoad(() => backupService.paths());
@@ -37,12 +40,16 @@ export function BackupCard() {
 
   const restore = async (path: string) => {
     if (!(await confirmDialog(t('restoreConfirm')))) return;
-    await run(async () => {
-      await backupService.restore(path);
-      // An older backup comes back at the schema this program reads.
-      await migrate(repo.db);
-      await reloadSettings();
-    }, t('restored'));
+    await run(
+      () =>
+        holdingFarm(async () => {
+          await backupService.restore(path, farmId);
+          // An older backup comes back at the schema this program reads.
+          await migrate(repo.db);
+          await reloadSettings();
+        }),
+      t('restored'),
+    );
   };
 
   return (
@@ -85,7 +92,7 @@ export function BackupCard() {
                     <bdi>{sizeKb(entry.size)}</bdi>
                   </td>
                   <td>
-                    <button type="button" className="btn small" disabled={busy} onClick={() => void restore(entry.path)}>
+                    <button type="button" className="btn small" disabled={busy || held} onClick={() => void restore(entry.path)}>
                       {'↺ ' + t('restore')}
                     </button>
                   </td>

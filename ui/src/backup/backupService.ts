@@ -29,8 +29,9 @@ export const backupService = {
   list(): Promise<BackupEntry[]> {
     return invoke('list_backups');
   },
-  restore(path: string): Promise<string> {
-    return invoke('restore_backup', { path });
+  /** With `expectFarm`, the host refuses the restore when another farm is open. */
+  restore(path: string, expectFarm?: number): Promise<string> {
+    return invoke('restore_backup', { path, expectFarm });
   },
   paths(): Promise<AppPaths> {
     return invoke('get_paths');

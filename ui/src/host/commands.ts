@@ -124,6 +124,13 @@ export interface MessageOptions {
 
 type Sql = { sql: string; params: readonly SqlParam[] };
 
+/**
+ * The farm a change was started on: the host refuses the command with
+ * FARM_CHANGED when another farm is open (the bytes forms send it as the
+ * header `x-expect-farm`).
+ */
+type Bound = { expectFarm?: number };
+
 /** Where the host keeps the site token: the credential store, or its memory until the program ends. */
 export type TokenPlace = 'keyring' | 'memory';
 
@@ -133,9 +140,9 @@ export type TokenPlace = 'keyring' | 'memory';
  */
 export interface HostCommands {
   // SQL bridge
-  db_execute: { args: Sql; result: ExecResult };
+  db_execute: { args: Sql & Bound; result: ExecResult };
   db_select: { args: Sql; result: RowObject[] };
-  db_batch: { args: { stmts: readonly Sql[] }; result: ExecResult[] };
+  db_batch: { args: { stmts: readonly Sql[] } & Bound; result: ExecResult[] };
   // farms
   list_farms: { args: undefined; result: FarmInfo[] };
   add_farm: { args: { name: string }; result: number };
@@ -145,7 +152,7 @@ export interface HostCommands {
   // backups
   backup_now: { args: undefined; result: string };
   list_backups: { args: undefined; result: BackupEntry[] };
-  restore_backup: { args: { path: string }; result: string };
+  restore_backup: { args: { path: string } & Bound; result: string };
   get_paths: { args: undefined; result: AppPaths };
   set_external_dir: { args: { dir: string | null }; result: null };
   /** The backups of a farm that is not open (one that failed to open). */
@@ -153,9 +160,9 @@ export interface HostCommands {
   restore_farm_backup: { args: { id: number; path: string }; result: string };
   // sync files; the `_bytes` forms carry the file itself (import: header x-force to force)
   sync_export: { args: { path: string }; result: string };
-  sync_export_bytes: { args: undefined; result: Uint8Array };
+  sync_export_bytes: { args: Bound | undefined; result: Uint8Array };
   sync_peek: { args: { path: string }; result: SyncPeek };
-  sync_import: { args: { path: string; force: boolean }; result: SyncSummary };
+  sync_import: { args: { path: string; force: boolean } & Bound; result: SyncSummary };
   sync_import_bytes: { args: Uint8Array; result: SyncSummary };
   // the site sync's merge of the open farm into the site's copy (body: the site's file; header
   // x-site-none when the site holds none); answers `siteCopyReply` bytes

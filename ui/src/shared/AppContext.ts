@@ -6,6 +6,8 @@ import type { PageKey } from './navigation';
 import type { ToastKind } from './toasts';
 
 export interface AppContextValue {
+  /** The open farm's id in the farm list: a change bound to this farm sends it to the host. */
+  farmId: number;
   repo: FarmRepository;
   settings: FarmSettings;
   toast: (msg: string, kind?: ToastKind) => void;

@@ -35,11 +35,18 @@ export function hideAd(id: unknown, now: Date): void {
   }
 }
 
-/** One of the ads not closed today, each with the same chance; null when none is left. */
+/** True when the ad has something to show: a picture, a text, or a button that leads somewhere. */
+export function displayable(ad: Ad): boolean {
+  return httpUrl(ad.image) !== null || adText(ad.text) !== '' || (httpUrl(ad.link) !== null && adText(ad.btn) !== '');
+}
+
+/** One of the ads not closed today that have something to show, each with the same chance; null when none is left. */
 export function chooseAd(ads: readonly Ad[], now: Date, random: () => number = Math.random): Ad | null {
   const hidden = readHidden();
   const today = utcDay(now);
-  const open = ads.filter((ad) => ad !== null && typeof ad === 'object' && hidden[adKey(ad.id)] !== today);
+  const open = ads.filter(
+    (ad) => ad !== null && typeof ad === 'object' && hidden[adKey(ad.id)] !== today && displayable(ad),
+  );
   if (!open.length) return null;
   return open[Math.min(open.length - 1, Math.floor(random() * open.length))] ?? null;
 }

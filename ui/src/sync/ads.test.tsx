@@ -16,7 +16,7 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const ads = [{ id: 1 }, { id: 'b' }, { id: { x: 1 } }];
+const ads = [{ id: 1, text: 'a' }, { id: 'b', text: 'b' }, { id: { x: 1 }, text: 'c' }];
 // 23:30 in Casablanca or Paris may already be the next UTC day: the day is UTC.
 const evening = new Date('2025-03-01T23:30:00Z');
 const nextMorning = new Date('2025-03-02T00:10:00Z');
@@ -101,6 +101,23 @@ describe('AdBanner', () => {
     expect(container.querySelector('.ad-btn')?.textContent ?? null).toBe(want.btn);
     expect(banner?.getAttribute('role') === 'link').toBe(want.link);
     expect(close.title).toBe('✕');
+  });
+
+  it.each([
+    ['nothing at all', { id: 5 }],
+    ['only a link', { id: 6, link: 'https://x.example' }],
+    ['a button without a link', { id: 7, btn: 'Voir' }],
+    ['a picture that is no http address and an empty text', { id: 8, image: 'javascript:1', text: '' }],
+  ])('an ad with %s shows no banner', async (_name, ad) => {
+    site.fetchAds.mockResolvedValue([ad]);
+    const { container } = render(<AdBanner lang="fr" />);
+    await vi.waitFor(() => expect(site.fetchAds).toHaveBeenCalled());
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(container.querySelector('.ad-banner')).toBeNull();
+  });
+
+  it('an ad with nothing to show leaves the choice to one that has', () => {
+    expect(chooseAd([{ id: 1 }, { id: 2, text: 'Promo' }], new Date(), () => 0)?.id).toBe(2);
   });
 
   it('closing does not open the link and hides the ad for the day', async () => {

@@ -4,6 +4,7 @@
 // like a sync file.
 import { gunzipWithin, gzipBytes, joinBytes } from './gzip';
 import { siteApi, siteJson, SiteError } from './siteApi';
+import { uploadReply } from './siteReplies';
 
 export const PART_SIZE = 3_145_728;
 /** The most a transfer may carry, received or inflated (the sync file cap). */
@@ -55,6 +56,25 @@ async function readWithin(response: Response, room: number): Promise<Uint8Array>
   return joinBytes(chunks, size);
 }
 
+/** A web page where the farm's data should be (a Wi-Fi login page answering 200) is WEB_PAGE. */
+function refuseWebPage(response: Response): Response {
+  const type = response.headers.get('content-type') ?? '';
+  if (/text\/html|application\/xhtml/i.test(type)) {
+    void response.body?.cancel().catch(() => undefined);
+    throw new SiteError('WEB_PAGE', type);
+  }
+  return response;
+}
+
+/** Inflates the site's file; a gzip that does not inflate is a damaged copy, its engine's words kept as details. */
+async function inflate(bytes: Uint8Array, cap: number): Promise<Uint8Array | null> {
+  try {
+    return await gunzipWithin(bytes, cap);
+  } catch (error) {
+    throw new SiteError('SITE_COPY_DAMAGED', error instanceof Error ? error.message : String(error));
+  }
+}
+
 const dataPath = (siteFarmId: number, query: string) => `/farms/${siteFarmId}/data?${query}`;
 
 export interface FarmData {
@@ -65,23 +85,31 @@ export interface FarmData {
 /**
  * The site's database file of the farm (null when it holds none) and the
  * revision read; `cap` bounds both the bytes received and the inflated file.
+ * `signal` cancels it.
  */
-export async function downloadFarmData(siteFarmId: number, cap = MAX_TRANSFER): Promise<FarmData> {
-  const first = await siteApi(dataPath(siteFarmId, 'part=0'), { cache: 'no-store' });
+export async function downloadFarmData(siteFarmId: number, cap = MAX_TRANSFER, signal?: AbortSignal): Promise<FarmData> {
+  const first = refuseWebPage(await siteApi(dataPath(siteFarmId, 'part=0'), { cache: 'no-store', signal }));
   const rev = readRev(first.headers.get('x-rev'));
   if (first.status === 204) return { bytes: null, rev };
   const count = readParts(first.headers.get('x-parts'));
   const bodies = [await readWithin(first, cap)];
   let received = bodies[0]?.length ?? 0;
   for (let k = 1; k < count; k++) {
-    const reply = await siteApi(dataPath(siteFarmId, `part=${k}`), { cache: 'no-store' });
+    const reply = refuseWebPage(await siteApi(dataPath(siteFarmId, `part=${k}`), { cache: 'no-store', signal }));
     const body = await readWithin(reply, cap - received);
     received += body.length;
     bodies.push(body);
   }
-  const bytes = await gunzipWithin(joinBytes(bodies, received), cap);
+  const bytes = await inflate(joinBytes(bodies, received), cap);
   if (!bytes) throw new SiteError('TOO_LARGE');
   return { bytes, rev };
+}
+
+export interface UploadControl {
+  /** Cancels the upload; honoured until the last part is on its way. */
+  signal?: AbortSignal;
+  /** Called as the last part leaves: from then on the site may take the upload whatever happens here. */
+  onLastPart?: () => void;
 }
 
 /** Uploads the database file with its summary; gives the site's new revision. */
@@ -90,6 +118,7 @@ export async function uploadFarmData(
   bytes: Uint8Array,
   rev: number,
   stats: unknown,
+  { signal, onLastPart }: UploadControl = {},
 ): Promise<number> {
   const parts = splitParts(await gzipBytes(bytes));
   const upload = Math.random().toString(36).slice(2) + Date.now().toString(36);
@@ -98,13 +127,18 @@ export async function uploadFarmData(
     'x-meta': encodeURIComponent(JSON.stringify(stats)),
     'x-backup': 'before-sync',
   };
-  let last: unknown = null;
+  let next: number | string = '';
   for (const [k, part] of parts.entries()) {
     const path = dataPath(siteFarmId, `upload=${upload}&part=${k}&parts=${parts.length}&rev=${rev}`);
-    const options: RequestInit = { method: 'PUT', headers, body: part as BodyInit };
-    if (k < parts.length - 1) await siteApi(path, options);
-    else last = await siteJson<unknown>(path, options);
+    const options: RequestInit = { method: 'PUT', headers, body: part as BodyInit, signal };
+    if (k < parts.length - 1) {
+      await (await siteApi(path, options)).body?.cancel();
+    } else {
+      // A cancel now could no longer tell whether the site took the upload: the last part goes through.
+      if (signal?.aborted) throw new SiteError('CANCELLED');
+      onLastPart?.();
+      next = (await siteJson(path, uploadReply, { ...options, signal: undefined })).rev;
+    }
   }
-  const next = last !== null && typeof last === 'object' ? (last as { rev?: unknown }).rev : undefined;
-  return readRev(typeof next === 'number' || typeof next === 'string' ? String(next) : '');
+  return readRev(String(next));
 }

@@ -35,7 +35,7 @@ import {
 } from './farmTransfer';
 import { normaliseSite, setSiteUrl, siteUrl } from './siteAddress';
 import { fetchAds, listSiteFarms, siteApi, SiteError, siteLogin, siteSignup } from './siteApi';
-import { siteErrorText } from './siteErrorText';
+import { siteErrorDetails, siteErrorText } from './siteErrorText';
 
 const phone = '0612345678';
 let site: Site;
@@ -130,10 +130,16 @@ describe('siteApi errors', () => {
     ['NEW_RULE', 'fr', 'NEW_RULE'],
     ['HTTP_502', 'ar', 'HTTP_502'],
     ['CONFLICT', 'fr', 'CONFLICT'],
-    ['toString', 'fr', 'toString'],
   ] as const)('siteErrorText of %s in %s', (code, lang, text) => {
     expect(siteErrorText(new SiteError(code), lang)).toBe(text);
     expect(siteErrorText(new Error(code), lang)).toBe(text);
+  });
+
+  it('a code that names a member of every object is no text of the table', () => {
+    expect(siteErrorText(new SiteError('toString'), 'fr')).toBe('toString');
+    // As an engine's message it is no code: the plain sentence, the words as details.
+    expect(siteErrorText(new Error('toString'), 'fr')).toBe('La synchronisation avec le site a échoué.');
+    expect(siteErrorDetails(new Error('toString'))).toBe('toString');
   });
 
   it('no server at the address fails with NETWORK', async () => {

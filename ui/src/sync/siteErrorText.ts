@@ -1,8 +1,11 @@
 // The user's text for a failed site request, by its code; codes without a
 // text (CONFLICT, NOT_LINKED, HTTP_…, the host's and unknown ones) show as they are.
+// A failure that is no code but an engine's own words ("file is not a
+// database", "incorrect header check") becomes a short sentence, its words
+// kept as the details line.
 import { failureMessage } from '../data/failure';
 import type { Lang } from '../shared/i18n/messages';
-import { SiteError } from './siteApi';
+import { SiteError } from './siteError';
 
 type Texts = Readonly<Record<string, { ar: string; fr: string }>>;
 
@@ -41,10 +44,44 @@ const texts: Texts = {
     fr: 'Le site a envoyé un numéro de version invalide. Réessayez plus tard.',
   },
   TOO_LARGE: { ar: 'بيانات الموقع كبيرة جدا.', fr: 'Les données du site sont trop volumineuses.' },
+  // The ends a request or a sync may come to.
+  CANCELLED: { ar: 'أُلغيت العملية: لم يتغير شيء، لا هنا ولا على الموقع.', fr: "Annulé : rien n'a changé, ni ici ni sur le site." },
+  BUSY: { ar: 'مزامنة مع الموقع جارية من قبل.', fr: 'Une synchronisation avec le site est déjà en cours.' },
+  REDIRECT: {
+    ar: 'حوّل الموقع الطلب إلى عنوان آخر، ولم يُرسل إليه شيء. تحقق من عنوان الموقع ومن الاتصال.',
+    fr: "Le site renvoie vers une autre adresse : rien n'y a été envoyé. Vérifiez l'adresse du site et la connexion.",
+  },
+  BAD_REPLY: { ar: 'تعذرت قراءة جواب الموقع.', fr: "La réponse du site n'a pas pu être lue." },
+  WEB_PAGE: {
+    ar: 'أجاب الموقع بصفحة ويب وليس بموقع الضيعة: تحقق من الاتصال.',
+    fr: 'Le site a répondu par une page web, pas par le site de la ferme : vérifiez la connexion.',
+  },
+  SITE_COPY_DAMAGED: { ar: 'النسخة الموجودة على الموقع تالفة.', fr: 'La copie sur le site est endommagée.' },
+  FARM_CHANGED: {
+    ar: 'فُتحت ضيعة أخرى أثناء العملية، ولم يُكتب فيها شيء.',
+    fr: "Une autre ferme a été ouverte pendant l'opération : rien n'y a été écrit.",
+  },
+  FAILED: { ar: 'فشلت المزامنة مع الموقع.', fr: 'La synchronisation avec le site a échoué.' },
 };
 
+/** An engine's words about a file that is not a sound database or gzip. */
+const DAMAGED = /not a database|malformed|corrupt|compressed|header check|decode data/i;
+
+/** The code of a failure and the technical words behind it, if any. */
+export function siteFailure(error: unknown): { code: string; details: string | null } {
+  if (error instanceof SiteError) return { code: error.code, details: error.details };
+  const text = failureMessage(error);
+  if (/^[A-Z][A-Z0-9_]*$/.test(text)) return { code: text, details: null };
+  return { code: DAMAGED.test(text) ? 'SITE_COPY_DAMAGED' : 'FAILED', details: text };
+}
+
+/** The technical words to show small under the message, or null. */
+export function siteErrorDetails(error: unknown): string | null {
+  return siteFailure(error).details;
+}
+
 export function siteErrorText(error: unknown, lang: Lang): string {
-  const code = error instanceof SiteError ? error.code : failureMessage(error);
+  const { code } = siteFailure(error);
   const entry = Object.prototype.hasOwnProperty.call(texts, code) ? texts[code] : undefined;
   return entry ? entry[lang === 'ar' ? 'ar' : 'fr'] : code;
 }

@@ -4,14 +4,20 @@
 import { invoke, type SyncSummary } from '../host/invoke';
 import type { FarmStats } from './siteSync';
 
-/** The open farm's sync file bytes. */
-export function exportLocalBytes(): Promise<Uint8Array> {
-  return invoke('sync_export_bytes');
+/** The open farm's sync file bytes; refused when `expectFarm` is given and another farm is open. */
+export function exportLocalBytes(expectFarm?: number): Promise<Uint8Array> {
+  return invoke('sync_export_bytes', expectFarm === undefined ? undefined : { expectFarm });
 }
 
-/** Imports sync file bytes into the open farm; the host takes its before-sync backup first. */
-export function importLocalBytes(bytes: Uint8Array, force: boolean): Promise<SyncSummary> {
-  return invoke('sync_import_bytes', bytes, force ? { headers: { 'x-force': '1' } } : undefined);
+/**
+ * Imports sync file bytes into the open farm; the host takes its before-sync
+ * backup first. Refused when `expectFarm` is given and another farm is open.
+ */
+export function importLocalBytes(bytes: Uint8Array, force: boolean, expectFarm?: number): Promise<SyncSummary> {
+  const headers: Record<string, string> = {};
+  if (force) headers['x-force'] = '1';
+  if (expectFarm !== undefined) headers['x-expect-farm'] = String(expectFarm);
+  return invoke('sync_import_bytes', bytes, Object.keys(headers).length ? { headers } : undefined);
 }
 
 /** The site's copy with the open farm merged into it, as the host gives it back. */
@@ -31,12 +37,11 @@ export interface MergedSiteCopy {
  * none) on the host: the copy is brought to this program's schema (a newer one
  * fails with UPDATE_APP) and merged with the host's merge.
  */
-export async function mergeSiteCopy(site: Uint8Array | null): Promise<MergedSiteCopy> {
-  const reply = await invoke(
-    'sync_merge_site_copy',
-    site ?? new Uint8Array(0),
-    site ? undefined : { headers: { 'x-site-none': '1' } },
-  );
+export async function mergeSiteCopy(site: Uint8Array | null, expectFarm?: number): Promise<MergedSiteCopy> {
+  const headers: Record<string, string> = {};
+  if (!site) headers['x-site-none'] = '1';
+  if (expectFarm !== undefined) headers['x-expect-farm'] = String(expectFarm);
+  const reply = await invoke('sync_merge_site_copy', site ?? new Uint8Array(0), { headers });
   // The reply: a line of JSON {toSite, stats, image: its length}, then the image, then the sync file.
   const end = reply.indexOf(10);
   if (end < 0) throw new Error('NOT_SYNC_FILE');
@@ -55,13 +60,22 @@ export async function getSettingValue(key: string): Promise<string | null> {
   return value == null ? null : String(value);
 }
 
+const UPSERT = 'INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value';
+
 export async function setSettingValue(key: string, value: string | null): Promise<void> {
   if (value === null) await invoke('db_execute', { sql: 'DELETE FROM settings WHERE key = ?', params: [key] });
-  else
-    await invoke('db_execute', {
-      sql: 'INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value',
-      params: [key, value],
-    });
+  else await invoke('db_execute', { sql: UPSERT, params: [key, value] });
+}
+
+/** Links the farm `expectFarm` to its site farm and notes the time, in one write that no other farm takes. */
+export async function writeSiteLink(siteFarmId: number, last: string, expectFarm?: number): Promise<void> {
+  await invoke('db_batch', {
+    stmts: [
+      { sql: UPSERT, params: ['syncSiteFarmId', String(siteFarmId)] },
+      { sql: UPSERT, params: ['syncSiteLast', last] },
+    ],
+    expectFarm,
+  });
 }
 
 /** The linked site farm id, or null when the key is missing or not a number other than 0. */

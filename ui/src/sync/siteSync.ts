@@ -13,9 +13,9 @@ import { migrate } from '../data/migrate';
 import { SCHEMA_VERSION } from '../data/schema';
 import type { SyncSummary } from '../host/invoke';
 import { localMinute } from './exportName';
-import { downloadFarmData, uploadFarmData } from './farmTransfer';
+import { downloadFarmData, MAX_TRANSFER, uploadFarmData } from './farmTransfer';
 import { SiteError } from './siteApi';
-import { importLocalBytes, linkedSiteFarmId, mergeSiteCopy, setSettingValue } from './siteLink';
+import { importLocalBytes, linkedSiteFarmId, mergeSiteCopy, writeSiteLink } from './siteLink';
 
 export interface SiteSyncResult {
   /** The merge of this farm into the site's copy. */
@@ -32,6 +32,19 @@ export interface FarmStats {
 }
 
 export const SITE_SYNC_ATTEMPTS = 3;
+
+/** What binds a site sync to its farm and lets it be cancelled. */
+export interface SiteSyncControl {
+  /**
+   * The farm the sync started on: every host command that writes into the open
+   * farm carries it, so none lands in another farm opened meanwhile.
+   */
+  farmId?: number;
+  /** Cancels the sync while it can still leave both sides as they were. */
+  signal?: AbortSignal;
+  /** False from the moment the last part of an upload leaves (the site may have taken it); true again on a retry. */
+  cancellable?: (can: boolean) => void;
+}
 
 /** The first column of the first row as a number; 0 when the engine cannot give it. */
 function firstNumber(db: BrowserDb, sql: string): number {
@@ -114,32 +127,38 @@ export async function openSiteCopy(m: Modules, bytes: Uint8Array | null): Promis
 }
 
 /** One attempt; null when the upload met another device's (CONFLICT) and the caller may try again. */
-async function attempt(siteFarmId: number, retry: boolean): Promise<SiteSyncResult | null> {
-  const { bytes, rev } = await downloadFarmData(siteFarmId);
-  const copy = await mergeSiteCopy(bytes);
+async function attempt(siteFarmId: number, retry: boolean, control: SiteSyncControl): Promise<SiteSyncResult | null> {
+  const { farmId, signal } = control;
+  control.cancellable?.(true);
+  const { bytes, rev } = await downloadFarmData(siteFarmId, MAX_TRANSFER, signal);
+  const copy = await mergeSiteCopy(bytes, farmId);
   try {
-    await uploadFarmData(siteFarmId, copy.image, rev, copy.stats);
+    await uploadFarmData(siteFarmId, copy.image, rev, copy.stats, {
+      signal,
+      onLastPart: () => control.cancellable?.(false),
+    });
   } catch (failure) {
     if (retry && failure instanceof SiteError && failure.code === 'CONFLICT') return null;
     throw failure;
   }
-  const toApp = await importLocalBytes(copy.syncBytes, true);
+  const toApp = await importLocalBytes(copy.syncBytes, true, farmId);
   return { toSite: copy.toSite, toApp, farmName: copy.stats.name };
 }
 
 /**
  * Brings the open farm and its site farm (`siteFarmId`, else the linked one)
- * in step and links them. Fails with NOT_LINKED when there is neither, and
- * otherwise with the first failure's error unchanged.
+ * in step and links them. Fails with NOT_LINKED when there is neither, with
+ * CANCELLED when cancelled in time, with FARM_CHANGED when another farm is
+ * open by the time it writes, and otherwise with the first failure's error unchanged.
  */
-export async function siteSync(siteFarmId?: number): Promise<SiteSyncResult> {
+export async function siteSync(siteFarmId?: number, control: SiteSyncControl = {}): Promise<SiteSyncResult> {
   const id = siteFarmId ?? (await linkedSiteFarmId());
   if (id == null) throw new SiteError('NOT_LINKED');
   for (let n = 1; n <= SITE_SYNC_ATTEMPTS; n++) {
-    const result = await attempt(id, n < SITE_SYNC_ATTEMPTS);
+    if (control.signal?.aborted) throw new SiteError('CANCELLED');
+    const result = await attempt(id, n < SITE_SYNC_ATTEMPTS, control);
     if (!result) continue;
-    await setSettingValue('syncSiteFarmId', String(id));
-    await setSettingValue('syncSiteLast', localMinute(new Date()));
+    await writeSiteLink(id, localMinute(new Date()), control.farmId);
     return result;
   }
   throw new SiteError('CONFLICT');

@@ -15,6 +15,8 @@ const texts = {
   login: { ar: 'دخول', fr: 'Connexion' },
   cancel: { ar: 'إلغاء', fr: 'Annuler' },
   site: { ar: 'عنوان الموقع', fr: 'Adresse du site' },
+  // The ⚙️ button's own name: it shows or hides the address field.
+  showSite: { ar: 'إظهار عنوان الموقع', fr: "Afficher l'adresse du site" },
   who: { ar: 'الحساب: {n}', fr: 'Compte : {n}' },
   choose: { ar: 'بأي ضيعة على الموقع تريد ربط هذه الضيعة؟', fr: 'Avec quelle ferme du site relier cette ferme ?' },
   link: { ar: 'ربط', fr: 'Relier' },

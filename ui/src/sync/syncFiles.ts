@@ -35,8 +35,9 @@ export const syncFiles = {
     return invoke('sync_peek', { path });
   },
 
-  async importFile(path: string, force: boolean, farmName: string): Promise<SyncSummary> {
-    const summary = await invoke('sync_import', { path, force });
+  /** Imports into the open farm; with `expectFarm`, the host refuses it when another farm is open. */
+  async importFile(path: string, force: boolean, farmName: string, expectFarm?: number): Promise<SyncSummary> {
+    const summary = await invoke('sync_import', { path, force, expectFarm });
     writeLastSync(farmName, `↓ ${utcMinute(new Date())} (${deviceLabel(summary.device)})`);
     return summary;
   },

@@ -10,6 +10,7 @@ import type { TestFarm } from './farm';
 
 export function renderInFarm(node: ReactNode, farm: TestFarm, toast: AppContextValue['toast'] = () => {}) {
   const app = {
+    farmId: 1,
     repo: farm.repo,
     settings: settingsDefaults,
     toast,

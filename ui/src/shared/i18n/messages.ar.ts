@@ -525,6 +525,8 @@ export const ar: Record<MessageKey, string> = {
   syncErr_UPDATE_APP: 'الملف من نسخة أحدث: حدّث البرنامج في هذا الجهاز.',
   syncErr_UPDATE_OTHER: 'الملف من نسخة أقدم: حدّث الجهاز الآخر ثم صدّر الملف من جديد.',
   syncErr_OTHER_FARM: 'هذا الملف من ضيعة أخرى.',
+  syncErr_FARM_CHANGED: 'فُتحت ضيعة أخرى أثناء الاستيراد، ولم يُكتب فيها شيء.',
+  pageError: 'تعذر عرض هذه الصفحة. بياناتك لم تتغير.',
   // Animal events
   err_next_before_date: 'لا يمكن أن يسبق تاريخ التذكير تاريخ العلاج',
   err_bad_date: 'تاريخ غير صالح: اختر يوما من التقويم',

@@ -534,6 +534,8 @@ export const fr = {
   syncErr_UPDATE_OTHER:
     "Le fichier vient d'une version plus ancienne : mettez à jour l'autre appareil puis exportez à nouveau.",
   syncErr_OTHER_FARM: "Ce fichier vient d'une autre ferme.",
+  syncErr_FARM_CHANGED: "Une autre ferme a été ouverte pendant l'import : rien n'y a été écrit.",
+  pageError: "Cette page n'a pas pu s'afficher. Vos données n'ont pas changé.",
   // Animal events
   err_next_before_date: 'La date du rappel ne peut pas précéder celle du traitement',
   err_bad_date: 'Date invalide : choisissez un jour du calendrier',

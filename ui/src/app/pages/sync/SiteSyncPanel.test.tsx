@@ -32,10 +32,10 @@ const account = { token: 't', name: 'Samir', phone: '0612345678' };
 const toast = vi.fn();
 const changed = vi.fn();
 
-function renderPanel() {
-  const app = { settings: { farmName: '' }, toast, changed, reloadSettings: async () => undefined };
+function renderPanel(lang: 'ar' | 'fr' = 'fr') {
+  const app = { farmId: 4, settings: { farmName: '' }, toast, changed, reloadSettings: async () => undefined };
   return render(
-    <I18nContext.Provider value={{ lang: 'fr', t: translator('fr') }}>
+    <I18nContext.Provider value={{ lang, t: translator(lang) }}>
       <AppContext.Provider value={app as unknown as AppContextValue}>
         <SiteSyncPanel />
       </AppContext.Provider>
@@ -66,6 +66,18 @@ describe('signed out', () => {
     renderPanel();
     fireEvent.click(screen.getByRole('button', { name: '🌐 Relier à mon compte du site' }));
     expect(screen.queryByRole('textbox', { name: 'Adresse du site' }) !== null).toBe(shown);
+  });
+
+  it.each([
+    ['fr', "Afficher l'adresse du site", 'Adresse du site'],
+    ['ar', 'إظهار عنوان الموقع', 'عنوان الموقع'],
+  ] as const)('%s: the ⚙️ button has a name of its own, apart from the field it shows', async (lang, button, field) => {
+    services.loadAccount.mockResolvedValue(null);
+    renderPanel(lang);
+    fireEvent.click(screen.getByRole('button', { name: /🌐/ }));
+    expect(screen.getByRole('button', { name: button }).textContent).toBe('⚙️');
+    expect(screen.getByRole('textbox', { name: field })).toBeTruthy();
+    expect(screen.queryByRole('button', { name: field })).toBeNull();
   });
 
   it('the sign-in button waits for the phone, the password and the address', async () => {
@@ -107,7 +119,7 @@ describe('signed in', () => {
     expect((await screen.findByText('Bergerie')).parentElement?.textContent).toBe('Bergerie 3 têtes');
     fireEvent.click(screen.getByRole('button', { name: '🔗 Relier' }));
     await screen.findByText('Reliée à : Bergerie');
-    expect(services.siteSync).toHaveBeenCalledWith(7);
+    expect(services.siteSync).toHaveBeenCalledWith(7, expect.objectContaining({ farmId: 4 }));
     expect(toast).toHaveBeenCalledWith('Synchronisé ✓ (vers le site : +3 · vers l’app : +4)', 'ok');
     expect(changed).toHaveBeenCalledTimes(1);
     expect(screen.getByText('Jamais synchronisée')).toBeTruthy();
@@ -122,7 +134,87 @@ describe('signed in', () => {
     await screen.findByText('Bergerie');
     fireEvent.click(screen.getByRole('button', { name: '⬆️ La mettre sur le site comme nouvelle ferme' }));
     await waitFor(() => expect(document.querySelector('.farm-err')?.textContent).toBe('Nombre maximum de fermes atteint sur le site.'));
-    expect(services.createSiteFarm).toHaveBeenCalledWith('Ferme');
-    expect(services.siteSync).toHaveBeenCalledWith(12);
+    expect(services.createSiteFarm).toHaveBeenCalledWith('Ferme', expect.any(AbortSignal));
+    expect(services.siteSync).toHaveBeenCalledWith(12, expect.objectContaining({ farmId: 4 }));
+  });
+});
+
+describe('what the site sends, as shown', () => {
+  it.each([
+    ['a number', { animals: 12 }, 'Bergerie 12 têtes'],
+    ['no stats', undefined, 'Bergerie 0 têtes'],
+    ['a text', { animals: 'beaucoup' }, 'Bergerie — têtes'],
+    ['an object', { animals: { n: 1 } }, 'Bergerie — têtes'],
+    ['null', { animals: null }, 'Bergerie 0 têtes'],
+  ])('animals as %s', async (_name, stats, line) => {
+    services.loadAccount.mockResolvedValue(account);
+    services.listSiteFarms.mockResolvedValue([{ id: 7, name: 'Bergerie', stats }]);
+    renderPanel();
+    expect((await screen.findByText('Bergerie')).parentElement?.textContent).toBe(line);
+  });
+
+  it.each([
+    ['fr', new Error('file is not a database'), 'La copie sur le site est endommagée.', 'file is not a database'],
+    ['ar', new Error('file is not a database'), 'النسخة الموجودة على الموقع تالفة.', 'file is not a database'],
+    ['fr', new Error('Failed to Decode Data.'), 'La copie sur le site est endommagée.', 'Failed to Decode Data.'],
+    ['fr', new Error('CONFLICT'), 'CONFLICT', null],
+    ['fr', new Error('database not open'), 'La synchronisation avec le site a échoué.', 'database not open'],
+  ] as const)('%s: a failure "%s" reads "%s" with its details', async (lang, failure, text, details) => {
+    services.loadAccount.mockResolvedValue(account);
+    services.linkedSiteFarmId.mockResolvedValue(7);
+    services.siteSync.mockRejectedValue(failure);
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    renderPanel(lang);
+    fireEvent.click(await screen.findByRole('button', { name: /🔄/ }));
+    await waitFor(() => expect(document.querySelector('.farm-err')?.textContent).toBe(text));
+    expect(document.querySelector('.err-details')?.textContent ?? null).toBe(details);
+  });
+});
+
+describe('a running site sync', () => {
+  /** A sync that waits until cancelled, then fails as the client does. */
+  function syncUntilCancelled() {
+    services.siteSync.mockImplementation(
+      (_id: number, control: { signal: AbortSignal }) =>
+        new Promise((_resolve, reject) =>
+          control.signal.addEventListener('abort', () => reject(new Error('CANCELLED')), { once: true }),
+        ),
+    );
+  }
+
+  it.each([
+    ['fr', 'Annuler', "Annulé : rien n'a changé, ni ici ni sur le site."],
+    ['ar', 'إلغاء', 'أُلغيت العملية: لم يتغير شيء، لا هنا ولا على الموقع.'],
+  ] as const)('%s: shows "%s", which ends it with its message', async (lang, cancel, message) => {
+    services.loadAccount.mockResolvedValue(account);
+    services.linkedSiteFarmId.mockResolvedValue(7);
+    syncUntilCancelled();
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    renderPanel(lang);
+    fireEvent.click(await screen.findByRole('button', { name: /🔄/ }));
+    expect(await screen.findByRole('button', { name: '⏳ …' })).toHaveProperty('disabled', true);
+    fireEvent.click(screen.getByRole('button', { name: cancel }));
+    await waitFor(() => expect(document.querySelector('.farm-err')?.textContent).toBe(message));
+    expect(screen.queryByRole('button', { name: cancel })).toBeNull();
+    expect(toast).not.toHaveBeenCalled();
+  });
+
+  it('outlives the page: a panel opened again shows it running and cannot start a second', async () => {
+    services.loadAccount.mockResolvedValue(account);
+    services.linkedSiteFarmId.mockResolvedValue(7);
+    syncUntilCancelled();
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const first = renderPanel();
+    fireEvent.click(await screen.findByRole('button', { name: '🔄 Synchroniser avec le site' }));
+    await screen.findByRole('button', { name: '⏳ …' });
+    first.unmount();
+    renderPanel();
+    const busy = await screen.findByRole('button', { name: '⏳ …' });
+    expect(busy).toHaveProperty('disabled', true);
+    expect(services.siteSync).toHaveBeenCalledTimes(1);
+    // Cancelled from the second panel; the first one is gone, so its failure comes as a toast.
+    fireEvent.click(screen.getByRole('button', { name: 'Annuler' }));
+    await screen.findByRole('button', { name: '🔄 Synchroniser avec le site' });
+    await waitFor(() => expect(toast).toHaveBeenCalledWith("Annulé : rien n'a changé, ni ici ni sur le site.", 'err'));
   });
 });

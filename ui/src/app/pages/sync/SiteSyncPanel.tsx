@@ -1,24 +1,37 @@
 // The account panel of the sync page: sign-in and sign-up on the site, then
 // linking this farm to a site farm (or putting it there), syncing, unlinking
-// and signing out. Every action but sign-out runs through `useRun`, which
+// and signing out. Every action but sign-out runs through one wrapper that
 // shows its failure in the error line and reads the account again (a 401
-// signs the user out during the request).
-import { useCallback, useEffect, useState, type FormEvent } from 'react';
+// signs the user out during the request). A running request can be cancelled.
+// The site sync itself is the installation's one (`siteSyncRun`): it outlives
+// this panel, and a panel opened while it runs shows it running.
+import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
 import { useApp } from '../../../shared/AppContext';
 import { useI18n } from '../../../shared/i18n/I18nContext';
-import { useRun } from '../../../shared/useRun';
 import { Card, Field } from '../../../shared/widgets';
 import { clearAccount, loadAccount, tokenPlace, type Account } from '../../../sync/account';
 import { defaultSite, setSiteUrl, siteUrl } from '../../../sync/siteAddress';
-import { createSiteFarm, listSiteFarms, siteLogin, siteSignup, type SiteFarm } from '../../../sync/siteApi';
-import { siteErrorText } from '../../../sync/siteErrorText';
+import {
+  createSiteFarm,
+  listSiteFarms,
+  siteFarmAnimals,
+  siteLogin,
+  siteSignup,
+  type SiteFarm,
+} from '../../../sync/siteApi';
+import { siteErrorDetails, siteErrorText } from '../../../sync/siteErrorText';
 import { lastSiteSync, linkedSiteFarmId, unlinkSiteFarm } from '../../../sync/siteLink';
-import { siteSync } from '../../../sync/siteSync';
+import { cancelSiteSync, startSiteSync, useSiteSyncRun } from '../../../sync/siteSyncRun';
 import { siteTexts } from '../../../sync/siteTexts';
 import type { TokenPlace } from '../../../sync/tokenStore';
 
+interface PanelError {
+  text: string;
+  details: string | null;
+}
+
 export function SiteSyncPanel() {
-  const { settings, toast, changed, reloadSettings } = useApp();
+  const { farmId, settings, toast, changed, reloadSettings } = useApp();
   const { lang } = useI18n();
   const s = siteTexts(lang);
   const [account, setAccount] = useState<Account | null>(null);
@@ -31,9 +44,26 @@ export function SiteSyncPanel() {
   const [password, setPassword] = useState('');
   const [site, setSite] = useState(siteUrl);
   const [showSite, setShowSite] = useState(() => siteUrl() === '');
+  const [working, setWorking] = useState(false);
+  const run = useSiteSyncRun();
+  const busy = working || run !== null;
   const [signup, setSignup] = useState(false);
   const [name, setName] = useState('');
   const [city, setCity] = useState('');
+  const [error, setError] = useState<PanelError | null>(null);
+  const running = useRef(false);
+  const request = useRef<AbortController | null>(null);
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+  const failed = useCallback(
+    (failure: unknown): PanelError => ({ text: siteErrorText(failure, lang), details: siteErrorDetails(failure) }),
+    [lang],
+  );
 
   const readAccount = useCallback(async () => {
     const current = await loadAccount().catch(() => null);
@@ -41,13 +71,6 @@ export function SiteSyncPanel() {
     if (current) setPlace(await tokenPlace().catch((): TokenPlace => 'memory'));
     return current;
   }, []);
-
-  const { run: wrapped, busy, error, fail } = useRun({
-    failure: 'line',
-    word: (failure) => siteErrorText(failure, lang),
-    changes: false,
-    afterFailure: readAccount,
-  });
 
   const readLink = useCallback(async () => {
     setLinked(await linkedSiteFarmId().catch(() => null));
@@ -61,36 +84,74 @@ export function SiteSyncPanel() {
     void readLink();
   }, [readAccount, readLink]);
 
+  // A site sync that ran on past an earlier panel: read the link again when it ends.
+  const wasRunning = useRef(run !== null);
+  useEffect(() => {
+    if (wasRunning.current && run === null) void readLink();
+    wasRunning.current = run !== null;
+  }, [run, readLink]);
+
   // The site farms to choose from, while signed in and not linked.
   useEffect(() => {
     if (!account || linked !== null) return;
-    let live = true;
-    listSiteFarms().then(
-      (list) => live && setFarms(list),
-      (failure: unknown) => live && void fail(failure),
+    const stop = new AbortController();
+    listSiteFarms(stop.signal).then(
+      (list) => !stop.signal.aborted && setFarms(list),
+      async (failure: unknown) => {
+        if (stop.signal.aborted) return;
+        console.error(failure);
+        setError(failed(failure));
+        await readAccount();
+      },
     );
-    return () => {
-      live = false;
-    };
-  }, [account, linked, fail]);
+    return () => stop.abort();
+  }, [account, linked, failed, readAccount]);
 
-  const syncWith = (pickId?: () => Promise<number>) =>
+  const wrapped = async (action: (signal: AbortSignal) => Promise<void>) => {
+    if (running.current) return;
+    running.current = true;
+    const controller = new AbortController();
+    request.current = controller;
+    setWorking(true);
+    setError(null);
+    try {
+      await action(controller.signal);
+    } catch (failure) {
+      console.error(failure);
+      // The sync may end after the user left the page: the message comes as a toast then.
+      if (mounted.current) setError(failed(failure));
+      else toast(siteErrorText(failure, lang), 'err');
+      if (mounted.current) await readAccount();
+    } finally {
+      running.current = false;
+      request.current = null;
+      if (mounted.current) setWorking(false);
+    }
+  };
+
+  /** Cancels the request or the site sync that runs. */
+  const cancel = () => {
+    request.current?.abort();
+    cancelSiteSync();
+  };
+
+  const syncWith = (pickId?: (signal: AbortSignal) => Promise<number>) =>
     wrapped(async () => {
-      const result = await siteSync(pickId ? await pickId() : undefined);
+      const result = await startSiteSync(farmId, pickId);
       await reloadSettings();
       changed();
-      await readLink();
+      if (mounted.current) await readLink();
       const sum = (side: { added: number; updated: number }) => side.added + side.updated;
       toast(s('done', { a: sum(result.toSite), b: sum(result.toApp) }), 'ok');
     });
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    void wrapped(async () => {
+    void wrapped(async (signal) => {
       setSiteUrl(site);
       const signed = signup
-        ? await siteSignup({ name, phone, city, password })
-        : await siteLogin(phone, password);
+        ? await siteSignup({ name, phone, city, password }, signal)
+        : await siteLogin(phone, password, signal);
       setAccount(signed.account);
       setPlace(signed.place);
       setFormOpen(false);
@@ -125,7 +186,8 @@ export function SiteSyncPanel() {
                 <button
                   type="button"
                   className="btn small"
-                  aria-label={s('site')}
+                  aria-label={s('showSite')}
+                  title={s('showSite')}
                   aria-expanded={showSite}
                   onClick={() => setShowSite((v) => !v)}
                 >
@@ -166,7 +228,14 @@ export function SiteSyncPanel() {
                 <button type="submit" className="btn primary" disabled={cannotSubmit}>
                   {busy ? '…' : signup ? s('create') : s('login')}
                 </button>
-                <button type="button" className="btn" onClick={() => setFormOpen(false)}>
+                <button
+                  type="button"
+                  className="btn"
+                  onClick={() => {
+                    cancel();
+                    setFormOpen(false);
+                  }}
+                >
                   {s('cancel')}
                 </button>
               </div>
@@ -187,7 +256,7 @@ export function SiteSyncPanel() {
                   <li key={farm.id} className="farm-item">
                     <div className="farm-item-body">
                       <b>{farm.name || '—'}</b>
-                      <span className="muted">{` ${Number(farm.stats?.animals ?? 0)} ${s('heads')}`}</span>
+                      <span className="muted">{` ${siteFarmAnimals(farm)} ${s('heads')}`}</span>
                     </div>
                     <button type="button" className="btn small" disabled={busy} onClick={() => syncWith(async () => farm.id)}>
                       {'🔗 ' + s('link')}
@@ -199,7 +268,7 @@ export function SiteSyncPanel() {
                 type="button"
                 className="btn primary"
                 disabled={busy}
-                onClick={() => syncWith(() => createSiteFarm(settings.farmName || 'Ferme'))}
+                onClick={() => syncWith((signal) => createSiteFarm(settings.farmName || 'Ferme', signal))}
               >
                 {s('putNew')}
               </button>
@@ -215,6 +284,11 @@ export function SiteSyncPanel() {
             </>
           ) : null}
           <div className="site-account-actions">
+            {busy ? (
+              <button type="button" className="btn small" disabled={run !== null && !run.cancellable} onClick={cancel}>
+                {s('cancel')}
+              </button>
+            ) : null}
             {linked != null ? (
               <button
                 type="button"
@@ -236,7 +310,12 @@ export function SiteSyncPanel() {
           </div>
         </>
       )}
-      {error ? <p className="farm-err">{error}</p> : null}
+      {error ? (
+        <div role="alert">
+          <p className="farm-err">{error.text}</p>
+          {error.details ? <p className="small muted err-details">{error.details}</p> : null}
+        </div>
+      ) : null}
     </Card>
   );
 }

@@ -3,7 +3,9 @@
 // site account panel below.
 import { useState } from 'react';
 import { useApp } from '../../../shared/AppContext';
+import { holdingFarm, useFarmHeld } from '../../../shared/farmHold';
 import { useI18n } from '../../../shared/i18n/I18nContext';
+import type { Lang } from '../../../shared/i18n/messages';
 import { useRun } from '../../../shared/useRun';
 import { Card, Modal } from '../../../shared/widgets';
 import { deviceLabel } from '../../../sync/deviceLabel';
@@ -20,9 +22,29 @@ interface PendingImport {
 
 const shown = (value: unknown): string => (value == null ? '' : String(value));
 
+const RENAME_ARROW = ' \u2192 ';
+
+/**
+ * "old → new" with each value in its own direction: an ear tag in Arabic text
+ * would otherwise carry its neighbours' digits and brackets across the arrow.
+ */
+export function Renamed({ text, lang }: { text: string; lang: Lang }) {
+  const at = text.indexOf(RENAME_ARROW);
+  if (at < 0) return <bdi>{text}</bdi>;
+  return (
+    <>
+      <bdi>{text.slice(0, at)}</bdi>
+      {lang === 'ar' ? ' ← ' : ' → '}
+      <bdi>{text.slice(at + RENAME_ARROW.length)}</bdi>
+    </>
+  );
+}
+
 export function SyncPage() {
-  const { settings, toast, changed, reloadSettings } = useApp();
-  const { t } = useI18n();
+  const { farmId, settings, toast, changed, reloadSettings } = useApp();
+  const { lang, t } = useI18n();
+  // A site sync holds the farm: no file import or export beside it.
+  const held = useFarmHeld();
   const farmName = settings.farmName;
   const [pending, setPending] = useState<PendingImport | null>(null);
   const [result, setResult] = useState<SyncSummary | null>(null);
@@ -48,7 +70,7 @@ export function SyncPage() {
 
   const importFile = (job: PendingImport) =>
     guarded(async () => {
-      const summary = await syncFiles.importFile(job.path, job.peek.otherFarm, farmName);
+      const summary = await holdingFarm(() => syncFiles.importFile(job.path, job.peek.otherFarm, farmName, farmId));
       setPending(null);
       setResult(summary);
       await reloadSettings();
@@ -69,10 +91,10 @@ export function SyncPage() {
           <li>{'📥 ' + t('syncStep3')}</li>
         </ol>
         <div className="sync-actions">
-          <button type="button" className="btn primary big" disabled={busy} onClick={exportFile}>
+          <button type="button" className="btn primary big" disabled={busy || held} onClick={exportFile}>
             {'📤 ' + t('syncExport')}
           </button>
-          <button type="button" className="btn big" disabled={busy} onClick={pickFile}>
+          <button type="button" className="btn big" disabled={busy || held} onClick={pickFile}>
             {'📥 ' + t('syncImport')}
           </button>
         </div>
@@ -101,7 +123,7 @@ export function SyncPage() {
             <button
               type="button"
               className={pending.peek.otherFarm ? 'btn danger' : 'btn primary'}
-              disabled={busy}
+              disabled={busy || held}
               onClick={() => importFile(pending)}
             >
               {'📥 ' + t('syncImport')}
@@ -127,7 +149,9 @@ export function SyncPage() {
               </p>
               <ul className="sync-renamed">
                 {result.renamed.map((text, i) => (
-                  <li key={i}>{text}</li>
+                  <li key={i}>
+                    <Renamed text={text} lang={lang} />
+                  </li>
                 ))}
               </ul>
             </>

@@ -1,0 +1,145 @@
+// The site panel in Chromium, in both languages, against hostile and slow
+// sites: a malformed farm list gives the error line and the page stays
+// usable; a web page answering 200 and a redirect to another server end in
+// their sentences (that server hears nothing); a silent site ends with the
+// NETWORK sentence; and while a sync waits on the site the switch-farm button
+// is disabled and "Annuler" ends the sync with both sides as they were.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, test } from 'node:test';
+import { startSite } from '../site/server.mjs';
+import { root } from './harness.mjs';
+import { browserForFile, goTo, hostSql, newFarm, pickerInLanguage, startApp, texts } from './steps.mjs';
+
+const words = {
+  ar: {
+    nav: 'المزامنة (الحاسوب ↔ الهاتف)',
+    link: '🔗 ربط',
+    cancel: 'إلغاء',
+    badReply: 'تعذرت قراءة جواب الموقع.',
+    webPage: 'أجاب الموقع بصفحة ويب وليس بموقع الضيعة: تحقق من الاتصال.',
+    redirect: 'حوّل الموقع الطلب إلى عنوان آخر، ولم يُرسل إليه شيء. تحقق من عنوان الموقع ومن الاتصال.',
+    network: 'لا يوجد إنترنت أو الموقع لا يستجيب. أعد المحاولة لاحقا.',
+    cancelled: 'أُلغيت العملية: لم يتغير شيء، لا هنا ولا على الموقع.',
+  },
+  fr: {
+    nav: 'Synchronisation (PC ↔ téléphone)',
+    link: '🔗 Relier',
+    cancel: 'Annuler',
+    badReply: "La réponse du site n'a pas pu être lue.",
+    webPage: 'Le site a répondu par une page web, pas par le site de la ferme : vérifiez la connexion.',
+    redirect: "Le site renvoie vers une autre adresse : rien n'y a été envoyé. Vérifiez l'adresse du site et la connexion.",
+    network: "Pas d'internet ou le site ne répond pas. Réessayez plus tard.",
+    cancelled: "Annulé : rien n'a changé, ni ici ni sur le site.",
+  },
+};
+const phone = '0612345678';
+
+const site = await startSite();
+const elsewhere = await startSite();
+after(() => Promise.all([site.stop(), elsewhere.stop()]));
+const browser = await browserForFile();
+const shots = join(root, 'test-output');
+mkdirSync(shots, { recursive: true });
+
+/** A new farm signed in to the site, on the sync page, with a short silence limit. */
+async function onSyncPage(lang, name) {
+  const token = site.addAccount({ name: 'Samir', phone: `06${String(Math.random()).slice(2, 10)}`, password: 'secret1' });
+  const account = site.state.accounts.at(-1);
+  const app = await startApp(browser);
+  const { page } = app;
+  await page.addInitScript(() => {
+    globalThis.__HARVEL_SITE_SILENCE_MS__ = 500;
+  });
+  await page.evaluate(([base, entry]) => {
+    localStorage.setItem('harvel.site', base);
+    localStorage.setItem('harvel.account', entry);
+  }, [site.base, JSON.stringify({ name: 'Samir', phone: account.phone })]);
+  await hostSql(app.host, 'token_set', { token });
+  await page.reload();
+  await pickerInLanguage(page, lang);
+  await newFarm(page, lang, name);
+  return { app, page, account };
+}
+
+const openSync = (page, lang) => page.locator('nav.nav').getByRole('button', { name: words[lang].nav }).click();
+const errorLine = (page) => page.locator('.site-panel .farm-err');
+
+for (const lang of ['ar', 'fr']) {
+  test(`${lang}: a malformed farm list is the error line, and the page stays usable`, async () => {
+    const { app, page } = await onSyncPage(lang, `Liste ${lang}`);
+    site.knobs = { farmList: [null, { id: 2, name: { x: 1 } }] };
+    await openSync(page, lang);
+    await page.waitForFunction(() => document.querySelector('.site-panel .farm-err'));
+    assert.equal(await errorLine(page).textContent(), words[lang].badReply);
+    await page.setViewportSize({ width: 1024, height: 680 });
+    await page.locator('.site-panel .farm-err').scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(shots, `site-bad-reply-${lang}.png`) });
+    site.knobs = {};
+    await goTo(page, lang, 'dashboard');
+    await openSync(page, lang);
+    await page.locator('.site-panel .farm-list').waitFor({ state: 'attached' });
+    assert.equal(await page.locator('.site-panel .farm-err').count(), 0);
+    await app.stop();
+  });
+
+  test(`${lang}: a web page, a redirect elsewhere and a silent site end in their sentences`, async () => {
+    const { app, page, account } = await onSyncPage(lang, `Hostile ${lang}`);
+    const farm = site.addFarm(account.phone, 'Site');
+    await openSync(page, lang);
+    await page.locator('.site-panel .farm-item').first().waitFor();
+    const cases = [
+      [{ html200: 'GET /api/farms/' }, words[lang].webPage],
+      [{ redirect: { match: 'GET /api/farms/', to: elsewhere.base } }, words[lang].redirect],
+      [{ silence: 'GET /api/farms/' }, words[lang].network],
+    ];
+    elsewhere.log.length = 0;
+    elsewhere.preflights.length = 0;
+    for (const [knobs, sentence] of cases) {
+      site.knobs = knobs;
+      await page.getByRole('button', { name: words[lang].link }).click();
+      await page.waitForFunction(
+        (text) => document.querySelector('.site-panel .farm-err')?.textContent === text,
+        sentence,
+      );
+      site.hangUp();
+    }
+    await page.locator('.site-panel .farm-err').scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(shots, `site-silent-${lang}.png`) });
+    assert.deepEqual(elsewhere.log, []);
+    assert.deepEqual(elsewhere.preflights, []);
+    assert.equal(site.farm(farm).rev, 0);
+    assert.equal(site.farm(farm).data, null);
+    await app.stop();
+  });
+
+  test(`${lang}: while a sync waits on the site the farm cannot be switched, and "${words[lang].cancel}" ends it`, async () => {
+    const { app, page, account } = await onSyncPage(lang, `Lent ${lang}`);
+    const farm = site.addFarm(account.phone, 'Lent');
+    await hostSql(app.host, 'db_execute', {
+      sql: "INSERT INTO animals (code, sex, origin, entry_date) VALUES ('S-0001', 'F', 'initial', '2024-01-01')",
+      params: [],
+    });
+    const before = await hostSql(app.host, 'db_select', { sql: 'SELECT COUNT(*) AS n FROM audit_log', params: [] });
+    await openSync(page, lang);
+    await page.locator('.site-panel .farm-item').first().waitFor();
+    let release;
+    site.knobs = { hold: { match: 'GET /api/farms/', until: new Promise((resolve) => (release = resolve)) } };
+    await page.getByRole('button', { name: words[lang].link }).click();
+    const switchButton = page.getByRole('button', { name: texts[lang].switchFarm });
+    await page.waitForFunction(() => document.querySelector('.switch-farm button')?.disabled);
+    assert.equal(await switchButton.isDisabled(), true);
+    await page.locator('.site-account-actions').scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(shots, `site-running-${lang}.png`) });
+    await page.getByRole('button', { name: words[lang].cancel, exact: true }).click();
+    await page.waitForFunction((text) => document.querySelector('.site-panel .farm-err')?.textContent === text, words[lang].cancelled);
+    release();
+    await page.waitForFunction(() => !document.querySelector('.switch-farm button')?.disabled);
+    assert.equal(site.farm(farm).rev, 0);
+    assert.equal(site.farm(farm).data, null);
+    assert.deepEqual(await hostSql(app.host, 'db_select', { sql: "SELECT value FROM settings WHERE key = 'syncSiteFarmId'", params: [] }), []);
+    assert.deepEqual(await hostSql(app.host, 'db_select', { sql: 'SELECT COUNT(*) AS n FROM audit_log', params: [] }), before);
+    await app.stop();
+  });
+}
