@@ -80,7 +80,7 @@ test('the forms of the window store a decimal comma exactly and refuse what they
     await app.waitFor(`() => { const l = [...document.querySelectorAll('.modal label')].find((e) => e.textContent.includes('${code}')); const c = l && l.querySelector('input[type=checkbox]'); if (c && !c.checked) c.click(); return c && c.checked; }`);
   }
   await type('.modal .inline-field input', `1000,50${ENTER}`);
-  await app.waitFor(`() => document.querySelector('.modal input[name="price-1"]').value === '500.25'`);
+  await app.waitFor(`() => document.querySelector('.modal input[name="price-1"]').value === '500,25'`);
   assert.deepEqual(await sql('SELECT COUNT(*) FROM sales'), [0]);
   await saveScreenshot(session, 'sale-split-ar.png');
 

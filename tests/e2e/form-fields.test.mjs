@@ -54,7 +54,7 @@ for (const lang of ['fr', 'ar']) {
       await sale.getByRole('textbox', { name: t.splitTotal }).fill('1000,50');
       await sale.getByRole('textbox', { name: t.splitTotal }).press('Enter');
       const prices = sale.getByRole('textbox', { name: new RegExp(`^${t.pricePerHead}`) });
-      assert.deepEqual(await prices.evaluateAll((inputs) => inputs.map((i) => i.value)), ['500.25', '500.25']);
+      assert.deepEqual(await prices.evaluateAll((inputs) => inputs.map((i) => i.value)), ['500,25', '500,25']);
       assert.equal(await scalar(host, 'SELECT COUNT(*) FROM sales'), 0);
 
       const date = sale.locator('input[name=date]');

@@ -33,7 +33,7 @@ for (const lang of ['ar', 'fr']) {
       await sale.getByRole('textbox', { name: t.splitTotal }).fill('1000');
       await sale.getByRole('button', { name: '÷ 3' }).click();
       const prices = sale.getByRole('textbox', { name: new RegExp(`^${t.pricePerHead}`) });
-      assert.deepEqual(await prices.evaluateAll((inputs) => inputs.map((i) => i.value)), ['333.33', '333.33', '333.34']);
+      assert.deepEqual(await prices.evaluateAll((inputs) => inputs.map((i) => i.value)), ['333,33', '333,33', '333,34']);
       await sale.getByRole('button', { name: t.save }).click();
       await sale.waitFor({ state: 'detached' });
       await toast(page, 'ok', t.saleDone);

@@ -5,7 +5,7 @@ import { today as localToday } from '../data/dates';
 import { splitTotal } from '../data/money';
 import { animalLabel } from '../shared/animalLabel';
 import { useApp } from '../shared/AppContext';
-import { formatMoney } from '../shared/i18n/format';
+import { decimalText, formatMoney } from '../shared/i18n/format';
 import { enterRuns, fieldReader } from '../shared/formFields';
 import { useI18n } from '../shared/i18n/I18nContext';
 import { useLoad } from '../shared/useLoad';
@@ -55,7 +55,7 @@ export function SaleDialog({ onClose, animalId }: SaleDialogProps) {
   const split = () => {
     const shares = splitTotal(readDecimal(total), ids.length);
     if (!shares) return;
-    setChosen((old) => new Map(ids.map((id, i) => [id, { ...old.get(id)!, price: String(shares[i]) }])));
+    setChosen((old) => new Map(ids.map((id, i) => [id, { ...old.get(id)!, price: decimalText(shares[i]!) }])));
   };
 
   const submit = async (event: FormEvent) => {

@@ -99,7 +99,7 @@ describe('SaleDialog', () => {
     await user.type(screen.getByRole('textbox', { name: 'Répartir un prix total' }), '1000');
     await user.click(screen.getByRole('button', { name: '÷ 3' }));
     const prices = screen.getAllByRole('textbox', { name: /^Prix/ }).map((input) => (input as HTMLInputElement).value);
-    expect(prices).toEqual(['333.33', '333.33', '333.34']);
+    expect(prices).toEqual(['333,33', '333,33', '333,34']);
   });
 });
 

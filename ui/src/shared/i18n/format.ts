@@ -19,6 +19,11 @@ export function isolate(text: string | null | undefined): string {
   return text ? `${FSI}${text}${PDI}` : '';
 }
 
+/** A decimal figure as the program writes it, with a decimal comma and no grouping: 2.5 → "2,5". */
+export function decimalText(value: number | string): string {
+  return String(value).replace('.', ',');
+}
+
 /**
  * French (France) digits and separators followed by " DH" (a no-break space),
  * wrapped in a left-to-right isolate so that the amount reads correctly inside

@@ -5,7 +5,7 @@
 import { useState } from 'react';
 import { useApp } from '../../../shared/AppContext';
 import { DeathDialog, LambAlertsCard, SaleDialog } from '../../../events';
-import { formatDate, formatMoney, NBSP } from '../../../shared/i18n/format';
+import { decimalText, formatDate, formatMoney, NBSP } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
 import { Card, CategoryTable, Empty, FarmChart, LoadError, moneySeries, Pending, Stat, categoryOrder, formatQty, unitLabel } from '../../../shared/widgets';
@@ -66,7 +66,7 @@ export function DashboardPage() {
             <div className="goal-num">
               <b>{d.ewes}</b>
               {` / ${d.target} `}
-              <span className="muted">{`(${String(pct).replace('.', ',')}%)`}</span>
+              <span className="muted">{`(${decimalText(pct)}%)`}</span>
             </div>
           </div>
           <div className="muted">

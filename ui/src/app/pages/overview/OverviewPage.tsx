@@ -4,7 +4,7 @@
 import { today } from '../../../data/dates';
 import { useApp } from '../../../shared/AppContext';
 import { brandName } from '../../../shared/i18n/brand';
-import { formatDate, formatMoney } from '../../../shared/i18n/format';
+import { decimalText, formatDate, formatMoney } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
 import {
@@ -97,7 +97,7 @@ export function OverviewPage() {
             <dt>{`${t('progressTo')} ${h.target}`}</dt>
             <dd>
               <b>{h.ewes}</b>
-              {` / ${h.target} (${String(pct).replace('.', ',')}%)`}
+              {` / ${h.target} (${decimalText(pct)}%)`}
             </dd>
             <dt>{t('capitalPerHead')}</dt>
             <dd>{formatMoney(o.capitalPerHead)}</dd>

@@ -3,7 +3,7 @@
 import { useMemo } from 'react';
 import type { EweRow } from '../../../data/figures';
 import { useApp } from '../../../shared/AppContext';
-import { formatMoney } from '../../../shared/i18n/format';
+import { decimalText, formatMoney } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { fill } from '../../../shared/i18n/translator';
 import { useLoad } from '../../../shared/useLoad';
@@ -55,7 +55,7 @@ export function EwePerformancePage() {
   );
   const reasons = (row: EweRow) =>
     // Decimal values (an average litter) read with a decimal comma.
-    row.assess.reasons.map((r) => fill(prefixedLabel(t, '', r.code), { v: String(r.value ?? '').replace('.', ',') })).join(' · ');
+    row.assess.reasons.map((r) => fill(prefixedLabel(t, '', r.code), { v: decimalText(r.value ?? '') })).join(' · ');
 
   // Headers sort by a click on the cell itself: buttons are not printed.
   const header = (key: string, sortKey?: SortKey, num = false) => {

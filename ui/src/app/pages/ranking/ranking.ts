@@ -2,6 +2,7 @@
 // one read.
 import type { EweVerdict } from '../../../data/eweAssessment';
 import type { EweRow } from '../../../data/figures';
+import { decimalText } from '../../../shared/i18n/format';
 
 export const verdictChips: readonly EweVerdict[] = ['replace', 'watch', 'star', 'keep', 'new'];
 export const verdictOrder: Readonly<Record<EweVerdict, number>> = { replace: 0, watch: 1, new: 2, keep: 3, star: 4 };
@@ -126,5 +127,5 @@ export function breedSummary(rows: readonly EweRow[]): BreedSummary[] {
 
 /** Offspring per lambing with two decimals and a decimal comma; "—" without lambings. */
 export function perEwe(offspring: number, lambings: number): string {
-  return lambings > 0 ? (offspring / lambings).toFixed(2).replace('.', ',') : '—';
+  return lambings > 0 ? decimalText((offspring / lambings).toFixed(2)) : '—';
 }
