@@ -23,13 +23,11 @@ import { END, loads, median, topEwe } from './loads';
 import { timePages } from './pages';
 import { measureWindow } from './window';
 import { farmIndexes } from '../../ui/src/data/schema';
-import { loadSiteSync } from '../../ui/src/sync/siteSync';
 import { measureSiteSync } from './siteSync';
 
-// invoke loads its transport and the site sync its modules on first use,
-// which must happen while the module runner that loads this file is still open.
+// invoke loads its transport on first use, which must happen while the module
+// runner that loads this file is still open.
 await loadTransport();
-await loadSiteSync();
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const uiRequire = createRequire(path.join(here, '../../ui/package.json'));

@@ -3,14 +3,12 @@
 // farm's document into it (on native SQLite, with the host's merge), uploads it
 // with the revision it read (again from a fresh download on CONFLICT, at most
 // three attempts), then lets the host merge the copy's document into this farm.
-// The sync module and sql.js (`openSiteCopy`) keep the same steps for a copy
-// opened in the page.
+// The front end's sync module keeps the same merge, with its corpus parity,
+// for what runs without a host.
 //
 // The upload comes before the local merge: a failure after it leaves the site
 // merged and this farm as it was, and the next site sync merges again.
-import { browserDb, type BrowserDb } from '../data/browserDb';
-import { migrate } from '../data/migrate';
-import { SCHEMA_VERSION } from '../data/schema';
+import type { BrowserDb } from '../data/browserDb';
 import type { SyncSummary } from '../host/invoke';
 import { localMinute } from './exportName';
 import { downloadFarmData, MAX_TRANSFER, uploadFarmData } from './farmTransfer';
@@ -83,47 +81,6 @@ export function farmStats(db: BrowserDb): FarmStats {
       expenses: firstNumber(db, "SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE date >= date('now', 'start of year')"),
     },
   };
-}
-
-// The document and merge code is a chunk of its own; the engine's modules are
-// in the main bundle already (sql.js itself loads on first use).
-async function importModules() {
-  const [document, merge] = await Promise.all([import('./syncDocument'), import('./syncMerge')]);
-  return { ...document, ...merge, browserDb, migrate, SCHEMA_VERSION };
-}
-
-let loading: ReturnType<typeof importModules> | null = null;
-
-/**
- * The sync module and the in-memory engine, loaded on the first site sync (or
- * now, for a caller whose module loader closes before that: the benchmark).
- * A failed load is not kept: the next call tries again.
- */
-export function loadSiteSync(): ReturnType<typeof importModules> {
-  loading ??= importModules().catch((failure: unknown) => {
-    loading = null;
-    throw failure;
-  });
-  return loading;
-}
-type Modules = Awaited<ReturnType<typeof importModules>>;
-
-/**
- * Opens the site's file (an empty farm when the site holds none) at this
- * program's schema: an older copy is migrated, a newer one refused with
- * UPDATE_APP, since the copy stands as the farm in the merge that follows.
- */
-export async function openSiteCopy(m: Modules, bytes: Uint8Array | null): Promise<BrowserDb> {
-  const copy = await m.browserDb(bytes);
-  try {
-    const version = bytes ? Number((await copy.select<{ version: number }>('SELECT version FROM schema_version'))[0]?.version ?? 0) : 0;
-    if (version > m.SCHEMA_VERSION) throw new Error(m.UPDATE_APP);
-    if (version < m.SCHEMA_VERSION) await m.migrate(copy);
-    return copy;
-  } catch (failure) {
-    copy.raw.close();
-    throw failure;
-  }
 }
 
 /** One attempt; null when the upload met another device's (CONFLICT) and the caller may try again. */
