@@ -71,7 +71,7 @@ export function readAnimalForm(
     ...form,
     birth_date: birth,
     birth_date_estimated: ageText !== null ? true : form.birth_date_estimated,
-    purchase_price: read.decimal(text(form.purchase_price), { name: 'purchasePrice', label: t('purchasePrice') }),
+    purchase_price: read.money(text(form.purchase_price), { name: 'purchasePrice', label: t('purchasePrice') }),
     birth_weight: read.decimal(text(form.birth_weight), { name: 'birthWeight', label: t('birthWeight') }),
   };
   return { animal, count };

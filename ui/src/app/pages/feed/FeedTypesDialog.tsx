@@ -81,7 +81,7 @@ export function FeedTypesDialog({ onClose }: { onClose: () => void }) {
       const minStock = optional(read.decimal(form.minStock, { name: 'minStock', label: t('minStock') }));
       // A typed quantity that cannot be read is refused, not dropped.
       const typed = editing ? null : optional(read.decimal(form.initialQty, { name: 'initialQty', label: t('initialQty') }));
-      const initialPrice = typed === null ? null : optional(read.decimal(form.initialPrice, { name: 'initialPrice', label: t('unitPrice') }));
+      const initialPrice = typed === null ? null : optional(read.money(form.initialPrice, { name: 'initialPrice', label: t('unitPrice') }));
       return repo.saveFeedType({
         id: form.id,
         name,
