@@ -90,7 +90,7 @@ export class RepositoryFrame {
     for (const [key, value] of Object.entries(changes)) {
       const fallback = settingsDefaults[key as SettingKey];
       if (typeof fallback === 'number' && typeof value === 'number' && Number.isFinite(value)) {
-        // Once stored, a figure past the bound would make every later save of the form refuse it.
+        // Once stored, a figure past the bound would be refused by every later save of the settings form.
         if (!Number.isInteger(value) || value < 0 || value > MEASURE_BOUND) throw new DomainError('bad_count');
       }
     }
