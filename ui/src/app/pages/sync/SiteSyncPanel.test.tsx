@@ -95,6 +95,23 @@ describe('signed out', () => {
     fill('Adresse du site', '  ');
     expect(submit.disabled).toBe(true);
   });
+
+  it('a phone of blanks is no phone; the phone is sent without the blanks around it', async () => {
+    services.loadAccount.mockResolvedValue(null);
+    services.siteLogin.mockResolvedValue({ account, place: 'keyring' });
+    renderPanel();
+    fireEvent.click(screen.getByRole('button', { name: '🌐 Relier à mon compte du site' }));
+    const submit = screen.getByRole('button', { name: 'Connexion' }) as HTMLButtonElement;
+    const fill = (label: string, value: string) =>
+      fireEvent.change(screen.getByRole('textbox', { name: label }), { target: { value } });
+    fill('Adresse du site', 'site.example');
+    fireEvent.change(screen.getByLabelText('Mot de passe'), { target: { value: ' secret1 ' } });
+    fill('Téléphone ou e-mail', '   ');
+    expect(submit.disabled).toBe(true);
+    fill('Téléphone ou e-mail', '  0612345678  ');
+    fireEvent.click(submit);
+    await waitFor(() => expect(services.siteLogin).toHaveBeenCalledWith('0612345678', ' secret1 ', expect.any(AbortSignal)));
+  });
 });
 
 describe('signed in', () => {
