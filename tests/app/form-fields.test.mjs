@@ -4,7 +4,7 @@
 // saves, an emptied date and a negative price are refused with the field's
 // name and nothing written; an expense "750,25", a lamb of "3,5" kg, a
 // fractional count and a blank zone name behave the same; a date typed with
-// a two-digit year is refused with the field's name.
+// a two-digit year, or as a day that does not exist, is refused as such.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
@@ -139,6 +139,9 @@ test('the forms of the window store a decimal comma exactly and refuse what they
   for (const typed of ['15/03/25', '1/1/0', '2025-03-15']) {
     await refused(refusal('year', t.date, { first: '1900' }), day, () => type(day, `${typed}${ENTER}`));
   }
+  // A day that does not exist: the engine's field holds what it could not read.
+  await type(day, '31/02/2025');
+  await refused(refusal('date', t.date), day);
   await saveScreenshot(session, 'expense-date-refused-ar.png');
   await type(day, '15/03/2025');
   await saved();

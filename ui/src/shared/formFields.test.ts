@@ -85,5 +85,7 @@ describe('a date field', () => {
     const input = form.querySelector('input')!;
     Object.defineProperty(input, 'validity', { value: { badInput: true } });
     expect(errorText(outcome(() => fieldReader(form).date('', day)), fr)).toBe('« Date » : ce jour n\'existe pas dans le calendrier');
+    // The form may still hold the day typed before.
+    expect(errorText(outcome(() => fieldReader(form).date('2025-03-15', day)), fr)).toBe('« Date » : ce jour n\'existe pas dans le calendrier');
   });
 });

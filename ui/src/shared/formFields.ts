@@ -116,13 +116,12 @@ export function fieldReader(form: EventTarget | null | undefined): FieldReader {
     money: (text, spec) => number(text, spec, false, true),
     whole: (text, spec) => number(text, spec, true),
     date(text, spec) {
+      // A control holding a day its engine cannot make out ("31/02/2025") may
+      // not even report the change: whatever the form kept, that is no day.
+      const field = control(spec);
+      if (typeof HTMLInputElement !== 'undefined' && field instanceof HTMLInputElement && field.validity.badInput) return refuse('field_date', spec);
       const day = (text ?? '').trim();
-      if (day === '') {
-        // An engine gives an empty value for a day it cannot make out ("31/02/2025").
-        const field = control(spec);
-        if (typeof HTMLInputElement !== 'undefined' && field instanceof HTMLInputElement && field.validity.badInput) return refuse('field_date', spec);
-        return spec.required === false ? null : refuse('field_required', spec);
-      }
+      if (day === '') return spec.required === false ? null : refuse('field_required', spec);
       const year = dayYear(day);
       if (year !== null && year < FIRST_YEAR) return refuse('field_year', spec, { first: String(FIRST_YEAR) });
       if (!isRealDay(day)) return refuse('field_date', spec);
