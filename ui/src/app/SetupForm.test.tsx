@@ -1,23 +1,14 @@
 // @vitest-environment happy-dom
 import '@testing-library/jest-dom/vitest';
-import { cleanup, screen, waitFor } from '@testing-library/react';
+import { screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterEach, beforeEach, expect, it, vi } from 'vitest';
-import type { AppContextValue } from '../shared/AppContext';
-import { rows, testFarm, type TestFarm } from '../test/farm';
-import { renderInFarm } from '../test/renderInFarm';
+import { expect, it } from 'vitest';
+import { rows } from '../test/farm';
+import { farmPerTest, renderInFarm } from '../test/renderInFarm';
 import { SetupForm } from './SetupForm';
 
-let farm: TestFarm;
-let toast: ReturnType<typeof vi.fn<AppContextValue['toast']>>;
-
-beforeEach(async () => {
-  farm = await testFarm();
-  toast = vi.fn<AppContextValue['toast']>();
-});
-afterEach(cleanup);
-
-const stored = (key: string) => rows(farm.db, 'SELECT value FROM settings WHERE key = ?', [key])[0]?.value ?? null;
+const test = farmPerTest();
+const stored = (key: string) => rows(test.farm.db, 'SELECT value FROM settings WHERE key = ?', [key])[0]?.value ?? null;
 
 // The target as the settings page reads it: grouped digits and Arabic-Indic
 // digits are figures, anything else is refused with the field's name.
@@ -30,7 +21,7 @@ it.each([
   ['', null, '« Objectif de brebis » : champ obligatoire'],
   ['10000000000000', null, '« Objectif de brebis » : au plus \u20661\u202f000\u202f000\u202f000\u202f000\u2069'],
 ])('a target typed %j is saved as %s or refused', async (typed, saved, refusal) => {
-  renderInFarm(<SetupForm />, farm, toast);
+  renderInFarm(<SetupForm />, test.farm, test.toast);
   await userEvent.click(screen.getByRole('button', { name: 'Français' }));
   await userEvent.type(screen.getByRole('textbox', { name: 'Nom de la ferme' }), 'Ferme du Sud');
   const target = screen.getByRole('textbox', { name: 'Objectif de brebis' });
@@ -38,7 +29,7 @@ it.each([
   if (typed) await userEvent.type(target, typed);
   await userEvent.click(screen.getByRole('button', { name: 'Commencer' }));
   if (refusal) {
-    await waitFor(() => expect(toast).toHaveBeenCalledWith(refusal, 'err'));
+    await waitFor(() => expect(test.toast).toHaveBeenCalledWith(refusal, 'err'));
     expect(target).toHaveFocus();
     expect(stored('setupDone')).toBeNull();
   } else {
