@@ -23,7 +23,8 @@ export type DomainErrorCode =
   | 'ear_tag_taken'
   | 'name_taken'
   | 'next_before_date'
-  | 'bad_date';
+  | 'bad_date'
+  | 'name_too_long';
 
 export class DomainError extends Error {
   readonly code: DomainErrorCode;

@@ -9,7 +9,7 @@
 //    nothing. The same days are therefore never booked twice.
 // 3. The booking never takes the stock below 0 and writes no audit row.
 import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
-import { checkDay, checkMeasure, checkName, checkNameFree, checkOptionalDay, MEASURE_BOUND } from './checks';
+import { checkDay, checkMeasure, checkMoney, checkName, checkNameFree, checkOptionalDay, MEASURE_BOUND, toCents } from './checks';
 import { daysBetween, addDays } from './dates';
 import { DomainError } from './domainError';
 import type { FarmDb, SqlParam } from './farmDb';
@@ -243,11 +243,11 @@ function checkInitial(repo: Repo, stock: Omit<InitialFeed, 'type_id'>): number {
 
 /** The opening-stock move and its audit row, for a type id or a reference to its insert. */
 function addInitialStmts(batch: BatchBuilder, typeId: SqlParam, qty: number, stock: Omit<InitialFeed, 'type_id'>) {
-  const price = checkMeasure(stock.unit_price, 'bad_amount');
+  const price = checkMoney(stock.unit_price, 'bad_amount');
   const unitPrice = price !== null && price > 0 ? price : null;
   const move = batch.add(
     "INSERT INTO feed_moves (type_id, date, kind, qty, unit_price, total, notes, initial) VALUES (?,?,'in',?,?,?,?,1)",
-    [typeId, stock.date, qty, unitPrice, unitPrice === null ? null : unitPrice * qty, cleanText(stock.notes)],
+    [typeId, stock.date, qty, unitPrice, unitPrice === null ? null : toCents(unitPrice * qty), cleanText(stock.notes)],
   );
   // The type id may be a reference, so SQL splices it into the details; the
   // quantity is written by JSON.stringify, as every other audit row is, since
@@ -325,9 +325,9 @@ export async function buyFeed(repo: Repo, purchase: FeedPurchase): Promise<numbe
   if (!purchase.type_id) throw new DomainError('type_required');
   const qty = positiveQty(purchase.qty);
   checkDay(purchase.date, repo.today());
-  const given = checkMeasure(purchase.total, 'bad_amount');
-  const unit = checkMeasure(purchase.unit_price, 'bad_amount');
-  const total = given ? given : unit ? unit * qty : 0;
+  const given = checkMoney(purchase.total, 'bad_amount');
+  const unit = checkMoney(purchase.unit_price, 'bad_amount');
+  const total = toCents(given ? given : unit ? unit * qty : 0);
   if (!(total > 0) || total > MEASURE_BOUND) throw new DomainError('bad_amount');
   await catchUpFeed(repo);
   const [type] = await repo.db.select<{ name: string; unit: string }>('SELECT name, unit FROM feed_types WHERE id = ?', [
@@ -341,7 +341,7 @@ export async function buyFeed(repo: Repo, purchase: FeedPurchase): Promise<numbe
   const batch = new BatchBuilder();
   const move = batch.add(
     "INSERT INTO feed_moves (type_id, date, kind, qty, unit_price, total, supplier, notes) VALUES (?,?,'in',?,?,?,?,?)",
-    [purchase.type_id, purchase.date, qty, total / qty, total, supplier, cleanText(purchase.notes)],
+    [purchase.type_id, purchase.date, qty, toCents(total / qty), total, supplier, cleanText(purchase.notes)],
   );
   batch.add(
     "INSERT INTO expenses (date, category, amount, notes, source_type, source_id) VALUES (?, 'feed', ?, ?, 'feed', ?)",

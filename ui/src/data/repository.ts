@@ -5,7 +5,7 @@
 // statements, audit rows last, as one batch; a failed batch writes nothing
 // and, since codes follow the highest one stored, uses up no animal code.
 import { auditStmt } from './batch';
-import { checkMeasure, checkName, checkOptionalDay } from './checks';
+import { checkMeasure, checkMoney, checkName, checkOptionalDay, MEASURE_BOUND } from './checks';
 import { DomainError } from './domainError';
 import { today as localToday } from './dates';
 import type { FarmDb, RowRef, SqlParam, Stmt } from './farmDb';
@@ -90,7 +90,8 @@ export class RepositoryFrame {
     for (const [key, value] of Object.entries(changes)) {
       const fallback = settingsDefaults[key as SettingKey];
       if (typeof fallback === 'number' && typeof value === 'number' && Number.isFinite(value)) {
-        if (!Number.isInteger(value) || value < 0) throw new DomainError('bad_count');
+        // Once stored, a figure past the bound would be refused by every later save of the settings form.
+        if (!Number.isInteger(value) || value < 0 || value > MEASURE_BOUND) throw new DomainError('bad_count');
       }
     }
     const stmts: Stmt[] = [];
@@ -135,7 +136,7 @@ export class RepositoryFrame {
       origin,
       entryDate,
       links.purchase_id ?? null,
-      checkMeasure(a.purchase_price, 'bad_amount'),
+      checkMoney(a.purchase_price, 'bad_amount'),
       links.lambing_id ?? null,
       checkMeasure(a.birth_weight, 'bad_amount'),
       a.photo || null,

@@ -1,7 +1,7 @@
 // The health record: treatment types, treatments given to groups of animals,
 // and the health expense that a paid treatment books with itself.
 import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
-import { checkDay, checkMeasure, checkName, checkNameFree, checkOptionalDay } from './checks';
+import { checkDay, checkMoney, checkName, checkNameFree, checkOptionalDay } from './checks';
 import { DomainError } from './domainError';
 import { activeFlag, cleanText } from './input';
 import type { Repo } from './repoCore';
@@ -83,7 +83,7 @@ export async function recordTreatment(repo: Repo, treatment: TreatmentInput): Pr
   if (!treatment.typeId) throw new DomainError('type_required');
   if (treatment.animalIds.length === 0) throw new DomainError('animals_required');
   checkDay(treatment.date, repo.today());
-  const cost = checkMeasure(treatment.cost, 'bad_amount') ?? 0;
+  const cost = checkMoney(treatment.cost, 'bad_amount') ?? 0;
   const nextDate = checkOptionalDay(treatment.nextDate);
 
   const batch = new BatchBuilder();

@@ -107,8 +107,9 @@ export async function saveBreeds(
   const names: string[] = [];
   const spelled = new Map<string, string>();
   for (const raw of list) {
-    const name = raw.trim();
-    if (name === '' || names.includes(name)) continue;
+    if (raw.trim() === '') continue;
+    const name = checkName(raw);
+    if (names.includes(name)) continue;
     // "Sardi" and "SARDI" are one breed written twice: the farmer picks one.
     if (spelled.has(foldName(name))) throw new DomainError('name_taken');
     spelled.set(foldName(name), name);

@@ -66,7 +66,7 @@ export function SaleDialog({ onClose, animalId }: SaleDialogProps) {
       const items = ids.map((id) => {
         const line = chosen.get(id)!;
         const label = byId.get(id) ? animalLabel(byId.get(id)!) : String(id);
-        const price = read.decimal(line.price, { name: `price-${id}`, label: `${t('pricePerHead')} ${label}`, required: true });
+        const price = read.money(line.price, { name: `price-${id}`, label: `${t('pricePerHead')} ${label}`, required: true });
         const weight = read.decimal(line.weight, { name: `weight-${id}`, label: `${t('weight')} ${label}` });
         return { id, price: price!, weight };
       });

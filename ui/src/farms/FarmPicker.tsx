@@ -8,7 +8,8 @@ import { brandName } from '../shared/i18n/brand';
 import { formatDate } from '../shared/i18n/format';
 import { langNames, otherLang, type Lang } from '../shared/i18n/messages';
 import { translator, type T } from '../shared/i18n/translator';
-import { systemErrorText } from '../shared/i18n/errorText';
+import { errorText, systemErrorText } from '../shared/i18n/errorText';
+import { fieldReader, FieldRefusal } from '../shared/formFields';
 import { syncErrorText } from '../shared/i18n/syncErrorText';
 import { useRun } from '../shared/useRun';
 import { FarmLogo } from '../shared/widgets/FarmLogo';
@@ -75,7 +76,8 @@ export function FarmPicker({
   const { run, busy, error, fail } = useRun({
     failure: 'line',
     // A common system failure in the user's language, its technical text below.
-    word: (failure) => systemErrorText(failure, t) ?? syncErrorText(failure, t),
+    word: (failure) =>
+      failure instanceof FieldRefusal ? errorText(failure, t) : (systemErrorText(failure, t) ?? syncErrorText(failure, t)),
     changes: false,
   });
   const errorLine = useRef<HTMLDivElement>(null);
@@ -116,10 +118,15 @@ export function FarmPicker({
 
   const create = async (event: FormEvent) => {
     event.preventDefault();
-    const trimmed = name.trim();
-    if (!trimmed) return;
+    const read = fieldReader(event.currentTarget);
     let id = 0;
-    if (await run(async () => void (id = await registry.add(trimmed)), null)) await openStep(id, trimmed);
+    let trimmed = '';
+    const added = await run(async () => {
+      // A name of blanks is refused with the field's name, never dropped in silence.
+      trimmed = read.text(name, { name: 'farmName', label: t(empty ? 'firstFarmName' : 'newFarmName'), required: true });
+      id = await registry.add(trimmed);
+    }, null);
+    if (added) await openStep(id, trimmed);
   };
 
   const importFarm = async () => {
@@ -203,10 +210,11 @@ export function FarmPicker({
 
 
         {showForm ? (
-          <form className="farm-form" onSubmit={(event) => void create(event)}>
+          <form className="farm-form" noValidate onSubmit={(event) => void create(event)}>
             <label className="field">
               <span className="field-label">{empty ? t('firstFarmName') : t('newFarmName')}</span>
               <input
+                name="farmName"
                 autoFocus
                 required
                 maxLength={40}

@@ -536,8 +536,12 @@ export const ar: Record<MessageKey, string> = {
   err_field_min: '«{field}»: على الأقل {min}',
   err_field_max: '«{field}»: على الأكثر {max}',
   err_field_whole: '«{field}»: عدد صحيح بدون فاصلة',
-  err_field_date: '«{field}»: تاريخ غير صالح',
+  err_field_date: '«{field}»: هذا اليوم غير موجود في التقويم',
   err_field_future: '«{field}»: لا يمكن أن يكون التاريخ بعد اليوم',
+  err_field_year: '«{field}»: السنة تبدأ من {first}؛ اكتبها كاملة (مثال: 15/03/2025)',
+  err_field_cents: '«{field}»: رقمان بعد الفاصلة على الأكثر (مثال: 1500,50)',
+  err_field_ambiguous: '«{field}»: «{typed}» يمكن أن يُقرأ بطريقتين؛ اكتب «{whole}» أو «{decimal}»',
+  err_name_too_long: 'الاسم طويل جدا: 80 حرفا على الأكثر',
   // Money, feed and figures
   receiptUnreadable: 'تعذّرت قراءة صورة الفاتورة',
 };

@@ -545,8 +545,12 @@ export const fr = {
   err_field_min: '« {field} » : au moins {min}',
   err_field_max: '« {field} » : au plus {max}',
   err_field_whole: '« {field} » : un nombre entier, sans virgule',
-  err_field_date: '« {field} » : date invalide',
+  err_field_date: '« {field} » : ce jour n\'existe pas dans le calendrier',
   err_field_future: '« {field} » : la date ne peut pas être après aujourd\'hui',
+  err_field_year: '« {field} » : l\'année commence à {first} ; écrivez-la en entier (exemple : 15/03/2025)',
+  err_field_cents: '« {field} » : deux chiffres après la virgule au plus (exemple : 1500,50)',
+  err_field_ambiguous: '« {field} » : « {typed} » peut se lire de deux façons ; écrivez « {whole} » ou « {decimal} »',
+  err_name_too_long: 'Nom trop long : 80 caractères au plus',
   // Money, feed and figures
   receiptUnreadable: 'La photo de la facture ne peut pas être lue',
 } as const;

@@ -29,6 +29,7 @@ const domainCodes = Object.keys({
   name_taken: 1,
   next_before_date: 1,
   bad_date: 1,
+  name_too_long: 1,
 } satisfies Record<DomainErrorCode, 1>);
 
 const syncCodes = ['NOT_SYNC_FILE', 'UPDATE_APP', 'UPDATE_OTHER', 'OTHER_FARM'];
@@ -38,7 +39,7 @@ describe('dictionaries', () => {
     const arKeys = Object.keys(messages.ar).sort();
     const frKeys = Object.keys(messages.fr).sort();
     expect(arKeys).toEqual(frKeys);
-    expect(frKeys).toHaveLength(502);
+    expect(frKeys).toHaveLength(506);
     for (const lang of ['ar', 'fr'] as const) {
       const empty = Object.entries(messages[lang]).filter(([, text]) => text.trim() === '');
       expect(empty, lang).toEqual([]);
