@@ -70,7 +70,7 @@ export function checkName(value: unknown): string {
 
 /** A name as a farmer reads it: composed, and in small letters the Unicode way. */
 export function foldName(name: string): string {
-  return name.normalize('NFC').trim().toLocaleLowerCase();
+  return name.normalize('NFC').trim().replace(/\s+/g, ' ').toLocaleLowerCase();
 }
 
 /** Refuses a name that another row of the table already holds, in any case. */
