@@ -539,6 +539,7 @@ class Merger {
   // unchanged when no local row answers to it.
   Result<json> agreed_reference(std::string_view parent, const json& value) {
     if (!value.is_string()) return value;
+    if (TableState* state = state_of(parent); state && !state->has_aliases) return value;  // its own uid, or unknown
     const std::string& uid = value.get_ref<const std::string&>();
     auto direct = row_with_uid(parent, uid, false);
     if (!direct) return std::unexpected(direct.error());
