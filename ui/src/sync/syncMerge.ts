@@ -16,6 +16,9 @@
 //  4. Clash values of the rows that pass 1 overwrites are parked before it and
 //     all replaced by it, so clashes are tested against the table as the file
 //     leaves it; a renamed row is stamped after the file's version.
+//  5. Names of zones, treatment and feed types match and clash by `foldName`,
+//     as the forms compare them; at equal times references compare as the uid
+//     the copies agree on, so equal content never counts as a change.
 import type { Database } from 'sql.js';
 import type { SyncSummary } from '../host/invoke';
 import { toBound } from '../data/browserDb';
