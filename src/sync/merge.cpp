@@ -748,16 +748,21 @@ class Merger {
     const std::string folded = fold_name(name);
     auto it = names_.rows.find(folded);
     if (it == names_.rows.end()) return std::vector<std::int64_t>{};
+    std::vector<std::int64_t>& noted = it->second;
+    std::sort(noted.begin(), noted.end());
+    noted.erase(std::unique(noted.begin(), noted.end()), noted.end());
+    std::vector<std::int64_t> kept;                    // the rows that still bear the name
     std::vector<std::pair<bool, std::int64_t>> found;  // (not spelled exactly so, rowid)
-    for (std::int64_t rowid : it->second) {
-      if (except && rowid == *except) continue;
+    for (std::int64_t rowid : noted) {
       // The row may have changed its name (or been parked) since it was noted.
       auto current = name_of(table, rowid);
       if (!current) return std::unexpected(current.error());
-      if (*current && fold_name(**current) == folded) found.emplace_back(**current != name, rowid);
+      if (!*current || fold_name(**current) != folded) continue;
+      kept.push_back(rowid);
+      if (!except || rowid != *except) found.emplace_back(**current != name, rowid);
     }
+    noted = std::move(kept);  // so that rows written again and again do not pile up
     std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
     std::vector<std::int64_t> out;
     for (const auto& f : found) out.push_back(f.second);
     return out;
