@@ -14,7 +14,7 @@ import { daysBetween, addDays } from './dates';
 import { DomainError } from './domainError';
 import type { FarmDb, SqlParam } from './farmDb';
 import { activeFlag, cleanText, roundHalfUp } from './input';
-import { periodBounds, type Period, type Repo } from './repoCore';
+import { periodBounds, requireRow, type Period, type Repo } from './repoCore';
 
 /** Quantities compare with this tolerance; they are stored unrounded. */
 export const QTY_EPSILON = 1e-9;
@@ -272,6 +272,7 @@ export async function saveFeedType(repo: Repo, type: FeedTypeInput): Promise<num
     cleanText(type.notes),
     activeFlag(type.active),
   ];
+  if (type.id) await requireRow(repo, 'feed_types', type.id);
   await checkNameFree(repo.db, 'feed_types', name, type.id);
   if (type.id) {
     await repo.db
