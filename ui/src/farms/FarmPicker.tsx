@@ -80,7 +80,7 @@ export function FarmPicker({
   });
   const errorLine = useRef<HTMLDivElement>(null);
 
-  // The farm clicked may sit far down a long list: bring its error into view.
+  // The error line is last: below a long list it is brought into view.
   useEffect(() => {
     if (error) errorLine.current?.scrollIntoView?.({ block: 'nearest' });
   }, [error]);
@@ -149,12 +149,6 @@ export function FarmPicker({
             {langNames[otherLang(lang)]}
           </button>
         </div>
-
-        {error ? (
-          <div className="farm-err" role="alert" ref={errorLine}>
-            {error}
-          </div>
-        ) : null}
 
         {recovery ? (
           <section className="farm-recovery" aria-labelledby="farm-recovery-title">
@@ -228,7 +222,7 @@ export function FarmPicker({
           </form>
         ) : (
           <button type="button" className="btn block dashed" disabled={busy} onClick={() => setAdding(true)}>
-            {'+ ' + t('addFarm')}
+            {'＋ ' + t('addFarm')}
           </button>
         )}
 
@@ -242,6 +236,12 @@ export function FarmPicker({
         ) : null}
 
         <small className="muted">{t('farmsHint')}</small>
+
+        {error ? (
+          <div className="farm-err" role="alert" ref={errorLine}>
+            {error}
+          </div>
+        ) : null}
       </div>
     </div>
   );
