@@ -13,7 +13,7 @@ const stepTexts = (d) => ({
   firstFarmName: d.firstFarmName,
   newFarmName: d.newFarmName,
   createFarm: d.createFarm,
-  addFarm: '＋ ' + d.addFarm,
+  addFarm: '+ ' + d.addFarm,
   importFarm: '📥 ' + d.importFarm,
   welcome: d.welcome,
   farmName: d.farmName,

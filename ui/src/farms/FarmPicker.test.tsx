@@ -54,7 +54,7 @@ describe('FarmPicker', () => {
 
   it('creates a farm with the trimmed name and opens it; blanks alone do nothing', async () => {
     const { registry, onOpen } = setup([farm({})]);
-    await userEvent.click(await screen.findByRole('button', { name: '＋ Ajouter une ferme' }));
+    await userEvent.click(await screen.findByRole('button', { name: '+ Ajouter une ferme' }));
     const input = screen.getByLabelText('Nom de la nouvelle ferme');
     await userEvent.type(input, '   ');
     await userEvent.click(screen.getByRole('button', { name: 'Créer et ouvrir' }));
@@ -72,7 +72,7 @@ describe('FarmPicker', () => {
     const { setLang } = setup([farm({ id: 1 })], { onOpen });
     await userEvent.click(await screen.findByRole('button', { name: /Nord/ }));
     expect(screen.getByRole('button', { name: /Nord/ })).toBeDisabled();
-    expect(screen.getByRole('button', { name: '＋ Ajouter une ferme' })).toBeDisabled();
+    expect(screen.getByRole('button', { name: '+ Ajouter une ferme' })).toBeDisabled();
     expect(screen.getByRole('button', { name: /Importer une ferme/ })).toBeDisabled();
     await userEvent.click(screen.getByRole('button', { name: 'العربية' }));
     expect(setLang).toHaveBeenCalledWith('ar');
@@ -88,7 +88,7 @@ describe('FarmPicker', () => {
   it('shows a failed list and keeps the add and import buttons', async () => {
     setup(new Error('poisoned lock: another task failed inside'));
     expect(await screen.findByText('poisoned lock: another task failed inside')).toBeInTheDocument();
-    expect(screen.getByRole('button', { name: '＋ Ajouter une ferme' })).toBeEnabled();
+    expect(screen.getByRole('button', { name: '+ Ajouter une ferme' })).toBeEnabled();
     expect(screen.getByRole('button', { name: /Importer une ferme/ })).toBeEnabled();
   });
 

@@ -222,7 +222,7 @@ export function FarmPicker({
           </form>
         ) : (
           <button type="button" className="btn block dashed" disabled={busy} onClick={() => setAdding(true)}>
-            {'＋ ' + t('addFarm')}
+            {'+ ' + t('addFarm')}
           </button>
         )}
 
