@@ -8,7 +8,7 @@ import { DomainError } from './domainError';
 import type { RowObject, SqlParam } from './farmDb';
 import { cleanText } from './input';
 import { parentLabel, periodBounds, type Period, type Repo } from './repoCore';
-import type { AnimalInput } from './repository';
+import type { AnimalInput } from './repoCore';
 import { categoryAtAge, type AnimalCategory } from './rules';
 
 export type AnimalStatus = 'active' | 'sold' | 'dead' | 'culled';

@@ -1,15 +1,49 @@
-// What the operation families need of the repository frame. The families are
-// plain functions over this view; `FarmRepository` binds them as its methods.
+// What the operation families need of the repository frame, and the animal
+// record it takes. The families are plain functions over this view;
+// `FarmRepository` binds them as its methods.
 import { DomainError } from './domainError';
-import type { RepositoryFrame } from './repository';
+import type { FarmDb, RowRef, Stmt } from './farmDb';
+import type { FarmSettings } from './rules';
 
-export type Repo = Pick<
-  RepositoryFrame,
-  'db' | 'getSettings' | 'saveSettings' | 'nextCodes' | 'insertAnimalStmt' | 'validateAnimal'
-> & {
+export type Sex = 'F' | 'M';
+export type AnimalOrigin = 'initial' | 'purchased' | 'born';
+
+/** The animal record that the animal forms hand to the repository. */
+export interface AnimalInput {
+  ear_tag?: string | null;
+  name?: string | null;
+  sex: Sex | string;
+  breed?: string | null;
+  birth_date?: string | null;
+  birth_date_estimated?: boolean | number | null;
+  dam_id?: number | null;
+  sire_id?: number | null;
+  purchase_price?: number | string | null;
+  birth_weight?: number | string | null;
+  photo?: string | null;
+  notes?: string | null;
+  is_breeder?: boolean | number | null;
+  zone_id?: number | null;
+}
+
+export interface AnimalLinks {
+  purchase_id?: number | RowRef | null;
+  lambing_id?: number | RowRef | null;
+}
+
+export interface Repo {
+  readonly db: FarmDb;
+  getSettings(): Promise<FarmSettings>;
+  saveSettings(changes: Partial<FarmSettings>): Promise<void>;
+  /** The next n free animal codes, in increasing order. */
+  nextCodes(n: number): Promise<string[]>;
+  /** The one statement that inserts an animal. */
+  insertAnimalStmt(code: string, a: AnimalInput, origin: AnimalOrigin, entryDate: string, links?: AnimalLinks): Stmt;
+  /** Throws the first domain error that the record breaks. */
+  validateAnimal(a: AnimalInput): void;
   /** Today's local date text (fixed in tests). */
   readonly today: () => string;
-};
+}
 
 /** A period of a list; a missing end is open. */
 export interface Period {

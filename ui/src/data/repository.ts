@@ -8,37 +8,13 @@ import { auditStmt } from './batch';
 import { checkMeasure, checkName, checkOptionalDay } from './checks';
 import { DomainError } from './domainError';
 import { today as localToday } from './dates';
-import type { FarmDb, RowRef, SqlParam, Stmt } from './farmDb';
+import type { FarmDb, SqlParam, Stmt } from './farmDb';
 import { cleanText } from './input';
 import { bindOperations, type RepositoryOperations } from './operations';
-import type { Repo } from './repoCore';
+import type { AnimalInput, AnimalLinks, AnimalOrigin, Repo } from './repoCore';
 import { settingsDefaults, type FarmSettings, type SettingKey } from './rules';
 
-export type Sex = 'F' | 'M';
-export type AnimalOrigin = 'initial' | 'purchased' | 'born';
-
-/** The animal record that the animal forms hand to the repository. */
-export interface AnimalInput {
-  ear_tag?: string | null;
-  name?: string | null;
-  sex: Sex | string;
-  breed?: string | null;
-  birth_date?: string | null;
-  birth_date_estimated?: boolean | number | null;
-  dam_id?: number | null;
-  sire_id?: number | null;
-  purchase_price?: number | string | null;
-  birth_weight?: number | string | null;
-  photo?: string | null;
-  notes?: string | null;
-  is_breeder?: boolean | number | null;
-  zone_id?: number | null;
-}
-
-export interface AnimalLinks {
-  purchase_id?: number | RowRef | null;
-  lambing_id?: number | RowRef | null;
-}
+export type { AnimalInput, AnimalLinks, AnimalOrigin, Sex } from './repoCore';
 
 export interface RepositoryOptions {
   /** Today's local date text; tests pass a fixed day. */
@@ -55,7 +31,7 @@ function settingText(value: unknown): string {
 }
 
 /** Settings, codes and the animal record: what every operation family builds on. */
-export class RepositoryFrame {
+export class RepositoryFrame implements Omit<Repo, 'today'> {
   readonly db: FarmDb;
   protected readonly today: () => string;
 
