@@ -1,22 +1,16 @@
 // The ewe ranking, read only: every female that is a ewe or has lambed or
 // has offspring, with her lambings, offspring, money and verdict.
+import type { AnimalRow } from './animals';
 import { assessEwe, type EweAssessment } from './eweAssessment';
 import type { Repo } from './repoCore';
 import { animalCategory, type AnimalCategory } from './rules';
 
-export interface EweRow {
-  id: number;
-  code: string;
-  ear_tag: string | null;
-  name: string | null;
-  sex: string;
-  breed: string | null;
-  birth_date: string | null;
-  is_breeder: number;
+export interface EweRow
+  extends Pick<
+    AnimalRow,
+    'id' | 'code' | 'ear_tag' | 'name' | 'sex' | 'breed' | 'birth_date' | 'is_breeder' | 'purchase_price' | 'entry_date' | 'first_lambing'
+  > {
   status: string;
-  purchase_price: number | null;
-  entry_date: string;
-  first_lambing: string | null;
   last_lambing: string | null;
   born_alive: number;
   lambings: number;
