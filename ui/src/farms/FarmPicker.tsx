@@ -80,7 +80,7 @@ export function FarmPicker({
   });
   const errorLine = useRef<HTMLDivElement>(null);
 
-  // The error line is last: below a long list it is brought into view.
+  // The error line is last, under the backups it may offer: below a long list it is brought into view.
   useEffect(() => {
     if (error) errorLine.current?.scrollIntoView?.({ block: 'nearest' });
   }, [error]);
@@ -150,24 +150,6 @@ export function FarmPicker({
           </button>
         </div>
 
-        {recovery ? (
-          <section className="farm-recovery" aria-labelledby="farm-recovery-title">
-            <b id="farm-recovery-title">{t('farmRestoreTitle')}</b>
-            <small className="muted">{t('farmRestoreHint')}</small>
-            {recovery.backups.map((backup) => (
-              <button
-                key={backup.path}
-                type="button"
-                className="btn block backup-choice"
-                disabled={busy}
-                onClick={() => void restoreStep(recovery.id, backup)}
-              >
-                {'🗂 ' + backupLabel(backup, t)}
-              </button>
-            ))}
-          </section>
-        ) : null}
-
         {farms === null && error === null ? <div className="muted">…</div> : null}
 
         {farms?.map((farm) => {
@@ -236,6 +218,24 @@ export function FarmPicker({
         ) : null}
 
         <small className="muted">{t('farmsHint')}</small>
+
+        {recovery ? (
+          <section className="farm-recovery" aria-labelledby="farm-recovery-title">
+            <b id="farm-recovery-title">{t('farmRestoreTitle')}</b>
+            <small className="muted">{t('farmRestoreHint')}</small>
+            {recovery.backups.map((backup) => (
+              <button
+                key={backup.path}
+                type="button"
+                className="btn block backup-choice"
+                disabled={busy}
+                onClick={() => void restoreStep(recovery.id, backup)}
+              >
+                {'🗂 ' + backupLabel(backup, t)}
+              </button>
+            ))}
+          </section>
+        ) : null}
 
         {error ? (
           <div className="farm-err" role="alert" ref={errorLine}>
