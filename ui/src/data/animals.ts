@@ -7,8 +7,7 @@ import { ageInMonths } from './dates';
 import { DomainError } from './domainError';
 import type { RowObject, SqlParam } from './farmDb';
 import { cleanText } from './input';
-import { parentLabel, periodBounds, type Period, type Repo } from './repoCore';
-import type { AnimalInput } from './repository';
+import { parentLabel, periodBounds, type AnimalInput, type Period, type Repo } from './repoCore';
 import { categoryAtAge, type AnimalCategory } from './rules';
 
 export type AnimalStatus = 'active' | 'sold' | 'dead' | 'culled';

@@ -8,6 +8,7 @@ export type DomainErrorCode =
   | 'self_parent'
   | 'future_date'
   | 'not_found'
+  | 'gone'
   | 'bad_amount'
   | 'name_required'
   | 'type_required'

@@ -143,6 +143,27 @@ describe('the repository refuses', () => {
   });
 });
 
+describe('an edit of a record no longer stored', () => {
+  // A sync or a restore removed the record while its dialog was open.
+  const vanished: [string, (r: FarmRepository, id: number) => Promise<unknown>][] = [
+    ['saveZone', (r, id) => r.saveZone({ id, name: 'Hiver' })],
+    ['saveTreatmentType', (r, id) => r.saveTreatmentType({ id, name: 'Clavelée', kind: 'vaccine' })],
+    ['saveFeedType', (r, id) => r.saveFeedType({ id, name: 'Orge', unit: 'kg' })],
+    ['saveLesson', (r, id) => r.saveLesson({ id, title: 'Agnelage' })],
+    ['saveSlide', (r, id) => r.saveSlide({ id, lesson_id: id, title: 'Colostrum' })],
+  ];
+  it.each(vanished)('%s refuses and writes nothing', async (_op, save) => {
+    await expectNothingWritten(() => save(farm.repo, 999), 'gone');
+  });
+
+  it('a deleted zone stays deleted', async () => {
+    const { repo } = farm;
+    const zone = await repo.saveZone({ name: 'Printemps' });
+    await repo.deleteZone(zone);
+    await expectNothingWritten(() => repo.saveZone({ id: zone, name: 'Printemps' }), 'gone');
+  });
+});
+
 describe('names compare as a farmer reads them', () => {
   it.each([
     ['a treatment type', (r: FarmRepository, n: string) => r.saveTreatmentType({ name: n, kind: 'vaccine' }), 'Entérotoxémie'],

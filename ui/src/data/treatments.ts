@@ -4,7 +4,7 @@ import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
 import { checkDay, checkMoney, checkName, checkNameFree, checkOptionalDay } from './checks';
 import { DomainError } from './domainError';
 import { activeFlag, cleanText } from './input';
-import type { Repo } from './repoCore';
+import { requireRow, type Repo } from './repoCore';
 
 export type TreatmentKind = 'vaccine' | 'medicine' | 'deworming' | 'other';
 
@@ -60,6 +60,7 @@ export function listTreatmentTypes(repo: Repo, all: boolean = false): Promise<Tr
 
 export async function saveTreatmentType(repo: Repo, type: TreatmentTypeInput): Promise<number> {
   const name = checkName(type.name);
+  if (type.id) await requireRow(repo, 'treatment_types', type.id);
   await checkNameFree(repo.db, 'treatment_types', name, type.id);
   const notes = cleanText(type.notes);
   if (type.id) {

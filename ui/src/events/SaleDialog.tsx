@@ -70,7 +70,8 @@ export function SaleDialog({ onClose, animalId }: SaleDialogProps) {
         const weight = read.decimal(line.weight, { name: `weight-${id}`, label: `${t('weight')} ${label}` });
         return { id, price: price!, weight };
       });
-      return repo.sellAnimals({ date: day, buyer, notes, items });
+      // The income note carries the buyer as passed: blanks alone are no buyer.
+      return repo.sellAnimals({ date: day, buyer: buyer.trim(), notes, items });
     }, t('saleDone'));
     if (ok) onClose();
   };

@@ -82,7 +82,7 @@ export function FarmPicker({
   });
   const errorLine = useRef<HTMLDivElement>(null);
 
-  // The farm clicked may sit far down a long list: bring its error into view.
+  // The error line is last, under the backups it may offer: below a long list it is brought into view.
   useEffect(() => {
     if (error) errorLine.current?.scrollIntoView?.({ block: 'nearest' });
   }, [error]);
@@ -157,30 +157,6 @@ export function FarmPicker({
           </button>
         </div>
 
-        {error ? (
-          <div className="farm-err" role="alert" ref={errorLine}>
-            {error}
-          </div>
-        ) : null}
-
-        {recovery ? (
-          <section className="farm-recovery" aria-labelledby="farm-recovery-title">
-            <b id="farm-recovery-title">{t('farmRestoreTitle')}</b>
-            <small className="muted">{t('farmRestoreHint')}</small>
-            {recovery.backups.map((backup) => (
-              <button
-                key={backup.path}
-                type="button"
-                className="btn block backup-choice"
-                disabled={busy}
-                onClick={() => void restoreStep(recovery.id, backup)}
-              >
-                {'🗂 ' + backupLabel(backup, t)}
-              </button>
-            ))}
-          </section>
-        ) : null}
-
         {farms === null && error === null ? <div className="muted">…</div> : null}
 
         {farms?.map((farm) => {
@@ -250,6 +226,30 @@ export function FarmPicker({
         ) : null}
 
         <small className="muted">{t('farmsHint')}</small>
+
+        {recovery ? (
+          <section className="farm-recovery" aria-labelledby="farm-recovery-title">
+            <b id="farm-recovery-title">{t('farmRestoreTitle')}</b>
+            <small className="muted">{t('farmRestoreHint')}</small>
+            {recovery.backups.map((backup) => (
+              <button
+                key={backup.path}
+                type="button"
+                className="btn block backup-choice"
+                disabled={busy}
+                onClick={() => void restoreStep(recovery.id, backup)}
+              >
+                {'🗂 ' + backupLabel(backup, t)}
+              </button>
+            ))}
+          </section>
+        ) : null}
+
+        {error ? (
+          <div className="farm-err" role="alert" ref={errorLine}>
+            {error}
+          </div>
+        ) : null}
       </div>
     </div>
   );

@@ -172,7 +172,7 @@ export const ar: Record<MessageKey, string> = {
   newBreed: 'سلالة جديدة',
   // Lessons
   copied: 'تم نسخ الدرس، يمكنك الآن تعديله',
-  trIntro: 'دروس قصيرة مصورة في تربية الأغنام، من الخروفة إلى البيع. افتح درسا لقراءته أو لعرضه.',
+  trIntro: 'دروس قصيرة مصورة في تربية الأغنام، من العبرة إلى البيع. افتح درسا لقراءته أو لعرضه.',
   newCourse: 'درس جديد',
   myCourses: 'دروسي',
   noCourses: 'ليست لديك دروس خاصة بعد.',
@@ -519,6 +519,7 @@ export const ar: Record<MessageKey, string> = {
   err_sex_required: 'اختر الجنس',
   err_category_required: 'اختر الصنف',
   err_not_found: 'غير موجود',
+  err_gone: 'هذا العنصر لم يعد موجودا: حُذف في هذه الأثناء (مزامنة أو استرجاع). لم يُحفظ أي شيء.',
   err_not_enough_stock: 'الكمية أكبر من المخزون. إذا كان المخزون خاطئا، قم بالجرد.',
   err_unknown: 'وقع خطأ',
   syncErr_NOT_SYNC_FILE: 'هذا ليس ملف مزامنة خاصا بالبرنامج.',

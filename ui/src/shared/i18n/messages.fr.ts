@@ -526,6 +526,7 @@ export const fr = {
   err_sex_required: 'Choisissez le sexe',
   err_category_required: 'Choisissez la catégorie',
   err_not_found: 'Introuvable',
+  err_gone: "Cet élément n'existe plus : il a été supprimé entre-temps (synchronisation ou restauration). Rien n'a été enregistré.",
   err_not_enough_stock: 'Quantité supérieure au stock. Si le stock est faux, faites un inventaire.',
   err_unknown: 'Une erreur est survenue',
   syncErr_NOT_SYNC_FILE: "Ce n'est pas un fichier de synchronisation du programme.",
