@@ -70,12 +70,13 @@ class SecretTokenStore final : public TokenStore {
 
   void set_async(const std::string& token, std::function<void(Result<void>)> done) override {
     secret_password_store(schema(), SECRET_COLLECTION_DEFAULT, "Harvel Farm: site account", token.c_str(), nullptr,
-                          &SecretTokenStore::stored, pending(std::move(done)), "purpose", kPurpose, nullptr);
+                          &SecretTokenStore::finished<secret_password_store_finish>, pending(std::move(done)),
+                          "purpose", kPurpose, nullptr);
   }
 
   void clear_async(std::function<void(Result<void>)> done) override {
-    secret_password_clear(schema(), nullptr, &SecretTokenStore::cleared, pending(std::move(done)), "purpose", kPurpose,
-                          nullptr);
+    secret_password_clear(schema(), nullptr, &SecretTokenStore::finished<secret_password_clear_finish>,
+                          pending(std::move(done)), "purpose", kPurpose, nullptr);
   }
 
   std::string_view place() override { return "keyring"; }
@@ -110,27 +111,17 @@ class SecretTokenStore final : public TokenStore {
         "reading the site token");
   }
 
-  static void stored(GObject*, GAsyncResult* result, gpointer data) {
+  // The end of a store or a clear; nothing to forget is no error.
+  template <gboolean (*finish)(GAsyncResult*, GError**)>
+  static void finished(GObject*, GAsyncResult* result, gpointer data) {
     answer<Result<void>>(
         data,
         [result] {
           GError* error = nullptr;
-          secret_password_store_finish(result, &error);
+          finish(result, &error);
           return done_or_error(error);
         },
-        "storing the site token");
-  }
-
-  // Nothing to forget is no error.
-  static void cleared(GObject*, GAsyncResult* result, gpointer data) {
-    answer<Result<void>>(
-        data,
-        [result] {
-          GError* error = nullptr;
-          secret_password_clear_finish(result, &error);
-          return done_or_error(error);
-        },
-        "forgetting the site token");
+        "changing the site token");
   }
 };
 
