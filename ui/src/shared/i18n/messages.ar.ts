@@ -19,6 +19,7 @@ export const ar: Record<MessageKey, string> = {
   all2: 'الجميع',
   saved: 'تم الحفظ',
   loading: 'جارٍ التحميل...',
+  reloadFailed: 'تعذّر التحديث:',
   confirmDelete: 'تأكيد الحذف؟',
   none: '—',
   unknown: 'غير معروف',

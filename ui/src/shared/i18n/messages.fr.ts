@@ -17,6 +17,7 @@ export const fr = {
   all2: 'Tous',
   saved: 'Enregistré',
   loading: 'Chargement...',
+  reloadFailed: 'Actualisation impossible :',
   confirmDelete: 'Confirmer la suppression ?',
   none: '—',
   unknown: 'Inconnu',

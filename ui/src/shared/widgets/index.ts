@@ -2,6 +2,7 @@
 export * from './Modal';
 export * from './Field';
 export * from './Card';
+export * from './PageHead';
 export * from './Empty';
 export * from './Stat';
 export * from './Toasts';

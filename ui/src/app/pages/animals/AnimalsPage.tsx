@@ -22,6 +22,7 @@ import {
   categoryOrder,
   breedText,
   prefixedLabel,
+  PageHead,
 } from '../../../shared/widgets';
 import { AnimalForm } from './AnimalForm';
 import { byCategory, choiceOf, statusChoices, zoneFilterOf } from './filters';
@@ -92,19 +93,14 @@ export function AnimalsPage() {
 
   return (
     <div className="page">
-      <div className="page-head">
-        <h2>
-          {t('animals')} {data ? <span className="muted">({rows.length})</span> : null}
-        </h2>
-        <div className="actions">
-          <button type="button" className="btn primary" onClick={() => setAdding(true)}>
-            {'+ ' + t('addAnimal')}
-          </button>
-          <button type="button" className="btn" onClick={() => go('buy')}>
-            {'🛒 ' + t('buy')}
-          </button>
-        </div>
-      </div>
+      <PageHead title={<>{t('animals')} {data ? <span className="muted">({rows.length})</span> : null}</>} load={[data, reload, error]}>
+        <button type="button" className="btn primary" onClick={() => setAdding(true)}>
+          {'+ ' + t('addAnimal')}
+        </button>
+        <button type="button" className="btn" onClick={() => go('buy')}>
+          {'🛒 ' + t('buy')}
+        </button>
+      </PageHead>
       <FilterBar>
         <SearchFilter t={t} value={search} onChange={setSearch} />
         <FilterSelect

@@ -8,7 +8,7 @@ import { DeathDialog, LambAlertsCard, SaleDialog } from '../../../events';
 import { decimalText, formatDate, formatMoney, NBSP } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
-import { Card, CategoryTable, Empty, FarmChart, LoadError, moneySeries, Pending, Stat, categoryOrder, formatQty, unitLabel } from '../../../shared/widgets';
+import { Card, CategoryTable, Empty, FarmChart, LoadError, moneySeries, Pending, Stat, categoryOrder, formatQty, unitLabel, PageHead } from '../../../shared/widgets';
 
 type Open = 'sale' | 'death' | null;
 
@@ -33,32 +33,29 @@ export function DashboardPage() {
 
   return (
     <div className="page">
-      <div className="page-head">
-        <h2>{`${t('dashboard')} — ${settings.farmName}`}</h2>
-        <div className="actions">
-          <button type="button" className="btn primary" onClick={() => go('buy')}>
-            {'🛒 ' + t('buy')}
-          </button>
-          <button type="button" className="btn" onClick={() => go('treatments')}>
-            {'💉 ' + t('newTreatment')}
-          </button>
-          <button type="button" className="btn" onClick={() => go('births')}>
-            {'🍼 ' + t('newBirth')}
-          </button>
-          <button type="button" className="btn" onClick={() => setOpen('sale')}>
-            {'💵 ' + t('recordSale')}
-          </button>
-          <button type="button" className="btn" onClick={() => go('expenses')}>
-            {'💰 ' + t('newExpense')}
-          </button>
-          <button type="button" className="btn" onClick={() => go('feed')}>
-            {'🌾 ' + t('feed')}
-          </button>
-          <button type="button" className="btn" onClick={() => setOpen('death')}>
-            {'✝ ' + t('recordDeath')}
-          </button>
-        </div>
-      </div>
+      <PageHead title={`${t('dashboard')} — ${settings.farmName}`} load={[d, reload, error]}>
+        <button type="button" className="btn primary" onClick={() => go('buy')}>
+          {'🛒 ' + t('buy')}
+        </button>
+        <button type="button" className="btn" onClick={() => go('treatments')}>
+          {'💉 ' + t('newTreatment')}
+        </button>
+        <button type="button" className="btn" onClick={() => go('births')}>
+          {'🍼 ' + t('newBirth')}
+        </button>
+        <button type="button" className="btn" onClick={() => setOpen('sale')}>
+          {'💵 ' + t('recordSale')}
+        </button>
+        <button type="button" className="btn" onClick={() => go('expenses')}>
+          {'💰 ' + t('newExpense')}
+        </button>
+        <button type="button" className="btn" onClick={() => go('feed')}>
+          {'🌾 ' + t('feed')}
+        </button>
+        <button type="button" className="btn" onClick={() => setOpen('death')}>
+          {'✝ ' + t('recordDeath')}
+        </button>
+      </PageHead>
       <Card className="goal">
         <div className="goal-row">
           <div>
@@ -78,7 +75,7 @@ export function DashboardPage() {
           <div style={{ width: `${bar}%` }} />
         </div>
       </Card>
-      {alerts ? null : <LoadError error={alertsError} onRetry={reloadAlerts} />}
+      <LoadError error={alertsError} onRetry={reloadAlerts} stale={alerts !== undefined} />
       {alerts?.length ? (
         <Card
           className="alert-card feed-alerts"

@@ -10,7 +10,7 @@ import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
 import { useViewState } from '../../../shared/viewState';
-import { Card, Empty, formatQty, IconButton, ListTable, Pending, TotalPill, unitLabel, WindowedRows } from '../../../shared/widgets';
+import { Card, Empty, formatQty, IconButton, ListTable, Pending, TotalPill, unitLabel, WindowedRows, PageHead } from '../../../shared/widgets';
 import { FeedMoveDialog, type MoveKind } from './FeedMoveDialog';
 import { FeedTypesDialog } from './FeedTypesDialog';
 
@@ -142,20 +142,17 @@ export function FeedPage() {
 
   return (
     <div className="page">
-      <div className="page-head">
-        <h2>{'🌾 ' + t('feed')}</h2>
-        <div className="actions">
-          <button type="button" className="btn primary" disabled={types.length === 0} onClick={() => setOpen({ dialog: 'move', kind: 'in' })}>
-            {'🛒 ' + t('buyFeed')}
-          </button>
-          <button type="button" className="btn" disabled={types.length === 0} onClick={() => setOpen({ dialog: 'move', kind: 'out' })}>
-            {'🥣 ' + t('useFeed')}
-          </button>
-          <button type="button" className="btn" onClick={() => setOpen({ dialog: 'types' })}>
-            {'🏷 ' + t('feedTypes')}
-          </button>
-        </div>
-      </div>
+      <PageHead title={'🌾 ' + t('feed')} load={[data, reload, error]}>
+        <button type="button" className="btn primary" disabled={types.length === 0} onClick={() => setOpen({ dialog: 'move', kind: 'in' })}>
+          {'🛒 ' + t('buyFeed')}
+        </button>
+        <button type="button" className="btn" disabled={types.length === 0} onClick={() => setOpen({ dialog: 'move', kind: 'out' })}>
+          {'🥣 ' + t('useFeed')}
+        </button>
+        <button type="button" className="btn" onClick={() => setOpen({ dialog: 'types' })}>
+          {'🏷 ' + t('feedTypes')}
+        </button>
+      </PageHead>
       {!data ? (
         <Card>
           <Pending error={error} onRetry={reload} />

@@ -9,7 +9,7 @@ import { fill } from '../../../shared/i18n/translator';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
 import { setViewState } from '../../../shared/viewState';
-import { Card, categoryOrder, Empty, IconButton, Pending, prefixedLabel, ProgressBar } from '../../../shared/widgets';
+import { Card, categoryOrder, Empty, IconButton, Pending, prefixedLabel, ProgressBar, PageHead } from '../../../shared/widgets';
 import { MoveAnimalsDialog } from './MoveAnimalsDialog';
 import { ZoneDialog } from './ZoneDialog';
 
@@ -90,30 +90,27 @@ export function ZonesPage() {
 
   return (
     <div className="page">
-      <div className="page-head">
-        <h2>🏡 {t('zones')}</h2>
-        <div className="actions">{newButton}</div>
+      <PageHead load={[data, reload, error]} title={<>🏡 {t('zones')}</>}>{newButton}</PageHead>
+    <p className="muted">{t('zonesIntro')}</p>
+    {!data ? (
+      <Pending error={error} onRetry={reload} />
+    ) : data.zones.length === 0 ? (
+      <Card>
+        <Empty>
+          {t('noZones')}
+          <br />
+          <br />
+          {newButton}
+        </Empty>
+      </Card>
+    ) : (
+      <div className="zone-grid">
+        {data.zones.map((zone) => zoneCard(zone, zone))}
+        {data.none.total > 0 ? zoneCard(null, data.none) : null}
       </div>
-      <p className="muted">{t('zonesIntro')}</p>
-      {!data ? (
-        <Pending error={error} onRetry={reload} />
-      ) : data.zones.length === 0 ? (
-        <Card>
-          <Empty>
-            {t('noZones')}
-            <br />
-            <br />
-            {newButton}
-          </Empty>
-        </Card>
-      ) : (
-        <div className="zone-grid">
-          {data.zones.map((zone) => zoneCard(zone, zone))}
-          {data.none.total > 0 ? zoneCard(null, data.none) : null}
-        </div>
-      )}
-      {editing ? <ZoneDialog zone={editing === 'new' ? undefined : editing} onClose={() => setEditing(null)} /> : null}
-      {moving ? <MoveAnimalsDialog zone={moving} onClose={() => setMoving(null)} /> : null}
-    </div>
-  );
+    )}
+    {editing ? <ZoneDialog zone={editing === 'new' ? undefined : editing} onClose={() => setEditing(null)} /> : null}
+    {moving ? <MoveAnimalsDialog zone={moving} onClose={() => setMoving(null)} /> : null}
+  </div>
+);
 }
