@@ -96,7 +96,7 @@ export function BirthDialog({ onClose, eweId }: BirthDialogProps) {
                 onChange={(alive) => setLamb(i, { alive })}
                 options={[
                   { value: true, label: t('alive') },
-                  { value: false, label: t('stillborn'), danger: true },
+                  { value: false, label: t('bornDead'), danger: true },
                 ]}
               />
               <label className="inline-field">

@@ -5,8 +5,9 @@
 import { useState } from 'react';
 import { useApp } from '../../../shared/AppContext';
 import { DeathDialog, LambAlertsCard, SaleDialog } from '../../../events';
-import { decimalText, formatDate, formatMoney, NBSP } from '../../../shared/i18n/format';
+import { decimalText, formatDate, formatMoney } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
+import { countText } from '../../../shared/i18n/plural';
 import { useLoad } from '../../../shared/useLoad';
 import { Card, CategoryTable, Empty, FarmChart, LoadError, moneySeries, Pending, Stat, categoryOrder, formatQty, unitLabel, PageHead } from '../../../shared/widgets';
 
@@ -14,7 +15,7 @@ type Open = 'sale' | 'death' | null;
 
 export function DashboardPage() {
   const { repo, go, settings } = useApp();
-  const { t } = useI18n();
+  const { t, lang } = useI18n();
   const [open, setOpen] = useState<Open>(null);
   const [d, reload, error] = useLoad(() => repo.dashboard());
   const [alerts, reloadAlerts, alertsError] = useLoad(() => repo.feedAlerts());
@@ -59,7 +60,7 @@ export function DashboardPage() {
       <Card className="goal">
         <div className="goal-row">
           <div>
-            <div className="muted">{`${t('progressTo')} ${d.target} ${t('c_ewe')}`}</div>
+            <div className="muted">{`${t('progressTo')} ${countText(lang, 'lessonEwes', d.target)}`}</div>
             <div className="goal-num">
               <b>{d.ewes}</b>
               {` / ${d.target} `}
@@ -93,7 +94,7 @@ export function DashboardPage() {
                   <bdi>{a.name}</bdi>
                 </b>
                 {`: ${formatQty(a.stock, unitLabel(t, a.unit))}`}
-                {a.days_left != null ? <span className="muted">{` · ${t('daysLeft')} ${a.days_left}${NBSP}${t('days')}`}</span> : null}
+                {a.days_left != null ? <span className="muted">{` · ${t('daysLeft')} `}<span className="nowrap">{countText(lang, 'lessonDays', a.days_left)}</span></span> : null}
               </span>
             ))}
           </div>

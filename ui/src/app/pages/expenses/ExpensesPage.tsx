@@ -91,7 +91,7 @@ export function ExpensesPage() {
           value={kind}
           onChange={setKind}
           options={[
-            { value: 'all', label: t('all') },
+            { value: 'all', label: t('allExpenses') },
             { value: 'operating', label: t('operating') },
             { value: 'capital', label: t('capital') },
           ]}

@@ -5,6 +5,7 @@ import { today as localToday } from '../../../data/dates';
 import { QTY_EPSILON, type FeedTypeRow } from '../../../data/feed';
 import { useApp } from '../../../shared/AppContext';
 import { useI18n } from '../../../shared/i18n/I18nContext';
+import { countText } from '../../../shared/i18n/plural';
 import { useRun } from '../../../shared/useRun';
 import { DecimalInput, Field, FormActions, Segmented, formatQty, readDecimal, unitLabel } from '../../../shared/widgets';
 import { fieldReader } from '../../../shared/formFields';
@@ -13,7 +14,7 @@ type Period = 'day' | 'week';
 
 export function FeedRateDialog({ type, onClose }: { type: FeedTypeRow; onClose: () => void }) {
   const { repo } = useApp();
-  const { t } = useI18n();
+  const { t, lang } = useI18n();
   const { run, busy } = useRun();
   const today = localToday();
   const [qty, setQty] = useState(type.rate_qty ? String(type.rate_qty) : '');
@@ -63,7 +64,7 @@ export function FeedRateDialog({ type, onClose }: { type: FeedTypeRow; onClose: 
       {daily > 0 ? (
         <p className="rate-line">
           {`≈ ${formatQty(daily)} ${unit} / ${t('perDayShort')} · ${formatQty(daily * 30)} ${unit} / ${t('perMonth')}`}
-          {type.stock > 0 ? ` · ${t('daysLeft')} ${Math.floor(type.stock / daily + QTY_EPSILON)} ${t('days')}` : ''}
+          {type.stock > 0 ? ` · ${t('daysLeft')} ${countText(lang, 'lessonDays', Math.floor(type.stock / daily + QTY_EPSILON))}` : ''}
         </p>
       ) : null}
       <div className="form-actions">

@@ -5,6 +5,7 @@ import type { Occupation, ZoneRow } from '../../../data/zones';
 import { useApp } from '../../../shared/AppContext';
 import { confirmDialog } from '../../../shared/confirmDialog';
 import { useI18n } from '../../../shared/i18n/I18nContext';
+import { countText } from '../../../shared/i18n/plural';
 import { fill } from '../../../shared/i18n/translator';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
@@ -17,7 +18,7 @@ type Editing = ZoneRow | 'new' | null;
 
 export function ZonesPage() {
   const { repo, go } = useApp();
-  const { t } = useI18n();
+  const { t, lang } = useI18n();
   const { run, busy } = useRun();
   const [data, reload, error] = useLoad(() => repo.listZones());
   const [editing, setEditing] = useState<Editing>(null);
@@ -57,7 +58,7 @@ export function ZonesPage() {
         ) : null}
       </div>
       <div className="zone-count">
-        <b>{place.total}</b> {t('heads')}
+        <b>{countText(lang, 'headsN', place.total)}</b>
         {zone?.capacity ? <span className="muted"> / {zone.capacity}</span> : null}
       </div>
       {zone?.capacity ? <ProgressBar value={place.total} max={zone.capacity} label={t('capacity')} /> : null}
