@@ -6,7 +6,7 @@ import { fieldReader } from '../shared/formFields';
 import { useI18n } from '../shared/i18n/I18nContext';
 import { useLoad } from '../shared/useLoad';
 import { useRun } from '../shared/useRun';
-import { AnimalSelect, DecimalInput, Field, FormActions, LoadError, Modal, Segmented } from '../shared/widgets';
+import { AnimalSelect, DecimalInput, Field, FormActions, LoadError, Modal, Segmented, DateInput } from '../shared/widgets';
 
 export const MAX_LAMBS = 4;
 
@@ -72,7 +72,7 @@ export function BirthDialog({ onClose, eweId }: BirthDialogProps) {
             <AnimalSelect animals={rams} value={sire} onChange={setSire} placeholder={t('unknown')} />
           </Field>
           <Field label={t('date')}>
-            <input type="date" name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
+            <DateInput name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
           </Field>
         </div>
         <div className="lamb-box">

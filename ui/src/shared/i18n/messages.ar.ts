@@ -86,6 +86,9 @@ export const ar: Record<MessageKey, string> = {
   recordSale: 'تسجيل بيع',
   recordDeath: 'تسجيل نفوق',
   income: 'المداخيل',
+  // Chart axis figures too long to write whole
+  axisMillions: '{n} مليون',
+  axisBillions: '{n} مليار',
   capital: 'رأس المال',
   operating: 'مصاريف التسيير',
   allTimeShort: 'منذ البداية',

@@ -84,6 +84,9 @@ export const fr = {
   recordSale: 'Enregistrer une vente',
   recordDeath: 'Enregistrer un décès',
   income: 'Recettes',
+  // Chart axis figures too long to write whole
+  axisMillions: '{n} M',
+  axisBillions: '{n} Md',
   capital: 'Capital',
   operating: 'Charges',
   allTimeShort: 'depuis le début',

@@ -1,6 +1,7 @@
 // The shared widgets.
 export * from './Modal';
 export * from './Field';
+export * from './DateInput';
 export * from './Card';
 export * from './PageHead';
 export * from './Empty';

@@ -30,6 +30,7 @@ import {
   printPage,
   sexSign,
   PageHead,
+  DateInput,
 } from '../../../shared/widgets';
 import { AnimalForm } from './AnimalForm';
 
@@ -225,7 +226,7 @@ export function AnimalCard({ id }: PageProps) {
         </Card>
         <Card title={t('weights')}>
           <form className="row weight-form" noValidate onSubmit={(event) => void addWeight(event)}>
-            <input type="date" name="day" aria-label={t('date')} max={today} value={day} onChange={(e) => setDay(e.target.value)} />
+            <DateInput name="day" aria-label={t('date')} max={today} value={day} onChange={(e) => setDay(e.target.value)} />
             <DecimalInput
               name="kg"
               aria-label={t('kg')}

@@ -23,6 +23,7 @@ import {
   SegmentedField,
   WholeInput,
   ZoneSelect,
+  DateInput,
 } from '../../../shared/widgets';
 import { ageField, blankAnimal, countOf, editValues, readAnimalForm } from './animalFormState';
 
@@ -121,10 +122,9 @@ export function AnimalForm({ animal, onClose }: AnimalFormProps) {
                   }}
                 />
               ) : (
-                <input
+                <DateInput
                   name="birthDate"
                   aria-labelledby={ageLabel}
-                  type="date"
                   max={today}
                   value={form.birth_date ?? ''}
                   onChange={(e) => set({ birth_date: e.target.value || null, birth_date_estimated: false })}

@@ -7,7 +7,7 @@ import { useApp } from '../../../shared/AppContext';
 import { fieldReader } from '../../../shared/formFields';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useRun } from '../../../shared/useRun';
-import { BreedSelect, Card, DecimalInput, Field, FormActions, PhotoInput, Segmented, SegmentedField, WholeInput, ZoneSelect, PageHead } from '../../../shared/widgets';
+import { BreedSelect, Card, DecimalInput, Field, FormActions, PhotoInput, Segmented, SegmentedField, WholeInput, ZoneSelect, PageHead, DateInput } from '../../../shared/widgets';
 import { MAX_LAMBS, blankBuy, kindOf, purchaseOf, withKind, type BuyForm, type LambRow } from './purchaseForm';
 
 export function BuyPage() {
@@ -37,7 +37,7 @@ export function BuyPage() {
         <form noValidate onSubmit={(event) => void submit(event)}>
           <div className="form-grid">
             <Field label={t('date')}>
-              <input type="date" name="date" required max={today} value={form.date} onChange={(e) => set({ date: e.target.value })} />
+              <DateInput name="date" required max={today} value={form.date} onChange={(e) => set({ date: e.target.value })} />
             </Field>
             <Field label={`${t('totalPrice')} (DH)`}>
               <DecimalInput

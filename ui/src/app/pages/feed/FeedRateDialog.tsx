@@ -7,7 +7,7 @@ import { useApp } from '../../../shared/AppContext';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { countText } from '../../../shared/i18n/plural';
 import { useRun } from '../../../shared/useRun';
-import { DecimalInput, Field, FormActions, Segmented, formatQty, readDecimal, unitLabel } from '../../../shared/widgets';
+import { DecimalInput, Field, FormActions, Segmented, formatQty, readDecimal, unitLabel, DateInput } from '../../../shared/widgets';
 import { fieldReader } from '../../../shared/formFields';
 
 type Period = 'day' | 'week';
@@ -58,7 +58,7 @@ export function FeedRateDialog({ type, onClose }: { type: FeedTypeRow; onClose: 
       </div>
       {type.rate_qty ? null : (
         <Field label={t('rateSince')} hint={t('rateSinceHint')}>
-          <input type="date" name="since" max={today} value={since} onChange={(e) => setSince(e.target.value)} />
+          <DateInput name="since" max={today} value={since} onChange={(e) => setSince(e.target.value)} />
         </Field>
       )}
       {daily > 0 ? (
