@@ -26,6 +26,25 @@ async function seed(host) {
       [i, `S-${String(i).padStart(4, '0')}`, `MA-0000000${50 + i}`, i === 1 ? longName : null],
     );
   }
+  // Every column of the ewe ranking filled: lambings, lambs alive, sold for millions and dead, on 30 ewes.
+  for (let i = 13; i <= 30; i++) {
+    add(
+      "INSERT INTO animals (id, code, ear_tag, sex, breed, birth_date, origin, entry_date, purchase_price, zone_id) VALUES (?, ?, ?, 'F', 'Timahdite', '2019-03-10', 'purchased', '2022-01-05', 2450, 1)",
+      [i, `S-${String(i).padStart(4, '0')}`, `MA-0000000${50 + i}`],
+    );
+  }
+  for (let i = 1; i <= 30; i++) {
+    const lambing = 100 + i;
+    add('INSERT INTO lambings (id, ewe_id, date, born_alive, stillborn) VALUES (?, ?, ?, 3, 1)', [lambing, i, '2023-02-01']);
+    for (const [k, status] of [[0, 'sold'], [1, 'dead'], [2, 'active']]) {
+      const id = 1000 + i * 3 + k;
+      add(
+        "INSERT INTO animals (id, code, sex, birth_date, dam_id, origin, entry_date, lambing_id, status, status_date) VALUES (?, ?, 'M', '2023-02-01', ?, 'born', '2023-02-01', ?, ?, ?)",
+        [id, `L-${id}`, i, lambing, status, status === 'active' ? null : '2023-09-01'],
+      );
+      if (status === 'sold') add("INSERT INTO sales (animal_id, date, price) VALUES (?, '2023-09-01', ?)", [id, 1234567.89 * i]);
+    }
+  }
   add("INSERT INTO lambings (id, ewe_id, date, born_alive) VALUES (1, 1, ?, 1)", [localDay(-10)]);
   add("INSERT INTO animals (id, code, sex, birth_date, dam_id, origin, entry_date, lambing_id, zone_id) VALUES (20, 'S-0020', 'F', ?, 1, 'born', ?, 1, 1)", [localDay(-10), localDay(-10)]);
   add("INSERT INTO incomes (date, category, amount) VALUES ('2024-06-01', 'Catégorie venue du téléphone au nom vraiment très très long', 98765432.5)");
@@ -74,6 +93,11 @@ for (const lang of ['fr', 'ar']) {
           await open(page, key);
           await page.locator(ready).first().waitFor();
           assert.deepEqual(await overflow(page), { sideways: 0, scrollX: 0, out: [] }, `${key} at ${w}x${h}`);
+          if (key === 'ewes' || key === 'animals') {
+            // Rows keep to about two lines: no column is squeezed until its text stands in a tall stack.
+            const tallest = await page.locator(`${ready}`).evaluateAll((rows) => Math.max(...rows.map((r) => r.getBoundingClientRect().height)));
+            assert.ok(tallest < 64, `${key} at ${w}x${h}: a row ${tallest}px tall`);
+          }
         }
         // The sale dialog's price lines.
         await open(page, 'sales');
