@@ -34,3 +34,10 @@ export async function openMenu(page, label) {
   await page.locator('nav.nav').getByRole('button', { name: label }).click();
   await page.locator('nav.nav [aria-current=page]', { hasText: label }).waitFor();
 }
+
+/** Opens the card of an animal from the animals page. */
+export async function openCard(page, t, code) {
+  await openMenu(page, t.animals);
+  await page.getByRole('cell', { name: code }).click();
+  await page.getByRole('heading', { name: new RegExp(`${t.animalCard}: ${code}`) }).waitFor();
+}

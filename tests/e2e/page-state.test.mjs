@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp, toast } from './flock.mjs';
-import { eventTexts, openMenu } from './events.mjs';
+import { eventTexts, openCard } from './events.mjs';
 
 const browser = await browserForFile();
 
@@ -26,12 +26,6 @@ async function seedEweAndLamb(host) {
 }
 
 const renameTable = (host, from, to) => hostSql(host, 'db_batch', { stmts: [{ sql: `ALTER TABLE ${from} RENAME TO ${to}`, params: [] }] });
-
-async function openCard(page, t, code) {
-  await openMenu(page, t.animals);
-  await page.getByRole('cell', { name: code }).click();
-  await page.getByRole('heading', { name: new RegExp(`${t.animalCard}: ${code}`) }).waitFor();
-}
 
 for (const lang of ['ar', 'fr']) {
   test(`page state in ${lang}: a card's typed weight stays with its animal`, async () => {
