@@ -42,7 +42,7 @@ for (const lang of ['ar', 'fr']) {
       const grouped = /^-?\d{1,3}(?:[\u202f\u00a0 ]\d{3})*$/;
       for (const [menu, card] of [
         [t.dashboard, '.money-chart'],
-        [t.overview, '.card:has(.by-year)'],
+        [t.overviewNav, '.card:has(.by-year)'],
       ]) {
         await openMenu(page, menu);
         const chart = page.locator(card);

@@ -56,7 +56,7 @@ for (const [label, seed] of [
       const { page, host } = app;
       await page.setViewportSize({ width: 1024, height: 680 });
       await seed(host);
-      await openMenu(page, t.overview);
+      await openMenu(page, t.overviewNav);
       await page.locator('.content .card').last().waitFor();
       await page.emulateMedia({ media: 'print' });
       const ends = await cardEnds(page);

@@ -82,7 +82,7 @@ export function AnimalsPage() {
         <td>{breedText(a.breed, lang)}</td>
         <td>{ageText(a.age_months, t, lang) + (a.birth_date && a.birth_date_estimated ? ' ~' : '')}</td>
         <td className="nowrap">{a.dam_code ? <Ltr>{a.dam_code}</Ltr> : '—'}</td>
-        {hasZones ? <td>{a.zone_name || '—'}</td> : null}
+        {hasZones ? <td>{a.zone_name ? <CutText text={a.zone_name} /> : '—'}</td> : null}
         <td>{prefixedLabel(t, 'o_', a.origin)}</td>
         <td>
           <StatusBadge status={a.status} t={t} />
