@@ -12,9 +12,9 @@ const browser = await browserForFile();
 /** The Y axis figures of the chart in the card, and those drawn outside the chart's box. */
 function yAxis(card) {
   return card.evaluate((el) => {
-    const svg = el.querySelector('svg.recharts-surface');
+    const svg = el.querySelector('.chart');
     const box = svg.getBoundingClientRect();
-    const ticks = [...el.querySelectorAll('.recharts-yAxis .recharts-cartesian-axis-tick-value')];
+    const ticks = [...el.querySelectorAll('.recharts-yAxis-tick-labels .recharts-cartesian-axis-tick-value')];
     return {
       texts: ticks.map((tick) => tick.textContent),
       cut: ticks.filter((tick) => {
@@ -38,16 +38,17 @@ for (const lang of ['ar', 'fr']) {
           { sql: "INSERT INTO expenses (date, category, amount) VALUES (?, 'feed', 45000)", params: [localDay()] },
         ],
       });
-      const short = new RegExp(`^-?\\d{1,3}(?:,\\d)? (?:${t.axisMillions.replace('{n} ', '')}|${t.axisBillions.replace('{n} ', '')})$`);
+      const short = new RegExp(`^-?\\d{1,3}(?:[\u202f\u00a0 ]\\d{3})*(?:,\\d)? (?:${t.axisMillions.replace('{n} ', '')}|${t.axisBillions.replace('{n} ', '')})$`);
       const grouped = /^-?\d{1,3}(?:[\u202f\u00a0 ]\d{3})*$/;
+      // The overview first: the dashboard, open from the start, reads the farm again when it is opened anew.
       for (const [menu, card] of [
-        [t.dashboard, '.money-chart'],
         [t.overviewNav, '.card:has(.by-year)'],
+        [t.dashboard, '.money-chart'],
       ]) {
         await openMenu(page, menu);
         const chart = page.locator(card);
         // The largest figure, 1 200 billions, is written short.
-        await chart.locator('.recharts-yAxis .recharts-cartesian-axis-tick-value', { hasText: t.axisBillions.replace('{n} ', '') }).first().waitFor();
+        await chart.locator('.recharts-yAxis-tick-labels .recharts-cartesian-axis-tick-value', { hasText: t.axisBillions.replace('{n} ', '') }).first().waitFor();
         const { texts, cut } = await yAxis(chart);
         assert.ok(texts.length >= 2, menu);
         for (const text of texts) assert.ok(short.test(text) || grouped.test(text), `${menu}: "${text}"`);

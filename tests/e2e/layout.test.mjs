@@ -127,7 +127,7 @@ for (const lang of ['fr', 'ar']) {
       await dam.waitFor();
       assert.equal(await dam.evaluate((el) => getComputedStyle(el).direction), 'ltr');
       // The long name is cut, whole in its tooltip.
-      const name = page.locator('.animal-list .cut-text').first();
+      const name = page.locator('.animal-list .cut-text', { hasText: 'Zina' });
       assert.match(await name.getAttribute('title'), /sécheresse$/);
       assert.ok(await name.evaluate((el) => el.scrollWidth > el.clientWidth));
     } finally {
