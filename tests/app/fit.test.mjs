@@ -66,8 +66,9 @@ test('at 1024 x 680 the window shows amounts, dialogs and rows whole', async () 
   await click('nav.nav button', '🌾');
   await app.waitFor(`() => document.querySelector('.page-head .btn.primary:not(:disabled)')`);
   await click('.page-head .btn.primary', '🛒');
-  assert.deepEqual(await app.waitFor(dialogFits), { saveInView: true, sideways: 0 });
+  const feedBuy = await app.waitFor(dialogFits);
   await saveScreenshot(session, 'fit-feed-buy-ar.png');
+  assert.deepEqual(feedBuy, { saveInView: true, sideways: 0 });
   await session.execute(`document.querySelector('.modal .modal-head button').click()`);
   await app.waitFor(`() => !document.querySelector('.modal')`);
 
@@ -76,8 +77,9 @@ test('at 1024 x 680 the window shows amounts, dialogs and rows whole', async () 
   const tallest = await session.execute(`return Math.max(...[...document.querySelectorAll('.animal-list tbody tr')].map((r) => r.getBoundingClientRect().height))`);
   assert.ok(tallest < 64, `a flock row is ${tallest}px tall`);
   await click('.page-head .btn.primary', '+');
-  assert.deepEqual(await app.waitFor(dialogFits), { saveInView: true, sideways: 0 });
+  const addAnimal = await app.waitFor(dialogFits);
   await saveScreenshot(session, 'fit-add-animal-ar.png');
+  assert.deepEqual(addAnimal, { saveInView: true, sideways: 0 });
   await session.execute(`document.querySelector('.modal .modal-head button').click()`);
   await app.waitFor(`() => !document.querySelector('.modal')`);
   restore(TITLE);
