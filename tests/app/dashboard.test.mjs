@@ -44,7 +44,7 @@ test('the dashboard of an Arabic farm shows its charts right to left; printing d
   assert.equal(ticks[0], month(0));
   const [axisLeft, chartLeft, chartRight] = await session.execute(
     `const xs = [...document.querySelectorAll('.money-chart .recharts-cartesian-axis-tick-value')]
-       .filter((n) => /^\\d+$/.test(n.textContent)).map((n) => n.getBoundingClientRect().left);
+       .filter((n) => /^\\d{1,3}(?:[\u202f\u00a0 ]\\d{3})*$/.test(n.textContent)).map((n) => n.getBoundingClientRect().left);
      const c = document.querySelector('.money-chart .chart').getBoundingClientRect();
      return [Math.min(...xs), c.left, c.right]`,
   );

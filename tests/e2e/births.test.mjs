@@ -29,7 +29,7 @@ for (const lang of ['ar', 'fr']) {
       await dialog.getByRole('button', { name: `+ ${t.addLamb}` }).click();
       const second = dialog.getByRole('group', { name: `${t.lambN} 2` });
       await second.getByRole('button', { name: `♂ ${t.male}` }).click();
-      await second.getByRole('button', { name: t.stillborn }).click();
+      await second.getByRole('button', { name: t.bornDead }).click();
 
       // Tomorrow is refused and writes nothing.
       await dialog.getByLabel(t.date, { exact: true }).fill(localDay(1));

@@ -5,16 +5,9 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp, toast } from './flock.mjs';
-import { eventTexts, fieldRefusal, openMenu, scalar, seedAnimals } from './events.mjs';
+import { eventTexts, fieldRefusal, openCard, scalar, seedAnimals } from './events.mjs';
 
 const browser = await browserForFile();
-
-/** Opens the card of an animal from the animals page. */
-async function openCard(page, t, code) {
-  await openMenu(page, t.animals);
-  await page.getByRole('cell', { name: code }).click();
-  await page.getByRole('heading', { name: new RegExp(`${t.animalCard}: ${code}`) }).waitFor();
-}
 
 for (const lang of ['ar', 'fr']) {
   test(`animal card in ${lang}: weigh, move, make a ram, sell and reactivate, print`, async () => {

@@ -44,3 +44,11 @@ export async function openMenu(page, label) {
   await page.locator('nav.nav').getByRole('button', { name: label }).click();
   await page.locator('nav.nav [aria-current=page]', { hasText: label }).waitFor();
 }
+
+/** Opens the card of an animal from the animals page. */
+export async function openCard(page, t, code) {
+  await openMenu(page, t.animals);
+  // The code's own cell: a lamb's row names its dam by her code too.
+  await page.locator('.animal-list tbody tr > td:first-child', { hasText: code }).first().click();
+  await page.getByRole('heading', { name: new RegExp(`${t.animalCard}: ${code}`) }).waitFor();
+}

@@ -82,8 +82,8 @@ for (const lang of ['ar', 'fr']) {
       await month.fill(last.toLocaleDateString('sv-SE').slice(0, 7));
       await table.locator('.empty').waitFor();
       assert.match(plain(await bar.textContent()), new RegExp(`${t.allTimeShort}: 120,5 DH`));
-      await page.getByRole('button', { name: t.all, exact: true }).first().click();
-      await page.locator('.filter-bar .seg').getByRole('button', { name: t.all, exact: true }).click();
+      await page.getByRole('button', { name: t.allMonths, exact: true }).click();
+      await page.locator('.filter-bar .seg').getByRole('button', { name: t.allExpenses, exact: true }).click();
       await rows.nth(1).waitFor();
       assert.doesNotMatch(await bar.textContent(), new RegExp(t.allTimeShort));
 

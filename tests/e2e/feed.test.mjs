@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserForFile } from './steps.mjs';
+import { countText } from './dictionary.mjs';
 import { flockApp, localDay, toast } from './flock.mjs';
 import { eventTexts, openMenu, scalar } from './events.mjs';
 
@@ -96,7 +97,7 @@ for (const lang of ['ar', 'fr']) {
       assert.ok(booked >= 7, `booked ${booked}`);
       const left = 18 - booked;
       assert.equal(plain(await stock.textContent()), String(left).replace('.', ','));
-      assert.match(plain(await card.locator('.feed-facts').textContent()), new RegExp(`${t.daysLeft}: ${Math.floor(left)} ${t.days}`));
+      assert.match(plain(await card.locator('.feed-facts').textContent()), new RegExp(`${t.daysLeft}: ${countText(t, lang, 'lessonDays', Math.floor(left))}`));
 
       await card.getByRole('button', { name: new RegExp(`⚙ ${t.autoUse}`) }).click();
       const stop = page.getByRole('dialog', { name: t.useFeed });

@@ -130,7 +130,7 @@ for (const lang of ['ar', 'fr']) {
       const thisMonth = localDay().slice(0, 7);
       assert.equal(lang === 'ar' ? months[0] : months.at(-1), thisMonth);
       const box = await page.locator('.money-chart .chart').boundingBox();
-      const amounts = labels.filter((l) => /^\d+$/.test(l.text));
+      const amounts = labels.filter((l) => /^\d{1,3}(?:[\u202f\u00a0 ]\d{3})*$/.test(l.text));
       assert.ok(amounts.length > 1);
       for (const { x } of amounts) assert.equal(x > box.x + box.width / 2, lang === 'ar');
 

@@ -12,6 +12,8 @@ const sizes = [
   [1024, 680],
   [1360, 860],
 ];
+// The tallest row a list may have: two lines of the flock, a verdict and its reasons in the ranking.
+const rowHeight = { animals: 64, ewes: 160 };
 // The menu's order.
 const nav = { overview: 1, animals: 2, buy: 4, ewes: 7, sales: 8, feed: 10, settings: 13 };
 
@@ -25,6 +27,26 @@ async function seed(host) {
       "INSERT INTO animals (id, code, ear_tag, name, sex, breed, birth_date, origin, entry_date, purchase_price, zone_id) VALUES (?, ?, ?, ?, 'F', 'Sardi', '2019-03-10', 'purchased', '2022-01-05', 2450, 1)",
       [i, `S-${String(i).padStart(4, '0')}`, `MA-0000000${50 + i}`, i === 1 ? longName : null],
     );
+  }
+  // Every column of the ewe ranking filled: lambings, lambs alive, sold for millions and dead, on 30 ewes.
+  const ewes = Array.from({ length: 30 }, (_, k) => (k < 12 ? k + 1 : k + 89));
+  for (const i of ewes.slice(12)) {
+    add(
+      "INSERT INTO animals (id, code, ear_tag, sex, breed, birth_date, origin, entry_date, purchase_price, zone_id) VALUES (?, ?, ?, 'F', 'Timahdite', '2019-03-10', 'purchased', '2022-01-05', 2450, 1)",
+      [i, `S-${String(i).padStart(4, '0')}`, `MA-000000${50 + i}`],
+    );
+  }
+  for (const i of ewes) {
+    const lambing = 200 + i;
+    add('INSERT INTO lambings (id, ewe_id, date, born_alive, stillborn) VALUES (?, ?, ?, 3, 1)', [lambing, i, '2023-02-01']);
+    for (const [k, status] of [[0, 'sold'], [1, 'dead'], [2, 'active']]) {
+      const id = 1000 + i * 3 + k;
+      add(
+        "INSERT INTO animals (id, code, sex, birth_date, dam_id, origin, entry_date, lambing_id, status, status_date) VALUES (?, ?, 'M', '2023-02-01', ?, 'born', '2023-02-01', ?, ?, ?)",
+        [id, `L-${id}`, i, lambing, status, status === 'active' ? null : '2023-09-01'],
+      );
+      if (status === 'sold') add("INSERT INTO sales (animal_id, date, price) VALUES (?, '2023-09-01', ?)", [id, 1234567.89 * (1 + (i % 3))]);
+    }
   }
   add("INSERT INTO lambings (id, ewe_id, date, born_alive) VALUES (1, 1, ?, 1)", [localDay(-10)]);
   add("INSERT INTO animals (id, code, sex, birth_date, dam_id, origin, entry_date, lambing_id, zone_id) VALUES (20, 'S-0020', 'F', ?, 1, 'born', ?, 1, 1)", [localDay(-10), localDay(-10)]);
@@ -74,6 +96,11 @@ for (const lang of ['fr', 'ar']) {
           await open(page, key);
           await page.locator(ready).first().waitFor();
           assert.deepEqual(await overflow(page), { sideways: 0, scrollX: 0, out: [] }, `${key} at ${w}x${h}`);
+          if (rowHeight[key]) {
+            // No column is squeezed until its text stands a word a line.
+            const tallest = await page.locator(ready).evaluateAll((rows) => Math.max(...rows.map((r) => r.getBoundingClientRect().height)));
+            assert.ok(tallest < rowHeight[key], `${key} at ${w}x${h}: a row ${tallest}px tall`);
+          }
         }
         // The sale dialog's price lines.
         await open(page, 'sales');
@@ -96,11 +123,11 @@ for (const lang of ['fr', 'ar']) {
 
       // A tag is its own left-to-right island: "#MA…" never turns into "MA…#".
       await open(page, 'animals');
-      const dam = page.locator('.animal-list bdi[dir=ltr]', { hasText: '#MA-000000051' });
+      const dam = page.locator('.animal-list bdi[dir=ltr]', { hasText: '#MA-000000051' }).first();
       await dam.waitFor();
       assert.equal(await dam.evaluate((el) => getComputedStyle(el).direction), 'ltr');
       // The long name is cut, whole in its tooltip.
-      const name = page.locator('.animal-list .cut-text').first();
+      const name = page.locator('.animal-list .cut-text', { hasText: 'Zina' });
       assert.match(await name.getAttribute('title'), /sécheresse$/);
       assert.ok(await name.evaluate((el) => el.scrollWidth > el.clientWidth));
     } finally {

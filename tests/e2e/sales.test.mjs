@@ -68,7 +68,7 @@ for (const lang of ['ar', 'fr']) {
       last.setMonth(last.getMonth() - 1);
       await month.fill(last.toLocaleDateString('sv-SE').slice(0, 7));
       await page.locator('.card', { hasText: t.salesList }).locator('.empty').waitFor();
-      await page.getByRole('button', { name: t.all, exact: true }).click();
+      await page.getByRole('button', { name: t.allMonths, exact: true }).click();
       assert.equal(await month.inputValue(), '');
       await sales.nth(2).waitFor();
 

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserForFile, hostSql } from './steps.mjs';
+import { countText, dictionaries } from './dictionary.mjs';
 import { firstCells, flockApp, flockTexts, localDay, openPage, toast } from './flock.mjs';
 
 const browser = await browserForFile();
@@ -68,7 +69,7 @@ for (const lang of ['ar', 'fr']) {
       await page.getByRole('region', { name: t.noZone }).waitFor();
       await moveInto(page, t, 'Bergerie');
       await page.getByRole('region', { name: t.noZone }).waitFor({ state: 'detached' });
-      assert.equal((await heads(page, 'Bergerie')).replace(/\s+/g, ' ').trim(), `4 ${t.heads} / 2`);
+      assert.equal((await heads(page, 'Bergerie')).replace(/\s+/g, ' ').trim(), `${countText(dictionaries[lang], lang, 'headsN', 4)} / 2`);
       assert.equal(await page.getByRole('region', { name: 'Bergerie' }).locator('.progress.over').count(), 1);
 
       // The ewes of the sheepfold go on to the pen.
@@ -77,8 +78,8 @@ for (const lang of ['ar', 'fr']) {
         await dialog.getByRole('combobox', { name: t.category }).selectOption({ label: t.ewe });
       });
       await page.getByRole('region', { name: 'Bergerie' }).locator('.progress:not(.over)').waitFor();
-      assert.equal((await heads(page, 'Bergerie')).replace(/\s+/g, ' ').trim(), `2 ${t.heads} / 2`);
-      assert.equal((await heads(page, 'Parc')).replace(/\s+/g, ' ').trim(), `2 ${t.heads}`);
+      assert.equal((await heads(page, 'Bergerie')).replace(/\s+/g, ' ').trim(), `${countText(dictionaries[lang], lang, 'headsN', 2)} / 2`);
+      assert.equal((await heads(page, 'Parc')).replace(/\s+/g, ' ').trim(), `${countText(dictionaries[lang], lang, 'headsN', 2)}`);
       assert.equal(await page.getByRole('region', { name: 'Parc' }).getByRole('progressbar').count(), 0);
 
       await page.getByRole('region', { name: 'Parc' }).getByRole('button', { name: t.showAnimals }).click();
@@ -90,7 +91,7 @@ for (const lang of ['ar', 'fr']) {
       await host.queueDialogAnswers(['Yes']);
       await page.getByRole('region', { name: 'Parc' }).getByRole('button', { name: t.delete }).click();
       await page.getByRole('region', { name: 'Parc' }).waitFor({ state: 'detached' });
-      assert.equal((await heads(page, t.noZone)).replace(/\s+/g, ' ').trim(), `2 ${t.heads}`);
+      assert.equal((await heads(page, t.noZone)).replace(/\s+/g, ' ').trim(), `${countText(dictionaries[lang], lang, 'headsN', 2)}`);
       await openPage(page, lang, 'animals');
       await page.getByRole('heading', { name: `${t.nav.animals} (4)` }).waitFor();
       assert.equal(await page.getByRole('combobox', { name: t.zone }).inputValue(), 'all');

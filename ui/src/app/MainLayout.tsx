@@ -13,8 +13,9 @@ export function MainLayout({ route }: { route: Route }) {
   const { back, canBack, go, toast } = useApp();
   const { lang, t } = useI18n();
   const Page = route.p === 'animal' && route.id === undefined ? undefined : pages[route.p];
-  // A lesson page is built anew whenever its id changes.
-  const pageKey = route.p === 'training' ? `training-${route.id ?? ''}` : route.p;
+  // A page is built anew for each record, so no typed value outlives the
+  // animal or lesson it was typed for.
+  const pageKey = `${route.p}-${route.id ?? ''}`;
 
   return (
     <div className="layout">

@@ -3,6 +3,7 @@
 import { useState, type FormEvent } from 'react';
 import { hasArabicScript } from '../shared/i18n/script';
 import { useApp } from '../shared/AppContext';
+import { useRun } from '../shared/useRun';
 import { useFarmHeld } from '../shared/farmHold';
 import { brandName } from '../shared/i18n/brand';
 import { useI18n } from '../shared/i18n/I18nContext';
@@ -15,6 +16,8 @@ export function Sidebar({ route }: { route: Route }) {
   const { repo, settings, go, toast, reloadSettings, switchFarm } = useApp();
   const { lang, t } = useI18n();
   const [tag, setTag] = useState('');
+  // A search that cannot read the farm says so, as a failed action does.
+  const { fail: searchFailed } = useRun();
   const farmName = settings.farmName || brandName;
   const activePage = route.p === 'animal' ? 'animals' : route.p;
   // No switching while a change bound to this farm runs.
@@ -61,7 +64,7 @@ export function Sidebar({ route }: { route: Route }) {
           </div>
         </div>
       </div>
-      <form className="tag-form" role="search" onSubmit={(event) => void search(event).catch(console.error)}>
+      <form className="tag-form" role="search" onSubmit={(event) => void search(event).catch(searchFailed)}>
         <input
           className="tag-search"
           name="tag"

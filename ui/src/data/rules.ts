@@ -58,6 +58,12 @@ export function breedList(settings: Pick<FarmSettings, 'breeds'>): string[] {
     .filter((name) => name !== '');
 }
 
+/** The breed a new animal's form starts with: "Sardi" while the farm keeps it, else the farm's first breed, so a renamed breed never comes back by itself. */
+export function defaultBreed(settings: Pick<FarmSettings, 'breeds'>): string | null {
+  const breeds = breedList(settings);
+  return breeds.includes('Sardi') ? 'Sardi' : (breeds[0] ?? null);
+}
+
 export const capitalCategories = ['animals', 'equipment', 'building'] as const;
 export const operatingCategories = [
   'feed',

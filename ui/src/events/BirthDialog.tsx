@@ -6,7 +6,7 @@ import { fieldReader } from '../shared/formFields';
 import { useI18n } from '../shared/i18n/I18nContext';
 import { useLoad } from '../shared/useLoad';
 import { useRun } from '../shared/useRun';
-import { AnimalSelect, DecimalInput, Field, FormActions, LambRows, LoadError, Modal, Segmented } from '../shared/widgets';
+import { AnimalSelect, DecimalInput, Field, FormActions, LambRows, LoadError, Modal, Segmented, DateInput } from '../shared/widgets';
 
 export const MAX_LAMBS = 4;
 
@@ -70,7 +70,7 @@ export function BirthDialog({ onClose, eweId }: BirthDialogProps) {
             <AnimalSelect animals={rams} value={sire} onChange={setSire} placeholder={t('unknown')} />
           </Field>
           <Field label={t('date')}>
-            <input type="date" name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
+            <DateInput name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
           </Field>
         </div>
         <div className="lamb-box">
@@ -92,7 +92,7 @@ export function BirthDialog({ onClose, eweId }: BirthDialogProps) {
                   onChange={(alive) => set({ alive })}
                   options={[
                     { value: true, label: t('alive') },
-                    { value: false, label: t('stillborn'), danger: true },
+                    { value: false, label: t('bornDead'), danger: true },
                   ]}
                 />
                 <label className="inline-field">

@@ -6,7 +6,7 @@ import { fieldReader } from '../shared/formFields';
 import { useI18n } from '../shared/i18n/I18nContext';
 import { useLoad } from '../shared/useLoad';
 import { useRun } from '../shared/useRun';
-import { AnimalSelect, Field, FormActions, LoadError, Modal } from '../shared/widgets';
+import { AnimalSelect, Field, FormActions, LoadError, Modal, DateInput } from '../shared/widgets';
 
 export interface DeathDialogProps {
   onClose: () => void;
@@ -49,7 +49,7 @@ export function DeathDialog({ onClose, animalId }: DeathDialogProps) {
           <AnimalSelect animals={animals ?? []} value={animal} onChange={setAnimal} required />
         </Field>
         <Field label={t('date')}>
-          <input type="date" name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
+          <DateInput name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
         </Field>
         <Field label={t('cause')}>
           <input value={cause} onChange={(e) => setCause(e.target.value)} />

@@ -7,7 +7,7 @@ import { useApp } from '../shared/AppContext';
 import { fieldReader } from '../shared/formFields';
 import { useI18n } from '../shared/i18n/I18nContext';
 import { useRun } from '../shared/useRun';
-import { DecimalInput, Field, FormActions, Modal, SegmentedField } from '../shared/widgets';
+import { DecimalInput, Field, FormActions, Modal, SegmentedField, DateInput } from '../shared/widgets';
 
 type ExitStatus = 'sold' | 'dead' | 'culled';
 
@@ -57,7 +57,7 @@ export function ExitDialog({ animal, onClose }: { animal: AnimalCard['animal']; 
           ]}
         />
         <Field label={t('date')}>
-          <input type="date" name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
+          <DateInput name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
         </Field>
         {status !== 'dead' ? (
           <>

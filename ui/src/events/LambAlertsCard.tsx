@@ -5,6 +5,7 @@ import type { LambAlert } from '../data/births';
 import { useApp } from '../shared/AppContext';
 import { formatDate } from '../shared/i18n/format';
 import { useI18n } from '../shared/i18n/I18nContext';
+import { countText } from '../shared/i18n/plural';
 import { useLoad } from '../shared/useLoad';
 import { useRun } from '../shared/useRun';
 import { Card, Ltr, Pending, sexSign } from '../shared/widgets';
@@ -17,12 +18,12 @@ function hiddenIds(setting: string): Set<number> {
 
 export function LambAlertsCard({ hideable = false }: { hideable?: boolean }) {
   const { repo, settings, go, reloadSettings } = useApp();
-  const { t } = useI18n();
+  const { t, lang } = useI18n();
   const { run, busy } = useRun();
   const [vaccinating, setVaccinating] = useState<number[] | null>(null);
   const [alerts, reload, error] = useLoad(() => repo.lambAlerts());
   const n = settings.lambAlertDays;
-  const title = '🔔 ' + t('lambAlertTitle').replace('{n}', () => String(n));
+  const title = '🔔 ' + countText(lang, 'lambAlertTitle', n);
 
   if (!alerts) return error === undefined ? null : <Card title={title} className="alert-card"><Pending error={error} onRetry={reload} /></Card>;
   const hidden = hideable ? hiddenIds(settings.lambAlertsHidden) : new Set<number>();

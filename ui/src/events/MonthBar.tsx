@@ -23,7 +23,7 @@ export function MonthBar({ month, onMonth, children, totals }: MonthBarProps) {
         <input type="month" value={month} onChange={(e) => onMonth(e.target.value)} />
       </label>
       <button type="button" className="btn small ghost" aria-pressed={month === ''} onClick={() => onMonth('')}>
-        {t('all')}
+        {t('allMonths')}
       </button>
       {children}
       <span className="grow" />

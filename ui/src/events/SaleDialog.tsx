@@ -10,7 +10,7 @@ import { enterRuns, fieldReader } from '../shared/formFields';
 import { useI18n } from '../shared/i18n/I18nContext';
 import { useLoad } from '../shared/useLoad';
 import { useRun } from '../shared/useRun';
-import { AnimalText, DecimalInput, Field, FormActions, Modal, Pending, readDecimal } from '../shared/widgets';
+import { AnimalText, DecimalInput, Field, FormActions, Modal, Pending, readDecimal, DateInput } from '../shared/widgets';
 import { PickList, matching } from './PickList';
 
 interface Line {
@@ -84,7 +84,7 @@ export function SaleDialog({ onClose, animalId }: SaleDialogProps) {
         <form noValidate onSubmit={(event) => void submit(event)}>
           <div className="form-grid">
             <Field label={t('date')}>
-              <input type="date" name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
+              <DateInput name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
             </Field>
             <Field label={t('buyer')}>
               <input value={buyer} onChange={(e) => setBuyer(e.target.value)} />

@@ -9,7 +9,7 @@ import { enterRuns, fieldReader } from '../shared/formFields';
 import { useI18n } from '../shared/i18n/I18nContext';
 import { useLoad } from '../shared/useLoad';
 import { useRun } from '../shared/useRun';
-import { DecimalInput, Field, FormActions, Modal, Pending, SegmentedField, ZoneSelect, prefixedLabel } from '../shared/widgets';
+import { DecimalInput, Field, FormActions, Modal, Pending, SegmentedField, ZoneSelect, prefixedLabel, DateInput } from '../shared/widgets';
 import { PickList } from './PickList';
 import { targetIds, targetModes, type TargetMode } from './targets';
 
@@ -119,7 +119,7 @@ export function TreatmentDialog({ onClose, presetIds }: TreatmentDialogProps) {
               </select>
             </Field>
             <Field label={t('date')}>
-              <input type="date" name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
+              <DateInput name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
             </Field>
             <Field label={t('dose')}>
               <input value={dose} onChange={(e) => setDose(e.target.value)} />
@@ -128,7 +128,7 @@ export function TreatmentDialog({ onClose, presetIds }: TreatmentDialogProps) {
               <DecimalInput name="cost" value={cost} onChange={(e) => setCost(e.target.value)} />
             </Field>
             <Field label={t('nextDate')}>
-              <input type="date" name="nextDate" min={date} value={nextDate} onChange={(e) => setNextDate(e.target.value)} />
+              <DateInput name="nextDate" min={date} value={nextDate} onChange={(e) => setNextDate(e.target.value)} />
             </Field>
           </div>
           <SegmentedField

@@ -34,6 +34,14 @@ describe('countText', () => {
     ['ar', 'slidesN', 9, '9 شرائح'],
     ['ar', 'slidesN', 24, '24 شريحة'],
     ['ar', 'slidesN', 1, 'شريحة وحدة'],
+    ['fr', 'headsN', 0, '0 tête'],
+    ['fr', 'headsN', 1, '1 tête'],
+    ['fr', 'headsN', 12, '12 têtes'],
+    ['ar', 'headsN', 2, 'رأسين'],
+    ['ar', 'headsN', 5, '5 رؤوس'],
+    ['fr', 'yearsN', 1, '1 an'],
+    ['fr', 'lambAlertTitle', 1, 'Agneaux à 1 jour : vaccin et séparation'],
+    ['ar', 'lambAlertTitle', 21, 'خرفان عمرها 21 يوما: التلقيح والعزل'],
   ] as const)('%s %s %i: %s', (lang, key, n, text) => {
     expect(countText(lang, key, n)).toBe(text);
   });

@@ -24,6 +24,34 @@ export function moneySeries(t: T): ChartSeries[] {
   ];
 }
 
+const grouped = new Intl.NumberFormat('fr-FR', { maximumFractionDigits: 2 });
+const oneDecimal = new Intl.NumberFormat('fr-FR', { maximumFractionDigits: 1 });
+
+/** A Y axis figure: grouped below a million ("120 000"), else short ("1,2 M", "1,2 Md"). */
+export function axisText(value: number, t: T): string {
+  const size = Math.abs(value);
+  if (size >= 1e9) return t('axisBillions').replace('{n}', oneDecimal.format(value / 1e9));
+  if (size >= 1e6) return t('axisMillions').replace('{n}', oneDecimal.format(value / 1e6));
+  return grouped.format(value);
+}
+
+/** The Y axis width its longest figure needs, in pixels at the axis's font size. */
+export function axisWidth<R>(rows: readonly R[], series: readonly ChartSeries[], t: T): number {
+  let top = 0;
+  for (const row of rows) {
+    const sums = new Map<string, number>();
+    for (const s of series) {
+      const value = Number((row as Record<string, unknown>)[s.key]) || 0;
+      const stack = s.stack ?? s.key;
+      sums.set(stack, (sums.get(stack) ?? 0) + Math.abs(value));
+    }
+    for (const sum of sums.values()) top = Math.max(top, sum);
+  }
+  // The axis rounds up its top tick: leave room for one more digit than the data's top.
+  const longest = Math.max(axisText(top, t).length, axisText(top * 10, t).length - 1);
+  return Math.ceil(longest * 7 + 14);
+}
+
 /** The rows in drawing order and the Y axis side for the language. */
 export function chartLayout<R>(rows: readonly R[], lang: Lang): { rows: R[]; yAxis: 'left' | 'right' } {
   return lang === 'ar' ? { rows: [...rows].reverse(), yAxis: 'right' } : { rows: [...rows], yAxis: 'left' };
@@ -48,13 +76,20 @@ const tipBox = { background: 'var(--panel)', borderColor: 'var(--line)', color: 
 const tipLabel = { color: 'var(--text)' };
 
 export function FarmChart<R>({ type, rows, xKey, series, height, money, whole }: FarmChartProps<R>) {
-  const { lang } = useI18n();
+  const { lang, t } = useI18n();
   const layout = chartLayout(rows, lang);
   const data = layout.rows as Record<string, unknown>[];
   const axes = [
     <CartesianGrid key="grid" strokeDasharray="3 3" stroke="var(--line)" />,
     <XAxis key="x" dataKey={xKey as string} tick={tick} interval="preserveStartEnd" />,
-    <YAxis key="y" orientation={layout.yAxis} tick={tick} allowDecimals={!whole} />,
+    <YAxis
+      key="y"
+      orientation={layout.yAxis}
+      tick={tick}
+      allowDecimals={!whole}
+      width={axisWidth(rows, series, t)}
+      tickFormatter={(value: number) => axisText(value, t)}
+    />,
     <Tooltip
       key="tip"
       contentStyle={tipBox}

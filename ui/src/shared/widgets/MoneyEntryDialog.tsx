@@ -7,6 +7,7 @@ import { useI18n } from '../i18n/I18nContext';
 import { useRun } from '../useRun';
 import { Field } from './Field';
 import { FormActions } from './FormActions';
+import { DateInput } from './DateInput';
 import { Modal } from './Modal';
 import { DecimalInput } from './NumberInputs';
 
@@ -57,7 +58,7 @@ export function MoneyEntryDialog({ title, category: first, options, save, onClos
     <Modal title={title} onClose={onClose}>
       <form noValidate onSubmit={(event) => void submit(event)}>
         <Field label={t('date')}>
-          <input type="date" name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
+          <DateInput name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
         </Field>
         <Field label={t('category')}>
           <select value={category} onChange={(e) => setCategory(e.target.value)}>

@@ -1,7 +1,10 @@
 // Table rows rendered only around the window's view when the list is long;
 // short lists, and every list while printing, are rendered whole. Rows are
 // taken at their estimated height, not measured: a row measured before it
-// is laid out (height 0) made the window render again without end.
+// is laid out (height 0) made the window render again without end. The
+// list's place on the page is read again whenever the page scrolls or
+// changes size, since what stands above it (another windowed list, a card
+// that loads) moves it after it first appeared.
 import { useWindowVirtualizer } from '@tanstack/react-virtual';
 import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { usePrinting } from './print';
@@ -29,8 +32,20 @@ function Windowed({ count, row, columns, estimate = 41 }: WindowedRowsProps) {
   const body = useRef<HTMLTableSectionElement>(null);
   const [margin, setMargin] = useState(0);
   useLayoutEffect(() => {
-    const top = body.current?.getBoundingClientRect().top ?? 0;
-    setMargin(top + window.scrollY);
+    const place = () => {
+      const top = body.current?.getBoundingClientRect().top;
+      if (top !== undefined) setMargin(Math.round(top + window.scrollY));
+    };
+    place();
+    const resized = new ResizeObserver(place);
+    resized.observe(document.body);
+    window.addEventListener('scroll', place, { passive: true });
+    window.addEventListener('resize', place);
+    return () => {
+      resized.disconnect();
+      window.removeEventListener('scroll', place);
+      window.removeEventListener('resize', place);
+    };
   }, []);
   const virtualizer = useWindowVirtualizer({ count, estimateSize: () => estimate, overscan: 12, scrollMargin: margin });
   const items = virtualizer.getVirtualItems();

@@ -20,8 +20,14 @@ describe('ageText', () => {
     expect(ageText(months, fr, 'fr')).toBe(text);
   });
 
-  it('in Arabic uses its own word for years and the dictionary word for months', () => {
-    expect(ageText(30, ar, 'ar')).toBe(`2 سنين 6 ${ar('months')}`);
+  it.each([
+    [3, '3 شهور'],
+    [20, '20 شهر'],
+    [24, 'سنتين'],
+    [38, '3 سنين شهرين'],
+    [61, '5 سنين شهر واحد'],
+  ])('in Arabic, %s months read in the count forms of the language: %s', (months, text) => {
+    expect(ageText(months, ar, 'ar')).toBe(text);
   });
 });
 

@@ -29,6 +29,8 @@ import {
   prefixedLabel,
   printPage,
   sexSign,
+  PageHead,
+  DateInput,
 } from '../../../shared/widgets';
 import { AnimalForm } from './AnimalForm';
 
@@ -69,9 +71,7 @@ export function AnimalCard({ id }: PageProps) {
   if (card === null) {
     return (
       <div className="page">
-        <div className="page-head">
-          <h2>{t('animalCard')}</h2>
-        </div>
+        <PageHead title={t('animalCard')} />
         <p className="load-error" role="alert">{t('err_not_found')}</p>
       </div>
     );
@@ -114,47 +114,49 @@ export function AnimalCard({ id }: PageProps) {
 
   return (
     <div className="page animal-card">
-      <div className="page-head">
-        <h2>
-          {`${t('animalCard')}: `}
-          <AnimalText animal={a} />
-        </h2>
-        <div className="actions">
-          <button type="button" className="btn" onClick={printPage}>
-            {'🖨 ' + t('print')}
+      <PageHead
+        load={[card, reload, error]}
+        title={
+          <>
+            {`${t('animalCard')}: `}
+            <AnimalText animal={a} />
+          </>
+        }
+      >
+        <button type="button" className="btn" onClick={printPage}>
+          {'🖨 ' + t('print')}
+        </button>
+        {active && female ? (
+          <button type="button" className="btn primary" onClick={() => setOpen('birth')}>
+            {'🍼 ' + t('newBirth')}
           </button>
-          {active && female ? (
-            <button type="button" className="btn primary" onClick={() => setOpen('birth')}>
-              {'🍼 ' + t('newBirth')}
-            </button>
-          ) : null}
-          {active && !female ? (
-            <button type="button" className="btn" disabled={busy} onClick={() => void run(() => repo.setBreeder(a.id, !a.is_breeder))}>
-              {'🐏 ' + t(a.is_breeder ? 'makeHawli' : 'makeRam')}
-            </button>
-          ) : null}
-          <button type="button" className="btn" onClick={() => setOpen('edit')}>
-            {'✏️ ' + t('edit')}
+        ) : null}
+        {active && !female ? (
+          <button type="button" className="btn" disabled={busy} onClick={() => void run(() => repo.setBreeder(a.id, !a.is_breeder))}>
+            {'🐏 ' + t(a.is_breeder ? 'makeHawli' : 'makeRam')}
           </button>
-          {active ? (
-            <>
-              <button type="button" className="btn" onClick={() => setOpen('sale')}>
-                {'💵 ' + t('sell')}
-              </button>
-              <button type="button" className="btn danger" onClick={() => setOpen('death')}>
-                {'✝ ' + t('markDead')}
-              </button>
-              <button type="button" className="btn ghost" onClick={() => setOpen('exit')}>
-                {'⛔ ' + t('cull')}
-              </button>
-            </>
-          ) : (
-            <button type="button" className="btn" disabled={busy} onClick={() => void reactivate()}>
-              {t('reactivate')}
+        ) : null}
+        <button type="button" className="btn" onClick={() => setOpen('edit')}>
+          {'✏️ ' + t('edit')}
+        </button>
+        {active ? (
+          <>
+            <button type="button" className="btn" onClick={() => setOpen('sale')}>
+              {'💵 ' + t('sell')}
             </button>
-          )}
-        </div>
-      </div>
+            <button type="button" className="btn danger" onClick={() => setOpen('death')}>
+              {'✝ ' + t('markDead')}
+            </button>
+            <button type="button" className="btn ghost" onClick={() => setOpen('exit')}>
+              {'⛔ ' + t('cull')}
+            </button>
+          </>
+        ) : (
+          <button type="button" className="btn" disabled={busy} onClick={() => void reactivate()}>
+            {t('reactivate')}
+          </button>
+        )}
+      </PageHead>
       <div className="grid2">
         <Card>
           <div className="id-card">
@@ -224,7 +226,7 @@ export function AnimalCard({ id }: PageProps) {
         </Card>
         <Card title={t('weights')}>
           <form className="row weight-form" noValidate onSubmit={(event) => void addWeight(event)}>
-            <input type="date" name="day" aria-label={t('date')} max={today} value={day} onChange={(e) => setDay(e.target.value)} />
+            <DateInput name="day" aria-label={t('date')} max={today} value={day} onChange={(e) => setDay(e.target.value)} />
             <DecimalInput
               name="kg"
               aria-label={t('kg')}

@@ -4,6 +4,7 @@ import { useId, useState, type FormEvent } from 'react';
 import type { AnimalCard } from '../../../data/animals';
 import { addMonths, today as localToday } from '../../../data/dates';
 import type { AnimalInput } from '../../../data/repository';
+import { defaultBreed } from '../../../data/rules';
 import { useApp } from '../../../shared/AppContext';
 import { fieldReader } from '../../../shared/formFields';
 import { useI18n } from '../../../shared/i18n/I18nContext';
@@ -22,6 +23,7 @@ import {
   SegmentedField,
   WholeInput,
   ZoneSelect,
+  DateInput,
 } from '../../../shared/widgets';
 import { ageField, blankAnimal, countOf, editValues, fieldText, readAnimalForm } from './animalFormState';
 
@@ -32,11 +34,11 @@ export interface AnimalFormProps {
 }
 
 export function AnimalForm({ animal, onClose }: AnimalFormProps) {
-  const { repo } = useApp();
+  const { repo, settings } = useApp();
   const { t } = useI18n();
   const { run, busy } = useRun();
   const today = localToday();
-  const [form, setForm] = useState<AnimalInput>(() => (animal ? editValues(animal) : blankAnimal(today)));
+  const [form, setForm] = useState<AnimalInput>(() => (animal ? editValues(animal) : blankAnimal(today, defaultBreed(settings))));
   const [countText, setCountText] = useState('1');
   const [ageMode, setAgeMode] = useState(animal ? !!animal.birth_date_estimated : true);
   const [ageText, setAgeText] = useState(() => ageField(form.birth_date, today));
@@ -120,10 +122,9 @@ export function AnimalForm({ animal, onClose }: AnimalFormProps) {
                   }}
                 />
               ) : (
-                <input
+                <DateInput
                   name="birthDate"
                   aria-labelledby={ageLabel}
-                  type="date"
                   max={today}
                   value={form.birth_date ?? ''}
                   onChange={(e) => set({ birth_date: e.target.value || null, birth_date_estimated: false })}

@@ -22,6 +22,7 @@ import {
   categoryOrder,
   breedText,
   prefixedLabel,
+  PageHead,
 } from '../../../shared/widgets';
 import { AnimalForm } from './AnimalForm';
 import { byCategory, choiceOf, statusChoices, zoneFilterOf } from './filters';
@@ -81,7 +82,7 @@ export function AnimalsPage() {
         <td>{breedText(a.breed, lang)}</td>
         <td>{ageText(a.age_months, t, lang) + (a.birth_date && a.birth_date_estimated ? ' ~' : '')}</td>
         <td className="nowrap">{a.dam_code ? <Ltr>{a.dam_code}</Ltr> : '—'}</td>
-        {hasZones ? <td>{a.zone_name || '—'}</td> : null}
+        {hasZones ? <td>{a.zone_name ? <CutText text={a.zone_name} /> : '—'}</td> : null}
         <td>{prefixedLabel(t, 'o_', a.origin)}</td>
         <td>
           <StatusBadge status={a.status} t={t} />
@@ -92,19 +93,14 @@ export function AnimalsPage() {
 
   return (
     <div className="page">
-      <div className="page-head">
-        <h2>
-          {t('animals')} {data ? <span className="muted">({rows.length})</span> : null}
-        </h2>
-        <div className="actions">
-          <button type="button" className="btn primary" onClick={() => setAdding(true)}>
-            {'+ ' + t('addAnimal')}
-          </button>
-          <button type="button" className="btn" onClick={() => go('buy')}>
-            {'🛒 ' + t('buy')}
-          </button>
-        </div>
-      </div>
+      <PageHead title={<>{t('animals')} {data ? <span className="muted">({rows.length})</span> : null}</>} load={[data, reload, error]}>
+        <button type="button" className="btn primary" onClick={() => setAdding(true)}>
+          {'+ ' + t('addAnimal')}
+        </button>
+        <button type="button" className="btn" onClick={() => go('buy')}>
+          {'🛒 ' + t('buy')}
+        </button>
+      </PageHead>
       <FilterBar>
         <SearchFilter t={t} value={search} onChange={setSearch} />
         <FilterSelect

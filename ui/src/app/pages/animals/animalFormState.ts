@@ -10,8 +10,8 @@ import { editText, readDecimal } from '../../../shared/widgets/qty';
 export const MAX_AGE_MONTHS = 240;
 export const MAX_COUNT = 500;
 
-export function blankAnimal(today: string): AnimalInput {
-  return { sex: 'F', breed: 'Sardi', birth_date: addMonths(today, -24), birth_date_estimated: true, zone_id: null };
+export function blankAnimal(today: string, breed: string | null): AnimalInput {
+  return { sex: 'F', breed, birth_date: addMonths(today, -24), birth_date_estimated: true, zone_id: null };
 }
 
 /** The edited values of a full `getAnimal` row, photo included. */

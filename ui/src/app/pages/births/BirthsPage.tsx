@@ -6,7 +6,7 @@ import { BirthDialog, LambAlertsCard } from '../../../events';
 import { formatDate } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
-import { Card, ListTable, Ltr, WindowedRows } from '../../../shared/widgets';
+import { Card, ListTable, Ltr, WindowedRows, PageHead } from '../../../shared/widgets';
 
 export function BirthsPage() {
   const { repo, go } = useApp();
@@ -34,14 +34,11 @@ export function BirthsPage() {
 
   return (
     <div className="page">
-      <div className="page-head">
-        <h2>{'🍼 ' + t('births')}</h2>
-        <div className="actions">
-          <button type="button" className="btn primary" onClick={() => setAdding(true)}>
-            {'+ ' + t('newBirth')}
-          </button>
-        </div>
-      </div>
+      <PageHead title={'🍼 ' + t('births')} load={[rows, reload, error]}>
+        <button type="button" className="btn primary" onClick={() => setAdding(true)}>
+          {'+ ' + t('newBirth')}
+        </button>
+      </PageHead>
       <LambAlertsCard />
       <Card>
         <ListTable

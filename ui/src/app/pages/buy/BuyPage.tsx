@@ -2,19 +2,20 @@
 // records the purchase, the animals and the expense, then opens the card.
 import { useState, type FormEvent } from 'react';
 import { today as localToday } from '../../../data/dates';
+import { defaultBreed } from '../../../data/rules';
 import { useApp } from '../../../shared/AppContext';
 import { fieldReader } from '../../../shared/formFields';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useRun } from '../../../shared/useRun';
-import { BreedSelect, Card, DecimalInput, Field, FormActions, LambRows, PhotoInput, Segmented, SegmentedField, WholeInput, ZoneSelect } from '../../../shared/widgets';
+import { BreedSelect, Card, DecimalInput, Field, FormActions, LambRows, PhotoInput, Segmented, SegmentedField, WholeInput, ZoneSelect, PageHead, DateInput } from '../../../shared/widgets';
 import { MAX_LAMBS, blankBuy, kindOf, purchaseOf, withKind, type BuyForm, type LambRow } from './purchaseForm';
 
 export function BuyPage() {
-  const { repo, go } = useApp();
+  const { repo, go, settings } = useApp();
   const { t } = useI18n();
   const { run, busy } = useRun();
   const today = localToday();
-  const [form, setForm] = useState<BuyForm>(() => blankBuy(today));
+  const [form, setForm] = useState<BuyForm>(() => blankBuy(today, defaultBreed(settings) ?? ''));
   const set = (changes: Partial<BuyForm>) => setForm((old) => ({ ...old, ...changes }));
 
   const submit = async (event: FormEvent) => {
@@ -22,21 +23,19 @@ export function BuyPage() {
     const read = fieldReader(event.currentTarget);
     await run(async () => {
       const { animalId } = await repo.buyAnimal(purchaseOf(form, read, t));
-      setForm(blankBuy(localToday()));
+      setForm(blankBuy(localToday(), defaultBreed(settings) ?? ''));
       go('animal', animalId);
     }, t('buyDone'));
   };
 
   return (
     <div className="page">
-      <div className="page-head">
-        <h2>🛒 {t('buyTitle')}</h2>
-      </div>
+      <PageHead title={<>🛒 {t('buyTitle')}</>} />
       <Card>
         <form noValidate onSubmit={(event) => void submit(event)}>
           <div className="form-grid">
             <Field label={t('date')}>
-              <input type="date" name="date" required max={today} value={form.date} onChange={(e) => set({ date: e.target.value })} />
+              <DateInput name="date" required max={today} value={form.date} onChange={(e) => set({ date: e.target.value })} />
             </Field>
             <Field label={`${t('totalPrice')} (DH)`}>
               <DecimalInput

@@ -3,7 +3,7 @@ import { fieldReader } from '../../../shared/formFields';
 import { blankBuy, purchaseOf as purchaseOfForm, withKind, type BuyForm } from './purchaseForm';
 
 const DAY = '2024-03-15';
-const form = (changes: Partial<BuyForm> = {}): BuyForm => ({ ...blankBuy(DAY), price: '1500', ...changes });
+const form = (changes: Partial<BuyForm> = {}): BuyForm => ({ ...blankBuy(DAY, 'Sardi'), price: '1500', ...changes });
 const purchaseOf = (f: BuyForm) => purchaseOfForm(f, fieldReader(null), (key) => key);
 
 describe('the purchase a buying form makes', () => {

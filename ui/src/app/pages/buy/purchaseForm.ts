@@ -31,14 +31,14 @@ export interface BuyForm {
   zone: number | null;
 }
 
-export function blankBuy(today: string): BuyForm {
+export function blankBuy(today: string, breed: string): BuyForm {
   return {
     date: today,
     source: '',
     price: '',
     sex: 'F',
     breeder: false,
-    breed: 'Sardi',
+    breed,
     ageMonths: '24',
     earTag: '',
     notes: '',

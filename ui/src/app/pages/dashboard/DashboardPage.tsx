@@ -5,16 +5,17 @@
 import { useState } from 'react';
 import { useApp } from '../../../shared/AppContext';
 import { DeathDialog, LambAlertsCard, SaleDialog } from '../../../events';
-import { decimalText, formatDate, formatMoney, NBSP } from '../../../shared/i18n/format';
+import { decimalText, formatDate, formatMoney } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
+import { countText } from '../../../shared/i18n/plural';
 import { useLoad } from '../../../shared/useLoad';
-import { Card, CategoryTable, Empty, FarmChart, LoadError, moneySeries, Pending, Stat, categoryOrder, formatQty, unitLabel } from '../../../shared/widgets';
+import { Card, CategoryTable, Empty, FarmChart, LoadError, moneySeries, Pending, Stat, categoryOrder, formatQty, unitLabel, PageHead } from '../../../shared/widgets';
 
 type Open = 'sale' | 'death' | null;
 
 export function DashboardPage() {
   const { repo, go, settings } = useApp();
-  const { t } = useI18n();
+  const { t, lang } = useI18n();
   const [open, setOpen] = useState<Open>(null);
   const [d, reload, error] = useLoad(() => repo.dashboard());
   const [alerts, reloadAlerts, alertsError] = useLoad(() => repo.feedAlerts());
@@ -33,36 +34,33 @@ export function DashboardPage() {
 
   return (
     <div className="page">
-      <div className="page-head">
-        <h2>{`${t('dashboard')} — ${settings.farmName}`}</h2>
-        <div className="actions">
-          <button type="button" className="btn primary" onClick={() => go('buy')}>
-            {'🛒 ' + t('buy')}
-          </button>
-          <button type="button" className="btn" onClick={() => go('treatments')}>
-            {'💉 ' + t('newTreatment')}
-          </button>
-          <button type="button" className="btn" onClick={() => go('births')}>
-            {'🍼 ' + t('newBirth')}
-          </button>
-          <button type="button" className="btn" onClick={() => setOpen('sale')}>
-            {'💵 ' + t('recordSale')}
-          </button>
-          <button type="button" className="btn" onClick={() => go('expenses')}>
-            {'💰 ' + t('newExpense')}
-          </button>
-          <button type="button" className="btn" onClick={() => go('feed')}>
-            {'🌾 ' + t('feed')}
-          </button>
-          <button type="button" className="btn" onClick={() => setOpen('death')}>
-            {'✝ ' + t('recordDeath')}
-          </button>
-        </div>
-      </div>
+      <PageHead title={`${t('dashboard')} — ${settings.farmName}`} load={[d, reload, error]}>
+        <button type="button" className="btn primary" onClick={() => go('buy')}>
+          {'🛒 ' + t('buy')}
+        </button>
+        <button type="button" className="btn" onClick={() => go('treatments')}>
+          {'💉 ' + t('newTreatment')}
+        </button>
+        <button type="button" className="btn" onClick={() => go('births')}>
+          {'🍼 ' + t('newBirth')}
+        </button>
+        <button type="button" className="btn" onClick={() => setOpen('sale')}>
+          {'💵 ' + t('recordSale')}
+        </button>
+        <button type="button" className="btn" onClick={() => go('expenses')}>
+          {'💰 ' + t('newExpense')}
+        </button>
+        <button type="button" className="btn" onClick={() => go('feed')}>
+          {'🌾 ' + t('feed')}
+        </button>
+        <button type="button" className="btn" onClick={() => setOpen('death')}>
+          {'✝ ' + t('recordDeath')}
+        </button>
+      </PageHead>
       <Card className="goal">
         <div className="goal-row">
           <div>
-            <div className="muted">{`${t('progressTo')} ${d.target} ${t('c_ewe')}`}</div>
+            <div className="muted">{`${t('progressTo')} ${countText(lang, 'lessonEwes', d.target)}`}</div>
             <div className="goal-num">
               <b>{d.ewes}</b>
               {` / ${d.target} `}
@@ -78,7 +76,7 @@ export function DashboardPage() {
           <div style={{ width: `${bar}%` }} />
         </div>
       </Card>
-      {alerts ? null : <LoadError error={alertsError} onRetry={reloadAlerts} />}
+      <LoadError error={alertsError} onRetry={reloadAlerts} stale={alerts !== undefined} />
       {alerts?.length ? (
         <Card
           className="alert-card feed-alerts"
@@ -96,7 +94,7 @@ export function DashboardPage() {
                   <bdi>{a.name}</bdi>
                 </b>
                 {`: ${formatQty(a.stock, unitLabel(t, a.unit))}`}
-                {a.days_left != null ? <span className="muted">{` · ${t('daysLeft')} ${a.days_left}${NBSP}${t('days')}`}</span> : null}
+                {a.days_left != null ? <span className="muted">{` · ${t('daysLeft')} `}<span className="nowrap">{countText(lang, 'lessonDays', a.days_left)}</span></span> : null}
               </span>
             ))}
           </div>

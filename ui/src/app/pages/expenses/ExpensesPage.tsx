@@ -13,7 +13,7 @@ import { safePhoto } from '../../../shared/photo';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
 import { useViewState } from '../../../shared/viewState';
-import { Card, IconButton, ListTable, Modal, prefixedLabel, Segmented, TotalPill } from '../../../shared/widgets';
+import { Card, IconButton, ListTable, Modal, prefixedLabel, Segmented, TotalPill, PageHead } from '../../../shared/widgets';
 import { ExpenseDialog } from './ExpenseDialog';
 
 type Kind = 'all' | 'operating' | 'capital';
@@ -69,14 +69,11 @@ export function ExpensesPage() {
 
   return (
     <div className="page">
-      <div className="page-head">
-        <h2>{'💰 ' + t('expenses')}</h2>
-        <div className="actions">
-          <button type="button" className="btn primary" onClick={() => setAdding(true)}>
-            {'+ ' + t('newExpense')}
-          </button>
-        </div>
-      </div>
+      <PageHead title={'💰 ' + t('expenses')} load={[data, reload, error]}>
+        <button type="button" className="btn primary" onClick={() => setAdding(true)}>
+          {'+ ' + t('newExpense')}
+        </button>
+      </PageHead>
       <MonthBar
         month={month}
         onMonth={setMonth}
@@ -94,7 +91,7 @@ export function ExpensesPage() {
           value={kind}
           onChange={setKind}
           options={[
-            { value: 'all', label: t('all') },
+            { value: 'all', label: t('allExpenses') },
             { value: 'operating', label: t('operating') },
             { value: 'capital', label: t('capital') },
           ]}

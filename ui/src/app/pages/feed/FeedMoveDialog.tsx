@@ -7,7 +7,7 @@ import { useApp } from '../../../shared/AppContext';
 import { formatMoney } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useRun } from '../../../shared/useRun';
-import { DecimalInput, editText, Field, FormActions, Modal, Segmented, formatQty, readDecimal, unitLabel } from '../../../shared/widgets';
+import { DecimalInput, editText, Field, FormActions, Modal, Segmented, formatQty, readDecimal, unitLabel, DateInput } from '../../../shared/widgets';
 import { fieldReader } from '../../../shared/formFields';
 import { FeedRateDialog } from './FeedRateDialog';
 
@@ -104,7 +104,7 @@ export function FeedMoveDialog({ kind, typeId, types, onClose }: FeedMoveDialogP
       ) : (
         <form noValidate onSubmit={(event) => void submit(event)}>
           <Field label={t('date')}>
-            <input type="date" name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
+            <DateInput name="date" required max={today} value={date} onChange={(e) => setDate(e.target.value)} />
           </Field>
           <Field
             label={`${t(kind === 'adjust' ? 'countedQty' : 'qty')} (${unit})`}

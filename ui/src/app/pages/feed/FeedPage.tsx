@@ -7,10 +7,11 @@ import { useApp } from '../../../shared/AppContext';
 import { confirmDialog } from '../../../shared/confirmDialog';
 import { formatDate, formatMoney, NBSP } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
+import { countText } from '../../../shared/i18n/plural';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
 import { useViewState } from '../../../shared/viewState';
-import { Card, Empty, formatQty, IconButton, ListTable, Pending, TotalPill, unitLabel, WindowedRows } from '../../../shared/widgets';
+import { Card, Empty, formatQty, IconButton, ListTable, Pending, TotalPill, unitLabel, WindowedRows, PageHead } from '../../../shared/widgets';
 import { FeedMoveDialog, type MoveKind } from './FeedMoveDialog';
 import { FeedTypesDialog } from './FeedTypesDialog';
 
@@ -20,7 +21,7 @@ const chipClass: Record<MoveKind, string> = { in: 'mv in', out: 'mv out', adjust
 
 export function FeedPage() {
   const { repo } = useApp();
-  const { t } = useI18n();
+  const { t, lang } = useI18n();
   const { run } = useRun();
   const [filter, setFilter] = useViewState<number>('feed.filter', 0);
   const [open, setOpen] = useState<Open>(null);
@@ -90,7 +91,7 @@ export function FeedPage() {
             {type.days_left == null ? (
               '—'
             ) : (
-              <span className={type.days_left <= 7 ? 'neg' : undefined}>{`${type.days_left}${NBSP}${t('days')}`}</span>
+              <span className={type.days_left <= 7 ? 'nowrap neg' : 'nowrap'}>{countText(lang, 'lessonDays', type.days_left)}</span>
             )}
           </div>
           {type.min_stock ? <div className="muted">{`${t('minStock')}: ${formatQty(type.min_stock, unit(type.unit))}`}</div> : null}
@@ -142,20 +143,17 @@ export function FeedPage() {
 
   return (
     <div className="page">
-      <div className="page-head">
-        <h2>{'🌾 ' + t('feed')}</h2>
-        <div className="actions">
-          <button type="button" className="btn primary" disabled={types.length === 0} onClick={() => setOpen({ dialog: 'move', kind: 'in' })}>
-            {'🛒 ' + t('buyFeed')}
-          </button>
-          <button type="button" className="btn" disabled={types.length === 0} onClick={() => setOpen({ dialog: 'move', kind: 'out' })}>
-            {'🥣 ' + t('useFeed')}
-          </button>
-          <button type="button" className="btn" onClick={() => setOpen({ dialog: 'types' })}>
-            {'🏷 ' + t('feedTypes')}
-          </button>
-        </div>
-      </div>
+      <PageHead title={'🌾 ' + t('feed')} load={[data, reload, error]}>
+        <button type="button" className="btn primary" disabled={types.length === 0} onClick={() => setOpen({ dialog: 'move', kind: 'in' })}>
+          {'🛒 ' + t('buyFeed')}
+        </button>
+        <button type="button" className="btn" disabled={types.length === 0} onClick={() => setOpen({ dialog: 'move', kind: 'out' })}>
+          {'🥣 ' + t('useFeed')}
+        </button>
+        <button type="button" className="btn" onClick={() => setOpen({ dialog: 'types' })}>
+          {'🏷 ' + t('feedTypes')}
+        </button>
+      </PageHead>
       {!data ? (
         <Card>
           <Pending error={error} onRetry={reload} />

@@ -5,15 +5,16 @@ import { today as localToday } from '../../../data/dates';
 import { QTY_EPSILON, type FeedTypeRow } from '../../../data/feed';
 import { useApp } from '../../../shared/AppContext';
 import { useI18n } from '../../../shared/i18n/I18nContext';
+import { countText } from '../../../shared/i18n/plural';
 import { useRun } from '../../../shared/useRun';
-import { DecimalInput, editText, Field, FormActions, Segmented, formatQty, readDecimal, unitLabel } from '../../../shared/widgets';
+import { DecimalInput, editText, Field, FormActions, Segmented, formatQty, readDecimal, unitLabel, DateInput } from '../../../shared/widgets';
 import { fieldReader } from '../../../shared/formFields';
 
 type Period = 'day' | 'week';
 
 export function FeedRateDialog({ type, onClose }: { type: FeedTypeRow; onClose: () => void }) {
   const { repo } = useApp();
-  const { t } = useI18n();
+  const { t, lang } = useI18n();
   const { run, busy } = useRun();
   const today = localToday();
   const [qty, setQty] = useState(type.rate_qty ? editText(type.rate_qty) : '');
@@ -57,13 +58,13 @@ export function FeedRateDialog({ type, onClose }: { type: FeedTypeRow; onClose: 
       </div>
       {type.rate_qty ? null : (
         <Field label={t('rateSince')} hint={t('rateSinceHint')}>
-          <input type="date" name="since" max={today} value={since} onChange={(e) => setSince(e.target.value)} />
+          <DateInput name="since" max={today} value={since} onChange={(e) => setSince(e.target.value)} />
         </Field>
       )}
       {daily > 0 ? (
         <p className="rate-line">
           {`≈ ${formatQty(daily)} ${unit} / ${t('perDayShort')} · ${formatQty(daily * 30)} ${unit} / ${t('perMonth')}`}
-          {type.stock > 0 ? ` · ${t('daysLeft')} ${Math.floor(type.stock / daily + QTY_EPSILON)} ${t('days')}` : ''}
+          {type.stock > 0 ? ` · ${t('daysLeft')} ${countText(lang, 'lessonDays', Math.floor(type.stock / daily + QTY_EPSILON))}` : ''}
         </p>
       ) : null}
       <div className="form-actions">

@@ -3,6 +3,7 @@
 import { useEffect, useLayoutEffect, useState } from 'react';
 import { useApp } from '../../../shared/AppContext';
 import { confirmDialog } from '../../../shared/confirmDialog';
+import { PageHead } from '../../../shared/widgets/PageHead';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { safePhoto } from '../../../shared/photo';
 import { useLoad } from '../../../shared/useLoad';
@@ -152,31 +153,28 @@ export function LessonViewer({ id }: { id: number }) {
         </button>
       ) : (
         <>
-          <div className="page-head">
-            <h2>{`${iconShown(shown.icon)} ${shown.title}`}</h2>
-            <div className="actions">
-              <button type="button" className="btn primary" disabled={count === 0} onClick={() => setPresenting(true)}>
-                {'▶ ' + t('present')}
+          <PageHead title={`${iconShown(shown.icon)} ${shown.title}`} load={[farmLesson, reload, loadError]}>
+            <button type="button" className="btn primary" disabled={count === 0} onClick={() => setPresenting(true)}>
+              {'▶ ' + t('present')}
+            </button>
+            {builtIn ? (
+              <button type="button" className="btn" onClick={copy}>
+                {'📝 ' + t('copyToEdit')}
               </button>
-              {builtIn ? (
-                <button type="button" className="btn" onClick={copy}>
-                  {'📝 ' + t('copyToEdit')}
+            ) : (
+              <>
+                <button type="button" className="btn" onClick={() => setDialog('addSlide')}>
+                  {'+ ' + t('addSlide')}
                 </button>
-              ) : (
-                <>
-                  <button type="button" className="btn" onClick={() => setDialog('addSlide')}>
-                    {'+ ' + t('addSlide')}
-                  </button>
-                  <button type="button" className="btn" onClick={() => setDialog('lesson')}>
-                    {'✏️ ' + t('editCourse')}
-                  </button>
-                  <button type="button" className="btn danger" title={t('delete')} aria-label={t('delete')} onClick={() => void deleteLesson()}>
-                    🗑
-                  </button>
-                </>
-              )}
-            </div>
-          </div>
+                <button type="button" className="btn" onClick={() => setDialog('lesson')}>
+                  {'✏️ ' + t('editCourse')}
+                </button>
+                <button type="button" className="btn danger" title={t('delete')} aria-label={t('delete')} onClick={() => void deleteLesson()}>
+                  🗑
+                </button>
+              </>
+            )}
+          </PageHead>
           {shown.subtitle ? <p className="muted">{shown.subtitle}</p> : null}
         </>
       )}

@@ -8,6 +8,7 @@ import type { PageProps } from '../../../shared/navigation';
 import { useLoad } from '../../../shared/useLoad';
 import { Card } from '../../../shared/widgets/Card';
 import { Empty } from '../../../shared/widgets/Empty';
+import { PageHead } from '../../../shared/widgets/PageHead';
 import { Pending } from '../../../shared/widgets/Pending';
 import { builtInLessons } from './builtInLessons';
 import { LessonDialog } from './LessonDialog';
@@ -33,12 +34,11 @@ function LessonList() {
 
   return (
     <div className="page">
-      <div className="page-head">
-        <h2>{'🎓 ' + t('training')}</h2>
+      <PageHead title={'🎓 ' + t('training')} load={[mine, reload, error]}>
         <button type="button" className="btn primary" onClick={() => setCreating(true)}>
           {'+ ' + t('newCourse')}
         </button>
-      </div>
+      </PageHead>
       <p className="muted">{t('trIntro')}</p>
       <div className="tr-grid">
         {builtInLessons.map((lesson, i) => {

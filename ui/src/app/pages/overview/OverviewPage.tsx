@@ -18,6 +18,7 @@ import {
   categoryOrder,
   prefixedLabel,
   printPage,
+  PageHead,
 } from '../../../shared/widgets';
 
 const signClass = (n: number) => (n >= 0 ? 'pos' : 'neg');
@@ -46,19 +47,21 @@ export function OverviewPage() {
 
   return (
     <div className="page">
-      <div className="page-head">
-        <h2>
-          {'🔭 ' + t('overview')}
-          {/* On paper the report says whose farm it is and when it was printed. */}
-          <span className="print-only">{` — ${settings.farmName || brandName} · ${formatDate(today())}`}</span>
-        </h2>
-        <div className="actions">
-          {o.since ? <span className="muted">{`${t('since')} ${formatDate(o.since)}`}</span> : null}
-          <button type="button" className="btn" onClick={printPage}>
-            {'🖨 ' + t('print')}
-          </button>
-        </div>
-      </div>
+      <PageHead
+        load={[o, reload, error]}
+        title={
+          <>
+            {'🔭 ' + t('overview')}
+            {/* On paper the report says whose farm it is and when it was printed. */}
+            <span className="print-only">{` — ${settings.farmName || brandName} · ${formatDate(today())}`}</span>
+          </>
+        }
+      >
+        {o.since ? <span className="muted">{`${t('since')} ${formatDate(o.since)}`}</span> : null}
+        <button type="button" className="btn" onClick={printPage}>
+          {'🖨 ' + t('print')}
+        </button>
+      </PageHead>
       <div className="stats">
         <Stat
           accent

@@ -8,7 +8,7 @@ import { useI18n } from '../../../shared/i18n/I18nContext';
 import { fill } from '../../../shared/i18n/translator';
 import { useLoad } from '../../../shared/useLoad';
 import { useViewState } from '../../../shared/viewState';
-import { Card, CutText, Empty, Ltr, Pending, StatusBadge, WindowedRows, breedText, prefixedLabel, printPage } from '../../../shared/widgets';
+import { Card, CutText, Empty, Ltr, Pending, StatusBadge, WindowedRows, breedText, prefixedLabel, printPage, PageHead } from '../../../shared/widgets';
 import {
   breedFilterOf,
   breedSummary,
@@ -135,18 +135,15 @@ export function EwePerformancePage() {
 
   return (
     <div className="page">
-      <div className="page-head">
-        <h2>🏆 {t('ewePerf')}</h2>
-        <div className="actions">
-          <label className="check-row">
-            <input type="checkbox" checked={active} onChange={(e) => setActive(e.target.checked)} />
-            {t('s_active')}
-          </label>
-          <button type="button" className="btn" onClick={printPage}>
-            {'🖨 ' + t('print')}
-          </button>
-        </div>
-      </div>
+      <PageHead title={<>🏆 {t('ewePerf')}</>} load={[rows, reload, error]}>
+        <label className="check-row">
+          <input type="checkbox" checked={active} onChange={(e) => setActive(e.target.checked)} />
+          {t('s_active')}
+        </label>
+        <button type="button" className="btn" onClick={printPage}>
+          {'🖨 ' + t('print')}
+        </button>
+      </PageHead>
       <p className="muted">{`${t('ewePerfHint')}. ${t('balanceHint')}.`}</p>
       {!view ? (
         <Pending error={error} onRetry={reload} />

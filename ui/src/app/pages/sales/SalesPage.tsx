@@ -10,7 +10,7 @@ import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
 import { useViewState } from '../../../shared/viewState';
-import { breedText, Card, Empty, formatQty, IconButton, ListTable, Pending, prefixedLabel, sexSign, TotalPill, WindowedRows } from '../../../shared/widgets';
+import { breedText, Card, Empty, formatQty, IconButton, ListTable, Pending, prefixedLabel, sexSign, TotalPill, WindowedRows, PageHead } from '../../../shared/widgets';
 
 type Open = 'sale' | 'death' | 'income' | null;
 
@@ -62,20 +62,17 @@ export function SalesPage() {
 
   return (
     <div className="page">
-      <div className="page-head">
-        <h2>{'💵 ' + t('sales')}</h2>
-        <div className="actions">
-          <button type="button" className="btn primary" onClick={() => setOpen('sale')}>
-            {'💵 ' + t('recordSale')}
-          </button>
-          <button type="button" className="btn danger" onClick={() => setOpen('death')}>
-            {'✝ ' + t('recordDeath')}
-          </button>
-          <button type="button" className="btn" onClick={() => setOpen('income')}>
-            {'+ ' + t('otherIncome')}
-          </button>
-        </div>
-      </div>
+      <PageHead title={'💵 ' + t('sales')} load={[data, reload, error]}>
+        <button type="button" className="btn primary" onClick={() => setOpen('sale')}>
+          {'💵 ' + t('recordSale')}
+        </button>
+        <button type="button" className="btn danger" onClick={() => setOpen('death')}>
+          {'✝ ' + t('recordDeath')}
+        </button>
+        <button type="button" className="btn" onClick={() => setOpen('income')}>
+          {'+ ' + t('otherIncome')}
+        </button>
+      </PageHead>
       <MonthBar
         month={month}
         onMonth={setMonth}

@@ -1,5 +1,6 @@
 // The farm's preferences and the tools that act on the whole farm.
 import { BackupCard } from '../../../backup/BackupCard';
+import { PageHead } from '../../../shared/widgets/PageHead';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { AuditLogCard } from './AuditLogCard';
 import { BreedsCard } from './BreedsCard';
@@ -10,9 +11,7 @@ export function SettingsPage() {
   const { t } = useI18n();
   return (
     <div className="page">
-      <div className="page-head">
-        <h2>{'⚙️ ' + t('settings')}</h2>
-      </div>
+      <PageHead title={'⚙️ ' + t('settings')} />
       <div className="grid2">
         <GeneralCard />
         <BackupCard />

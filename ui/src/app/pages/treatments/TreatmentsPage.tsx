@@ -8,7 +8,7 @@ import { formatDate, formatMoney } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
-import { Card, IconButton, ListTable, LoadError, prefixedLabel, WindowedRows } from '../../../shared/widgets';
+import { Card, IconButton, ListTable, LoadError, prefixedLabel, WindowedRows, PageHead } from '../../../shared/widgets';
 
 export function TreatmentsPage() {
   const { repo } = useApp();
@@ -51,22 +51,19 @@ export function TreatmentsPage() {
 
   return (
     <div className="page">
-      <div className="page-head">
-        <h2>{'💉 ' + t('treatments')}</h2>
-        <div className="actions">
-          <button
-            type="button"
-            className="btn primary"
-            onClick={() => setOpen(types && types.length === 0 ? 'types' : 'treatment')}
-          >
-            {'+ ' + t('newTreatment')}
-          </button>
-          <button type="button" className="btn" onClick={() => setOpen('types')}>
-            {'🏷 ' + t('types')}
-          </button>
-        </div>
-      </div>
-      {types ? null : <LoadError error={typesError} onRetry={reloadTypes} />}
+      <PageHead title={'💉 ' + t('treatments')} load={[rows, reload, error]}>
+        <button
+          type="button"
+          className="btn primary"
+          onClick={() => setOpen(types && types.length === 0 ? 'types' : 'treatment')}
+        >
+          {'+ ' + t('newTreatment')}
+        </button>
+        <button type="button" className="btn" onClick={() => setOpen('types')}>
+          {'🏷 ' + t('types')}
+        </button>
+      </PageHead>
+      <LoadError error={typesError} onRetry={reloadTypes} stale={types !== undefined} />
       <Card>
         <ListTable
           rows={rows}

@@ -5,11 +5,12 @@ import type { Occupation, ZoneRow } from '../../../data/zones';
 import { useApp } from '../../../shared/AppContext';
 import { confirmDialog } from '../../../shared/confirmDialog';
 import { useI18n } from '../../../shared/i18n/I18nContext';
+import { countText } from '../../../shared/i18n/plural';
 import { fill } from '../../../shared/i18n/translator';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
 import { setViewState } from '../../../shared/viewState';
-import { Card, categoryOrder, Empty, IconButton, Pending, prefixedLabel, ProgressBar } from '../../../shared/widgets';
+import { Card, categoryOrder, Empty, IconButton, Pending, prefixedLabel, ProgressBar, PageHead } from '../../../shared/widgets';
 import { MoveAnimalsDialog } from './MoveAnimalsDialog';
 import { ZoneDialog } from './ZoneDialog';
 
@@ -17,7 +18,7 @@ type Editing = ZoneRow | 'new' | null;
 
 export function ZonesPage() {
   const { repo, go } = useApp();
-  const { t } = useI18n();
+  const { t, lang } = useI18n();
   const { run, busy } = useRun();
   const [data, reload, error] = useLoad(() => repo.listZones());
   const [editing, setEditing] = useState<Editing>(null);
@@ -57,7 +58,7 @@ export function ZonesPage() {
         ) : null}
       </div>
       <div className="zone-count">
-        <b>{place.total}</b> {t('heads')}
+        <b>{countText(lang, 'headsN', place.total)}</b>
         {zone?.capacity ? <span className="muted"> / {zone.capacity}</span> : null}
       </div>
       {zone?.capacity ? <ProgressBar value={place.total} max={zone.capacity} label={t('capacity')} /> : null}
@@ -90,30 +91,27 @@ export function ZonesPage() {
 
   return (
     <div className="page">
-      <div className="page-head">
-        <h2>🏡 {t('zones')}</h2>
-        <div className="actions">{newButton}</div>
+      <PageHead load={[data, reload, error]} title={<>🏡 {t('zones')}</>}>{newButton}</PageHead>
+    <p className="muted">{t('zonesIntro')}</p>
+    {!data ? (
+      <Pending error={error} onRetry={reload} />
+    ) : data.zones.length === 0 ? (
+      <Card>
+        <Empty>
+          {t('noZones')}
+          <br />
+          <br />
+          {newButton}
+        </Empty>
+      </Card>
+    ) : (
+      <div className="zone-grid">
+        {data.zones.map((zone) => zoneCard(zone, zone))}
+        {data.none.total > 0 ? zoneCard(null, data.none) : null}
       </div>
-      <p className="muted">{t('zonesIntro')}</p>
-      {!data ? (
-        <Pending error={error} onRetry={reload} />
-      ) : data.zones.length === 0 ? (
-        <Card>
-          <Empty>
-            {t('noZones')}
-            <br />
-            <br />
-            {newButton}
-          </Empty>
-        </Card>
-      ) : (
-        <div className="zone-grid">
-          {data.zones.map((zone) => zoneCard(zone, zone))}
-          {data.none.total > 0 ? zoneCard(null, data.none) : null}
-        </div>
-      )}
-      {editing ? <ZoneDialog zone={editing === 'new' ? undefined : editing} onClose={() => setEditing(null)} /> : null}
-      {moving ? <MoveAnimalsDialog zone={moving} onClose={() => setMoving(null)} /> : null}
-    </div>
-  );
+    )}
+    {editing ? <ZoneDialog zone={editing === 'new' ? undefined : editing} onClose={() => setEditing(null)} /> : null}
+    {moving ? <MoveAnimalsDialog zone={moving} onClose={() => setMoving(null)} /> : null}
+  </div>
+);
 }

@@ -1,0 +1,77 @@
+// The overview on paper (Chromium's PDF, read back with poppler's pdftotext):
+// every card stands whole on one page, no page is left blank, and no amount
+// is cut short with "…".
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { browserForFile, hostSql } from './steps.mjs';
+import { flockApp } from './flock.mjs';
+import { eventTexts, openMenu } from './events.mjs';
+
+const browser = await browserForFile();
+
+/** The text of each page of the PDF. */
+function pdfPages(pdf) {
+  const dir = mkdtempSync(join(tmpdir(), 'harvel-print-'));
+  try {
+    const file = join(dir, 'overview.pdf');
+    writeFileSync(file, pdf);
+    return execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' }).split('\f').slice(0, -1);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+/** Each card's first and last words as the page shows them. */
+function cardEnds(page) {
+  return page.locator('.content .card').evaluateAll((cards) =>
+    cards.map((card) => {
+      const words = card.innerText.split(/\s+/).filter((w) => /\p{L}|\d/u.test(w));
+      return [words[0], words[words.length - 1]];
+    }),
+  );
+}
+
+async function seedYears(host) {
+  const stmts = [];
+  for (let y = 2014; y <= 2025; y++) {
+    stmts.push({ sql: "INSERT INTO incomes (date, category, amount) VALUES (?, 'wool', 968362.5)", params: [`${y}-06-01`] });
+    stmts.push({ sql: "INSERT INTO expenses (date, category, amount) VALUES (?, 'feed', 123456789.25)", params: [`${y}-05-01`] });
+    stmts.push({ sql: "INSERT INTO expenses (date, category, amount) VALUES (?, 'equipment', 9876543.5)", params: [`${y}-03-01`] });
+  }
+  await hostSql(host, 'db_batch', { stmts });
+}
+
+for (const [label, seed] of [
+  ['an empty farm', async () => {}],
+  ['twelve years of large amounts', seedYears],
+]) {
+  test(`the overview printed for ${label}: cards whole, no blank page, nothing cut`, async () => {
+    const t = eventTexts.fr;
+    const app = await flockApp(browser, 'fr', 'Ferme du Papier');
+    try {
+      const { page, host } = app;
+      await page.setViewportSize({ width: 1024, height: 680 });
+      await seed(host);
+      await openMenu(page, t.overviewNav);
+      await page.locator('.content .card').last().waitFor();
+      await page.emulateMedia({ media: 'print' });
+      const ends = await cardEnds(page);
+      const pages = pdfPages(await page.pdf({ format: 'A4', printBackground: true }));
+      await page.emulateMedia({ media: 'screen' });
+
+      for (const [i, text] of pages.entries()) assert.match(text, /\p{L}/u, `page ${i + 1} is blank`);
+      assert.ok(!pages.join('').includes('…'), 'an amount is cut short');
+      for (const [first, last] of ends) {
+        const holding = pages.findIndex((text) => text.includes(first));
+        assert.notEqual(holding, -1, `"${first}" is not printed`);
+        assert.ok(pages[holding].slice(pages[holding].indexOf(first)).includes(last), `the card of "${first}" ends on another page than "${last}"`);
+      }
+    } finally {
+      await app.stop();
+    }
+  });
+}
