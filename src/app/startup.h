@@ -12,6 +12,8 @@
 namespace harvel {
 
 inline constexpr const char* kAppIdentifier = "app.harvel.farm";
+// Followed by the data folder.
+inline constexpr const char* kSecondCopy = "another copy of Harvel Farm is already using the data folder ";
 
 // What the data-folder choice looks at, so it can be decided without touching
 // the real executable's folder.
