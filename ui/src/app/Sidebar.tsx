@@ -8,6 +8,7 @@ import { brandName } from '../shared/i18n/brand';
 import { useI18n } from '../shared/i18n/I18nContext';
 import { langNames, otherLang } from '../shared/i18n/messages';
 import { navItems, type Route } from '../shared/navigation';
+import { useRun } from '../shared/useRun';
 import { setViewState } from '../shared/viewState';
 import { FarmLogo } from '../shared/widgets/FarmLogo';
 
@@ -41,12 +42,13 @@ export function Sidebar({ route }: { route: Route }) {
     }
   };
 
-  const save = (changes: { theme?: string; lang?: string }) => {
-    repo
-      .saveSettings(changes)
-      .then(reloadSettings)
-      .catch((error: unknown) => console.error(error));
-  };
+  // A theme or language change says nothing when it works (the window shows it), and says why when it fails.
+  const { run } = useRun({ changes: false });
+  const save = (changes: { theme?: string; lang?: string }) =>
+    run(async () => {
+      await repo.saveSettings(changes);
+      await reloadSettings();
+    }, null);
 
   return (
     <aside className="sidebar">
