@@ -25,8 +25,6 @@ export interface SiteSyncResult {
   farmName: string;
 }
 
-export type { FarmStats };
-
 export const SITE_SYNC_ATTEMPTS = 3;
 
 /** What binds a site sync to its farm and lets it be cancelled. */

@@ -219,7 +219,7 @@ export function SiteSyncPanel() {
               <p>
                 <b>{s('choose')}</b>
               </p>
-              {empty ? <p className="small warn-note">{'ℹ️ ' + s('takesSite')}</p> : null}
+              {empty ? <p className="small muted takes-site">{'ℹ️ ' + s('takesSite')}</p> : null}
               <ul className="farm-list">
                 {(farms ?? []).map((farm) => (
                   <li key={farm.id} className="farm-item">
