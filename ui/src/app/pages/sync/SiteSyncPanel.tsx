@@ -284,7 +284,7 @@ export function SiteSyncPanel() {
       {runner.error ? (
         <div role="alert">
           <p className="farm-err">{runner.error}</p>
-          {runner.details ? <p className="small muted err-details" dir="auto">{runner.details}</p> : null}
+          {runner.details ? <p className="small muted err-details">{runner.details}</p> : null}
         </div>
       ) : null}
     </Card>
