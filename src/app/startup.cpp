@@ -74,7 +74,7 @@ Result<std::shared_ptr<AppState>> create_app_state(const fs::path& data_dir) {
 Result<void> claim_data_dir(AppState& state) {
   auto lock = FileLock::take(state.data_dir / kDataLockFile);
   if (!lock && lock.error() == kLockBusy)
-    return err_text(std::string(kSecondCopyError) + " " + state.data_dir.string());
+    return err_text(kSecondCopy + state.data_dir.string());
   if (!lock) return std::unexpected(lock.error());
   state.data_lock.emplace(std::move(*lock));
 

@@ -13,6 +13,8 @@
 namespace harvel {
 
 inline constexpr const char* kAppIdentifier = "app.harvel.farm";
+// Followed by the data folder.
+inline constexpr const char* kSecondCopy = "another copy of Harvel Farm is already using the data folder ";
 
 // What the data-folder choice looks at, so it can be decided without touching
 // the real executable's folder.
@@ -39,8 +41,6 @@ void keep_large_buffers();
 // no farm open. A creation failure gives the OS error text; there is no fallback.
 Result<std::shared_ptr<AppState>> create_app_state(const std::filesystem::path& data_dir);
 
-// The start of the refusal when another program holds the data folder; the folder's path follows.
-inline constexpr std::string_view kSecondCopyError = "another copy of Harvel Farm is already using the data folder";
 
 // Makes this program the one user of the data folder for its whole life: takes the
 // lock on "harvel.lock" (another program holding it gives "another copy of Harvel Farm

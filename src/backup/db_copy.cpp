@@ -52,7 +52,7 @@ Result<void> check_integrity(sqlite3* db) {
   auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st->get(), 0));
   std::string answer = text ? text : "";
   if (answer == "ok") return {};
-  return err_text("integrity_check: " + answer);
+  return err_text(kIntegrityCheck + answer);
 }
 
 Result<DbHandle> open_to_check(const std::filesystem::path& path) {

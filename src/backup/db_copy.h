@@ -24,6 +24,7 @@ Result<void> copy_database(sqlite3* from, sqlite3* to,
 
 // "PRAGMA integrity_check" on an open connection: success when its first row is
 // "ok", else "integrity_check: " and that row, or SQLite's message when it cannot run.
+inline constexpr const char* kIntegrityCheck = "integrity_check: ";
 Result<void> check_integrity(sqlite3* db);
 
 // Opens `path` read-only (never creating it), its pages read through a memory map.

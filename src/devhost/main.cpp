@@ -7,6 +7,9 @@
 //   harvel-devhost --bridge-names
 // Prints every name the bridge answers, one per line, for the front end's check
 // of its command map against them.
+//   harvel-devhost --error-texts
+// Prints every failure text the front end words, "name<TAB>text" a line, for
+// its check of its own copy against them.
 #include <httplib.h>
 #include <signal.h>
 
@@ -22,6 +25,7 @@
 
 #include "devhost/dialog_queue.h"
 #include "lib/bounded_json.h"
+#include "app/error_texts.h"
 #include "app/run_event.h"
 #include "app/startup.h"
 #include "shell/embedded_files.h"
@@ -91,6 +95,10 @@ void send(httplib::Response& res, HttpResponse out) {
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--bridge-names") {
     for (const auto& entry : bridge_names()) std::cout << entry.name << "\n";
+    return std::cout.flush() ? 0 : 1;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--error-texts") {
+    for (const auto& entry : error_texts()) std::cout << entry.name << '\t' << entry.text << "\n";
     return std::cout.flush() ? 0 : 1;
   }
   auto options = parse_options(argc, argv);

@@ -49,7 +49,7 @@ StartupRefusal startup_refusal(const EmbeddedFileSet& files, std::string_view er
   const std::optional<std::string> known = lang == "ar" || lang == "fr" ? lang : std::nullopt;
   StartupRefusal out{std::string(error), {}, "Close", false};
   if (std::string close = in_language(texts, known, "close", " / "); !close.empty()) out.close = std::move(close);
-  if (error.starts_with(kSecondCopyError)) {
+  if (error.starts_with(kSecondCopy)) {
     if (std::string message = in_language(texts, known, "secondCopy", "\n\n"); !message.empty()) {
       out.message = std::move(message);
       out.details = std::string(error);

@@ -125,6 +125,8 @@ class CompactDocument {
   bool is_object() const { return object_; }
 
   DocList settings() const { return list(settings_); }
+  // Leaves the settings out of the merge: the farm merged into keeps its own.
+  void drop_settings() { settings_.reset(); }
   DocList tombstones() const { return list(tombstones_); }
   // The member of `tables` named `table` (one of the synced tables), null when
   // there is none or `tables` is not an object.

@@ -59,6 +59,18 @@ Result<DbHandle> open_copy(std::optional<std::string_view> file) {
   return db;
 }
 
+// True when the copy holds animals and names another farm than `farm_id`: a
+// farm without animals then adopts the copy when the copy comes back to it.
+Result<bool> other_farm_with_records(sqlite3* db, const std::string& farm_id) {
+  auto st = prepare(db,
+                    "SELECT EXISTS (SELECT 1 FROM animals) AND "
+                    "COALESCE((SELECT value FROM settings WHERE key = 'syncFarmId'), '') <> ?");
+  if (!st) return std::unexpected(st.error());
+  sqlite3_bind_text(st->get(), 1, farm_id.data(), static_cast<int>(farm_id.size()), SQLITE_TRANSIENT);
+  if (sqlite3_step(st->get()) != SQLITE_ROW) return err_text(sqlite_message(db));
+  return sqlite3_column_int(st->get(), 0) != 0;
+}
+
 Result<void> run_in_transaction(sqlite3* db, const std::string& script) {
   auto tx = Transaction::begin(db, "BEGIN");
   if (!tx) return std::unexpected(tx.error());
@@ -130,12 +142,16 @@ Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::
                                              std::optional<std::uint32_t> expected) {
   // This farm's document, as its sync file would carry it.
   std::string text;
+  std::int64_t own_animals = 0;
   {
     auto lock = lock_expected_db(state, expected);
     if (!lock) return std::unexpected(lock.error());
     auto got = sync_document_text((*lock)->get());
     if (!got) return std::unexpected(got.error());
     text = std::move(*got);
+    auto animals = query_int((*lock)->get(), "SELECT COUNT(*) FROM animals");
+    if (!animals) return std::unexpected(animals.error());
+    own_animals = *animals;
   }
   auto doc = read_compact_document(text, DocumentPart::merge, {});
   if (!doc) return err_text(kNotSyncFile);
@@ -153,6 +169,17 @@ Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::
   if (version > current_schema_version()) return err_text(kUpdateApp);
   if (version < current_schema_version())
     if (auto r = migrate_farm(db); !r) return std::unexpected(r.error());
+
+  // A farm without records of its own that links to another farm's copy takes
+  // that farm's name and settings back (the import adopts the copy), as an
+  // import into an empty farm does: its first-run settings, newer by time,
+  // must not overwrite the site farm's here.
+  if (site_file && own_animals == 0) {
+    const nlohmann::json* id = doc->member("farmId");
+    auto other = other_farm_with_records(db, id && id->is_string() ? id->get<std::string>() : std::string());
+    if (!other) return std::unexpected(other.error());
+    if (*other) doc->drop_settings();
+  }
 
   MergedSiteCopy out;
   auto merged = apply_sync_document(db, *doc, true);

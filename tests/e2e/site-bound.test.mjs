@@ -2,7 +2,7 @@
 // sites: a malformed farm list gives the error line and the page stays
 // usable; a web page answering 200 and a redirect to another server end in
 // their sentences (that server hears nothing); a silent site ends with the
-// NETWORK sentence; and while a sync waits on the site the switch-farm button
+// sentence that it did not answer in time; and while a sync waits on the site the switch-farm button
 // is disabled and "Annuler" ends the sync with both sides as they were.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
@@ -20,7 +20,7 @@ const words = {
     badReply: 'تعذرت قراءة جواب الموقع.',
     webPage: 'أجاب الموقع بصفحة ويب وليس بموقع الضيعة: تحقق من الاتصال.',
     redirect: 'حوّل الموقع الطلب إلى عنوان آخر، ولم يُرسل إليه شيء. تحقق من عنوان الموقع ومن الاتصال.',
-    network: 'لا يوجد إنترنت أو الموقع لا يستجيب. أعد المحاولة لاحقا.',
+    timeout: 'لم يُجب الموقع في الوقت المحدد. ستتحقق المزامنة القادمة مما وصله.',
     cancelled: 'أُلغيت العملية: لم يتغير شيء، لا هنا ولا على الموقع.',
   },
   fr: {
@@ -30,7 +30,7 @@ const words = {
     badReply: "La réponse du site n'a pas pu être lue.",
     webPage: 'Le site a répondu par une page web, pas par le site de la ferme : vérifiez la connexion.',
     redirect: "Le site renvoie vers une autre adresse : rien n'y a été envoyé. Vérifiez l'adresse du site et la connexion.",
-    network: "Pas d'internet ou le site ne répond pas. Réessayez plus tard.",
+    timeout: "Le site n'a pas répondu à temps. La prochaine synchronisation vérifiera ce qu'il a reçu.",
     cancelled: "Annulé : rien n'a changé, ni ici ni sur le site.",
   },
 };
@@ -92,7 +92,7 @@ for (const lang of ['ar', 'fr']) {
     const cases = [
       [{ html200: 'GET /api/farms/' }, words[lang].webPage],
       [{ redirect: { match: 'GET /api/farms/', to: elsewhere.base } }, words[lang].redirect],
-      [{ silence: 'GET /api/farms/' }, words[lang].network],
+      [{ silence: 'GET /api/farms/' }, words[lang].timeout],
     ];
     elsewhere.log.length = 0;
     elsewhere.preflights.length = 0;

@@ -1,19 +1,22 @@
 // The site sync in both languages with two devhosts (two data folders) and the
 // site's stand-in: farm A puts itself on the site, farm B links to it and
 // gets its rows, an edit on each side reaches the other, and a CONFLICT (an
-// upload by another device between download and upload) is retried.
+// upload by another device between download and upload) is retried. A new
+// farm linked to a site farm takes that farm's name and settings, told so
+// before linking, and the site farm keeps them.
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, test } from 'node:test';
 import { startSite } from '../site/server.mjs';
 import { dictionaries, siteDictionaries } from './dictionary.mjs';
-import { browserForFile, hostSql, newFarm, pickerInLanguage, startApp, texts } from './steps.mjs';
+import { browserForFile, createFarm, hostSql, passSetup, pickerInLanguage, startApp, texts } from './steps.mjs';
 
 /** The texts these journeys look for, from the front end's dictionaries. */
 const shared = (d, s) => ({
   nav: d.syncNav,
   heads: d.heads,
   putNew: s.putNew,
+  takesSite: 'ℹ️ ' + s.takesSite,
   link: '🔗 ' + s.link,
   sync: s.sync,
 });
@@ -29,7 +32,7 @@ after(() => site.stop());
 const browser = await browserForFile();
 
 /** A devhost with a page signed in to the site's account, a new farm open on the sync page. */
-async function farmOnSyncPage(lang, token, name) {
+async function farmOnSyncPage(lang, token, name, target = '250') {
   const app = await startApp(browser);
   const { page } = app;
   await page.evaluate(([base, account]) => {
@@ -39,7 +42,8 @@ async function farmOnSyncPage(lang, token, name) {
   await hostSql(app.host, 'token_set', { token });
   await page.reload();
   await pickerInLanguage(page, lang);
-  await newFarm(page, lang, name);
+  await createFarm(page, lang, name);
+  await passSetup(page, lang, target);
   await page.locator('nav.nav').getByRole('button', { name: words[lang].nav }).click();
   return app;
 }
@@ -121,3 +125,44 @@ for (const lang of ['fr', 'ar']) {
     }
   });
 }
+
+test('a new farm linked to a site farm takes its name and settings, and the site farm keeps them', async () => {
+  site.reset();
+  const token = site.addAccount({ name: 'Samir', phone, password: 'secret1' });
+  const a = await farmOnSyncPage('fr', token, 'Bergerie du Col', '380');
+  const b = await farmOnSyncPage('ar', token, 'ضيعة جديدة', '250');
+  const settings = async (app) =>
+    Object.fromEntries(
+      (await select(app, "SELECT key, value FROM settings WHERE key IN ('farmName', 'targetEwes', 'lang') ORDER BY key")).map(
+        (row) => [row.key, row.value],
+      ),
+    );
+  const colSettings = { farmName: 'Bergerie du Col', lang: 'fr', targetEwes: '380' };
+  try {
+    await hostSql(a.host, 'db_execute', {
+      sql: "INSERT INTO animals (code, sex, birth_date, origin, entry_date) VALUES ('S-0001', 'F', '2020-01-01', 'initial', '2024-01-01')",
+      params: [],
+    });
+    await syncBy(a, words.fr.putNew);
+    await panel(a).getByRole('button', { name: words.fr.sync }).waitFor();
+
+    // Farm B, new and empty, is told what linking does before it links.
+    await reopenSyncPage(b, 'ar');
+    await panel(b).locator('.farm-item').first().waitFor();
+    await panel(b).getByText(words.ar.takesSite).waitFor();
+    await syncBy(b, words.ar.link);
+    assert.deepEqual(await settings(b), colSettings);
+    // Its window follows: French, left to right, under the site farm's name.
+    await b.page.waitForFunction(() => document.documentElement.lang === 'fr' && document.documentElement.dir === 'ltr');
+    await b.page.locator('aside.sidebar .brand-name', { hasText: 'Bergerie du Col' }).waitFor();
+
+    // Farm A syncs again and stays itself.
+    await syncBy(a, words.fr.sync);
+    assert.deepEqual(await settings(a), colSettings);
+    assert.equal(site.state.farms[0].meta.name, 'Bergerie du Col');
+    assert.equal((await animals(b)).length, 1);
+  } finally {
+    await a.stop();
+    await b.stop();
+  }
+});

@@ -204,5 +204,46 @@ TEST(SiteCopy, TheReplyCarriesTheMergedCopyItsSummaryAndItsSyncFile) {
   EXPECT_EQ(handle_request(test::json_request("sync_merge_site_copy"), *farm.state), Reply::error(kSiteCopyNotRaw));
 }
 
+// A farm without animals that links to another farm's copy leaves the copy's
+// settings as they are, however new its own: it takes them back on import.
+TEST(SiteCopy, AFarmWithoutAnimalsLeavesAnotherFarmsSettingsAlone) {
+  const std::string upsert = "INSERT INTO settings (key, value) VALUES ('%k', '%v') ON CONFLICT(key) DO UPDATE SET value = excluded.value;";
+  auto set = [&](const std::string& key, const std::string& value) {
+    std::string sql = upsert;
+    sql.replace(sql.find("%k"), 2, key);
+    sql.replace(sql.find("%v"), 2, value);
+    return sql;
+  };
+  test::TempDir dir;
+  test::make_farm_file(dir / "site.db",
+                       set("farmName", "Bergerie du Col") + set("targetEwes", "380") + set("syncFarmId", std::string(24, 'c')) +
+                           "UPDATE settings SET mtime = 1000 WHERE key NOT LIKE 'sync%';"
+                           "INSERT INTO animals (code, sex, origin, entry_date) VALUES ('S-0001', 'F', 'initial', '2019-01-01');"
+                           // a file as the site keeps it: one file, no write-ahead log
+                           "PRAGMA journal_mode = DELETE;");
+  auto site = read_file(dir / "site.db");
+  ASSERT_TRUE(site);
+  struct Case {
+    const char* own_rows;
+    const char* kept_name;
+    const char* kept_target;
+  };
+  for (const Case& c : {Case{"", "Bergerie du Col", "380"},
+                        Case{"INSERT INTO animals (code, sex, origin, entry_date) VALUES ('S-0009', 'M', 'initial', '2020-01-01');",
+                             "Ferme neuve", "250"}}) {
+    SCOPED_TRACE(c.kept_name);
+    test::FarmFolder farm(set("farmName", "Ferme neuve") + set("targetEwes", "250") + c.own_rows);
+    Reply reply = handle_request(test::raw_request("sync_merge_site_copy", *site), *farm.state);
+    ASSERT_EQ(reply.kind, Reply::Kind::bytes) << reply.body;
+    auto line = reply.body.find('\n');
+    json head = json::parse(reply.body.substr(0, line));
+    EXPECT_EQ(head["stats"]["name"], c.kept_name);
+    test::write_file(dir / "copy.db", reply.body.substr(line + 1, head["image"].get<std::size_t>()));
+    EXPECT_EQ(test::query_text(dir / "copy.db", "SELECT value FROM settings WHERE key = 'farmName'"), c.kept_name);
+    EXPECT_EQ(test::query_text(dir / "copy.db", "SELECT value FROM settings WHERE key = 'targetEwes'"), c.kept_target);
+    EXPECT_EQ(test::query_text(dir / "copy.db", "PRAGMA integrity_check"), "ok");
+  }
+}
+
 }  // namespace
 }  // namespace harvel

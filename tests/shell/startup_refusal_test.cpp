@@ -15,7 +15,7 @@ const std::string kFr =
 
 TEST(StartupRefusal, SpeaksTheLanguageLastUsedElseBoth) {
   const EmbeddedFileSet files(embedded_files());
-  const std::string second = std::string(kSecondCopyError) + " /home/u/.local/share/app.harvel.farm";
+  const std::string second = std::string(kSecondCopy) + "/home/u/.local/share/app.harvel.farm";
   const std::string os = "Permission denied (os error 13)";
   struct Case {
     std::string error;
@@ -43,7 +43,7 @@ TEST(StartupRefusal, SpeaksTheLanguageLastUsedElseBoth) {
 
 TEST(StartupRefusal, WithoutItsTextsKeepsTheHostsOwnWords) {
   const EmbeddedFileSet none(std::span<const EmbeddedFile>{});
-  const std::string second = std::string(kSecondCopyError) + " /data";
+  const std::string second = std::string(kSecondCopy) + "/data";
   const StartupRefusal shown = startup_refusal(none, second, "fr");
   EXPECT_EQ(shown.message, second);
   EXPECT_EQ(shown.details, "");

@@ -5,6 +5,7 @@ import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import type { BrowserDb } from '../data/browserDb';
 import type { FarmDb } from '../data/farmDb';
 import { migrate } from '../data/migrate';
 import { FarmRepository } from '../data';
@@ -104,6 +105,19 @@ describe('AppShell', () => {
     expect(bridge.commands()).toContain('close_farm');
     expect(await screen.findByRole('heading', { name: '🏡 اختيار الضيعة' })).toBeInTheDocument();
     expect(document.documentElement).toHaveAttribute('data-theme', 'light');
+  });
+
+  it.each([
+    ['theme', '🌙 Sombre', 'data-theme', 'light'],
+    ['language', 'العربية', 'lang', 'fr'],
+  ])('says so when the sidebar cannot save the %s, and keeps the window as it was', async (_name, button, attribute, kept) => {
+    await openDoneFarm({ lang: 'fr', farmName: 'Nord' });
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    (db as BrowserDb).raw.run('PRAGMA query_only = 1');
+    await userEvent.click(screen.getByRole('button', { name: button }));
+    const toast = await screen.findByText(/n'accepte pas l'écriture/);
+    expect(toast).toHaveClass('toast', 'err');
+    expect(document.documentElement).toHaveAttribute(attribute, kept);
   });
 
   it('shows the picker after a switch in the language of the farm just left', async () => {

@@ -15,7 +15,6 @@ import { syncFiles } from '../sync/syncFiles';
 import { AppContext, type AppContextValue } from '../shared/AppContext';
 import { farmHeld, holdingFarm } from '../shared/farmHold';
 import { brandName } from '../shared/i18n/brand';
-import { syncErrorText } from '../shared/i18n/syncErrorText';
 import { I18nContext } from '../shared/i18n/I18nContext';
 import { toLang, type Lang } from '../shared/i18n/messages';
 import { translator } from '../shared/i18n/translator';
@@ -110,7 +109,8 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
           await holdingFarm(() => services.importFile(syncPath, false, newName ?? '', id));
         } catch (error) {
           await services.registry.close().catch(() => undefined);
-          throw new Error(syncErrorText(error, translator(preLang)));
+          // The farm picker words it.
+          throw error;
         }
       }
       clearViewState();

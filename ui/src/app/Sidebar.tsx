@@ -44,12 +44,13 @@ export function Sidebar({ route }: { route: Route }) {
     }
   };
 
-  const save = (changes: { theme?: string; lang?: string }) => {
-    repo
-      .saveSettings(changes)
-      .then(reloadSettings)
-      .catch((error: unknown) => console.error(error));
-  };
+  // A theme or language change says nothing when it works (the window shows it), and says why when it fails.
+  const { run } = useRun({ changes: false });
+  const save = (changes: { theme?: string; lang?: string }) =>
+    run(async () => {
+      await repo.saveSettings(changes);
+      await reloadSettings();
+    }, null);
 
   return (
     <aside className="sidebar">

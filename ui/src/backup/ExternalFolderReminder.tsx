@@ -1,11 +1,11 @@
 // Once a week at most, while no external folder is set, asks the user to
 // choose one so that the daily backups also leave the PC.
 import { useEffect, useState } from 'react';
-import { errorText } from '../shared/i18n/errorText';
 import { I18nContext } from '../shared/i18n/I18nContext';
 import type { Lang } from '../shared/i18n/messages';
 import { translator } from '../shared/i18n/translator';
 import type { ToastKind } from '../shared/toasts';
+import { useRun } from '../shared/useRun';
 import { Modal } from '../shared/widgets/Modal';
 import { externalFailedText } from './backupOutcome';
 import { backupService } from './backupService';
@@ -19,7 +19,6 @@ export interface ExternalFolderReminderProps {
 
 export function ExternalFolderReminder({ lang, toast }: ExternalFolderReminderProps) {
   const [shown, setShown] = useState(false);
-  const [busy, setBusy] = useState(false);
 
   useEffect(() => {
     if (!reminderDue(readRemind(), Date.now())) return;
@@ -39,60 +38,48 @@ export function ExternalFolderReminder({ lang, toast }: ExternalFolderReminderPr
   }, []);
 
   if (!shown) return null;
-  const text = (key: Parameters<typeof reminderText>[1]) => reminderText(lang, key);
-
   const close = () => {
     storeRemind(Date.now());
     setShown(false);
   };
 
-  const t = translator(lang);
-
-  const pick = async () => {
-    const dir = await backupService.pickFolder();
-    if (dir === null) return;
-    try {
-      await backupService.setExternal(dir);
-    } catch (error) {
-      toast(errorText(error, t), 'err');
-      return;
-    }
-    close();
-    // Say the backups go to the folder only once a copy has reached it.
-    try {
-      const failed = externalFailedText(await backupService.backupNow(), lang);
-      toast(failed ?? text('extDone'), failed === null ? 'ok' : 'err');
-    } catch (error) {
-      toast(errorText(error, t), 'err');
-    }
-  };
-
   return (
-    // The dialog's own labels (its close button) follow the language it is given.
-    <I18nContext.Provider value={{ lang, t }}>
+    // The dialog's own labels (its close button) and its failures follow the language it is given.
+    <I18nContext.Provider value={{ lang, t: translator(lang) }}>
       <div dir={lang === 'ar' ? 'rtl' : 'ltr'} lang={lang}>
-        <Modal title={'💾 ' + text('extTitle')} onClose={close}>
-          <p>{text('extText')}</p>
-          <div className="form-actions">
-            <button
-              type="button"
-              className="btn primary"
-              disabled={busy}
-              onClick={() => {
-                setBusy(true);
-                pick()
-                  .catch((error: unknown) => console.error(error))
-                  .finally(() => setBusy(false));
-              }}
-            >
-              {'📁 ' + text('extPick')}
-            </button>
-            <button type="button" className="btn" onClick={close}>
-              {text('extLater')}
-            </button>
-          </div>
-        </Modal>
+        <ReminderDialog lang={lang} toast={toast} close={close} />
       </div>
     </I18nContext.Provider>
+  );
+}
+
+function ReminderDialog({ lang, toast, close }: ExternalFolderReminderProps & { close: () => void }) {
+  // The backup that follows the choice runs on after the dialog has closed.
+  const { run, busy } = useRun({ toast, changes: false });
+  const text = (key: Parameters<typeof reminderText>[1]) => reminderText(lang, key);
+
+  const pick = () =>
+    run(async () => {
+      const dir = await backupService.pickFolder();
+      if (dir === null) return;
+      await backupService.setExternal(dir);
+      close();
+      // Say the backups go to the folder only once a copy has reached it.
+      const failed = externalFailedText(await backupService.backupNow(), lang);
+      toast(failed ?? text('extDone'), failed === null ? 'ok' : 'err');
+    }, null);
+
+  return (
+    <Modal title={'💾 ' + text('extTitle')} onClose={close}>
+      <p>{text('extText')}</p>
+      <div className="form-actions">
+        <button type="button" className="btn primary" disabled={busy} onClick={() => void pick()}>
+          {'📁 ' + text('extPick')}
+        </button>
+        <button type="button" className="btn" onClick={close}>
+          {text('extLater')}
+        </button>
+      </div>
+    </Modal>
   );
 }

@@ -1,11 +1,13 @@
 // Parity with the desktop host's SQL bridge: the same calls through a real
 // harvel-devhost (its db_execute, db_select and db_batch) and through sql.js
 // must give the same schema, values and error texts. The host is the reference.
-// The command map and the host's bridge hold the same names.
+// The command map and the host's bridge hold the same names, and the front
+// end's copy of the host's failure texts is the host's.
 import { execFileSync } from 'node:child_process';
 import { describe, expect, it } from 'vitest';
 import type { HostCommand } from '../host/commands';
 import { invoke } from '../host/invoke';
+import { HOST_TEXTS } from '../shared/i18n/hostTexts';
 import { bridgeToDevhost } from '../test/bridgeDevhost';
 import { devhostBinary } from '../test/devhost';
 import { browserDb } from './browserDb';
@@ -305,6 +307,17 @@ describe.skipIf(binary.missing)(
       const hostNames = execFileSync(binary.path, ['--bridge-names'], { encoding: 'utf8' }).split('\n').filter(Boolean);
       expect(hostNames.length).toBeGreaterThan(20);
       expect([...hostNames].sort()).toEqual(Object.keys(COMMAND_MAP_NAMES).sort());
+    });
+
+    it('the failure texts the front end words are the host\'s, name for name', () => {
+      const printed = execFileSync(binary.path, ['--error-texts'], { encoding: 'utf8' });
+      const host = Object.fromEntries(
+        printed
+          .split('\n')
+          .filter(Boolean)
+          .map((line) => [line.slice(0, line.indexOf('\t')), line.slice(line.indexOf('\t') + 1)]),
+      );
+      expect(host).toEqual(HOST_TEXTS);
     });
   },
 );

@@ -87,7 +87,7 @@ describe('FarmPicker', () => {
 
   it('shows a failed list and keeps the add and import buttons', async () => {
     setup(new Error('poisoned lock: another task failed inside'));
-    expect(await screen.findByText('poisoned lock: another task failed inside')).toBeInTheDocument();
+    expect(await screen.findByText('Une erreur est survenue: poisoned lock: another task failed inside')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: '+ Ajouter une ferme' })).toBeEnabled();
     expect(screen.getByRole('button', { name: /Importer une ferme/ })).toBeEnabled();
   });

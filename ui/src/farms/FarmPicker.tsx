@@ -7,10 +7,9 @@ import { confirmDialog } from '../shared/confirmDialog';
 import { brandName } from '../shared/i18n/brand';
 import { formatDate } from '../shared/i18n/format';
 import { langNames, otherLang, type Lang } from '../shared/i18n/messages';
+import { errorText } from '../shared/i18n/errorText';
 import { translator, type T } from '../shared/i18n/translator';
-import { errorText, systemErrorText } from '../shared/i18n/errorText';
-import { fieldReader, FieldRefusal } from '../shared/formFields';
-import { syncErrorText } from '../shared/i18n/syncErrorText';
+import { fieldReader } from '../shared/formFields';
 import { useRun } from '../shared/useRun';
 import { FarmLogo } from '../shared/widgets/FarmLogo';
 import type { SyncPeek } from '../host/invoke';
@@ -75,9 +74,8 @@ export function FarmPicker({
   // No farm is open yet: a failure shows in the error line.
   const { run, busy, error, fail } = useRun({
     failure: 'line',
-    // A common system failure in the user's language, its technical text below.
-    word: (failure) =>
-      failure instanceof FieldRefusal ? errorText(failure, t) : (systemErrorText(failure, t) ?? syncErrorText(failure, t)),
+    // No language context here yet: the picker's own language.
+    word: (failure) => errorText(failure, t),
     changes: false,
   });
   const errorLine = useRef<HTMLDivElement>(null);

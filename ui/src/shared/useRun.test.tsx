@@ -83,3 +83,59 @@ it('ignores a second run while the first is awaited', async () => {
   });
   expect(result.current.busy).toBe(false);
 });
+
+it('cancels the run in progress through the signal it was handed', async () => {
+  const result = runner({ failure: 'line' });
+  let started!: Promise<boolean>;
+  act(() => {
+    started = result.current.run(
+      (signal) => new Promise((_resolve, reject) => signal.addEventListener('abort', () => reject(new Error('CANCELLED')))),
+    );
+  });
+  expect(result.current.busy).toBe(true);
+  await act(async () => {
+    result.current.cancel();
+    expect(await started).toBe(false);
+  });
+  expect(result.current.busy).toBe(false);
+  expect(result.current.error).toBe("Annulé : rien n'a changé, ni ici ni sur le site.");
+});
+
+it.each<[string, unknown, string, string | null]>([
+  ['a host failure keeps its words below', 'database or disk is full', 'Le disque est plein : libérez de la place (supprimez des fichiers inutiles, videz la corbeille), puis réessayez.', 'database or disk is full'],
+  ['a site code keeps its code below', Object.assign(new Error('HTTP_502'), { code: 'HTTP_502', details: null }), 'Le site est en panne pour le moment (erreur 502). Réessayez plus tard.', 'HTTP_502'],
+  ['a domain code has no details', new DomainError('bad_amount'), 'Montant invalide', null],
+])('puts the details of a failure on a line of their own: %s', async (_name, failure, error, details) => {
+  const result = runner({ failure: 'line' });
+  await act(() => result.current.run(() => Promise.reject(failure)));
+  expect([result.current.error, result.current.details]).toEqual([error, details]);
+});
+
+it('outlives its component: a failure after it has gone comes as a toast, and nothing reads into it', async () => {
+  const afterFailure = vi.fn();
+  const app = { toast, changed } as unknown as AppContextValue;
+  const wrapper = ({ children }: { children: ReactNode }) => (
+    <AppContext.Provider value={app}>
+      <I18nContext.Provider value={{ lang: 'fr', t: translator('fr') }}>{children}</I18nContext.Provider>
+    </AppContext.Provider>
+  );
+  const { result, unmount } = renderHook(() => useRun({ failure: 'line', afterFailure }), { wrapper });
+  let fail = (_error: unknown) => {};
+  let started!: Promise<boolean>;
+  act(() => {
+    started = result.current.run(() => new Promise((_resolve, reject) => (fail = reject)));
+  });
+  unmount();
+  fail(new DomainError('bad_amount'));
+  expect(await started).toBe(false);
+  expect(toast.mock.calls).toEqual([['Montant invalide', 'err']]);
+  expect(afterFailure).not.toHaveBeenCalled();
+});
+
+it('sends its toasts where it is told, outside the open farm', async () => {
+  const own = vi.fn();
+  const result = runner({ toast: own }, false);
+  await act(() => result.current.run(refused));
+  expect(own.mock.calls).toEqual([['Montant invalide', 'err']]);
+  expect(toast).not.toHaveBeenCalled();
+});

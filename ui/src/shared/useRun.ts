@@ -1,33 +1,43 @@
 // The one way to run an action: one run at a time, then a success toast and a
 // data version bump, or the failure worded in a toast or kept for the
-// caller's error line. A second run while one is awaited does nothing.
-import { useCallback, useContext, useRef, useState } from 'react';
-import { AppContext } from './AppContext';
-import { errorText } from './i18n/errorText';
+// caller's error line (with its details line). A second run while one is
+// awaited does nothing. A run may be cancelled, and it outlives its
+// component: once that is gone, what the error line would have said comes as
+// a toast instead.
+import { useCallback, useContext, useEffect, useRef, useState } from 'react';
+import { AppContext, type AppContextValue } from './AppContext';
+import { errorWords, type ErrorWords } from './i18n/errorText';
 import { useI18n } from './i18n/I18nContext';
 
 export interface RunOptions {
   /** Where a failure shows: a toast (the default), or `error` for the caller's error line. */
   failure?: 'toast' | 'line';
-  /** The user's text of a failure; `errorText` in the active language unless given. */
-  word?: (error: unknown) => string;
+  /** The user's text of a failure (and its details); `errorWords` in the active language unless given. */
+  word?: (error: unknown) => string | ErrorWords;
   /** Whether a success changes the farm's data, so the pages read it again; true unless given. */
   changes?: boolean;
-  /** Runs once a failure is shown (a 401 may have signed the user out: read the account again). */
+  /** Runs once a failure is shown, while the component lives (a 401 may have signed the user out). */
   afterFailure?: () => unknown;
+  /** Where toasts go outside the open farm's layout (the open farm's toasts unless given). */
+  toast?: AppContextValue['toast'];
 }
 
 export interface Runner {
   /**
-   * Runs `action`; true when it succeeded. `success` is the toast of a success:
-   * "saved" unless given, none for null (and none by default for an error line).
+   * Runs `action`, handing it the signal that `cancel` aborts; true when it
+   * succeeded. `success` is the toast of a success: "saved" unless given, none
+   * for null (and none by default for an error line).
    */
-  run: (action: () => Promise<unknown>, success?: string | null) => Promise<boolean>;
+  run: (action: (signal: AbortSignal) => Promise<unknown>, success?: string | null) => Promise<boolean>;
   busy: boolean;
   /** The last failure's text for the error line, cleared when a run starts. */
   error: string | null;
+  /** The technical words under `error`, or null. */
+  details: string | null;
   /** Shows a failure that did not come through `run` (a read when the component opens). */
   fail: (error: unknown) => Promise<void>;
+  /** Aborts the signal of the run in progress, if any. */
+  cancel: () => void;
 }
 
 export function useRun(options: RunOptions = {}): Runner {
@@ -35,52 +45,68 @@ export function useRun(options: RunOptions = {}): Runner {
   const app = useContext(AppContext);
   const { t } = useI18n();
   const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const running = useRef(false);
+  const [line, setLine] = useState<ErrorWords | null>(null);
+  const running = useRef<AbortController | null>(null);
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
   // The latest options, app and language, so `run` and `fail` stay the same functions.
   const latest = useRef({ options, app, t });
   latest.current = { options, app, t };
-
-  const fail = useCallback(
-    async (failure: unknown) => {
-      const { options, app: shell, t: say } = latest.current;
-      console.error(failure);
-      const text = options.word ? options.word(failure) : errorText(failure, say);
-      if (options.failure === 'line') setError(text);
-      else shell?.toast(text, 'err');
-      try {
-        await options.afterFailure?.();
-      } catch (later) {
-        console.error(later);
-      }
-    },
+  const toast = useCallback<AppContextValue['toast']>(
+    (message, kind) => (latest.current.options.toast ?? latest.current.app?.toast)?.(message, kind),
     [],
   );
 
+  const fail = useCallback(async (failure: unknown) => {
+    const { options, t: say } = latest.current;
+    console.error(failure);
+    const worded = options.word ? options.word(failure) : errorWords(failure, say);
+    const words = typeof worded === 'string' ? { text: worded, details: null } : worded;
+    if (options.failure === 'line' && mounted.current) {
+      setLine(words);
+    } else {
+      toast(words.details ? `${words.text}\n${say('errDetails')}: ${words.details}` : words.text, 'err');
+    }
+    if (!mounted.current) return;
+    try {
+      await options.afterFailure?.();
+    } catch (later) {
+      console.error(later);
+    }
+  }, [toast]);
+
   const run = useCallback(
-    async (action: () => Promise<unknown>, success?: string | null): Promise<boolean> => {
+    async (action: (signal: AbortSignal) => Promise<unknown>, success?: string | null): Promise<boolean> => {
       if (running.current) return false;
-      running.current = true;
+      const controller = new AbortController();
+      running.current = controller;
       const { options, app: shell, t: say } = latest.current;
-      const line = options.failure === 'line';
+      const toLine = options.failure === 'line';
       setBusy(true);
-      if (line) setError(null);
+      if (toLine) setLine(null);
       try {
-        await action();
-        const text = success === undefined ? (line ? null : say('saved')) : success;
-        if (text) shell?.toast(text, 'ok');
+        await action(controller.signal);
+        const text = success === undefined ? (toLine ? null : say('saved')) : success;
+        if (text) toast(text, 'ok');
         if (options.changes ?? true) shell?.changed();
         return true;
       } catch (failure) {
         await fail(failure);
         return false;
       } finally {
-        running.current = false;
-        setBusy(false);
+        running.current = null;
+        if (mounted.current) setBusy(false);
       }
     },
-    [fail],
+    [fail, toast],
   );
 
-  return { run, busy, error, fail };
+  const cancel = useCallback(() => running.current?.abort(), []);
+
+  return { run, busy, error: line?.text ?? null, details: line?.details ?? null, fail, cancel };
 }

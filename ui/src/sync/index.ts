@@ -1,7 +1,6 @@
 // Sync files in the front end.
 export * from './types';
 export * from './deviceLabel';
-export * from './syncErrorText';
 export * from './exportName';
 export * from './lastSync';
 export * from './gzip';

@@ -35,7 +35,8 @@ import {
 } from './farmTransfer';
 import { normaliseSite, setSiteUrl, siteUrl } from './siteAddress';
 import { fetchAds, listSiteFarms, siteApi, SiteError, siteLogin, siteSignup } from './siteApi';
-import { siteErrorDetails, siteErrorText } from './siteErrorText';
+import { errorWords } from '../shared/i18n/errorText';
+import { translator } from '../shared/i18n/translator';
 
 const phone = '0612345678';
 let site: Site;
@@ -105,6 +106,8 @@ describe('site address', () => {
   });
 });
 
+const siteText = (error: unknown, lang: 'ar' | 'fr') => errorWords(error, translator(lang)).text;
+
 describe('siteApi errors', () => {
   it('an empty address fails with NO_SITE before any request', async () => {
     setSiteUrl('');
@@ -128,18 +131,8 @@ describe('siteApi errors', () => {
     ['NETWORK', 'ar', 'لا يوجد إنترنت أو الموقع لا يستجيب. أعد المحاولة لاحقا.'],
     ['TOO_MANY_TRIES', 'fr', "Trop d'essais. Patientez 15 minutes et réessayez."],
     ['NEW_RULE', 'fr', 'NEW_RULE'],
-    ['HTTP_502', 'ar', 'HTTP_502'],
-    ['CONFLICT', 'fr', 'CONFLICT'],
-  ] as const)('siteErrorText of %s in %s', (code, lang, text) => {
-    expect(siteErrorText(new SiteError(code), lang)).toBe(text);
-    expect(siteErrorText(new Error(code), lang)).toBe(text);
-  });
-
-  it('a code that names a member of every object is no text of the table', () => {
-    expect(siteErrorText(new SiteError('toString'), 'fr')).toBe('toString');
-    // As an engine's message it is no code: the plain sentence, the words as details.
-    expect(siteErrorText(new Error('toString'), 'fr')).toBe('La synchronisation avec le site a échoué.');
-    expect(siteErrorDetails(new Error('toString'))).toBe('toString');
+  ] as const)('the text of %s in %s', (code, lang, text) => {
+    expect(siteText(new SiteError(code), lang)).toBe(text);
   });
 
   it('no server at the address fails with NETWORK', async () => {
@@ -162,7 +155,7 @@ describe('siteApi errors', () => {
     expect(await codeOf(listSiteFarms())).toBe('LOGIN');
     expect(store.token).toBeNull();
     expect(localStorage.getItem('harvel.account')).toBeNull();
-    expect(siteErrorText(new SiteError('LOGIN'), 'fr')).toBe('Reconnectez-vous à votre compte.');
+    expect(siteText(new SiteError('LOGIN'), 'fr')).toBe('Reconnectez-vous à votre compte.');
   });
 
   it("a 401 on sign-in (no token) fails with the site's code and leaves no account", async () => {
@@ -170,7 +163,7 @@ describe('siteApi errors', () => {
     expect(await codeOf(siteLogin(phone, 'wrong!!'))).toBe('BAD_LOGIN');
     expect(site.log.at(-1)?.authorization).toBeNull();
     expect(await loadAccount()).toBeNull();
-    expect(siteErrorText(new SiteError('BAD_LOGIN'), 'ar')).toBe('الهاتف أو كلمة المرور غير صحيحة.');
+    expect(siteText(new SiteError('BAD_LOGIN'), 'ar')).toBe('الهاتف أو كلمة المرور غير صحيحة.');
   });
 
   it.each([

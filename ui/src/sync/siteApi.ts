@@ -3,9 +3,10 @@
 // failure is a `SiteError` whose message is its code; a 401 on a request that
 // carried the token signs the user out.
 //
-// Every request has an end: it fails with NETWORK once the site has sent
-// nothing for the silence limit (judged on each byte received, not on the
-// total time), with CANCELLED when the caller's signal aborts it, and with
+// Every request has an end: it fails with NETWORK when it cannot be sent,
+// with TIMEOUT once the site has sent nothing for the silence limit after it
+// was sent (judged on each byte received, not on the total time: the site may
+// have taken it, so this is no "no internet"), with CANCELLED when the caller's signal aborts it, and with
 // REDIRECT when the site answers with a redirect (the request, body and all,
 // is never sent on to another address).
 import type * as v from 'valibot';
@@ -58,7 +59,7 @@ function watchdog(caller: AbortSignal | null | undefined) {
     signal: controller.signal,
     restart(ms = silenceLimit()) {
       clearTimeout(timer);
-      timer = setTimeout(() => end(new SiteError('NETWORK')), ms);
+      timer = setTimeout(() => end(new SiteError('TIMEOUT')), ms);
     },
     stop() {
       clearTimeout(timer);
@@ -154,7 +155,7 @@ export async function siteApi(path: string, options: RequestInit = {}, token?: s
   return response;
 }
 
-/** The whole body as text; a failed read is the watchdog's error (NETWORK or CANCELLED). */
+/** The whole body as text; a failed read is the watchdog's error (TIMEOUT or CANCELLED), else NETWORK. */
 async function bodyText(response: Response): Promise<string> {
   const reader = response.body?.getReader();
   if (!reader) return '';

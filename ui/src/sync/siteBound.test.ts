@@ -1,6 +1,6 @@
 // The site sync's ends against a real devhost and the site's stand-in: a farm
 // opened in the middle of a sync (download or upload) gets none of it, a silent
-// site ends the sync with NETWORK within the limit, a cancel leaves both sides
+// site ends the sync with TIMEOUT within the limit, a cancel leaves both sides
 // as they were, and hostile replies (a malformed farm list, a web page, a
 // redirect to another server, a damaged copy) end in their own codes.
 import { gzipSync } from 'node:zlib';
@@ -13,7 +13,8 @@ import { PHONE, rowsByUid, siteCopy, startSiteStage, type SiteStage } from '../t
 import { startSite, type Site } from '../../../tests/site/server.mjs';
 import { farmStats, siteSync } from './siteSync';
 import { listSiteFarms, siteLogin } from './siteApi';
-import { siteErrorDetails, siteFailure } from './siteErrorText';
+import { errorWords } from '../shared/i18n/errorText';
+import { translator } from '../shared/i18n/translator';
 import { SiteError } from './siteError';
 
 const binary = devhostBinary();
@@ -132,12 +133,12 @@ describe.skipIf(binary.missing)(
       ['no answer to the download', { silence: 'GET /api/farms/' }],
       ['a download that stops half-way', { stall: 'GET /api/farms/' }],
       ['no answer to the upload', { silence: 'PUT /api/farms/' }],
-    ])('%s ends the sync with NETWORK, both sides as they were', async (_name, knobs) => {
+    ])('%s ends the sync with TIMEOUT, both sides as they were', async (_name, knobs) => {
       const { a, siteFarm } = await twoFarms();
       const before = await openFarmRows();
       const site = siteState(siteFarm);
       stage.site.knobs = knobs;
-      expect(await outcome(siteSync(undefined, { farmId: a }))).toBe('NETWORK');
+      expect(await outcome(siteSync(undefined, { farmId: a }))).toBe('TIMEOUT');
       expect(await openFarmRows()).toEqual(before);
       expect(siteState(siteFarm)).toEqual(site);
     });
@@ -145,9 +146,9 @@ describe.skipIf(binary.missing)(
     it.each([
       ['sign-in', () => siteLogin(PHONE, 'secret1'), 'POST /api/app/login'],
       ['the farm list', () => listSiteFarms(), 'GET /api/farms'],
-    ])('a silent site ends %s with NETWORK', async (_name, call, silence) => {
+    ])('a silent site ends %s with TIMEOUT', async (_name, call, silence) => {
       stage.site.knobs = { silence };
-      expect(await outcome(call())).toBe('NETWORK');
+      expect(await outcome(call())).toBe('TIMEOUT');
     });
 
     it('a cancel during the download leaves both sides as they were', async () => {
@@ -217,7 +218,7 @@ describe.skipIf(binary.missing)(
       const failure = await listSiteFarms().catch((error: unknown) => error);
       expect(failure).toBeInstanceOf(SiteError);
       expect((failure as SiteError).code).toBe('WEB_PAGE');
-      expect(siteErrorDetails(failure)).toMatch(/^<!DOCTYPE html>/);
+      expect(errorWords(failure, translator('fr')).details).toMatch(/^<!DOCTYPE html>/);
     });
 
     it.each([
@@ -229,8 +230,8 @@ describe.skipIf(binary.missing)(
       const before = await openFarmRows();
       stage.site.farm(siteFarm)!.data = data;
       const failure = await siteSync(undefined, { farmId: a }).catch((error: unknown) => error);
-      expect(siteFailure(failure).code).toBe('SITE_COPY_DAMAGED');
-      expect(siteErrorDetails(failure)).toBeTruthy();
+      expect((failure as SiteError).code).toBe('SITE_COPY_DAMAGED');
+      expect((failure as SiteError).details).toBeTruthy();
       expect(await openFarmRows()).toEqual(before);
     });
   },

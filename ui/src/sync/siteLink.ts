@@ -2,7 +2,8 @@
 // `syncSiteFarmId` and `syncSiteLast`), and the open farm's sync bytes. These
 // settings go around the repository, whose settings know only their fixed keys.
 import { invoke, type SyncSummary } from '../host/invoke';
-import type { FarmStats } from './siteSync';
+import { SiteError } from './siteError';
+import { fitted, siteCopyHead, type FarmStats } from './siteReplies';
 
 /** The open farm's sync file bytes; refused when `expectFarm` is given and another farm is open. */
 export function exportLocalBytes(expectFarm?: number): Promise<Uint8Array> {
@@ -32,6 +33,41 @@ export interface MergedSiteCopy {
   syncBytes: Uint8Array;
 }
 
+const SQLITE_HEADER = new TextEncoder().encode('SQLite format 3\0');
+const GZIP_HEADER = [0x1f, 0x8b];
+/** The smallest gzip member: a 10-byte header and an 8-byte trailer around the data. */
+const GZIP_MIN = 18;
+
+const startsWith = (bytes: Uint8Array, head: ArrayLike<number>) =>
+  bytes.length >= head.length && Array.prototype.every.call(head, (b: number, i: number) => bytes[i] === b);
+
+/**
+ * Reads the host's reply to `sync_merge_site_copy`: a line of JSON {toSite,
+ * stats, image: its length}, the database image, then the sync file. A reply
+ * that does not hold all of it (short, or not a database then a gzip) is
+ * HOST_REPLY, so nothing truncated is ever uploaded.
+ */
+export function readSiteCopyReply(reply: Uint8Array): MergedSiteCopy {
+  const end = reply.indexOf(10);
+  if (end < 0) throw new SiteError('HOST_REPLY', 'no head line');
+  let value: unknown;
+  try {
+    value = JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(reply.subarray(0, end)));
+  } catch {
+    throw new SiteError('HOST_REPLY', 'head line is not JSON');
+  }
+  const head = fitted(siteCopyHead, value, 'HOST_REPLY');
+  const rest = reply.length - (end + 1);
+  if (head.image > rest) throw new SiteError('HOST_REPLY', `image of ${head.image} bytes, ${rest} received`);
+  const image = reply.subarray(end + 1, end + 1 + head.image);
+  const syncBytes = reply.subarray(end + 1 + head.image);
+  if (!startsWith(image, SQLITE_HEADER)) throw new SiteError('HOST_REPLY', 'the image is not a database');
+  if (syncBytes.length < GZIP_MIN || !startsWith(syncBytes, GZIP_HEADER)) {
+    throw new SiteError('HOST_REPLY', 'the sync file is missing or cut short');
+  }
+  return { toSite: head.toSite, stats: head.stats, image, syncBytes };
+}
+
 /**
  * Merges the open farm into the site's copy (`site`; null when the site holds
  * none) on the host: the copy is brought to this program's schema (a newer one
@@ -41,17 +77,7 @@ export async function mergeSiteCopy(site: Uint8Array | null, expectFarm?: number
   const headers: Record<string, string> = {};
   if (!site) headers['x-site-none'] = '1';
   if (expectFarm !== undefined) headers['x-expect-farm'] = String(expectFarm);
-  const reply = await invoke('sync_merge_site_copy', site ?? new Uint8Array(0), { headers });
-  // The reply: a line of JSON {toSite, stats, image: its length}, then the image, then the sync file.
-  const end = reply.indexOf(10);
-  if (end < 0) throw new Error('NOT_SYNC_FILE');
-  const head = JSON.parse(new TextDecoder().decode(reply.subarray(0, end))) as {
-    toSite: SyncSummary;
-    stats: FarmStats;
-    image: number;
-  };
-  const image = reply.subarray(end + 1, end + 1 + head.image);
-  return { toSite: head.toSite, stats: head.stats, image, syncBytes: reply.subarray(end + 1 + head.image) };
+  return readSiteCopyReply(await invoke('sync_merge_site_copy', site ?? new Uint8Array(0), { headers }));
 }
 
 export async function getSettingValue(key: string): Promise<string | null> {
@@ -83,6 +109,12 @@ export async function linkedSiteFarmId(): Promise<number | null> {
   const text = (await getSettingValue('syncSiteFarmId'))?.trim() ?? '';
   const id = text ? Number(text) : NaN;
   return Number.isFinite(id) && id !== 0 ? id : null;
+}
+
+/** Whether the open farm holds animals; one without any takes a site farm's name and settings when linked. */
+export async function holdsAnimals(): Promise<boolean> {
+  const rows = await invoke('db_select', { sql: 'SELECT EXISTS (SELECT 1 FROM animals) AS held', params: [] });
+  return Number(rows[0]?.held) === 1;
 }
 
 /** Ends the link; the site farm and the last sync text stay. */

@@ -25,9 +25,35 @@ export const uploadReply = v.looseObject({ rev: v.union([v.number(), v.string()]
 /** Each ad is an object; what it holds is read field by field when shown. */
 export const adList = v.array(v.looseObject({}));
 
-/** `value` as the schema reads it, or BAD_REPLY. */
-export function fitted<S extends v.GenericSchema>(schema: S, value: unknown): v.InferOutput<S> {
+/** `value` as the schema reads it, or `code` (BAD_REPLY unless given) with what did not fit. */
+export function fitted<S extends v.GenericSchema>(schema: S, value: unknown, code = 'BAD_REPLY'): v.InferOutput<S> {
   const result = v.safeParse(schema, value);
-  if (!result.success) throw new SiteError('BAD_REPLY', v.summarize(result.issues));
+  if (!result.success) throw new SiteError(code, v.summarize(result.issues));
   return result.output;
 }
+
+const count = v.pipe(v.number(), v.finite());
+
+/** The farm summary that travels with every upload. */
+export const farmStatsShape = v.object({
+  name: v.string(),
+  stats: v.object({ animals: count, ewes: count, rams: count, lambs: count, births: count, sales: count, expenses: count }),
+});
+export type FarmStats = v.InferOutput<typeof farmStatsShape>;
+
+const syncSummary = v.object({
+  added: count,
+  updated: count,
+  deleted: count,
+  renamed: v.array(v.string()),
+  farmName: v.string(),
+  device: v.string(),
+  exportedAt: v.string(),
+});
+
+/** The head line of the host's merged site copy: the image's length sizes nothing before it is checked against the reply. */
+export const siteCopyHead = v.object({
+  toSite: syncSummary,
+  stats: farmStatsShape,
+  image: v.pipe(v.number(), v.safeInteger(), v.minValue(0)),
+});

@@ -3,6 +3,7 @@
 // link settings; and the farm summary on a fixture.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { browserDb } from '../data/browserDb';
+import type { FarmDb } from '../data/farmDb';
 import { hostDb } from '../data/hostDb';
 import { migrate, runMigrations } from '../data/migrate';
 import { migrations, SCHEMA_VERSION } from '../data/schema';
@@ -10,7 +11,15 @@ import { invoke } from '../host/invoke';
 import { devhostBinary } from '../test/devhost';
 import { openHostFarm, PHONE, putSiteCopy, rowsByUid, siteCopy, startSiteStage, type SiteStage } from '../test/siteStage';
 import { SiteError } from './siteApi';
-import { getSettingValue, lastSiteSync, linkedSiteFarmId, setSettingValue, unlinkSiteFarm } from './siteLink';
+import {
+  getSettingValue,
+  lastSiteSync,
+  linkedSiteFarmId,
+  mergeSiteCopy,
+  readSiteCopyReply,
+  setSettingValue,
+  unlinkSiteFarm,
+} from './siteLink';
 import { farmStats, siteSync } from './siteSync';
 import { decode, encode, exportJson } from './syncDocument';
 
@@ -146,6 +155,76 @@ describe.skipIf(binary.missing)(
       const copy = (await siteCopy(stage.site, id))!;
       expect(await copy.select("SELECT value FROM settings WHERE key = 'syncFarmId'")).toEqual([{ value: 'aaaaaaaaaaaaaaaaaaaaaaaa' }]);
       expect(await getSettingValue('syncFarmId')).not.toBe('aaaaaaaaaaaaaaaaaaaaaaaa');
+    });
+
+    it.each([
+      ['a new farm takes the site farm\'s name and settings', 0, { farmName: 'Bergerie du Col', targetEwes: '380', lang: 'fr' }],
+      ['a farm with records keeps its newer settings', 1, { farmName: 'ضيعة جديدة', targetEwes: '250', lang: 'ar' }],
+    ])('%s, on both sides', async (_name, animals, expected) => {
+      const site = await browserDb();
+      await migrate(site);
+      site.raw.run("INSERT INTO animals (code, sex, origin, entry_date) VALUES ('S-0001', 'F', 'initial', '2023-01-01')");
+      const siteSettings: [string, string][] = [['farmName', 'Bergerie du Col'], ['targetEwes', '380'], ['lang', 'fr'], ['syncFarmId', 'cccccccccccccccccccccccc']];
+      for (const [key, value] of siteSettings) {
+        site.raw.run('INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value', [key, value]);
+      }
+      site.raw.run("UPDATE settings SET mtime = 1000 WHERE key NOT LIKE 'sync%'");
+      const id = stage.site.addFarm(PHONE, 'Bergerie du Col');
+      putSiteCopy(stage.site, id, site);
+      await openHostFarm(animals);
+      await setSettingValue('farmName', 'ضيعة جديدة');
+      await setSettingValue('targetEwes', '250');
+      await setSettingValue('lang', 'ar');
+
+      await siteSync(id);
+      const settings = async (db: FarmDb) =>
+        Object.fromEntries(
+          (await db.select<{ key: string; value: string }>("SELECT key, value FROM settings WHERE key IN ('farmName', 'targetEwes', 'lang')")).map((r) => [r.key, r.value]),
+        );
+      expect(await settings(hostDb())).toEqual(expected);
+      expect(await settings((await siteCopy(stage.site, id))!)).toEqual(expected);
+      expect(stage.site.farm(id)!.meta).toMatchObject({ name: expected.farmName });
+    });
+
+    it('reads the host\'s merged copy whole, and refuses any reply that is not', async () => {
+      await openHostFarm(2);
+      const reply = await invoke('sync_merge_site_copy', new Uint8Array(0), { headers: { 'x-site-none': '1' } });
+      const whole = readSiteCopyReply(reply);
+      expect(whole.toSite).toMatchObject({ added: 2, deleted: 0 });
+      expect(whole.stats.stats.animals).toBe(2);
+      expect((await browserDb(whole.image)).raw.exec('SELECT COUNT(*) FROM animals')[0]?.values).toEqual([[2]]);
+      expect(await mergeSiteCopy(null)).toMatchObject({ toSite: whole.toSite });
+
+      const line = reply.indexOf(10);
+      const head = JSON.parse(new TextDecoder().decode(reply.subarray(0, line))) as Record<string, unknown>;
+      const withHead = (changed: unknown) => {
+        const text = new TextEncoder().encode(typeof changed === 'string' ? changed : JSON.stringify(changed));
+        const out = new Uint8Array(text.length + reply.length - line);
+        out.set(text);
+        out.set(reply.subarray(line), text.length);
+        return out;
+      };
+      const imageEnd = line + 1 + whole.image.length;
+      const cases: [string, Uint8Array][] = [
+        ['no head line', reply.subarray(0, line)],
+        ['a head that is not JSON', withHead('{toSite')],
+        ['a head without stats', withHead({ ...head, stats: undefined })],
+        ['a negative image length', withHead({ ...head, image: -1 })],
+        ['an image length past the end', withHead({ ...head, image: reply.length })],
+        ['a reply cut inside the image', reply.subarray(0, imageEnd - 100)],
+        ['a reply cut before the sync file', reply.subarray(0, imageEnd)],
+        ['a reply cut inside the sync file header', reply.subarray(0, imageEnd + 5)],
+        ['an image that is not a database', withHead({ ...head, image: 0 })],
+      ];
+      for (const [name, bytes] of cases) {
+        let code: unknown = null;
+        try {
+          readSiteCopyReply(bytes);
+        } catch (error) {
+          code = error instanceof SiteError ? error.code : error;
+        }
+        expect([name, code]).toEqual([name, 'HOST_REPLY']);
+      }
     });
 
     describe('the link settings', () => {

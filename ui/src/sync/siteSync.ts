@@ -9,10 +9,13 @@
 // The upload comes before the local merge: a failure after it leaves the site
 // merged and this farm as it was, and the next site sync merges again.
 import type { BrowserDb } from '../data/browserDb';
+import { failureMessage } from '../data/failure';
 import type { SyncSummary } from '../host/invoke';
+import { damagedDatabase, isCode } from '../shared/i18n/errorText';
 import { localMinute } from './exportName';
 import { downloadFarmData, MAX_TRANSFER, uploadFarmData } from './farmTransfer';
 import { SiteError } from './siteApi';
+import type { FarmStats } from './siteReplies';
 import { importLocalBytes, linkedSiteFarmId, mergeSiteCopy, writeSiteLink } from './siteLink';
 
 export interface SiteSyncResult {
@@ -22,11 +25,6 @@ export interface SiteSyncResult {
   toApp: SyncSummary;
   /** The site copy's farm name. */
   farmName: string;
-}
-
-export interface FarmStats {
-  name: string;
-  stats: { animals: number; ewes: number; rams: number; lambs: number; births: number; sales: number; expenses: number };
 }
 
 export const SITE_SYNC_ATTEMPTS = 3;
@@ -83,12 +81,28 @@ export function farmStats(db: BrowserDb): FarmStats {
   };
 }
 
+/**
+ * A host failure during the site sync in the site's terms: a code stays
+ * itself, and a downloaded copy the host cannot read as a database is the
+ * site's damaged copy (the host's words as details). Anything else (a full
+ * disk...) stays as the host said it.
+ */
+function hostFailure(error: unknown, siteCopy: boolean): unknown {
+  if (error instanceof SiteError) return error;
+  const message = failureMessage(error);
+  if (isCode(message)) return new SiteError(message);
+  if (siteCopy && damagedDatabase(message)) return new SiteError('SITE_COPY_DAMAGED', message);
+  return error;
+}
+
 /** One attempt; null when the upload met another device's (CONFLICT) and the caller may try again. */
 async function attempt(siteFarmId: number, retry: boolean, control: SiteSyncControl): Promise<SiteSyncResult | null> {
   const { farmId, signal } = control;
   control.cancellable?.(true);
   const { bytes, rev } = await downloadFarmData(siteFarmId, MAX_TRANSFER, signal);
-  const copy = await mergeSiteCopy(bytes, farmId);
+  const copy = await mergeSiteCopy(bytes, farmId).catch((error: unknown) => {
+    throw hostFailure(error, bytes !== null);
+  });
   try {
     await uploadFarmData(siteFarmId, copy.image, rev, copy.stats, {
       signal,
@@ -98,7 +112,9 @@ async function attempt(siteFarmId: number, retry: boolean, control: SiteSyncCont
     if (retry && failure instanceof SiteError && failure.code === 'CONFLICT') return null;
     throw failure;
   }
-  const toApp = await importLocalBytes(copy.syncBytes, true, farmId);
+  const toApp = await importLocalBytes(copy.syncBytes, true, farmId).catch((error: unknown) => {
+    throw hostFailure(error, false);
+  });
   return { toSite: copy.toSite, toApp, farmName: copy.stats.name };
 }
 

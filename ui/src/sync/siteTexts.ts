@@ -20,6 +20,11 @@ const texts = {
   who: { ar: 'الحساب: {n}', fr: 'Compte : {n}' },
   choose: { ar: 'بأي ضيعة على الموقع تريد ربط هذه الضيعة؟', fr: 'Avec quelle ferme du site relier cette ferme ?' },
   link: { ar: 'ربط', fr: 'Relier' },
+  // Told before linking a farm that holds no animals: the import takes the site farm's settings.
+  takesSite: {
+    ar: 'هذه الضيعة لا تضم أي حيوان بعد: عند ربطها تأخذ اسم ضيعة الموقع وإعداداتها.',
+    fr: "Cette ferme n'a encore aucun animal : en la reliant, elle prend le nom et les réglages de la ferme du site.",
+  },
   putNew: { ar: '⬆️ وضعها على الموقع كضيعة جديدة', fr: '⬆️ La mettre sur le site comme nouvelle ferme' },
   merge: { ar: 'تُجمع بيانات الطرفين، ولا يُحذف شيء.', fr: 'Les données des deux sont réunies, rien n’est supprimé.' },
   sync: { ar: '🔄 المزامنة مع الموقع', fr: '🔄 Synchroniser avec le site' },

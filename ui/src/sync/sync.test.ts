@@ -7,7 +7,7 @@ import { deviceLabel } from './deviceLabel';
 import { exportFileName, exportStamp } from './exportName';
 import { gunzipBytes, gzipBytes } from './gzip';
 import { readLastSync } from './lastSync';
-import { syncErrorText } from './syncErrorText';
+import { errorText } from '../shared/i18n/errorText';
 import { syncFiles } from './syncFiles';
 
 describe('export file names', () => {
@@ -29,15 +29,15 @@ describe('export file names', () => {
   });
 });
 
-describe('syncErrorText', () => {
+describe('sync failures in the user language', () => {
   it.each([
     ['OTHER_FARM', 'fr', "Ce fichier vient d'une autre ferme."],
     ['NOT_SYNC_FILE', 'ar', 'هذا ليس ملف مزامنة خاصا بالبرنامج.'],
-    ['database not open', 'fr', 'database not open'],
+    ['database not open', 'fr', 'Une erreur est survenue: database not open'],
     [new Error('UPDATE_APP'), 'fr', 'Le fichier vient d\'une version plus récente : mettez à jour le programme sur cet appareil.'],
-    ['No such file or directory (os error 2)', 'ar', 'No such file or directory (os error 2)'],
+    ['No such file or directory (os error 2)', 'ar', 'وقع خطأ: No such file or directory (os error 2)'],
   ] as const)('%s in %s', (error, lang, text) => {
-    expect(syncErrorText(error, translator(lang))).toBe(text);
+    expect(errorText(error, translator(lang))).toBe(text);
   });
 });
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { errorText, systemErrorText } from './errorText';
+import { DomainError } from '../../data/domainError';
+import { errorText, errorWords } from './errorText';
 import { translator } from './translator';
 
 const fr = translator('fr');
@@ -22,16 +23,46 @@ describe('system failures in the user language', () => {
       "Restauration annulée, la ferme n'a pas changé : impossible d'en faire d'abord une copie de sécurité. Libérez de la place ou autorisez l'écriture dans /d/backups, puis réessayez.",
     ],
   ])('%s', (message, text) => {
-    expect(systemErrorText(message, fr)).toBe(`${text}\nDétails: ${message}`);
+    expect(errorWords(message, fr)).toEqual({ text, details: message });
     expect(errorText(message, fr)).toBe(`${text}\nDétails: ${message}`);
     // Arabic has its own sentence, and the same details line.
-    const arabic = systemErrorText(new Error(message), ar)!;
+    const arabic = errorText(new Error(message), ar);
     expect(arabic.endsWith(`\nالتفاصيل: ${message}`)).toBe(true);
     expect(arabic).toMatch(/[\u0600-\u06ff]/);
   });
 
   it('leaves every other failure to the generic text', () => {
-    expect(systemErrorText('UNIQUE constraint failed: animals.code', fr)).toBeNull();
+    expect(errorText('UNIQUE constraint failed: animals.code', fr)).toBe('Une erreur est survenue: UNIQUE constraint failed: animals.code');
     expect(errorText('no such table: x', fr)).toBe('Une erreur est survenue: no such table: x');
+  });
+});
+
+/** A failure as the site client raises it: a code, and technical words if any. */
+const siteFailure = (code: string, details: string | null = null) => Object.assign(new Error(code), { code, details });
+
+describe('codes in the user language', () => {
+  const long = 'Le serveur refuse : '.repeat(30);
+  it.each<[string, unknown, string, string | null]>([
+    ['a domain code', new DomainError('bad_amount'), 'Montant invalide', null],
+    ['a sync code from the host', 'OTHER_FARM', "Ce fichier vient d'une autre ferme.", null],
+    ['a sync code in an Error', new Error('UPDATE_APP'), "Le fichier vient d'une version plus récente : mettez à jour le programme sur cet appareil.", null],
+    ['the same code from the site reads as the site\'s', siteFailure('UPDATE_APP'), 'Mettez le programme à jour.', 'UPDATE_APP'],
+    ['a site code, the code on the details line', siteFailure('INTERNAL'), 'Le site a rencontré une erreur interne. Réessayez plus tard.', 'INTERNAL'],
+    ['CONFLICT after the retries', siteFailure('CONFLICT'), 'Un autre appareil synchronisait cette ferme au même moment. Réessayez dans un instant.', 'CONFLICT'],
+    ['a site code with its own details', siteFailure('WEB_PAGE', '<html>'), 'Le site a répondu par une page web, pas par le site de la ferme : vérifiez la connexion.', '<html>'],
+    ['a server failure', siteFailure('HTTP_502'), 'Le site est en panne pour le moment (erreur 502). Réessayez plus tard.', 'HTTP_502'],
+    ['a refused request', siteFailure('HTTP_418'), 'Le site a refusé la demande (erreur 418).', 'HTTP_418'],
+    ['silence after the request left', siteFailure('TIMEOUT'), "Le site n'a pas répondu à temps. La prochaine synchronisation vérifiera ce qu'il a reçu.", 'TIMEOUT'],
+    ['a site\'s own text, as it came', siteFailure('Compte en révision'), 'Compte en révision', null],
+    ['a site\'s own text cut to 200 characters', siteFailure(long), `${long.slice(0, 200)}…`, null],
+    ['a name every object has is no code of the dictionary', siteFailure('toString'), 'toString', null],
+    ['a domain code no dictionary knows', { code: 'no_such_code', message: 'no_such_code' }, 'Une erreur est survenue: no_such_code', null],
+  ])('%s', (_name, failure, text, details) => {
+    expect(errorWords(failure, fr)).toEqual({ text, details });
+  });
+
+  it('has every site text in Arabic too', () => {
+    expect(errorWords(siteFailure('HTTP_503'), ar).text).toBe('الموقع معطل حاليا (خطأ 503). أعد المحاولة لاحقا.');
+    expect(errorWords(siteFailure('TIMEOUT'), ar).text).not.toMatch(/إنترنت/);
   });
 });

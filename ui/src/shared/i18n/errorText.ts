@@ -1,50 +1,129 @@
-// The user's text for a failed change.
+// The user's words for any failure, in one place: a domain error's code, a
+// sync or site code, one of the host's common system failures (recognised by
+// the host's own texts, `HOST_TEXTS`), else the generic text. A details line
+// keeps the technical words where they help.
 import { failureMessage } from '../../data/failure';
+import { HOST_TEXTS as H } from './hostTexts';
 import { fill, type T } from './translator';
 
-// The host's and SQLite's common texts, first match wins: the dictionary key and
-// what goes in its placeholders.
-const SYSTEM_TEXTS: readonly [RegExp, string, (m: RegExpExecArray) => Record<string, string>][] = [
-  [/^restore refused, the farm is unchanged: .*? in (.+) \(.*\)$/s, 'sysErr_restoreNoCopy', (m) => ({ path: m[1]! })],
-  [/^another copy of Harvel Farm is already using the data folder/, 'sysErr_secondCopy', () => ({})],
-  [/^farm file missing: (.*)$/s, 'sysErr_farmMissing', (m) => ({ file: m[1]! })],
-  [/^farm file empty: (.*)$/s, 'sysErr_farmEmpty', (m) => ({ file: m[1]! })],
-  [/^not a farm database: |file is not a database|database disk image is malformed|^integrity_check: /, 'sysErr_farmDamaged', () => ({})],
-  [/database or disk is full|No space left on device/i, 'sysErr_diskFull', () => ({})],
-  [/Read-only file system|readonly database|Permission denied/, 'sysErr_readOnly', (m) => ({ path: /\/[^\s:()'"]+/.exec(m.input)?.[0] ?? '' })],
-  [/FOREIGN KEY constraint failed/, 'sysErr_foreignKey', () => ({})],
+export interface ErrorWords {
+  text: string;
+  /** The technical words, shown small under the text; null when there are none. */
+  details: string | null;
+}
+
+/** The most of a text from elsewhere (a site's own error, an engine's message) that is shown. */
+export const FOREIGN_TEXT_MAX = 200;
+
+export function cutText(text: string, max = FOREIGN_TEXT_MAX): string {
+  const chars = Array.from(text.length > max * 2 ? text.slice(0, max * 2) : text);
+  return chars.length > max ? `${chars.slice(0, max).join('')}…` : text;
+}
+
+/** The path a failure names, if any. */
+const pathIn = (message: string) => /\/[^\s:()'"]+/.exec(message)?.[0] ?? '';
+
+/** What follows `prefix` up to the bracketed reason the host adds last. */
+function beforeReason(rest: string): string {
+  const at = rest.lastIndexOf(' (');
+  return at > 0 ? rest.slice(0, at) : rest;
+}
+
+// The host's common failures, first match wins: the dictionary key and its placeholders, or null.
+const SYSTEM: readonly [key: string, match: (m: string) => Record<string, string> | null][] = [
+  ['sysErr_restoreNoCopy', (m) => (m.startsWith(H.restoreNoSafetyCopy) ? { path: beforeReason(m.slice(H.restoreNoSafetyCopy.length)) } : null)],
+  ['sysErr_secondCopy', (m) => (m.startsWith(H.secondCopy) ? {} : null)],
+  ['sysErr_farmMissing', (m) => (m.startsWith(H.farmFileMissing) ? { file: m.slice(H.farmFileMissing.length) } : null)],
+  ['sysErr_farmEmpty', (m) => (m.startsWith(H.farmFileEmpty) ? { file: m.slice(H.farmFileEmpty.length) } : null)],
+  ['sysErr_farmDamaged', (m) => (m.startsWith(H.notFarmDatabase) || m.startsWith(H.integrityCheck) || damagedDatabase(m) ? {} : null)],
+  ['sysErr_diskFull', (m) => (m.includes(H.diskFull) || m.includes(H.noSpace) ? {} : null)],
+  [
+    'sysErr_readOnly',
+    (m) => (m.includes(H.readOnlyFileSystem) || m.includes(H.readOnlyDatabase) || m.includes(H.permissionDenied) ? { path: pathIn(m) } : null),
+  ],
+  ['sysErr_foreignKey', (m) => (m.includes(H.foreignKey) ? {} : null)],
 ];
 
-/**
- * The user's text for one of the host's common system failures (disk full,
- * read-only folder, missing or damaged farm file, second copy...), with the
- * technical text kept on a details line below; null for any other failure.
- */
-export function systemErrorText(error: unknown, t: T): string | null {
-  const message = failureMessage(error);
-  for (const [pattern, key, values] of SYSTEM_TEXTS) {
-    const match = pattern.exec(message);
-    if (!match) continue;
-    const filled = values(match);
-    const text = key === 'sysErr_readOnly' && !filled.path ? t('sysErr_readOnlyAny') : fill(t(key), filled);
-    return `${text}\n${t('errDetails')}: ${message}`;
+/** SQLite's words for a file that is not a sound database. */
+export function damagedDatabase(message: string): boolean {
+  return message.includes(H.notADatabase) || message.includes(H.malformed);
+}
+
+/** Whether a failure's text is a code (NOT_SYNC_FILE, FARM_CHANGED...) rather than words. */
+export const isCode = (text: string) => /^[A-Z][A-Z0-9_]*$/.test(text);
+
+/** The code of a failure: an error's `code` (domain and site errors), or a host text that is a code. */
+interface Coded {
+  code: string;
+  /** Raised with its code (domain and site errors), not a host text that is one. */
+  coded: boolean;
+  /** A site client's failure: it carries a details field, null or not. */
+  site: boolean;
+  details: string | null;
+}
+
+function codeOf(error: unknown): Coded | null {
+  if (error !== null && typeof error === 'object' && 'code' in error && typeof error.code === 'string') {
+    const site = 'details' in error;
+    const details = site && typeof error.details === 'string' ? error.details : null;
+    return { code: error.code, coded: true, site, details };
   }
+  const message = failureMessage(error);
+  return isCode(message) ? { code: message, coded: false, site: false, details: null } : null;
+}
+
+/** Ends the user brought about: no failure whose code is worth showing. */
+const USER_ENDS = new Set(['CANCELLED', 'BUSY']);
+
+/** The words of a failure that carries a code; null when no dictionary knows it. */
+function codeWords(error: unknown, found: Coded, t: T): ErrorWords | null {
+  const { code, coded, details } = found;
+  const has = (key: string) => {
+    const text = t(key);
+    return text && text !== key ? text : null;
+  };
+  // The site client's codes come as coded errors, the host's as plain texts:
+  // each looks in its own texts first (UPDATE_APP reads differently for each).
+  const order = coded ? ['err_', 'siteErr_', 'syncErr_'] : ['syncErr_', 'siteErr_', 'err_'];
+  for (const prefix of order) {
+    const text = has(prefix + code);
+    if (!text) continue;
+    if (prefix === 'err_') {
+      // A refused field names itself: "{field}" and its limits are filled in.
+      const values = (error as { values?: unknown }).values;
+      return { text: values && typeof values === 'object' ? fill(text, values as Record<string, string | number>) : text, details };
+    }
+    return { text, details: details ?? (prefix === 'siteErr_' && !USER_ENDS.has(code) ? code : null) };
+  }
+  const http = /^HTTP_(\d{3})$/.exec(code);
+  if (http) return { text: fill(t(http[1]!.startsWith('5') ? 'siteErr_HTTP5' : 'siteErr_HTTP'), { status: http[1]! }), details: details ?? code };
   return null;
 }
 
 /**
- * The translated text of a domain error's code when the dictionary has it; the
- * text of a common system failure (systemErrorText); otherwise the text of
- * `err_unknown`, ": " and the error's message.
+ * The user's words for a failure and its details line. A site's code without
+ * a text (its own words) shows as it came, cut to FOREIGN_TEXT_MAX characters.
  */
-export function errorText(error: unknown, t: T): string {
-  const code = error !== null && typeof error === 'object' && 'code' in error ? error.code : undefined;
-  if (typeof code === 'string') {
-    const key = `err_${code}`;
-    const text = t(key);
-    // A refused field names itself: "{field}" and its limits are filled in.
-    const values = (error as { values?: unknown }).values;
-    if (text && text !== key) return values && typeof values === 'object' ? fill(text, values as Record<string, string | number>) : text;
+export function errorWords(error: unknown, t: T): ErrorWords {
+  const found = codeOf(error);
+  if (found) {
+    const words = codeWords(error, found, t);
+    if (words) return words;
+    // The site's own words for a failure it has no code for, as they came.
+    if (found.site) return { text: cutText(found.code), details: found.details };
   }
-  return systemErrorText(error, t) ?? `${t('err_unknown')}: ${failureMessage(error)}`;
+  const message = failureMessage(error);
+  for (const [key, match] of SYSTEM) {
+    const values = match(message);
+    if (!values) continue;
+    const text = key === 'sysErr_readOnly' && !values.path ? t('sysErr_readOnlyAny') : fill(t(key), values);
+    return { text, details: message };
+  }
+  return { text: `${t('err_unknown')}: ${cutText(message)}`, details: null };
+}
+
+/** `errorWords` as one text, the details on a line of their own. */
+export function errorText(error: unknown, t: T): string {
+  const { text, details } = errorWords(error, t);
+  return details ? `${text}\n${t('errDetails')}: ${details}` : text;
 }

@@ -16,6 +16,7 @@ const services = vi.hoisted(() => ({
   linkedSiteFarmId: vi.fn(),
   lastSiteSync: vi.fn(),
   unlinkSiteFarm: vi.fn(),
+  holdsAnimals: vi.fn(),
 }));
 vi.mock('../../../sync/account', () => services);
 vi.mock('../../../sync/siteApi', async (original) => ({ ...(await original<object>()), ...services }));
@@ -26,6 +27,7 @@ import type { AppContextValue } from '../../../shared/AppContext';
 import { AppContext } from '../../../shared/AppContext';
 import { I18nContext } from '../../../shared/i18n/I18nContext';
 import { translator } from '../../../shared/i18n/translator';
+import { SiteError } from '../../../sync/siteError';
 import { SiteSyncPanel } from './SiteSyncPanel';
 
 const account = { token: 't', name: 'Samir', phone: '0612345678' };
@@ -48,6 +50,7 @@ beforeEach(() => {
   services.tokenPlace.mockResolvedValue('keyring');
   services.linkedSiteFarmId.mockResolvedValue(null);
   services.lastSiteSync.mockResolvedValue(null);
+  services.holdsAnimals.mockResolvedValue(true);
   services.listSiteFarms.mockResolvedValue([{ id: 7, name: 'Bergerie', stats: { animals: 3 } }]);
 });
 afterEach(() => {
@@ -172,11 +175,13 @@ describe('what the site sends, as shown', () => {
   });
 
   it.each([
-    ['fr', new Error('file is not a database'), 'La copie sur le site est endommagée.', 'file is not a database'],
-    ['ar', new Error('file is not a database'), 'النسخة الموجودة على الموقع تالفة.', 'file is not a database'],
-    ['fr', new Error('Failed to Decode Data.'), 'La copie sur le site est endommagée.', 'Failed to Decode Data.'],
-    ['fr', new Error('CONFLICT'), 'CONFLICT', null],
-    ['fr', new Error('database not open'), 'La synchronisation avec le site a échoué.', 'database not open'],
+    ['fr', new SiteError('SITE_COPY_DAMAGED', 'file is not a database'), 'La copie sur le site est endommagée.', 'file is not a database'],
+    ['ar', new SiteError('SITE_COPY_DAMAGED', 'file is not a database'), 'النسخة الموجودة على الموقع تالفة.', 'file is not a database'],
+    ['fr', new SiteError('CONFLICT'), 'Un autre appareil synchronisait cette ferme au même moment. Réessayez dans un instant.', 'CONFLICT'],
+    ['ar', new SiteError('HTTP_502'), 'الموقع معطل حاليا (خطأ 502). أعد المحاولة لاحقا.', 'HTTP_502'],
+    ['fr', new SiteError('INTERNAL'), 'Le site a rencontré une erreur interne. Réessayez plus tard.', 'INTERNAL'],
+    ['fr', new SiteError('x'.repeat(300)), `${'x'.repeat(200)}…`, null],
+    ['fr', new Error('database not open'), 'Une erreur est survenue: database not open', null],
   ] as const)('%s: a failure "%s" reads "%s" with its details', async (lang, failure, text, details) => {
     services.loadAccount.mockResolvedValue(account);
     services.linkedSiteFarmId.mockResolvedValue(7);
@@ -186,6 +191,37 @@ describe('what the site sends, as shown', () => {
     fireEvent.click(await screen.findByRole('button', { name: /🔄/ }));
     await waitFor(() => expect(document.querySelector('.farm-err')?.textContent).toBe(text));
     expect(document.querySelector('.err-details')?.textContent ?? null).toBe(details);
+  });
+});
+
+describe('a failed read', () => {
+  it.each([
+    ['of the account', 'loadAccount'],
+    ['of the link', 'linkedSiteFarmId'],
+    ['of the last sync', 'lastSiteSync'],
+  ] as const)('%s shows its error, never "not linked" or "never synced"', async (_name, read) => {
+    services.loadAccount.mockResolvedValue(account);
+    services.linkedSiteFarmId.mockResolvedValue(7);
+    services[read].mockRejectedValue(new Error('database not open'));
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    renderPanel();
+    await waitFor(() => expect(document.querySelector('.farm-err')?.textContent).toBe('Une erreur est survenue: database not open'));
+    expect(screen.queryByText('Jamais synchronisée')).toBeNull();
+    expect(screen.queryByText('Avec quelle ferme du site relier cette ferme ?')).toBeNull();
+  });
+});
+
+describe('a farm without animals', () => {
+  it.each([
+    [false, true],
+    [true, false],
+  ])('holding animals %s: the note that it takes the site farm\'s name and settings shows %s', async (holds, shown) => {
+    services.loadAccount.mockResolvedValue(account);
+    services.holdsAnimals.mockResolvedValue(holds);
+    renderPanel();
+    await screen.findByText('Bergerie');
+    const note = "ℹ️ Cette ferme n'a encore aucun animal : en la reliant, elle prend le nom et les réglages de la ferme du site.";
+    expect(screen.queryByText(note) !== null).toBe(shown);
   });
 });
 

@@ -1,13 +1,14 @@
 // The account panel of the sync page: sign-in and sign-up on the site, then
 // linking this farm to a site farm (or putting it there), syncing, unlinking
-// and signing out. Every action but sign-out runs through one wrapper that
-// shows its failure in the error line and reads the account again (a 401
-// signs the user out during the request). A running request can be cancelled.
+// and signing out. Every action but sign-out runs through `useRun`, which
+// shows its failure in the error line, and then reads the account again (a
+// 401 signs the user out during the request). A running request can be cancelled.
 // The site sync itself is the installation's one (`siteSyncRun`): it outlives
 // this panel, and a panel opened while it runs shows it running.
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
 import { useApp } from '../../../shared/AppContext';
 import { useI18n } from '../../../shared/i18n/I18nContext';
+import { useRun } from '../../../shared/useRun';
 import { Card, Field } from '../../../shared/widgets';
 import { clearAccount, loadAccount, tokenPlace, type Account } from '../../../sync/account';
 import { defaultSite, setSiteUrl, siteUrl } from '../../../sync/siteAddress';
@@ -19,16 +20,10 @@ import {
   siteSignup,
   type SiteFarm,
 } from '../../../sync/siteApi';
-import { siteErrorDetails, siteErrorText } from '../../../sync/siteErrorText';
-import { lastSiteSync, linkedSiteFarmId, unlinkSiteFarm } from '../../../sync/siteLink';
+import { holdsAnimals, lastSiteSync, linkedSiteFarmId, unlinkSiteFarm } from '../../../sync/siteLink';
 import { cancelSiteSync, startSiteSync, useSiteSyncRun } from '../../../sync/siteSyncRun';
 import { siteTexts } from '../../../sync/siteTexts';
 import type { TokenPlace } from '../../../sync/tokenStore';
-
-interface PanelError {
-  text: string;
-  details: string | null;
-}
 
 export function SiteSyncPanel() {
   const { farmId, settings, toast, changed, reloadSettings } = useApp();
@@ -36,60 +31,59 @@ export function SiteSyncPanel() {
   const s = siteTexts(lang);
   const [account, setAccount] = useState<Account | null>(null);
   const [place, setPlace] = useState<TokenPlace>('keyring');
+  // Each read is undefined until it answers: a failed read shows its error, never "not linked".
   const [linked, setLinked] = useState<number | null | undefined>(undefined);
-  const [lastText, setLastText] = useState<string | null>(null);
+  const [lastText, setLastText] = useState<string | null | undefined>(undefined);
+  const [empty, setEmpty] = useState(false);
   const [farms, setFarms] = useState<SiteFarm[] | undefined>(undefined);
   const [formOpen, setFormOpen] = useState(false);
   const [phone, setPhone] = useState('');
   const [password, setPassword] = useState('');
   const [site, setSite] = useState(siteUrl);
   const [showSite, setShowSite] = useState(() => siteUrl() === '');
-  const [working, setWorking] = useState(false);
   const run = useSiteSyncRun();
-  const busy = working || run !== null;
   const [signup, setSignup] = useState(false);
   const [name, setName] = useState('');
   const [city, setCity] = useState('');
-  const [error, setError] = useState<PanelError | null>(null);
-  const running = useRef(false);
-  const request = useRef<AbortController | null>(null);
-  const mounted = useRef(true);
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
-  const failed = useCallback(
-    (failure: unknown): PanelError => ({ text: siteErrorText(failure, lang), details: siteErrorDetails(failure) }),
-    [lang],
-  );
 
+  /** The account record again (a request may have signed the user out). */
   const readAccount = useCallback(async () => {
-    const current = await loadAccount().catch(() => null);
-    setAccount(current);
+    const current = await loadAccount();
+    // The same account stays the same object: the site farms are read again only for another one.
+    setAccount((was) =>
+      was && current && was.token === current.token && was.name === current.name && was.phone === current.phone ? was : current,
+    );
     if (current) setPlace(await tokenPlace().catch((): TokenPlace => 'memory'));
     return current;
   }, []);
 
+  const runner = useRun({
+    failure: 'line',
+    changes: false,
+    // After a failed action; its own failure is no news beside the one shown.
+    afterFailure: () => readAccount().catch((failure: unknown) => console.error(failure)),
+  });
+  const { run: act, fail } = runner;
+  const busy = runner.busy || run !== null;
+
   const readLink = useCallback(async () => {
-    setLinked(await linkedSiteFarmId().catch(() => null));
-    setLastText(await lastSiteSync().catch(() => null));
+    const [id, last, holds] = await Promise.all([linkedSiteFarmId(), lastSiteSync(), holdsAnimals()]);
+    setLinked(id);
+    setLastText(last);
+    setEmpty(!holds);
   }, []);
 
   useEffect(() => {
-    void readAccount().then((current) => {
-      if (current) setPhone(current.phone);
-    });
-    void readLink();
-  }, [readAccount, readLink]);
+    readAccount().then((current) => current && setPhone(current.phone), fail);
+    readLink().catch(fail);
+  }, [readAccount, readLink, fail]);
 
   // A site sync that ran on past an earlier panel: read the link again when it ends.
   const wasRunning = useRef(run !== null);
   useEffect(() => {
-    if (wasRunning.current && run === null) void readLink();
+    if (wasRunning.current && run === null) readLink().catch(fail);
     wasRunning.current = run !== null;
-  }, [run, readLink]);
+  }, [run, readLink, fail]);
 
   // The site farms to choose from, while signed in and not linked.
   useEffect(() => {
@@ -97,57 +91,31 @@ export function SiteSyncPanel() {
     const stop = new AbortController();
     listSiteFarms(stop.signal).then(
       (list) => !stop.signal.aborted && setFarms(list),
-      async (failure: unknown) => {
-        if (stop.signal.aborted) return;
-        console.error(failure);
-        setError(failed(failure));
-        await readAccount();
-      },
+      (failure: unknown) => (stop.signal.aborted ? undefined : fail(failure)),
     );
     return () => stop.abort();
-  }, [account, linked, failed, readAccount]);
-
-  const wrapped = async (action: (signal: AbortSignal) => Promise<void>) => {
-    if (running.current) return;
-    running.current = true;
-    const controller = new AbortController();
-    request.current = controller;
-    setWorking(true);
-    setError(null);
-    try {
-      await action(controller.signal);
-    } catch (failure) {
-      console.error(failure);
-      // The sync may end after the user left the page: the message comes as a toast then.
-      if (mounted.current) setError(failed(failure));
-      else toast(siteErrorText(failure, lang), 'err');
-      if (mounted.current) await readAccount();
-    } finally {
-      running.current = false;
-      request.current = null;
-      if (mounted.current) setWorking(false);
-    }
-  };
+  }, [account, linked, fail]);
 
   /** Cancels the request or the site sync that runs. */
   const cancel = () => {
-    request.current?.abort();
+    runner.cancel();
     cancelSiteSync();
   };
 
+  // The sync may end after the user left the page: its end then comes as a toast.
   const syncWith = (pickId?: (signal: AbortSignal) => Promise<number>) =>
-    wrapped(async () => {
+    act(async () => {
       const result = await startSiteSync(farmId, pickId);
       await reloadSettings();
       changed();
-      if (mounted.current) await readLink();
+      await readLink();
       const sum = (side: { added: number; updated: number }) => side.added + side.updated;
       toast(s('done', { a: sum(result.toSite), b: sum(result.toApp) }), 'ok');
     });
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    void wrapped(async (signal) => {
+    void act(async (signal) => {
       setSiteUrl(site);
       // Blanks copied around a number or a name are no part of it; the password is taken as typed.
       const signed = signup
@@ -252,6 +220,7 @@ export function SiteSyncPanel() {
               <p>
                 <b>{s('choose')}</b>
               </p>
+              {empty ? <p className="small muted takes-site">{'ℹ️ ' + s('takesSite')}</p> : null}
               <ul className="farm-list">
                 {(farms ?? []).map((farm) => (
                   <li key={farm.id} className="farm-item">
@@ -281,7 +250,9 @@ export function SiteSyncPanel() {
               <button type="button" className="btn primary big" disabled={busy} onClick={() => syncWith()}>
                 {busy ? '⏳ …' : s('sync')}
               </button>
-              <p className="small muted">{lastText ? s('last', { d: lastText }) : s('never')}</p>
+              {lastText !== undefined ? (
+                <p className="small muted">{lastText ? s('last', { d: lastText }) : s('never')}</p>
+              ) : null}
             </>
           ) : null}
           <div className="site-account-actions">
@@ -296,7 +267,7 @@ export function SiteSyncPanel() {
                 className="btn small"
                 disabled={busy}
                 onClick={() =>
-                  wrapped(async () => {
+                  act(async () => {
                     await unlinkSiteFarm();
                     await readLink();
                   })
@@ -311,10 +282,10 @@ export function SiteSyncPanel() {
           </div>
         </>
       )}
-      {error ? (
+      {runner.error ? (
         <div role="alert">
-          <p className="farm-err">{error.text}</p>
-          {error.details ? <p className="small muted err-details">{error.details}</p> : null}
+          <p className="farm-err">{runner.error}</p>
+          {runner.details ? <p className="small muted err-details">{runner.details}</p> : null}
         </div>
       ) : null}
     </Card>

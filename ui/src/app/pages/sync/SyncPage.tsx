@@ -10,7 +10,6 @@ import { useRun } from '../../../shared/useRun';
 import { Card, Modal } from '../../../shared/widgets';
 import { deviceLabel } from '../../../sync/deviceLabel';
 import { readLastSync } from '../../../sync/lastSync';
-import { syncErrorText } from '../../../sync/syncErrorText';
 import { syncFiles } from '../../../sync/syncFiles';
 import type { SyncPeek, SyncSummary } from '../../../sync/types';
 import { SiteSyncPanel } from './SiteSyncPanel';
@@ -51,7 +50,7 @@ export function SyncPage() {
   const [stamp, setStamp] = useState(() => readLastSync(farmName));
 
   // Each step says its own success; the import moves the data version itself.
-  const { run, busy } = useRun({ word: (error) => syncErrorText(error, t), changes: false });
+  const { run, busy } = useRun({ changes: false });
   const guarded = (action: () => Promise<void>) => run(action, null);
 
   const exportFile = () =>
