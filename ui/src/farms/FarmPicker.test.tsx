@@ -46,7 +46,7 @@ describe('FarmPicker', () => {
     expect(nord).toHaveTextContent('Dernière ouverte');
     expect(nord).toHaveClass('farm-item', 'last');
     const unnamed = screen.getByRole('button', { name: /Harvel/ });
-    expect(unnamed).toHaveTextContent('0 têtes · 0 brebis');
+    expect(unnamed).toHaveTextContent('0 tête · 0 brebis');
     expect(screen.queryByLabelText(/Nom de la nouvelle ferme/)).toBeNull();
     await userEvent.click(nord);
     expect(onOpen).toHaveBeenCalledWith(1, undefined, undefined);

@@ -8,6 +8,7 @@ import { brandName } from '../shared/i18n/brand';
 import { formatDate } from '../shared/i18n/format';
 import { langNames, otherLang, type Lang } from '../shared/i18n/messages';
 import { errorText } from '../shared/i18n/errorText';
+import { countText } from '../shared/i18n/plural';
 import { translator, type T } from '../shared/i18n/translator';
 import { fieldReader } from '../shared/formFields';
 import { useRun } from '../shared/useRun';
@@ -171,7 +172,7 @@ export function FarmPicker({
               <span className="farm-text">
                 <b className="farm-name">{shown}</b>
                 <span className="muted">
-                  {farm.animals} {t('headCount')} · {farm.ewes} {t('ewesShort')}
+                  {countText(lang, 'headsN', farm.animals)} · {countText(lang, 'lessonEwes', farm.ewes)}
                 </span>
               </span>
               {farm.last ? <span className="badge active">{t('lastOpened')}</span> : null}

@@ -391,8 +391,6 @@ export const ar: Record<MessageKey, string> = {
   newFarmName: 'اسم الضيعة الجديدة',
   firstFarmName: 'اسم ضيعتك الأولى',
   createFarm: 'إنشاء وفتح',
-  headCount: 'رأس',
-  ewesShort: 'نعجة',
   lastOpened: 'آخر ضيعة مفتوحة',
   farmsHint: 'لكل ضيعة معطياتها الخاصة (القطيع، المصاريف، الأعلاف، المناطق، النسخ الاحتياطية).',
   importFarm: 'استيراد ضيعة من ملف (من الحاسوب)',

@@ -396,8 +396,6 @@ export const fr = {
   newFarmName: 'Nom de la nouvelle ferme',
   firstFarmName: 'Nom de votre première ferme',
   createFarm: 'Créer et ouvrir',
-  headCount: 'têtes',
-  ewesShort: 'brebis',
   lastOpened: 'Dernière ouverte',
   farmsHint: 'Chaque ferme a ses propres données (troupeau, dépenses, aliments, zones, sauvegardes).',
   importFarm: 'Importer une ferme depuis un fichier (du PC)',

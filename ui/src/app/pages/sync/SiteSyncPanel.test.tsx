@@ -163,10 +163,11 @@ describe('signed in', () => {
 describe('what the site sends, as shown', () => {
   it.each([
     ['a number', { animals: 12 }, 'Bergerie 12 têtes'],
-    ['no stats', undefined, 'Bergerie 0 têtes'],
+    ['one', { animals: 1 }, 'Bergerie 1 tête'],
+    ['no stats', undefined, 'Bergerie 0 tête'],
     ['a text', { animals: 'beaucoup' }, 'Bergerie — têtes'],
     ['an object', { animals: { n: 1 } }, 'Bergerie — têtes'],
-    ['null', { animals: null }, 'Bergerie 0 têtes'],
+    ['null', { animals: null }, 'Bergerie 0 tête'],
   ])('animals as %s', async (_name, stats, line) => {
     services.loadAccount.mockResolvedValue(account);
     services.listSiteFarms.mockResolvedValue([{ id: 7, name: 'Bergerie', stats }]);

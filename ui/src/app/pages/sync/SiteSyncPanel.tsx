@@ -8,6 +8,7 @@
 import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
 import { useApp } from '../../../shared/AppContext';
 import { useI18n } from '../../../shared/i18n/I18nContext';
+import { countText } from '../../../shared/i18n/plural';
 import { useRun } from '../../../shared/useRun';
 import { Card, Field } from '../../../shared/widgets';
 import { clearAccount, loadAccount, tokenPlace, type Account } from '../../../sync/account';
@@ -29,6 +30,8 @@ export function SiteSyncPanel() {
   const { farmId, settings, toast, changed, reloadSettings } = useApp();
   const { lang } = useI18n();
   const s = siteTexts(lang);
+  // A count the site gave is written with its plural; anything else as it came.
+  const headsText = (shown: string) => (/^\d+$/.test(shown) ? countText(lang, 'headsN', Number(shown)) : `${shown} ${s('heads')}`);
   const [account, setAccount] = useState<Account | null>(null);
   const [place, setPlace] = useState<TokenPlace>('keyring');
   // Each read is undefined until it answers: a failed read shows its error, never "not linked".
@@ -226,7 +229,7 @@ export function SiteSyncPanel() {
                   <li key={farm.id} className="farm-item">
                     <div className="farm-item-body">
                       <b>{farm.name || '—'}</b>
-                      <span className="muted">{` ${siteFarmAnimals(farm)} ${s('heads')}`}</span>
+                      <span className="muted"> {headsText(siteFarmAnimals(farm))}</span>
                     </div>
                     <button type="button" className="btn small" disabled={busy} onClick={() => syncWith(async () => farm.id)}>
                       {'🔗 ' + s('link')}
