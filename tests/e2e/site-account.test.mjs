@@ -36,6 +36,7 @@ const words = {
     badLogin: 'الهاتف أو كلمة المرور غير صحيحة.',
     relogin: 'أعد تسجيل الدخول إلى حسابك.',
     heads: 'رأس',
+    noHeads: '0 رأس',
     putNew: '⬆️ وضعها على الموقع كضيعة جديدة',
     memoryOnly: '🔓 لا توجد خزنة كلمات سر في النظام: يبقى الاتصال محفوظا حتى إغلاق البرنامج فقط.',
   },
@@ -64,6 +65,7 @@ const words = {
     badLogin: 'Téléphone ou mot de passe incorrect.',
     relogin: 'Reconnectez-vous à votre compte.',
     heads: 'têtes',
+    noHeads: '0 tête',
     putNew: '⬆️ La mettre sur le site comme nouvelle ferme',
     memoryOnly:
       '🔓 Pas de trousseau de clés sur ce système : la connexion est gardée seulement jusqu’à la fermeture du programme.',
@@ -216,7 +218,7 @@ for (const [lang, phone] of [
     assert.equal(await errorLine().count(), 0);
     assert.deepEqual(
       await panel().locator('.farm-item-body').allTextContents(),
-      [`Bergerie Nord 12 ${w.heads}`, `— 0 ${w.heads}`],
+      [`Bergerie Nord 12 ${w.heads}`, `— ${w.noHeads}`],
     );
     const list = site.log.filter((r) => r.path === '/api/farms');
     assert.match(list.at(-1).authorization, /^Bearer [0-9a-f]{32}$/);
