@@ -1,11 +1,18 @@
-// What the native benchmarks share: a clock, medians of rounds, and a plain failure.
+// What the native benchmarks share: a clock, medians of rounds, a run measured
+// in a child process, and a plain failure.
 #pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bench {
@@ -19,6 +26,60 @@ inline double seconds_since(Clock::time_point t0) {
 inline double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// What a run in a child process took, and what it gave back.
+struct ChildRun {
+  double seconds = 0;
+  std::size_t at_fork = 0;  // resident bytes the child started with (the parent's, shared)
+  std::size_t peak = 0;     // the child's peak resident bytes, as getrusage gives them
+  std::string answer;
+  bool ended = false;  // the child exited normally
+
+  std::size_t added() const { return peak > at_fork ? peak - at_fork : 0; }
+};
+
+// A figure of /proc/self/status in bytes (its kB): "VmRSS", "VmHWM".
+inline std::size_t status_bytes(std::string_view key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(key) && line.size() > key.size() && line[key.size()] == ':')
+      return std::strtoull(line.c_str() + key.size() + 1, nullptr, 10) * 1024;
+  return 0;
+}
+
+// Runs `run` (which gives a text back) in a forked child, so that the peak the
+// kernel keeps for the child is the run's own, beside what the child inherited.
+template <class Run>
+ChildRun in_child(Run&& run) {
+  ChildRun out;
+  int fds[2];
+  if (::pipe(fds) != 0) return out;
+  out.at_fork = status_bytes("VmRSS");
+  auto t0 = Clock::now();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string answer = run();
+    for (std::size_t at = 0; at < answer.size();) {
+      ssize_t n = ::write(fds[1], answer.data() + at, answer.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.answer.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  rusage usage{};
+  if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
+    out.seconds = seconds_since(t0);
+    out.peak = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+    out.ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return out;
 }
 
 // The program's name, set first thing in main, heads every failure.
