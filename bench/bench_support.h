@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -31,7 +32,7 @@ inline double median(std::vector<double> v) {
 // What a run in a child process took, and what it gave back.
 struct ChildRun {
   double seconds = 0;
-  std::size_t at_fork = 0;  // resident bytes the child started with (the parent's, shared)
+  std::size_t at_fork = 0;  // resident bytes the child held as it started (the parent's pages it maps)
   std::size_t peak = 0;     // the child's peak resident bytes, as getrusage gives them
   std::string answer;
   bool ended = false;  // the child exited normally
@@ -55,12 +56,14 @@ ChildRun in_child(Run&& run) {
   ChildRun out;
   int fds[2];
   if (::pipe(fds) != 0) return out;
-  out.at_fork = status_bytes("VmRSS");
   auto t0 = Clock::now();
   pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
-    std::string answer = run();
+    // The child's own start, as its resident count has it: first on the pipe.
+    const std::size_t start = status_bytes("VmRSS");
+    std::string answer(reinterpret_cast<const char*>(&start), sizeof start);
+    answer += run();
     for (std::size_t at = 0; at < answer.size();) {
       ssize_t n = ::write(fds[1], answer.data() + at, answer.size() - at);
       if (n <= 0) break;
@@ -72,6 +75,10 @@ ChildRun in_child(Run&& run) {
   char buf[4096];
   for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.answer.append(buf, static_cast<std::size_t>(n));
   ::close(fds[0]);
+  if (out.answer.size() >= sizeof out.at_fork) {
+    std::memcpy(&out.at_fork, out.answer.data(), sizeof out.at_fork);
+    out.answer.erase(0, sizeof out.at_fork);
+  }
   int status = 0;
   rusage usage{};
   if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {

@@ -143,6 +143,13 @@ class DocumentBuilder {
       default: return {0, true};
     }
   }
+  // A scalar here changes nothing (a skipped member, an entry of a list that is
+  // no row): the reader need not even convert it.
+  bool ignores_scalar() const {
+    if (capture_) return false;
+    Slot to = slot();
+    return to == Slot::skip || to == Slot::entry;
+  }
   // Keys outside a kept tree are only compared with short names: a longer one
   // is cut, and then matches none of them.
   StringKeep keep_key() const {
@@ -237,7 +244,7 @@ class DocumentBuilder {
       case Slot::table: doc_.tables_[table_index(key_)].emplace(); return true;
       case Slot::cols: stack_.back().table->cols.reset(); return true;
       case Slot::rows: stack_.back().table->rows.reset(); return true;
-      case Slot::entry: return end_row(*stack_.back().rows, false);
+      case Slot::entry: return true;  // no row: nothing reads it
       case Slot::item: return item(item_bits(std::move(value)));
       case Slot::skip: return true;
     }
@@ -296,7 +303,7 @@ class DocumentBuilder {
       }
       case Slot::rows: return list_or_skip(stack_.back().table->rows, array);
       case Slot::entry:
-        if (!array) return end_row(*stack_.back().rows, false) && push({Frame::skip});
+        if (!array) return push({Frame::skip});
         return push({Frame::row, stack_.back().rows});
       case Slot::item:
         return item(other_bits(json())) && begin_capture(doc_.others_.back(), array);

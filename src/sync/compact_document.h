@@ -50,8 +50,8 @@ class DocItem {
   std::uint64_t bits_;
 };
 
-// Rows stored one after another; an entry of the list that is not an array is
-// kept as a row that says so, so that positions stay those of the file.
+// Rows stored one after another. An entry of the list that is not an array is
+// not kept: nothing reads it, and a file of millions of them holds nothing.
 struct DocRows {
   std::vector<std::uint64_t> items;
   std::vector<std::uint32_t> ends;  // one past each row's last item

@@ -130,7 +130,7 @@ class JsonStream {
           break;
         default:
           if (c == '-' || (c >= '0' && c <= '9')) {
-            if (!number(c)) return false;
+            if (!number(c, h_.ignores_scalar())) return false;
             break;
           }
           return syntax();
@@ -311,7 +311,7 @@ class JsonStream {
 
   // A number starting with `c`, given to the handler as nlohmann's parser gives it:
   // a whole number as a signed (negative) or unsigned one when it fits, else a double.
-  bool number(int c) {
+  bool number(int c, bool ignored) {
     std::string& t = number_;
     t.clear();
     auto push = [&](int ch) {
@@ -361,6 +361,8 @@ class JsonStream {
     } else {
       unget_if(d);
     }
+    // A short whole number is valid whatever its value: one the handler ignores needs no conversion.
+    if (ignored && whole && t.size() <= 18) return true;
     const char* first = t.data();
     const char* last = t.data() + t.size();
     if (whole) {
