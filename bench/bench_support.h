@@ -2,6 +2,7 @@
 // in a child process, and a plain failure.
 #pragma once
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +57,9 @@ ChildRun in_child(Run&& run) {
   ChildRun out;
   int fds[2];
   if (::pipe(fds) != 0) return out;
+  // Freed heap goes back first: the child would otherwise reuse pages already
+  // resident, and its peak would miss what it allocated there.
+  ::malloc_trim(0);
   auto t0 = Clock::now();
   pid_t pid = ::fork();
   if (pid == 0) {
