@@ -399,11 +399,12 @@ async function measureBareSchema(db: BrowserDb, file: string): Promise<void> {
 }
 
 /** The backup, restore and sync benchmarks of build/bench on the same farm file. */
-function farmFileBenches(file: string): void {
+function farmFileBenches(file: string, syncOnly = false): void {
   for (const [what, binary] of [
     ['backup and restore', 'backup/bench_backup'],
     ['sync export and import', 'sync/sync_bench'],
   ] as const) {
+    if (syncOnly && binary !== 'sync/sync_bench') continue;
     const program = path.join(buildDir, 'bench', binary);
     if (!existsSync(program)) {
       console.log(`  ${what} not timed: build/bench/${binary} is not built (run scripts/build first)`);
@@ -440,6 +441,8 @@ export async function main(args: string[]): Promise<void> {
   const scale = Number(args[2] ?? 1);
   // "fresh" as a fourth argument makes a new farm even when a matching one exists.
   const fresh = args[3] === 'fresh';
+  // "sync" as a fourth argument: the sync figures alone (the site sync and the sync benchmark).
+  const syncOnly = args[3] === 'sync';
   const farms: [string, number][] = [['large', 1000 * scale], ['stress', 3000 * scale]];
   const binary = devhostBinary();
   if (binary.missing) console.log(`host bridge not timed: ${binary.missing}`);
@@ -469,6 +472,11 @@ export async function main(args: string[]): Promise<void> {
       }
       console.log(`  ${census(db)}`);
       const host = devhost && (await openOnHost(devhost, file));
+      if (syncOnly) {
+        if (host) await measureSiteSync();
+        farmFileBenches(file, true);
+        continue;
+      }
       const nativeFile = nativeBinary();
       if (!nativeFile) console.log('native replay not timed: build/bench/farm/native_replay is not built (run scripts/build first)');
       // The host's own copy of the farm: the same file the bridge reads.

@@ -1,12 +1,25 @@
 // The site sync of a farm against the site's stand-in, beside the host's own
 // export and import of the same farm (the ratio the site sync is held to: at
-// most two), with the bench process's peak memory.
+// most two), a routine sync with a few rows edited on each side beside the
+// host's export alone (at most three), with the bench process's peak memory.
+import { gunzipSync, gzipSync } from 'node:zlib';
 import { startSite } from '../../tests/site/server.mjs';
+import { browserDb } from '../../ui/src/data/browserDb';
 import { invoke } from '../../ui/src/host/invoke';
 import { saveAccount } from '../../ui/src/sync/account';
 import { setSiteUrl } from '../../ui/src/sync/siteAddress';
 import { siteSync } from '../../ui/src/sync/siteSync';
 import { MemoryStorage } from '../../ui/src/test/memoryStorage';
+
+/** Edits 20 animals (from the `from`th) as a farmer would: their mtime moves with the change. */
+const EDIT = 'UPDATE animals SET notes = ? WHERE id IN (SELECT id FROM animals ORDER BY id LIMIT 20 OFFSET ?)';
+
+/** The same edit on the site's copy, as another device's sync would leave it there. */
+async function editSiteCopy(farm: { data: Buffer | null }, from: number): Promise<void> {
+  const db = await browserDb(gunzipSync(farm.data!));
+  await db.execute(EDIT, ['edited on the site', from]);
+  farm.data = gzipSync(db.exportBytes());
+}
 
 async function timed<T>(run: () => Promise<T>): Promise<[number, T]> {
   const started = performance.now();
@@ -30,11 +43,19 @@ export async function measureSiteSync(): Promise<void> {
     const [firstMs] = await timed(() => siteSync(id));
     const [againMs] = await timed(() => siteSync(id));
     const stored = site.farm(id)?.data?.length ?? 0;
+    await invoke('db_execute', { sql: EDIT, params: ['edited here', 0] });
+    await editSiteCopy(site.farm(id)!, 100);
+    const [routineMs, routine] = await timed(() => siteSync(id));
     const kib = (n: number) => `${(n / 1024).toFixed(0)} KiB`;
     console.log(`  site sync (sync file ${kib(bytes.length)}, site copy gzipped ${kib(stored)})`);
     console.log(`    host export ${exportMs.toFixed(0)} ms + import ${importMs.toFixed(0)} ms = ${host.toFixed(0)} ms`);
     console.log(`    site sync onto an empty site farm ${firstMs.toFixed(0)} ms, ratio ${(firstMs / host).toFixed(2)} (goal at most 2)`);
     console.log(`    site sync with the site copy in place ${againMs.toFixed(0)} ms, ratio ${(againMs / host).toFixed(2)} (goal at most 2)`);
+    console.log(
+      `    routine site sync (20 rows edited on each side: to the site +${routine.toSite.added} ~${routine.toSite.updated}, ` +
+        `to the app +${routine.toApp.added} ~${routine.toApp.updated}) ${routineMs.toFixed(0)} ms, ` +
+        `÷ host export alone ${(routineMs / exportMs).toFixed(2)} (goal at most 3)`,
+    );
     // The web view's own figure cannot be read from here; this process holds the same engine and copies.
     console.log(`    peak memory of the bench process ${(process.resourceUsage().maxRSS / 1024).toFixed(0)} MiB`);
   } finally {

@@ -6,12 +6,15 @@
 //  - an import of an identical file (nothing changes).
 //  - imports of 4,000 and 8,000 new animals sharing one taken ear tag, whose
 //    cost should grow with their count;
-//  - the memory a peek and an import add at their peak, and a small file that
-//    inflates to 200 MiB of JSON (a document and a flat array of zeros),
+//  - where an import's time goes (read, before-sync backup, merge), into an
+//    empty farm and again with the identical file;
+//  - the memory and time of a peek and an import, each in a child process on
+//    a new farm (its peak resident memory from getrusage): the farm's file,
+//    and small files made to hurt (rows that are no rows, one huge unread
+//    text, a huge device, 200 MiB of zeros, a text past the inflated cap),
 //    each beside its goal.
 // Usage: sync_bench <farm file> [rounds, default 3]
 // The farm benchmark (bench/farm) writes the design's large farm and runs this on it.
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "bench_support.h"
 #include "farms/farm_commands.h"
 #include "app/command_table.h"
@@ -32,7 +37,9 @@
 #include "sync/gzip.h"
 #include "sync/sync_commands.h"
 #include "sync/sync_document.h"
+#include "sync/before_sync_backup.h"
 #include "sync/sync_import.h"
+#include "sync/sync_reader.h"
 #include "sync/sync_tables.h"
 
 using namespace harvel;
@@ -131,45 +138,39 @@ double shared_tag_import(const fs::path& empty, const fs::path& dir, int n) {
   return s;
 }
 
-// A figure of /proc/self/status in bytes (its kB).
-std::size_t status_bytes(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.starts_with(key) && line[std::string_view(key).size()] == ':')
-      return std::strtoull(line.c_str() + std::string_view(key).size() + 1, nullptr, 10) * 1024;
-  return 0;
-}
-
-struct Peak {
-  double seconds;
-  std::size_t added;  // the peak resident memory above what the process held before
-};
-
-// Times `run` and takes the memory it adds at its peak: freed heap is handed
-// back first and the kernel's high-water mark reset, so the mark is the run's.
-template <class Run>
-Peak measure(Run&& run) {
-  malloc_trim(0);
-  const std::size_t before = status_bytes("VmRSS");
-  { std::ofstream("/proc/self/clear_refs") << "5"; }
-  auto t0 = Clock::now();
-  run();
-  double s = seconds_since(t0);
-  std::size_t peak = status_bytes("VmHWM");
-  return {s, peak > before ? peak - before : 0};
-}
-
 double mib(std::size_t bytes) { return bytes / 1048576.0; }
 
-// A small document followed by a member holding a flat array of zeros, `size` bytes of JSON in all.
-std::string zeros_document(std::int64_t schema, std::size_t size) {
-  std::string text = R"({"farmId":"zeros","format":"morva-farm-sync","formatVersion":1,"schema":)" +
-                     std::to_string(schema) + R"(,"tables":{},"zeros":[0)";
-  text.reserve(size + 16);
-  while (text.size() + 3 < size) text += ",0";
-  text += "]}";
-  return text;
+// A gzip member of `head`, then `unit` repeated to `size` bytes of text in all,
+// then `tail`: deflated as it is made, so that no text of that size is ever held.
+std::string gzip_pattern(const std::string& head, const std::string& unit, std::size_t size, const std::string& tail) {
+  z_stream z{};
+  if (deflateInit2(&z, 1, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) fail("deflateInit2");
+  std::string out;
+  char buf[1 << 16];
+  auto feed = [&](std::string_view part, int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
+    z.avail_in = static_cast<uInt>(part.size());
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buf);
+      z.avail_out = sizeof buf;
+      deflate(&z, flush);
+      out.append(buf, sizeof buf - z.avail_out);
+    } while (z.avail_out == 0 || z.avail_in != 0);
+  };
+  feed(head, Z_NO_FLUSH);
+  std::string block;
+  while (block.size() < (1 << 20)) block += unit;
+  std::size_t body = size - std::min(size, head.size() + tail.size());
+  for (std::size_t done = 0; done < body;) {
+    std::size_t n = std::min(block.size(), body - done);
+    n -= n % unit.size();
+    if (n == 0) break;
+    feed(std::string_view(block).substr(0, n), Z_NO_FLUSH);
+    done += n;
+  }
+  feed(tail, Z_FINISH);
+  deflateEnd(&z);
+  return out;
 }
 
 Reply peek(AppState& state, const fs::path& file) {
@@ -265,40 +266,115 @@ int main(int argc, char** argv) {
   std::printf("shared tag            %7.3f s for 4,000 new animals, %.3f s for 8,000  8,000 / 4,000 = %.2f\n", tags_4k,
               tags_8k, tags_8k / tags_4k);
 
-  // Memory at the peak, each in a fresh farm.
+  // Where an import's time goes, into an empty farm and again with the identical file.
+  {
+    struct Parts {
+      double read = 0, backup = 0, merge = 0;
+    };
+    auto parts = [&] {
+      Parts p;
+      auto t = Clock::now();
+      auto doc = read_sync_bytes(*bytes, DocumentPart::merge);
+      p.read = seconds_since(t);
+      if (!doc) fail(doc.error());
+      t = Clock::now();
+      must(take_before_sync_backup(state));
+      p.backup = seconds_since(t);
+      auto db = state.db.lock();
+      if (!db || !**db) fail("the farm is not open");
+      t = Clock::now();
+      auto done = apply_sync_document((*db)->get(), *doc, false);
+      p.merge = seconds_since(t);
+      if (!done) fail(done.error());
+      return p;
+    };
+    open_new_farm(state, empty, "Parts");
+    Parts full = parts(), again = parts();
+    std::printf("where an import's time goes       into an empty farm   identical file again\n");
+    std::printf("  read (gunzip, parse)            %7.3f s            %7.3f s\n", full.read, again.read);
+    std::printf("  before-sync backup              %7.3f s            %7.3f s\n", full.backup, again.backup);
+    std::printf("  merge (compare; write)          %7.3f s            %7.3f s   (the write: about %.3f s)\n",
+                full.merge, again.merge, std::max(0.0, full.merge - again.merge));
+    std::printf("re-import / import                %7.2f (goal at most 0.25)\n", re / im);
+  }
+
+  // Memory and time at the peak, each run in a child process of its own on a
+  // new farm, its peak resident memory as getrusage gives it, above what the
+  // child held when it started.
+  auto schema = query_int(state.db.lock().value()->get(), "SELECT version FROM schema_version");
+  if (!schema) fail(schema.error());
+  int children = 0;
+  auto in_new_farm = [&](auto&& run) {
+    const fs::path folder = work / ("child-" + std::to_string(++children));
+    return bench::in_child([&]() -> std::string {
+      auto own = create_app_state(folder / "data");
+      if (!own) return own.error();
+      open_new_farm(**own, empty, "Child");
+      return run(**own);
+    });
+  };
+  auto answer_of = [](const Reply& r) {
+    std::string text = r.body.substr(0, 40);
+    if (r.body.size() > 40) text += "... (" + std::to_string(r.body.size()) + " bytes)";
+    return text;
+  };
+  // `seconds`: the time goal, 0 for none.
+  auto show = [](const char* what, const bench::ChildRun& run, double goal_mib, const char* goal, double seconds = 10) {
+    const bool in_goal = (seconds == 0 || run.seconds <= seconds) && mib(run.added()) <= goal_mib;
+    std::printf("  %-34s %7.3f s  peak %+6.0f MiB  %-9s %s%s\n", what, run.seconds, mib(run.added()),
+                in_goal ? "(in goal)" : "(OVER)", goal, seconds ? (seconds == 10 ? ", 10 s" : ", 3 s") : "");
+    std::printf("  %-34s %s\n", "", run.ended ? run.answer.c_str() : "the child did not end normally");
+  };
   const fs::path file = work / "farm.morvasync";
   { std::ofstream(file, std::ios::binary) << *bytes; }
   const double json_mib = mib(text->size());
-  Peak peeked = measure([&] {
-    if (peek(state, file).kind != Reply::Kind::json) fail("peek failed");
-  });
-  std::printf("sync_peek             %7.3f s   peak %+.0f MiB (goal at most 64 MiB)\n", peeked.seconds, mib(peeked.added));
-  open_new_farm(state, empty, "Memory");
-  Peak imported = measure([&] {
-    if (import(state, *bytes).kind != Reply::Kind::json) fail("import failed");
-  });
-  std::printf("sync_import (empty)   %7.3f s   peak %+.0f MiB (goal at most 2 x %.0f MiB JSON + 100 = %.0f MiB)\n",
-              imported.seconds, mib(imported.added), json_mib, 2 * json_mib + 100);
+  std::printf("memory and time, each in a child process (goal: every case answered within 10 s):\n");
+  show("sync_peek of the farm", in_new_farm([&](AppState& s) { return answer_of(peek(s, file)); }), 64,
+       "goal at most 64 MiB", 0);
+  char goal[96];
+  std::snprintf(goal, sizeof goal, "goal at most 2 x %.0f MiB JSON + 100 = %.0f MiB", json_mib, 2 * json_mib + 100);
+  show("sync_import of the farm (empty)", in_new_farm([&](AppState& s) { return answer_of(import(s, *bytes)); }),
+       2 * json_mib + 100, goal, 0);
 
-  auto schema = query_int(state.db.lock().value()->get(), "SELECT version FROM schema_version");
-  if (!schema) fail(schema.error());
-  std::string zeros;
-  {
-    auto zeros_text = zeros_document(*schema, std::size_t{200} << 20);
-    auto gz = gzip_bytes(zeros_text);
-    if (!gz) fail(gz.error());
-    zeros = std::move(*gz);
+  // Files made to hurt: each small, each inflating to much more.
+  const std::string head = R"({"farmId":"hostile","format":"morva-farm-sync","formatVersion":1,"schema":)" +
+                           std::to_string(*schema) + ",";
+  const std::string rows_head = head + R"("tables":{"weights":{"cols":["uid"],"rows":[)";
+  struct Hostile {
+    const char* what;
+    std::string bytes;
+    std::size_t json;
+    bool peek;
+  };
+  const std::size_t MiB = std::size_t{1} << 20;
+  const Hostile hostile[] = {
+      {"weights rows: 20 MiB of 0,", gzip_pattern(rows_head, "0,", 20 * MiB, "0]}}}"), 20 * MiB, false},
+      {"weights rows: 50 MiB of [],", gzip_pattern(rows_head, "[],", 50 * MiB, "[]]}}}"), 50 * MiB, false},
+      {"weights rows: 200 MiB of 0,", gzip_pattern(rows_head, "0,", 200 * MiB, "0]}}}"), 200 * MiB, false},
+      {"an unread member: one 200 MiB text", gzip_pattern(head + R"("junk":")", "x", 200 * MiB, R"("})"), 200 * MiB, true},
+      {"a 50 MiB device", gzip_pattern(head + R"("device":")", "d", 50 * MiB, R"(","tables":{}})"), 50 * MiB, true},
+      {"zeros: 200 MiB of an unread array", gzip_pattern(head + R"("tables":{},"zeros":[)", "0,", 200 * MiB, "0]}"),
+       200 * MiB, true},
+      {"one 1,100 MiB text (over the cap)", gzip_pattern(head + R"("junk":")", "x", 1100 * MiB, R"("})"), 1100 * MiB,
+       true},
+  };
+  for (const auto& h : hostile) {
+    std::printf("%s (file %.0f KB, %.0f MiB of JSON):\n", h.what, h.bytes.size() / 1e3, mib(h.json));
+    const bool over = h.json > (std::size_t{1} << 30);
+    // Reading at speed: the zeros file is held to 3 s a read.
+    const double seconds = std::string_view(h.what).starts_with("zeros") ? 3 : 10;
+    if (h.peek) {
+      const fs::path hostile_file = work / "hostile.morvasync";
+      { std::ofstream(hostile_file, std::ios::binary) << h.bytes; }
+      show("sync_peek", in_new_farm([&](AppState& s) { return answer_of(peek(s, hostile_file)); }),
+           over ? 1024 : 64, over ? "goal: refused within 1 GiB" : "goal at most 64 MiB", seconds);
+    }
+    char import_goal[96];
+    std::snprintf(import_goal, sizeof import_goal, "goal at most 2 x %.0f MiB JSON + 100 = %.0f MiB", mib(h.json),
+                  2 * mib(h.json) + 100);
+    show("sync_import_bytes", in_new_farm([&](AppState& s) { return answer_of(import(s, h.bytes)); }),
+         over ? 1024 : 2 * mib(h.json) + 100, over ? "goal: refused within 1 GiB" : import_goal, seconds);
   }
-  const fs::path zeros_file = work / "zeros.morvasync";
-  { std::ofstream(zeros_file, std::ios::binary) << zeros; }
-  std::string peek_answer, import_answer;
-  Peak zeros_peek = measure([&] { peek_answer = peek(state, zeros_file).body.substr(0, 40); });
-  Peak zeros_import = measure([&] { import_answer = import(state, zeros).body.substr(0, 40); });
-  std::printf("zeros file (%.0f KB, 200 MiB of JSON), goal within 1 GiB and 10 s:\n", zeros.size() / 1e3);
-  std::printf("  sync_peek           %7.3f s   peak %+.0f MiB   %s\n", zeros_peek.seconds, mib(zeros_peek.added),
-              peek_answer.c_str());
-  std::printf("  sync_import_bytes   %7.3f s   peak %+.0f MiB   %s\n", zeros_import.seconds, mib(zeros_import.added),
-              import_answer.c_str());
   fs::remove_all(work);
   return 0;
 }

@@ -29,7 +29,7 @@ inline constexpr const char* kNotAuthorized = "not authorized";
 // safely the shared connection keeps the farm. The browser engine refuses the same list.
 inline constexpr const char* kSafetyPragmas[] = {
     "journal_mode", "synchronous", "foreign_keys", "writable_schema", "locking_mode", "ignore_check_constraints",
-    "schema_version", "trusted_schema", "recursive_triggers",
+    "schema_version", "trusted_schema", "recursive_triggers", "query_only",
 };
 
 // Opens (creating when missing) a farm database with the farm pragmas: WAL,

@@ -1,9 +1,14 @@
 #include "lib/sqlite.h"
 
+#include <cerrno>
+
 namespace harvel {
 
 std::string sqlite_message(sqlite3* db) {
-  return db ? sqlite3_errmsg(db) : "out of memory";
+  if (!db) return "out of memory";
+  if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db) == ENOSPC)
+    return sqlite3_errstr(SQLITE_FULL);
+  return sqlite3_errmsg(db);
 }
 
 Result<DbHandle> open_db(const std::string& path, int flags) {

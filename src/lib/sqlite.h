@@ -24,7 +24,9 @@ struct FinalizeStmt {
 using DbHandle = std::unique_ptr<sqlite3, CloseDb>;
 using StmtHandle = std::unique_ptr<sqlite3_stmt, FinalizeStmt>;
 
-// SQLite's message for the connection's latest failure.
+// SQLite's message for the connection's latest failure. An I/O error that the
+// system gave as ENOSPC (a flush or a size hint on a full disk) reads as the
+// full disk it is, so that the farmer sees the same text as for SQLITE_FULL.
 std::string sqlite_message(sqlite3* db);
 
 // Opens `path` with `flags`; on failure nothing stays open.

@@ -1,7 +1,10 @@
 #include "sync/compact_document.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+
+#include "farms/farm_names.h"
 
 #include "sync/sync_tables.h"
 #include "sync/sync_values.h"
@@ -20,6 +23,22 @@ constexpr std::int64_t kInlineMax = (std::int64_t{1} << 60) - 1;  // whole numbe
 constexpr std::size_t kTreeValue = 2 * sizeof(json);
 constexpr std::size_t kTreeMember = 96;
 constexpr std::size_t kTreeString = 48;
+
+// The texts of the head that are shown or kept (peek, summary, audit row): cut as
+// they are read to the length of a farm name, at a character boundary.
+constexpr std::array<std::string_view, 3> kHeadTexts = {"device", "exportedAt", "farmName"};
+// Enough bytes for the characters kept of a head text, whatever their width.
+constexpr std::size_t kHeadTextBytes = 4 * kFarmNameMaxChars;
+constexpr std::size_t kKeyBytes = 64;  // longer than any name the reader looks for
+// What a peek may hold of the head members it keeps whole (farmId, a member
+// that is an array or object): a peek's memory does not grow with the file.
+constexpr std::size_t kPeekHeldBytes = std::size_t{16} << 20;
+
+bool is_head_text(std::string_view key) {
+  for (auto k : kHeadTexts)
+    if (k == key) return true;
+  return false;
+}
 
 bool is_head(std::string_view key) {
   for (auto k : kHead)
@@ -114,6 +133,30 @@ class DocumentBuilder {
   }
   bool binary(json::binary_t&) { return false; }  // JSON text has none
 
+  // How much of the next string value to keep: all of one the merge reads (within
+  // the bound), the first characters of a head text, nothing of one it skips.
+  StringKeep keep_string() const {
+    if (capture_) return {room(), false};
+    switch (slot()) {
+      case Slot::item: return {room(), false};
+      case Slot::head: return is_head_text(key_) ? StringKeep{kHeadTextBytes, true} : StringKeep{room(), false};
+      default: return {0, true};
+    }
+  }
+  // A scalar here changes nothing (a skipped member, an entry of a list that is
+  // no row): the reader need not even convert it.
+  bool ignores_scalar() const {
+    if (capture_) return false;
+    Slot to = slot();
+    return to == Slot::skip || to == Slot::entry;
+  }
+  // Keys outside a kept tree are only compared with short names: a longer one
+  // is cut, and then matches none of them.
+  StringKeep keep_key() const {
+    if (capture_) return {room(), false};
+    return {kKeyBytes, true};
+  }
+
   bool key(json::string_t& k) {
     if (capture_) return charge(kTreeMember + k.size()) && capture_->key(k);
     key_ = k;
@@ -189,6 +232,7 @@ class DocumentBuilder {
     switch (slot()) {
       case Slot::root: return true;  // not an object: the reader refuses it
       case Slot::head: {
+        if (value.is_string() && is_head_text(key_)) value = cap_farm_name(value.get_ref<const std::string&>());
         std::size_t extra = value.is_string() ? value.get_ref<const std::string&>().size() : 0;
         if (!charge(kTreeValue + kTreeString + extra)) return false;
         doc_.head_[key_] = std::move(value);
@@ -200,7 +244,7 @@ class DocumentBuilder {
       case Slot::table: doc_.tables_[table_index(key_)].emplace(); return true;
       case Slot::cols: stack_.back().table->cols.reset(); return true;
       case Slot::rows: stack_.back().table->rows.reset(); return true;
-      case Slot::entry: return end_row(*stack_.back().rows, false);
+      case Slot::entry: return true;  // no row: nothing reads it
       case Slot::item: return item(item_bits(std::move(value)));
       case Slot::skip: return true;
     }
@@ -259,7 +303,7 @@ class DocumentBuilder {
       }
       case Slot::rows: return list_or_skip(stack_.back().table->rows, array);
       case Slot::entry:
-        if (!array) return end_row(*stack_.back().rows, false) && push({Frame::skip});
+        if (!array) return push({Frame::skip});
         return push({Frame::row, stack_.back().rows});
       case Slot::item:
         return item(other_bits(json())) && begin_capture(doc_.others_.back(), array);
@@ -346,6 +390,8 @@ class DocumentBuilder {
     return true;
   }
 
+  std::size_t room() const { return bounds_.max_tree_bytes - doc_.held_; }
+
   bool charge(std::size_t bytes) {
     if (bytes <= bounds_.max_tree_bytes - doc_.held_) {
       doc_.held_ += bytes;
@@ -393,24 +439,44 @@ class DocumentBuilder {
 
 namespace {
 
-template <class Input>
-std::expected<CompactDocument, JsonFault> read_with(Input&& input, DocumentPart part, const JsonBounds& bounds) {
+}  // namespace
+
+std::expected<CompactDocument, JsonFault> read_compact_document(const TextChunks& chunks, DocumentPart part,
+                                                               const JsonBounds& bounds) {
+  JsonBounds held = bounds;
+  if (part == DocumentPart::head) held.max_tree_bytes = std::min(held.max_tree_bytes, kPeekHeldBytes);
   CompactDocument doc;
-  DocumentBuilder builder(doc, part, bounds);
-  if (!json::sax_parse(std::forward<Input>(input), &builder)) return std::unexpected(builder.fault());
+  DocumentBuilder builder(doc, part, held);
+  JsonStream<DocumentBuilder> reader(chunks, builder);
+  if (!reader.read()) {
+    switch (reader.fault()) {
+      case StreamFault::syntax: return std::unexpected(JsonFault::syntax);
+      case StreamFault::too_large: return std::unexpected(JsonFault::too_large);
+      case StreamFault::none: return std::unexpected(builder.fault());
+    }
+  }
   return doc;
 }
 
-}  // namespace
-
 std::expected<CompactDocument, JsonFault> read_compact_document(std::istream& in, DocumentPart part,
                                                                const JsonBounds& bounds) {
-  return read_with(in, part, bounds);
+  std::vector<char> buffer(std::size_t{1} << 16);
+  TextChunks chunks = [&]() -> std::string_view {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    return {buffer.data(), static_cast<std::size_t>(in.gcount())};
+  };
+  return read_compact_document(chunks, part, bounds);
 }
 
 std::expected<CompactDocument, JsonFault> read_compact_document(std::string_view text, DocumentPart part,
                                                                const JsonBounds& bounds) {
-  return read_with(text, part, bounds);
+  bool given = false;
+  TextChunks chunks = [&]() -> std::string_view {
+    if (given) return {};
+    given = true;
+    return text;
+  };
+  return read_compact_document(chunks, part, bounds);
 }
 
 }  // namespace harvel

@@ -18,6 +18,7 @@
 
 #include "lib/bounded_json.h"
 #include "lib/sql_values.h"
+#include "sync/json_stream.h"
 
 namespace harvel {
 
@@ -49,8 +50,8 @@ class DocItem {
   std::uint64_t bits_;
 };
 
-// Rows stored one after another; an entry of the list that is not an array is
-// kept as a row that says so, so that positions stay those of the file.
+// Rows stored one after another. An entry of the list that is not an array is
+// not kept: nothing reads it, and a file of millions of them holds nothing.
 struct DocRows {
   std::vector<std::uint64_t> items;
   std::vector<std::uint32_t> ends;  // one past each row's last item
@@ -159,6 +160,10 @@ enum class DocumentPart { head, merge };
 // Reads one JSON value from `in` to its end (only blanks may follow), keeping
 // `part` and skipping the rest as it goes; refuses at the first bound crossed
 // (depth of every array and object, skipped ones included; bytes held).
+// Head texts (`farmName`, `device`, `exportedAt`) are cut to the length of a farm
+// name as they are read; a peek holds at most a few MiB whatever the file.
+std::expected<CompactDocument, JsonFault> read_compact_document(const TextChunks& chunks, DocumentPart part,
+                                                               const JsonBounds& bounds);
 std::expected<CompactDocument, JsonFault> read_compact_document(std::istream& in, DocumentPart part,
                                                                const JsonBounds& bounds);
 std::expected<CompactDocument, JsonFault> read_compact_document(std::string_view text, DocumentPart part,

@@ -228,6 +228,13 @@ struct GunzipReader::Inflater : std::streambuf {
     }
   }
 
+  std::string_view next_block() {
+    if (underflow() == traits_type::eof()) return {};
+    std::string_view out(gptr(), static_cast<std::size_t>(egptr() - gptr()));
+    setg(egptr(), egptr(), egptr());
+    return out;
+  }
+
   int_type underflow() override {
     if (!open || finished || !error.empty()) return traits_type::eof();
     std::unique_lock lock(mutex);
@@ -252,6 +259,8 @@ GunzipReader::GunzipReader(std::string_view bytes, std::size_t max_size)
 GunzipReader::~GunzipReader() = default;
 
 std::istream& GunzipReader::stream() { return stream_; }
+
+std::string_view GunzipReader::next_block() { return inflater_->next_block(); }
 
 Result<void> GunzipReader::outcome() const {
   if (!inflater_->error.empty()) return err_text(inflater_->error);

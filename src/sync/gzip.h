@@ -28,6 +28,9 @@ class GunzipReader {
   GunzipReader& operator=(const GunzipReader&) = delete;
 
   std::istream& stream();
+  // The next inflated block as it is, empty at the end: for a reader that takes
+  // its text in chunks rather than through the stream (never both).
+  std::string_view next_block();
   // Once the stream is read to its end: Ok for exactly one member (header,
   // CRC-32 and length checked, nothing after it) of at most `max_size` bytes;
   // else what was wrong.

@@ -71,14 +71,12 @@ class UidRows {
       if (s.hash == h && s.uid == uid) return &s.rowid;
     }
   }
-  // Adds `uid`, which is not there yet.
+  // Adds `uid`, which is not there yet. Grows with the rows kept, never from
+  // the count of entries a file claims.
   void add(std::string_view uid, std::int64_t rowid) {
     if (2 * (size_ + 1) > slots_.size()) grow();
     place({hash_of(uid), uid, rowid});
     ++size_;
-  }
-  void reserve(std::size_t n) {
-    while (2 * n > slots_.size()) grow();
   }
 
  private:
@@ -371,13 +369,16 @@ class Merger {
         layout.parkable.push_back(c);
     }
 
-    if (TableState* state = state_of(table.name); state && state->added) state->added->reserve(rows.size());
-
     // Pass 1: the rows known here that the file changes, in file order.
     std::vector<std::pair<DocRow, Incoming>> updates;
-    for (const auto row : rows) {
+    // The rows not known here, for pass 2: a row found here, or one that is no
+    // row at all, is looked up once.
+    std::vector<std::uint32_t> unknown;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const DocRow row = rows[i];
       auto in = incoming(table, layout, row);
       if (!in) return std::unexpected(in.error());
+      if (*in && !(*in)->local) unknown.push_back(static_cast<std::uint32_t>(i));
       if (!*in || !(*in)->local) continue;
       auto wins = file_wins(table, layout, row, **in);
       if (!wins) return std::unexpected(wins.error());
@@ -398,8 +399,8 @@ class Merger {
     if (!parked_.empty()) return err_text("a parked row was not written");
 
     // Pass 2: the rows new here.
-    for (const auto row : rows)
-      if (auto r = merge_new_row(table, layout, row); !r) return r;
+    for (std::uint32_t i : unknown)
+      if (auto r = merge_new_row(table, layout, rows[i]); !r) return r;
     return {};
   }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "farms/farm_info.h"
 #include "lib/expected_farm.h"
 #include "lib/sqlite.h"
 #include "sync/compact_document.h"
@@ -119,11 +120,7 @@ json farm_stats(sqlite3* db) {
       name.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(st->get(), 0)));
   }
   json animals = first_number(db, "SELECT COUNT(*) FROM animals WHERE status='active'");
-  json ewes = first_number(
-      db,
-      "SELECT COUNT(*) AS e FROM animals WHERE status='active' AND sex='F' AND (birth_date IS NULL OR birth_date <= "
-      "date('now', '-' || COALESCE((SELECT value FROM settings WHERE key='adultAgeMonths'), '12') || ' months') OR id "
-      "IN (SELECT ewe_id FROM lambings))");
+  json ewes = first_number(db, kCountedEwesSql);
   json rams = first_number(db, "SELECT COUNT(*) FROM animals WHERE status='active' AND sex='M' AND is_breeder = 1");
   double lambs = std::max(0.0, as_double(animals) - as_double(ewes) - as_double(rams));
   return {{"name", name},

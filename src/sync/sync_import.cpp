@@ -75,7 +75,7 @@ Result<SyncSummary> apply_sync_document(sqlite3* db, const json& doc, bool force
   return apply_sync_document(db, *compact, force);
 }
 
-Result<SyncSummary> apply_sync_document(sqlite3* db, const CompactDocument& doc, bool force) {
+Result<SyncPlan> check_sync_document(sqlite3* db, const CompactDocument& doc, bool force) {
   auto local_schema = query_int(db, "SELECT version FROM schema_version");
   if (!local_schema) return std::unexpected(local_schema.error());
   std::int64_t file_schema = whole_or_zero(doc.member("schema"));
@@ -91,8 +91,15 @@ Result<SyncSummary> apply_sync_document(sqlite3* db, const CompactDocument& doc,
   if (!animals) return std::unexpected(animals.error());
 
   bool same = *local_id && **local_id == farm_id;
-  bool adopt = *animals == 0 && !same;
   if (*animals != 0 && *local_id && !same && !force) return err_text(kOtherFarm);
+  return SyncPlan{*animals == 0 && !same, farm_id};
+}
+
+Result<SyncSummary> apply_sync_document(sqlite3* db, const CompactDocument& doc, bool force) {
+  auto plan = check_sync_document(db, doc, force);
+  if (!plan) return std::unexpected(plan.error());
+  const bool adopt = plan->adopt;
+  const std::string& farm_id = plan->farm_id;
 
   SyncSummary summary;
   summary.farm_name = member_text(doc, "farmName");

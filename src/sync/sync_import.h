@@ -8,6 +8,8 @@
 //  3. `sync_lock` is empty when this returns, whatever the outcome.
 #pragma once
 
+#include <string>
+
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
@@ -16,6 +18,17 @@
 #include "sync/sync_summary.h"
 
 namespace harvel {
+
+// What an import will do once its checks pass.
+struct SyncPlan {
+  bool adopt = false;    // an empty farm takes the file's identity and settings
+  std::string farm_id;   // the file's
+};
+
+// The checks of an import that read the farm but write nothing: schema, the
+// file's identity and the farm's. "UPDATE_APP", "UPDATE_OTHER",
+// "NOT_SYNC_FILE", "OTHER_FARM" or a database error text.
+Result<SyncPlan> check_sync_document(sqlite3* db, const CompactDocument& document, bool force);
 
 // The summary of the merge, or "UPDATE_APP", "UPDATE_OTHER", "NOT_SYNC_FILE",
 // "OTHER_FARM" or a database error text.

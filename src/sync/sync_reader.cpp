@@ -30,7 +30,8 @@ Result<nlohmann::json> parse_sync_bytes(std::string_view bytes, const SyncReadLi
 
 Result<CompactDocument> read_sync_bytes(std::string_view bytes, DocumentPart part, const SyncReadLimits& limits) {
   GunzipReader text(bytes, limits.max_inflated);
-  auto doc = read_compact_document(text.stream(), part, {limits.max_depth, limits.max_tree_bytes});
+  TextChunks chunks = [&] { return text.next_block(); };
+  auto doc = read_compact_document(chunks, part, {limits.max_depth, limits.max_tree_bytes});
   if (!doc || !text.outcome() || !doc->is_object()) return err_text(kNotSyncFile);
   auto format = doc->member("format");
   if (!format || !format->is_string() || format->get_ref<const std::string&>() != kSyncFormat)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <thread>
 
 #include "backup/auto_backup.h"
@@ -226,6 +228,83 @@ TEST_F(Backup, FailuresLeaveNoBackupBehind) {
   for (const char* kind : {"manual", "daily", "close", "before-restore", "before-sync"})
     EXPECT_EQ(create_backup(*state_, kind).error(), "no farm open");
   EXPECT_TRUE(daily_backup_if_due(*state_));
+  EXPECT_TRUE(fs::is_empty(backups()));
+}
+
+// A file system that runs out of room a few pages into any new file, and says
+// so as a plain I/O error with ENOSPC (as a failed flush or size hint does).
+struct FullDiskVfs {
+  static constexpr sqlite3_int64 kRoom = 8192;
+  static inline sqlite3_vfs* real = nullptr;
+  static inline sqlite3_vfs vfs{};
+  static inline sqlite3_io_methods methods{};
+  struct File {
+    sqlite3_file base;  // first: SQLite sees this
+    sqlite3_file* inner;
+  };
+  static sqlite3_file* inner(sqlite3_file* p) { return reinterpret_cast<File*>(p)->inner; }
+
+  static int write(sqlite3_file* p, const void* b, int n, sqlite3_int64 at) {
+    if (at + n > kRoom) {
+      errno = ENOSPC;
+      return SQLITE_IOERR_WRITE;
+    }
+    return inner(p)->pMethods->xWrite(inner(p), b, n, at);
+  }
+  static int last_error(sqlite3_vfs*, int, char*) { return ENOSPC; }
+  static int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out_flags) {
+    auto* f = reinterpret_cast<File*>(file);
+    f->inner = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + sizeof(File));
+    f->base.pMethods = nullptr;
+    int rc = real->xOpen(real, name, f->inner, flags, out_flags);
+    if (rc != SQLITE_OK) return rc;
+    methods = sqlite3_io_methods{};
+    methods.iVersion = 1;  // no shared memory nor memory maps
+    methods.xClose = [](sqlite3_file* p) { return inner(p)->pMethods->xClose(inner(p)); };
+    methods.xRead = [](sqlite3_file* p, void* b, int n, sqlite3_int64 o) { return inner(p)->pMethods->xRead(inner(p), b, n, o); };
+    methods.xWrite = write;
+    methods.xTruncate = [](sqlite3_file* p, sqlite3_int64 n) { return inner(p)->pMethods->xTruncate(inner(p), n); };
+    methods.xSync = [](sqlite3_file* p, int f) { return inner(p)->pMethods->xSync(inner(p), f); };
+    methods.xFileSize = [](sqlite3_file* p, sqlite3_int64* n) { return inner(p)->pMethods->xFileSize(inner(p), n); };
+    methods.xLock = [](sqlite3_file* p, int l) { return inner(p)->pMethods->xLock(inner(p), l); };
+    methods.xUnlock = [](sqlite3_file* p, int l) { return inner(p)->pMethods->xUnlock(inner(p), l); };
+    methods.xCheckReservedLock = [](sqlite3_file* p, int* r) { return inner(p)->pMethods->xCheckReservedLock(inner(p), r); };
+    methods.xFileControl = [](sqlite3_file* p, int op, void* a) { return inner(p)->pMethods->xFileControl(inner(p), op, a); };
+    methods.xSectorSize = [](sqlite3_file* p) { return inner(p)->pMethods->xSectorSize(inner(p)); };
+    methods.xDeviceCharacteristics = [](sqlite3_file* p) { return inner(p)->pMethods->xDeviceCharacteristics(inner(p)); };
+    f->base.pMethods = &methods;
+    return SQLITE_OK;
+  }
+
+  // The default VFS for the scope's life; files already open keep the real one.
+  struct Installed {
+    Installed() {
+      real = sqlite3_vfs_find(nullptr);
+      vfs = *real;
+      vfs.zName = "full-disk";
+      vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
+      vfs.xOpen = open;
+      vfs.xGetLastError = last_error;
+      sqlite3_vfs_register(&vfs, 1);
+    }
+    ~Installed() {
+      sqlite3_vfs_unregister(&vfs);
+      sqlite3_vfs_register(real, 1);
+    }
+  };
+};
+
+TEST_F(Backup, DiskFullDuringTheCopyGivesTheDiskFullText) {
+  std::string error;
+  {
+    FullDiskVfs::Installed full;
+    // The farm holds more than the room left.
+    exec_open(*state_, "CREATE TABLE filler (t TEXT); INSERT INTO filler VALUES (zeroblob(65536));");
+    auto made = create_backup(*state_, "manual");
+    ASSERT_FALSE(made);
+    error = made.error();
+  }
+  EXPECT_EQ(error, "database or disk is full");
   EXPECT_TRUE(fs::is_empty(backups()));
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_table.h"
+#include "lib/bounded_json.h"
 #include "lib/files.h"
 #include "lib/sql_values.h"
 #include "lib/sqlite.h"
@@ -13,10 +14,12 @@
 #include "sync/gzip.h"
 #include "sync/site_copy.h"
 #include "sync/sync_commands.h"
+#include "sync/sync_import.h"
 #include "sync/sync_reader.h"
 #include "sync/sync_values.h"
 #include "farm_fixture.h"
 #include "sync_test_support.h"
+#include "bench_support.h"
 
 namespace harvel {
 namespace {
@@ -55,6 +58,45 @@ TEST(CompactDocument, ItemsReadAsTheTreeReadsThem) {
     }
   }
   EXPECT_EQ(doc->cols(*zones)[0].text(), "name");
+}
+
+// The streaming reader accepts and refuses what nlohmann's parser does, with the
+// same values, whatever the chunks the text arrives in.
+TEST(CompactDocument, TheReaderAgreesWithTheTreeOnEveryToken) {
+  const std::string values[] = {
+      "0", "-0", "7", "-12", "1.5", "1E+2", "1e-2", "-0.0e0", "9223372036854775807", "-9223372036854775808",
+      "-9223372036854775809", "18446744073709551615", "18446744073709551616", "1e308", "1e309", "-1e999", "01", "1.",
+      ".5", "+1", "-", "1e", "0x10", "true", "false", "null", "tru", "nul", "[]", "[1,[2,{\"a\":3}]]", "{\"k\":[]}",
+      "[1,]", "{\"a\":1,}", "\"\"", "\"plain\"", "\"\\u00e9\\n\\t\\/\\\\\\\"\"", "\"\\ud83d\\ude00\"",
+      "\"\\ud83d\"", "\"\\ude00\"", "\"\\ud83dx\"", "\"\\u12\"", "\"\\x\"", "\"é✓😀\"", "\"\xc0\x80\"",
+      "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xe2\x9c\"", "\"\x80\"", "\"a\tb\"", "\"a\x01\"",
+      "\"\x7f\"", " 5 ", "\t[ 1 ,\r\n2 ]", "\"unterminated",
+  };
+  for (const std::string& v : values) {
+    const std::string text = R"({"format":"morva-farm-sync","tables":{"zones":{"cols":["name"],"rows":[[)" + v + "]]}}}";
+    auto tree = parse_json_bounded(text, {});
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{3}, text.size()}) {
+      std::size_t at = 0;
+      TextChunks chunks = [&]() -> std::string_view {
+        std::string_view out = std::string_view(text).substr(std::min(at, text.size()), chunk);
+        at += out.size();
+        return out;
+      };
+      auto doc = read_compact_document(chunks, DocumentPart::merge, {});
+      ASSERT_EQ(bool(doc), bool(tree)) << v << " in chunks of " << chunk;
+      if (!tree) continue;
+      const json& item = (*tree)["tables"]["zones"]["rows"][0][0];
+      DocItem got = doc->rows(*doc->table("zones"))[0][0];
+      EXPECT_EQ(got.to_json(), item) << v;
+      EXPECT_EQ(got.sql_value(), json_to_sql_value(item)) << v;
+    }
+  }
+  // A byte-order mark before the value, as the tree reader skips it; anything after the value is refused.
+  const std::string plain = doc_with({}).dump();
+  EXPECT_TRUE(read_compact_document("\xEF\xBB\xBF" + plain, DocumentPart::head, {}));
+  EXPECT_FALSE(read_compact_document("\xEF\xBB" + plain, DocumentPart::head, {}));
+  EXPECT_FALSE(read_compact_document(plain + " x", DocumentPart::head, {}));
+  EXPECT_FALSE(read_compact_document("", DocumentPart::head, {}));
 }
 
 TEST(CompactDocument, UnreadMembersAreSkippedAndDuplicatesKeepTheLast) {
@@ -133,6 +175,46 @@ TEST(CompactDocument, WhatIsKeptIsBoundedAndEveryCheckStays) {
     auto doc = read_sync_bytes(c.bytes, c.part, {.max_depth = 8, .max_tree_bytes = c.max_tree_bytes});
     if (*c.error == '\0') EXPECT_TRUE(doc) << c.name << ": " << doc.error();
     else EXPECT_EQ(doc, std::unexpected(std::string(c.error))) << c.name;
+  }
+}
+
+// What a read holds at its peak follows neither the texts of members it never
+// reads nor the number of entries a file claims; measured in a child process.
+TEST(CompactDocument, PeakMemoryFollowsWhatIsKeptNotWhatTheFileHolds) {
+  const std::string head = R"({"format":"morva-farm-sync","formatVersion":1,"schema":10,"farmId":"f1","farmName":"A",)";
+  std::string unread_text, many_entries;
+  {
+    unread_text = gz(head + R"("junk":")" + std::string(std::size_t{64} << 20, 'x') + R"("})");
+    std::string entries = head + R"("tables":{"weights":{"cols":["uid"],"rows":[0)";
+    entries.reserve(entries.size() + (std::size_t{8} << 20));
+    for (int i = 0; i < 4 << 20; ++i) entries += ",0";
+    many_entries = gz(entries + "]}}}");
+  }
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  struct Case {
+    const char* name;
+    const std::string& bytes;
+    DocumentPart part;
+    std::size_t max_added;
+  };
+  const Case cases[] = {
+      {"a peek past a 64 MiB text it skips", unread_text, DocumentPart::head, 24 * kMiB},
+      {"an import past a 64 MiB text it skips", unread_text, DocumentPart::merge, 24 * kMiB},
+      {"an import of 4 Mi entries that are no rows", many_entries, DocumentPart::merge, 96 * kMiB},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    bench::ChildRun run = bench::in_child([&]() -> std::string {
+      auto doc = read_sync_bytes(c.bytes, c.part);
+      if (!doc) return doc.error();
+      if (c.part == DocumentPart::head) return "read";
+      DbHandle db = test::make_farm_db(dir / "farm.db");
+      auto summary = apply_sync_document(db.get(), *doc, false);
+      return summary ? "imported" : summary.error();
+    });
+    ASSERT_TRUE(run.ended) << c.name;
+    EXPECT_EQ(run.answer, c.part == DocumentPart::head ? "read" : "imported") << c.name;
+    EXPECT_LE(run.added(), c.max_added) << c.name << ": " << run.added() / kMiB << " MiB";
   }
 }
 

@@ -266,7 +266,7 @@ TEST_F(SqlBridge, SafetyPragmasCanBeReadButNotSet) {
       "PRAGMA synchronous=OFF", "PRAGMA synchronous(0)", "PRAGMA foreign_keys=OFF", "PRAGMA \"foreign_keys\" = 0",
       "PRAGMA /* c */ Foreign_Keys = off", "PRAGMA writable_schema=ON", "PRAGMA locking_mode=EXCLUSIVE",
       "PRAGMA ignore_check_constraints=1", "PRAGMA schema_version=1", "PRAGMA trusted_schema=1",
-      "PRAGMA recursive_triggers=1", "EXPLAIN PRAGMA foreign_keys=OFF",
+      "PRAGMA recursive_triggers=1", "PRAGMA query_only=1", "PRAGMA query_only = ON", "EXPLAIN PRAGMA foreign_keys=OFF",
   };
   for (const auto& sql : refused) expect_not_authorized(sql);
   EXPECT_EQ(rows("SELECT count(*) AS n FROM t")[0]["n"], 0);
@@ -277,6 +277,7 @@ TEST_F(SqlBridge, SafetyPragmasCanBeReadButNotSet) {
   EXPECT_EQ(rows("SELECT * FROM pragma_foreign_keys")[0]["foreign_keys"], 1);
   EXPECT_EQ(rows("PRAGMA table_info(t)").size(), 3u);
   EXPECT_EQ(rows("PRAGMA writable_schema")[0]["writable_schema"], 0);
+  EXPECT_EQ(rows("PRAGMA query_only")[0]["query_only"], 0);
   EXPECT_TRUE(rows("PRAGMA cache_size=-65536").is_array());
 }
 

@@ -91,6 +91,11 @@ TEST_F(SyncImport, BadFilesAreRefusedWithTheirCodeAndChangeNothing) {
       {"other farm", with([](json& d) { d["farmId"] = "bbbbbbbbbbbbbbbbbbbbbbbb"; }), "ok", "OTHER_FARM"},
   };
   json before = test::canonical_dump(farm_.db());
+  auto backups = [&] {
+    std::size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(farm_.state->backup_dir)) n += e.is_regular_file();
+    return n;
+  };
   for (const auto& c : cases) {
     Reply p = peek(c.bytes);
     if (std::string(c.peek) == "ok") EXPECT_EQ(p.kind, Reply::Kind::json) << c.name << ": " << p.body;
@@ -99,6 +104,8 @@ TEST_F(SyncImport, BadFilesAreRefusedWithTheirCodeAndChangeNothing) {
     EXPECT_EQ(call(test::raw_request("sync_import_bytes", c.bytes)), Reply::error(c.import)) << c.name;
     EXPECT_EQ(test::canonical_dump(farm_.db()), before) << c.name;
     EXPECT_EQ(test::count(farm_.db(), "SELECT COUNT(*) FROM sync_lock"), 0) << c.name;
+    // A refused file takes no backup, so retention prunes none of the farm's older ones.
+    EXPECT_EQ(backups(), 0u) << c.name;
   }
 }
 
@@ -183,6 +190,35 @@ TEST_F(SyncImport, OtherFarmNeedsForceAndKeepsItsIdentity) {
   EXPECT_EQ(r.body, R"({"added":1,"updated":0,"deleted":0,"renamed":[],"farmName":"Autre","device":"web",)"
                     R"("exportedAt":"2025-01-02 03:04"})");
   EXPECT_EQ(test::query(farm_.db(), "SELECT value FROM settings WHERE key = 'syncFarmId'")[0]["value"], kFarmId);
+}
+
+// Texts of the head that travel on (peek, summary, audit row) are cut to a farm
+// name's 80 characters at a character boundary, whatever the file holds.
+TEST_F(SyncImport, HeadTextsAreCutToAFarmNameAsTheyAreRead) {
+  auto repeat = [](std::string_view unit, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += unit;
+    return out;
+  };
+  json d = base_doc();
+  d["farmName"] = repeat("é", 200000);
+  d["device"] = std::string(std::size_t{4} << 20, 'd');
+  d["exportedAt"] = "2025" + repeat("✓", 1000);
+  const std::string bytes = gz(d);
+  // A farm that already holds an oversized audit row keeps importing.
+  farm_.exec("INSERT INTO audit_log (action, entity, details) VALUES ('sync', 'farm', '" + std::string(2 << 20, 'x') + "')");
+
+  const json cut = {{"farmName", repeat("é", 80)}, {"device", std::string(80, 'd')}, {"exportedAt", "2025" + repeat("✓", 76)}};
+  json peeked = json::parse(peek(bytes).body);
+  json summary = json::parse(import(bytes, false).body);
+  for (const char* key : {"farmName", "device", "exportedAt"}) {
+    EXPECT_EQ(peeked[key], cut[key]) << key;
+    EXPECT_EQ(summary[key], cut[key]) << key;
+  }
+  json details = json::parse(test::query(farm_.db(), "SELECT details FROM audit_log ORDER BY id DESC LIMIT 1")[0]["details"]
+                                 .get<std::string>());
+  EXPECT_EQ(details["from"], cut["device"]);
+  EXPECT_EQ(details["exportedAt"], cut["exportedAt"]);
 }
 
 TEST_F(SyncImport, FarmWithoutIdentityTakesAnyFileAndStaysWithout) {

@@ -244,6 +244,7 @@ describe('statement rules', () => {
     'PRAGMA ignore_check_constraints=1',
     'PRAGMA schema_version=1',
     'PRAGMA recursive_triggers=1',
+    'PRAGMA query_only=1',
     'EXPLAIN PRAGMA foreign_keys=OFF',
   ])('refuses to set %s, in a batch or not', async (sql) => {
     await expect(db.execute(sql)).rejects.toBe('not authorized');
@@ -252,6 +253,7 @@ describe('statement rules', () => {
     expect(rawRows(db, 'SELECT COUNT(*) AS c FROM t')).toEqual([{ c: 0 }]);
     expect(rawRows(db, 'PRAGMA foreign_keys')).toEqual([{ foreign_keys: 1 }]);
     expect(rawRows(db, 'PRAGMA writable_schema')).toEqual([{ writable_schema: 0 }]);
+    expect(rawRows(db, 'PRAGMA query_only')).toEqual([{ query_only: 0 }]);
   });
 
   it('reads the safety pragmas and sets the others', async () => {

@@ -315,7 +315,7 @@ const REFUSED = /^(?:(?:EXPLAIN\s+(?:QUERY\s+PLAN\s+)?)?(?:BEGIN|COMMIT|END|ROLL
 // allowed. The host's bridge refuses the same list.
 const SAFETY_PRAGMAS = new Set([
   'journal_mode', 'synchronous', 'foreign_keys', 'writable_schema', 'locking_mode', 'ignore_check_constraints',
-  'schema_version', 'trusted_schema', 'recursive_triggers',
+  'schema_version', 'trusted_schema', 'recursive_triggers', 'query_only',
 ]);
 
 /** The identifier at `i` (bare or quoted, unquoted and in lower case) and the index after it. */

@@ -9,6 +9,7 @@ import { gunzipBytes, gzipBytes } from './gzip';
 import { readLastSync } from './lastSync';
 import { errorText } from '../shared/i18n/errorText';
 import { syncFiles } from './syncFiles';
+import { decode, encode } from './syncDocument';
 
 describe('export file names', () => {
   it.each([
@@ -131,5 +132,15 @@ describe('gzip', () => {
     expect([packed[0], packed[1]]).toEqual([0x1f, 0x8b]);
     expect(await gunzipBytes(packed)).toEqual(text);
     await expect(gunzipBytes(text)).rejects.toBeDefined();
+  });
+});
+
+describe('decode', () => {
+  it('cuts the head texts to a farm name at a character boundary, and leaves the identity whole', async () => {
+    const farmId = 'f'.repeat(300);
+    const doc = await decode(
+      await encode({ format: 'morva-farm-sync', farmId, farmName: '😀'.repeat(100), device: 'd'.repeat(5000), exportedAt: 'ok', appVersion: 'v'.repeat(81) }),
+    );
+    expect(doc).toMatchObject({ farmId, farmName: '😀'.repeat(80), device: 'd'.repeat(80), exportedAt: 'ok', appVersion: 'v'.repeat(80) });
   });
 });

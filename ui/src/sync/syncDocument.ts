@@ -17,6 +17,21 @@ export const UPDATE_APP = 'UPDATE_APP';
 export const MAX_INFLATED = 2 ** 30;
 export const MAX_DEPTH = 32;
 
+/** Farm names, and every other text of a file's head, past this many characters are cut, as the host cuts them. */
+export const FARM_NAME_MAX_CHARS = 80;
+
+/** The head texts a reader keeps or shows: cut as they are read, so none travels at any length. */
+export const HEAD_TEXTS = ['farmName', 'device', 'exportedAt', 'appVersion'] as const;
+
+/** `name` cut after its first FARM_NAME_MAX_CHARS characters (code points), never inside one. */
+export function capFarmName(name: string): string {
+  let i = 0;
+  for (let chars = 0; i < name.length && chars < FARM_NAME_MAX_CHARS; chars++) {
+    i += (name.codePointAt(i) ?? 0) > 0xffff ? 2 : 1;
+  }
+  return name.slice(0, i);
+}
+
 export type JsonValue = null | boolean | number | string | JsonValue[] | { [key: string]: JsonValue };
 
 export interface SyncDocument {
@@ -297,5 +312,9 @@ export async function decode(bytes: Uint8Array): Promise<Record<string, unknown>
   if (record.format !== SYNC_FORMAT) throw fail(NOT_SYNC_FILE);
   const version = wholeNumber(record.formatVersion);
   if (version !== null && version > 1) throw fail(UPDATE_APP);
+  for (const key of HEAD_TEXTS) {
+    const text = record[key];
+    if (typeof text === 'string') record[key] = capFarmName(text);
+  }
   return record;
 }

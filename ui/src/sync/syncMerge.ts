@@ -23,7 +23,7 @@ import type { Database } from 'sql.js';
 import type { SyncSummary } from '../host/invoke';
 import { toBound } from '../data/browserDb';
 import { foldName } from '../data/checks';
-import { compareDocumentValues, documentValue, NOT_SYNC_FILE, UPDATE_APP, wholeOrZero } from './syncDocument';
+import { capFarmName, compareDocumentValues, documentValue, NOT_SYNC_FILE, UPDATE_APP, wholeOrZero } from './syncDocument';
 import { countsInSummary, findSyncedTable, isLocalSetting, quoteIdent, sourceTableFor, SYNCED_TABLES, type SyncedTable } from './syncTables';
 import { withSql, type Bound, type SyncSql } from './syncSql';
 
@@ -66,18 +66,6 @@ type Doc = Record<string, unknown>;
 
 function addCount(summary: SyncSummary, key: 'added' | 'updated' | 'deleted', n: number): void {
   summary[key] = Math.min(COUNT_MAX, summary[key] + Math.max(0, n));
-}
-
-/** Farm names past this many characters are cut, as the host cuts them. */
-export const FARM_NAME_MAX_CHARS = 80;
-
-/** `name` cut after its first FARM_NAME_MAX_CHARS characters (code points), never inside one. */
-export function capFarmName(name: string): string {
-  let i = 0;
-  for (let chars = 0; i < name.length && chars < FARM_NAME_MAX_CHARS; chars++) {
-    i += (name.codePointAt(i) ?? 0) > 0xffff ? 2 : 1;
-  }
-  return name.slice(0, i);
 }
 
 function nowMillis(): number {
@@ -559,7 +547,7 @@ export function repairForeignKeys(sql: SyncSql, summary: SyncSummary): void {
 
 function memberText(doc: Doc, key: string): string {
   const value = doc[key];
-  return typeof value === 'string' ? value : '';
+  return typeof value === 'string' ? capFarmName(value) : '';
 }
 
 /** The audit row's details: the summary's members in ascending key order. */

@@ -155,6 +155,14 @@ describe.skipIf(binary.missing)(
       expect(await inBrowser(RANDOM_LOCAL, bytes, true)).toEqual(host);
     });
 
+    it('head texts longer than a farm name are cut alike by both engines', async () => {
+      const doc = { ...randomDocument(1), farmName: 'é'.repeat(5000), device: 'd'.repeat(100_000), exportedAt: '2025' + '✓'.repeat(500) };
+      const bytes = await encode(doc);
+      const host = await onHost(RANDOM_LOCAL, bytes, true);
+      expect(host.summary).toMatchObject({ farmName: 'é'.repeat(80), device: 'd'.repeat(80), exportedAt: '2025' + '✓'.repeat(76) });
+      expect(await inBrowser(RANDOM_LOCAL, bytes, true)).toEqual(host);
+    });
+
     it('what the front end exports, the host reads as the front end does', async () => {
       const db = await browserDb();
       await migrate(db);
