@@ -110,7 +110,7 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
           await holdingFarm(() => services.importFile(syncPath, false, newName ?? '', id));
         } catch (error) {
           await services.registry.close().catch(() => undefined);
-          throw new Error(syncErrorText(error, translator(preLang)));
+          throw new Error(syncErrorText(error, translator(preLang)), { cause: error });
         }
       }
       clearViewState();
