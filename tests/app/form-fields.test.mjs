@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 import { invokeInPage, newFarmInWindow, root, saveScreenshot, windowForFile } from './window.mjs';
+import { eventually } from '../settle.mjs';
 
 const app = await windowForFile();
 const { session } = app;
@@ -47,8 +48,8 @@ async function refused(text, selector) {
   const before = await sql("SELECT (SELECT COUNT(*) FROM sales) || '/' || (SELECT COUNT(*) FROM expenses) || '/' || (SELECT COUNT(*) FROM animals) || '/' || (SELECT COUNT(*) FROM zones)");
   await click('.modal .form-actions button[type=submit]');
   await app.waitFor(`() => [...document.querySelectorAll('.toasts .toast.err')].some((e) => e.textContent.includes(${JSON.stringify(text)}))`);
-  assert.equal(await session.execute(`return document.activeElement === document.querySelector(${JSON.stringify(selector)})`), true, text);
-  assert.deepEqual(await sql("SELECT (SELECT COUNT(*) FROM sales) || '/' || (SELECT COUNT(*) FROM expenses) || '/' || (SELECT COUNT(*) FROM animals) || '/' || (SELECT COUNT(*) FROM zones)"), before);
+  await eventually(async () => assert.equal(await session.execute(`return document.activeElement === document.querySelector(${JSON.stringify(selector)})`), true, text));
+  await eventually(async () => assert.deepEqual(await sql("SELECT (SELECT COUNT(*) FROM sales) || '/' || (SELECT COUNT(*) FROM expenses) || '/' || (SELECT COUNT(*) FROM animals) || '/' || (SELECT COUNT(*) FROM zones)"), before));
 }
 
 const openPage = (label) => click('nav.nav button', label);
@@ -81,7 +82,7 @@ test('the forms of the window store a decimal comma exactly and refuse what they
   }
   await type('.modal .inline-field input', `1000,50${ENTER}`);
   await app.waitFor(`() => document.querySelector('.modal input[name="price-1"]').value === '500,25'`);
-  assert.deepEqual(await sql('SELECT COUNT(*) FROM sales'), [0]);
+  await eventually(async () => assert.deepEqual(await sql('SELECT COUNT(*) FROM sales'), [0]));
   await saveScreenshot(session, 'sale-split-ar.png');
 
   await type('.modal input[name="price-1"]', '-5');
@@ -98,15 +99,15 @@ test('the forms of the window store a decimal comma exactly and refuse what they
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, input.max);
     input.dispatchEvent(new Event('input', { bubbles: true }));`);
   await saved();
-  assert.deepEqual(await sql('SELECT price FROM sales ORDER BY animal_id'), [1500.5, 750.25]);
-  assert.deepEqual(await sql('SELECT SUM(amount) FROM incomes'), [2250.75]);
+  await eventually(async () => assert.deepEqual(await sql('SELECT price FROM sales ORDER BY animal_id'), [1500.5, 750.25]));
+  await eventually(async () => assert.deepEqual(await sql('SELECT SUM(amount) FROM incomes'), [2250.75]));
 
   // A money entry.
   await openPage(t.expenses);
   await click('.page-head button', t.newExpense);
   await type('.modal input[name=amount]', '750,25');
   await saved();
-  assert.deepEqual(await sql('SELECT amount FROM expenses'), [750.25]);
+  await eventually(async () => assert.deepEqual(await sql('SELECT amount FROM expenses'), [750.25]));
 
   // A birth with a lamb of 3,5 kg.
   await openPage(t.births);
@@ -123,7 +124,7 @@ test('the forms of the window store a decimal comma exactly and refuse what they
   }`);
   await type('.modal input[name="weight-0"]', '3,5');
   await saved();
-  assert.deepEqual(await sql("SELECT birth_weight FROM animals WHERE origin = 'born'"), [3.5]);
+  await eventually(async () => assert.deepEqual(await sql("SELECT birth_weight FROM animals WHERE origin = 'born'"), [3.5]));
 
   // A fractional count on the animal form.
   await openPage(t.animals);

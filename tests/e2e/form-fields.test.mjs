@@ -8,6 +8,7 @@ import { test } from 'node:test';
 import { browserForFile } from './steps.mjs';
 import { flockApp, toast } from './flock.mjs';
 import { eventTexts, fieldRefusal, openMenu, scalar, seedAnimals } from './events.mjs';
+import { eventually } from '../settle.mjs';
 
 const browser = await browserForFile();
 
@@ -25,8 +26,8 @@ async function refused(page, host, dialog, text, field) {
   const before = await farmRows(host);
   await dialog.getByRole('button', { name: eventTexts.fr.save, exact: true }).or(dialog.getByRole('button', { name: eventTexts.ar.save, exact: true })).click();
   await toast(page, 'err', text);
-  assert.equal(await field.evaluate((el) => el === document.activeElement), true, `focus on the field for «${text}»`);
-  assert.deepEqual(await farmRows(host), before);
+  await eventually(async () => assert.equal(await field.evaluate((el) => el === document.activeElement), true, `focus on the field for «${text}»`));
+  await eventually(async () => assert.deepEqual(await farmRows(host), before));
 }
 
 const seed = (host) =>
@@ -54,14 +55,14 @@ for (const lang of ['fr', 'ar']) {
       await sale.getByRole('textbox', { name: t.splitTotal }).fill('1000,50');
       await sale.getByRole('textbox', { name: t.splitTotal }).press('Enter');
       const prices = sale.getByRole('textbox', { name: new RegExp(`^${t.pricePerHead}`) });
-      assert.deepEqual(await prices.evaluateAll((inputs) => inputs.map((i) => i.value)), ['500,25', '500,25']);
-      assert.equal(await scalar(host, 'SELECT COUNT(*) FROM sales'), 0);
+      await eventually(async () => assert.deepEqual(await prices.evaluateAll((inputs) => inputs.map((i) => i.value)), ['500,25', '500,25']));
+      await eventually(async () => assert.equal(await scalar(host, 'SELECT COUNT(*) FROM sales'), 0));
 
       const date = sale.locator('input[name=date]');
       await date.fill('');
       await refused(page, host, sale, fieldRefusal(t, 'required', t.date), date);
       await date.fill('2024-02-30');
-      assert.equal(await date.inputValue(), '', 'the engine keeps no impossible day');
+      await eventually(async () => assert.equal(await date.inputValue(), '', 'the engine keeps no impossible day'));
       await date.fill(await scalar(host, "SELECT date('now', 'localtime')"));
 
       const first = prices.first();
@@ -78,7 +79,7 @@ for (const lang of ['fr', 'ar']) {
       await toast(page, 'ok', t.saleDone);
       const rows = await scalar(host, "SELECT group_concat(price, '|') FROM (SELECT price FROM sales ORDER BY animal_id)");
       assert.equal(rows, '1500.5|750.25');
-      assert.equal(await scalar(host, 'SELECT SUM(amount) FROM incomes'), 2250.75);
+      await eventually(async () => assert.equal(await scalar(host, 'SELECT SUM(amount) FROM incomes'), 2250.75));
     } finally {
       await app.stop();
     }
@@ -106,7 +107,7 @@ test('the other families in fr: money, birth, treatment, animal, zone and buying
     await day.fill(await scalar(host, "SELECT date('now', 'localtime')"));
     await expense.getByRole('button', { name: t.save, exact: true }).click();
     await expense.waitFor({ state: 'detached' });
-    assert.equal(await scalar(host, 'SELECT amount FROM expenses'), 750.25);
+    await eventually(async () => assert.equal(await scalar(host, 'SELECT amount FROM expenses'), 750.25));
 
     // A birth: a negative weight refused, "3,5" stored as 3.5 kg.
     await openMenu(page, t.births);
@@ -119,8 +120,8 @@ test('the other families in fr: money, birth, treatment, animal, zone and buying
     await weight.fill('3,5');
     await birth.getByRole('button', { name: t.save, exact: true }).click();
     await birth.waitFor({ state: 'detached' });
-    assert.equal(await scalar(host, "SELECT birth_weight FROM animals WHERE origin = 'born'"), 3.5);
-    assert.equal(await scalar(host, 'SELECT kg FROM weights'), 3.5);
+    await eventually(async () => assert.equal(await scalar(host, "SELECT birth_weight FROM animals WHERE origin = 'born'"), 3.5));
+    await eventually(async () => assert.equal(await scalar(host, 'SELECT kg FROM weights'), 3.5));
 
     // A treatment: Enter in the tag field picks the animal and saves nothing; the cost "450,50" is stored exactly.
     await openMenu(page, t.treatments);
@@ -136,7 +137,7 @@ test('the other families in fr: money, birth, treatment, animal, zone and buying
     await types.getByRole('textbox', { name: t.name }).fill('   ');
     await types.getByRole('button', { name: `+ ${t.add}` }).click();
     await toast(page, 'err', fieldRefusal(t, 'required', t.name));
-    assert.equal(await scalar(host, 'SELECT COUNT(*) FROM treatment_types'), 1);
+    await eventually(async () => assert.equal(await scalar(host, 'SELECT COUNT(*) FROM treatment_types'), 1));
     await types.getByRole('button', { name: t.close }).click();
     await page.getByRole('button', { name: `+ ${t.newTreatment}` }).click();
     const treatment = page.getByRole('dialog', { name: t.newTreatment });
@@ -146,11 +147,11 @@ test('the other families in fr: money, birth, treatment, animal, zone and buying
     await treatment.getByRole('searchbox', { name: t.tagSearch }).fill('t77');
     await treatment.getByRole('searchbox', { name: t.tagSearch }).press('Enter');
     await treatment.getByText(`— 1 ${t.selected}`).waitFor();
-    assert.equal(await scalar(host, 'SELECT COUNT(*) FROM treatments'), 0);
+    await eventually(async () => assert.equal(await scalar(host, 'SELECT COUNT(*) FROM treatments'), 0));
     await treatment.getByRole('button', { name: t.save, exact: true }).click();
     await treatment.waitFor({ state: 'detached' });
-    assert.equal(await scalar(host, 'SELECT cost FROM treatments'), 450.5);
-    assert.equal(await scalar(host, "SELECT amount FROM expenses WHERE category = 'health'"), 450.5);
+    await eventually(async () => assert.equal(await scalar(host, 'SELECT cost FROM treatments'), 450.5));
+    await eventually(async () => assert.equal(await scalar(host, "SELECT amount FROM expenses WHERE category = 'health'"), 450.5));
 
     // The animal form: a count of 1.5 is refused, never shown as a group.
     await openMenu(page, t.animals);
@@ -183,8 +184,8 @@ test('the other families in fr: money, birth, treatment, animal, zone and buying
     await price.fill('1 500');
     await page.getByRole('button', { name: t.save, exact: true }).click();
     await toast(page, 'ok', t.buyDone);
-    assert.equal(await scalar(host, 'SELECT total_price FROM purchases'), 1500);
-    assert.equal(await scalar(host, "SELECT amount FROM expenses WHERE category = 'animals'"), 1500);
+    await eventually(async () => assert.equal(await scalar(host, 'SELECT total_price FROM purchases'), 1500));
+    await eventually(async () => assert.equal(await scalar(host, "SELECT amount FROM expenses WHERE category = 'animals'"), 1500));
   } finally {
     await app.stop();
   }
