@@ -68,8 +68,10 @@ const openSync = (page, lang) => page.locator('nav.nav').getByRole('button', { n
 const errorLine = (page) => page.locator('.site-panel .farm-err');
 
 for (const lang of ['ar', 'fr']) {
-  test(`${lang}: a malformed farm list is the error line, and the page stays usable`, async () => {
+  test(`${lang}: a malformed farm list is the error line, and the page stays usable`, async (t) => {
     const { app, page } = await onSyncPage(lang, `Liste ${lang}`);
+    // Stopped even when the test fails, so that the file can end.
+    t.after(() => app.stop());
     site.knobs = { farmList: [null, { id: 2, name: { x: 1 } }] };
     await openSync(page, lang);
     await page.waitForFunction(() => document.querySelector('.site-panel .farm-err'));
@@ -82,11 +84,11 @@ for (const lang of ['ar', 'fr']) {
     await openSync(page, lang);
     await page.locator('.site-panel .farm-list').waitFor({ state: 'attached' });
     await eventually(async () => assert.equal(await page.locator('.site-panel .farm-err').count(), 0));
-    await app.stop();
   });
 
-  test(`${lang}: a web page, a redirect elsewhere and a silent site end in their sentences`, async () => {
+  test(`${lang}: a web page, a redirect elsewhere and a silent site end in their sentences`, async (t) => {
     const { app, page, account } = await onSyncPage(lang, `Hostile ${lang}`);
+    t.after(() => app.stop());
     const farm = site.addFarm(account.phone, 'Site');
     await openSync(page, lang);
     await page.locator('.site-panel .farm-item').first().waitFor();
@@ -112,12 +114,12 @@ for (const lang of ['ar', 'fr']) {
     assert.deepEqual(elsewhere.preflights, []);
     assert.equal(site.farm(farm).rev, 0);
     assert.equal(site.farm(farm).data, null);
-    await app.stop();
   });
 
-  test(`${lang}: while a sync waits on the site the farm cannot be switched, and "${words[lang].cancel}" ends it`, async () => {
+  test(`${lang}: while a sync waits on the site the farm cannot be switched, and "${words[lang].cancel}" ends it`, async (t) => {
     // Only the cancel may end this sync: a slow machine must not reach the silence limit first.
     const { app, page, account } = await onSyncPage(lang, `Lent ${lang}`, 600_000);
+    t.after(() => app.stop());
     const farm = site.addFarm(account.phone, 'Lent');
     await hostSql(app.host, 'db_execute', {
       sql: "INSERT INTO animals (code, sex, origin, entry_date) VALUES ('S-0001', 'F', 'initial', '2024-01-01')",
@@ -142,6 +144,5 @@ for (const lang of ['ar', 'fr']) {
     assert.equal(site.farm(farm).data, null);
     await eventually(async () => assert.deepEqual(await hostSql(app.host, 'db_select', { sql: "SELECT value FROM settings WHERE key = 'syncSiteFarmId'", params: [] }), []));
     await eventually(async () => assert.deepEqual(await hostSql(app.host, 'db_select', { sql: 'SELECT COUNT(*) AS n FROM audit_log', params: [] }), before));
-    await app.stop();
   });
 }
