@@ -30,14 +30,21 @@ async function sql(query) {
   return rows.map((row) => Object.values(row)[0]);
 }
 
-/** Clears the field of the selector and types the text with the keyboard. */
+/** Clears the field of the selector and types the text with the keyboard; a final Enter is pressed once the field holds the rest. */
 async function type(selector, text) {
+  const enter = text.endsWith(ENTER);
+  const keys = enter ? text.slice(0, -1) : text;
   await app.waitFor(`() => document.querySelector(${JSON.stringify(selector)})`);
   const found = await session.post('/element', { using: 'css selector', value: selector });
   // The element reference's key, whichever name this driver gives it.
   const id = found[ELEMENT] ?? Object.values(found)[0];
-  await session.post(`/element/${id}/clear`);
-  if (text) await session.post(`/element/${id}/value`, { text });
+  // A render between the clear and the keys (a toast leaving) puts the old value back: type again until the field holds the text.
+  await eventually(async () => {
+    await session.post(`/element/${id}/clear`);
+    if (keys) await session.post(`/element/${id}/value`, { text: keys });
+    assert.equal(await session.execute('return document.querySelector(arguments[0]).value', [selector]), keys);
+  });
+  if (enter) await session.post(`/element/${id}/value`, { text: ENTER });
 }
 
 const click = (selector, text = '') =>
