@@ -10,6 +10,7 @@
 #include "app/command_table.h"
 #include "app/run_event.h"
 #include "app/startup.h"
+#include "app/ui_lang.h"
 #include "shell/shell.h"
 
 namespace harvel {
@@ -57,6 +58,13 @@ int run_app(int argc, char** argv) {
   ShellHooks hooks{
       .setup = [] { return setup_app(); },
       .on_run_event = [](AppState& state, RunEvent event) { on_run_event(state, event); },
+      .last_lang = [] { return stored_ui_lang(choose_data_dir(system_data_dir_inputs())); },
+      .lang_set =
+          [](AppState& state, const std::string& lang) {
+            if (auto stored = store_ui_lang(state.data_dir, lang); !stored)
+              std::fprintf(stderr, "the interface language is not kept for the next start: %s\n",
+                           stored.error().c_str());
+          },
   };
   ShellContext context = build_context_on_startup_thread();
   auto app = build_shell_app(std::move(context), std::move(hooks), argc, argv);

@@ -1,5 +1,15 @@
 import react from '@vitejs/plugin-react';
-import { defineConfig } from 'vitest/config';
+import { defineConfig, type Plugin } from 'vitest/config';
+import { HOST_TEXTS_FILE, hostTexts } from './src/app/hostTexts';
+
+// The desktop program's own texts go out with the build, from the same dictionaries.
+const hostTextsFile: Plugin = {
+  name: 'harvel-host-texts',
+  apply: 'build',
+  generateBundle() {
+    this.emitFile({ type: 'asset', fileName: HOST_TEXTS_FILE, source: JSON.stringify(hostTexts()) });
+  },
+};
 
 // Every test file runs under Paris, a zone with daylight saving. The files
 // whose results depend on the local calendar run again under Casablanca, whose
@@ -26,7 +36,7 @@ const zones = [
 ];
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), hostTextsFile],
   base: '/',
   build: {
     outDir: 'dist',

@@ -30,7 +30,12 @@ using bench::fail;
 using bench::median;
 using bench::seconds_since;
 
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string quoted(const fs::path& p) {
+  std::string text = p.string();
+  text.insert(0, 1, '\'');
+  text += '\'';
+  return text;
+}
 
 double shell(const std::string& cmd) {
   auto start = Clock::now();

@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "app/ui_lang.h"
+
 #include "backup/auto_backup.h"
 #include "backup/backup_names.h"
 #include "backup/retention.h"
@@ -72,13 +74,14 @@ Result<std::shared_ptr<AppState>> create_app_state(const fs::path& data_dir) {
 Result<void> claim_data_dir(AppState& state) {
   auto lock = FileLock::take(state.data_dir / kDataLockFile);
   if (!lock && lock.error() == kLockBusy)
-    return err_text("another copy of Harvel Farm is already using the data folder " + state.data_dir.string());
+    return err_text(std::string(kSecondCopyError) + " " + state.data_dir.string());
   if (!lock) return std::unexpected(lock.error());
   state.data_lock.emplace(std::move(*lock));
 
-  // Temporary files of killed writes: the farm list, the backup settings, a farm file being restored.
+  // Temporary files of killed writes: the farm list, the backup settings, the interface
+  // language, a farm file being restored.
   const auto farms = load_registry(state.data_dir).farms;
-  std::vector<std::string> owners = {kRegistryFile, state.settings_path.filename().string()};
+  std::vector<std::string> owners = {kRegistryFile, state.settings_path.filename().string(), kUiLangFile};
   for (const auto& farm : farms) owners.push_back(farm.file);
   std::vector<fs::path> leftovers;
   std::error_code ec;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "lib/app_state.h"
 #include "lib/errors.h"
@@ -37,6 +38,9 @@ void keep_large_buffers();
 // Creates the data folder and its "backups" folder and gives the state with
 // no farm open. A creation failure gives the OS error text; there is no fallback.
 Result<std::shared_ptr<AppState>> create_app_state(const std::filesystem::path& data_dir);
+
+// The start of the refusal when another program holds the data folder; the folder's path follows.
+inline constexpr std::string_view kSecondCopyError = "another copy of Harvel Farm is already using the data folder";
 
 // Makes this program the one user of the data folder for its whole life: takes the
 // lock on "harvel.lock" (another program holding it gives "another copy of Harvel Farm

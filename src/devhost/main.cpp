@@ -2,6 +2,8 @@
 // HTTP on 127.0.0.1, for browser tests and front-end work.
 //   harvel-devhost --data-dir DIR [--port N] [--key K]
 // Prints "http://127.0.0.1:PORT" then the run key, one per line, once listening.
+// POST /test/dialog (a JSON array, with the run key) queues the answers of the
+// next dialogs.
 //   harvel-devhost --bridge-names
 // Prints every name the bridge answers, one per line, for the front end's check
 // of its command map against them.
@@ -139,9 +141,8 @@ int main(int argc, char** argv) {
     serve_ipc(to_request(req), gate, **state, dialogs, [&](HttpResponse out) { send(res, std::move(out)); });
   });
   server.Post("/test/dialog", [&](const httplib::Request& req, httplib::Response& res) {
-    auto r = to_request(req);
-    if (r.headers.contains("origin") && r.headers["origin"] != gate.own_origin)
-      return send(res, refusal("foreign origin refused"));
+    // A test's answers are as much the page's input as a command: same key, same origin.
+    if (auto refused = gate_refusal(to_request(req), gate)) return send(res, std::move(*refused));
     auto answers = parse_json_bounded(req.body, {});
     if (!answers || !answers->is_array()) return send(res, to_http(Reply::error("expected a JSON array of answers")));
     dialogs.push(*answers);

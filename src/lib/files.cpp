@@ -84,7 +84,10 @@ Result<fs::path> keep_aside(const fs::path& path, std::string_view suffix) {
   for (unsigned n = 0;; ++n) {
     fs::path aside = path;
     aside += std::string(suffix);
-    if (n) aside += "." + std::to_string(n);
+    if (n) {
+      aside += ".";
+      aside += std::to_string(n);
+    }
     int code = rename_no_replace(path, aside);
     if (code == 0) {
       (void)sync_path(path.has_parent_path() ? path.parent_path() : fs::path("."));

@@ -1,5 +1,10 @@
 # Builds the front end into OUT_DIR: installs its packages first when they are missing.
 # Usage: cmake -DUI_DIR=… -DOUT_DIR=… -DSTAMP=… [-DSITE_URL=…] -P build_ui.cmake
+# The Node that scripts/setup installs into .tools/ when the system's is too old comes first.
+if(EXISTS "${UI_DIR}/../.tools/node/bin/node")
+  get_filename_component(project_node_bin "${UI_DIR}/../.tools/node/bin" ABSOLUTE)
+  set(ENV{PATH} "${project_node_bin}:$ENV{PATH}")
+endif()
 if(NOT EXISTS "${UI_DIR}/node_modules")
   execute_process(COMMAND npm ci --no-audit --no-fund --loglevel=error WORKING_DIRECTORY "${UI_DIR}"
                   RESULT_VARIABLE rc)

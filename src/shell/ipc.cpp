@@ -76,6 +76,14 @@ std::string new_run_key() {
 
 bool is_ipc_path(std::string_view path) { return path.starts_with(kIpcPrefix); }
 
+std::optional<HttpResponse> gate_refusal(const HttpRequest& request, const IpcGate& gate) {
+  if (!request.headers.contains(kKeyHeader) || !same_key(header(request, kKeyHeader), gate.key))
+    return refusal("missing or wrong run key");
+  if (request.headers.contains("origin") && header(request, "origin") != gate.own_origin)
+    return refusal("foreign origin refused");
+  return std::nullopt;
+}
+
 HttpResponse refusal(std::string_view reason) {
   return {403, "application/json", nlohmann::json(std::string(reason)).dump()};
 }
@@ -96,10 +104,7 @@ namespace {
 void serve(const HttpRequest& request, const IpcGate& gate, AppState& state, DialogService& dialogs,
            const std::function<void(HttpResponse)>& done) {
   if (request.method != "POST") return done(refusal("the bridge answers POST only"));
-  if (!request.headers.contains(kKeyHeader) || !same_key(header(request, kKeyHeader), gate.key))
-    return done(refusal("missing or wrong run key"));
-  if (request.headers.contains("origin") && header(request, "origin") != gate.own_origin)
-    return done(refusal("foreign origin refused"));
+  if (auto refused = gate_refusal(request, gate)) return done(std::move(*refused));
   if (!is_ipc_path(request.path)) return done(refusal("unknown bridge path"));
 
   auto name = percent_decode(std::string_view(request.path).substr(kIpcPrefix.size()));

@@ -78,6 +78,10 @@ HttpResponse to_http(Reply reply);
 // A refusal (403) whose body is the reason as a JSON string.
 HttpResponse refusal(std::string_view reason);
 
+// The refusal of a request without the run key or from a foreign origin
+// (invariant 1); none for a request that may go on.
+std::optional<HttpResponse> gate_refusal(const HttpRequest& request, const IpcGate& gate);
+
 // The script that hands the page its bridge settings; the invoke module reads
 // `globalThis.__HARVEL_IPC__`.
 std::string page_bridge_script(std::string_view base, std::string_view key);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "lib/app_state.h"
@@ -46,6 +47,10 @@ struct ShellHooks {
   std::function<Result<std::shared_ptr<AppState>>()> setup;
   // Called on the main thread for run events; the exit event comes once, after the loop ends.
   std::function<void(AppState&, RunEvent)> on_run_event;
+  // The interface language last used ("ar", "fr"), read before `setup`; none when unknown.
+  std::function<std::optional<std::string>()> last_lang;
+  // The page set its language ("ar" or "fr"): kept for the next start.
+  std::function<void(AppState&, const std::string&)> lang_set;
 };
 
 class ShellApp {

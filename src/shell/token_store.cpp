@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "lib/args.h"
+#include "shell/c_callback.h"
 
 namespace harvel {
 namespace {
@@ -34,20 +35,29 @@ class FallbackTokenStore final : public TokenStore {
     return memory_.set(token);
   }
 
-  // The keyring's answer comes later; the lock is not held while it is awaited.
+  // The keyring's answers come later; the lock is not held while they are awaited.
+  void get_async(std::function<void(Result<std::optional<std::string>>)> done) override {
+    if (in_memory()) return done(memory_.get());
+    keyring_->get_async([this, done = std::move(done)](Result<std::optional<std::string>> token) {
+      if (token) return done(std::move(token));
+      fall_back_once(token.error());
+      done(memory_.get());
+    });
+  }
+
   void set_async(const std::string& token, std::function<void(Result<void>)> done) override {
-    {
-      std::lock_guard hold(lock_);
-      if (fell_back_) return done(memory_.set(token));
-    }
+    if (in_memory()) return done(memory_.set(token));
     keyring_->set_async(token, [this, token, done = std::move(done)](Result<void> stored) {
       if (stored) return done(stored);
-      {
-        std::lock_guard hold(lock_);
-        if (!fell_back_) fall_back(stored.error());
-      }
+      fall_back_once(stored.error());
       done(memory_.set(token));
     });
+  }
+
+  void clear_async(std::function<void(Result<void>)> done) override {
+    (void)memory_.clear();
+    if (in_memory()) return done({});
+    keyring_->clear_async(std::move(done));
   }
 
   // A working keyring that fails to forget the token is an error: signing out
@@ -64,6 +74,16 @@ class FallbackTokenStore final : public TokenStore {
   }
 
  private:
+  bool in_memory() {
+    std::lock_guard hold(lock_);
+    return fell_back_;
+  }
+
+  void fall_back_once(const std::string& why) {
+    std::lock_guard hold(lock_);
+    if (!fell_back_) fall_back(why);
+  }
+
   void fall_back(const std::string& why) {
     std::fprintf(stderr, "credential store unavailable, the site token stays in memory: %s\n", why.c_str());
     fell_back_ = true;
@@ -95,12 +115,16 @@ Result<std::string> token_argument(const Request& request) {
   return std::string(*token);
 }
 
+Reply get_json(const std::optional<std::string>& token, TokenStore& store) {
+  nlohmann::json out = {{"token", nullptr}, {"place", store.place()}};
+  if (token) out["token"] = *token;
+  return Reply::json(out);
+}
+
 Reply get_reply(TokenStore& store) {
   auto token = store.get();
   if (!token) return Reply::error(token.error());
-  nlohmann::json out = {{"token", nullptr}, {"place", store.place()}};
-  if (*token) out["token"] = **token;
-  return Reply::json(out);
+  return get_json(*token, store);
 }
 
 Reply set_reply(const Result<void>& stored, TokenStore& store) {
@@ -171,17 +195,27 @@ std::optional<Reply> serve_token_command(const Request& request, TokenStore& sto
 }
 
 bool serve_token_command_async(const Request& request, TokenStore& store, const std::function<void(Reply)>& done) {
-  if (request.name != "token_set") {
-    auto reply = serve_token_command(request, store);
-    if (reply) done(std::move(*reply));
-    return reply.has_value();
+  if (request.name == "token_get") {
+    store.get_async([&store, done](Result<std::optional<std::string>> token) {
+      deliver(done, [&] { return token ? get_json(*token, store) : Reply::error(token.error()); }, "token_get");
+    });
+    return true;
   }
+  if (request.name == "token_clear") {
+    store.clear_async([done](Result<void> cleared) {
+      deliver(done, [&] { return cleared ? Reply::json_text("null") : Reply::error(cleared.error()); }, "token_clear");
+    });
+    return true;
+  }
+  if (request.name != "token_set") return false;
   auto token = token_argument(request);
   if (!token) {
     done(Reply::error(token.error()));
     return true;
   }
-  store.set_async(*token, [&store, done](Result<void> stored) { done(set_reply(stored, store)); });
+  store.set_async(*token, [&store, done](Result<void> stored) {
+    deliver(done, [&] { return set_reply(stored, store); }, "token_set");
+  });
   return true;
 }
 

@@ -31,11 +31,14 @@ class TokenStore {
   // The stored token (none when there is none), or the store's error text.
   virtual Result<std::optional<std::string>> get() = 0;
   virtual Result<void> set(const std::string& token) = 0;
-  // As `set`, with the outcome handed to `done` later: a store that may ask the
-  // user (a keyring prompting for its password) answers from the event loop, so
-  // the window keeps drawing meanwhile. By default it answers at once.
-  virtual void set_async(const std::string& token, std::function<void(Result<void>)> done) { done(set(token)); }
   virtual Result<void> clear() = 0;
+  // As `get`, `set` and `clear`, with the outcome handed to `done` later: a store
+  // that may ask the user (a locked keyring prompting for its password) answers
+  // from the event loop, so the window keeps drawing meanwhile. By default they
+  // answer at once.
+  virtual void get_async(std::function<void(Result<std::optional<std::string>>)> done) { done(get()); }
+  virtual void set_async(const std::string& token, std::function<void(Result<void>)> done) { done(set(token)); }
+  virtual void clear_async(std::function<void(Result<void>)> done) { done(clear()); }
   // "keyring" or "memory": where the next token will be kept.
   virtual std::string_view place() = 0;
 };
@@ -67,9 +70,9 @@ std::span<const Command> token_commands();
 // Runs token_get, token_set or token_clear on `store`; nullopt for any other name.
 std::optional<Reply> serve_token_command(const Request& request, TokenStore& store);
 
-// As `serve_token_command`, with `token_set` stored by `set_async` and its reply
-// handed to `done` when the store answers; false (and `done` not called) for
-// any other name.
+// As `serve_token_command`, through the store's asynchronous calls: the reply is
+// handed to `done` when the store answers; false (and `done` not called) for any
+// other name.
 bool serve_token_command_async(const Request& request, TokenStore& store, const std::function<void(Reply)>& done);
 
 }  // namespace harvel

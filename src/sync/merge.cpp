@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "farms/farm_names.h"
+#include "lib/name_fold.h"
 #include "sync/stmt_cache.h"
 #include "sync/sync_document.h"
 #include "sync/sync_tables.h"
@@ -458,9 +459,9 @@ class Merger {
   }
 
   // Whether the file's version replaces the local row: the newer one wins. At equal
-  // times the one whose values, as a document carries them (references as uids),
-  // come later in column-name order wins, so that every copy keeps the same version
-  // whichever it meets first; equal values keep the local row.
+  // times the one whose values, as a document carries them (references as the uids
+  // the copies agree on), come later in column-name order wins, so that every copy
+  // keeps the same version whichever it meets first; equal values keep the local row.
   Result<bool> file_wins(const SyncedTable& table, const Layout& layout, DocRow row, const Incoming& in) {
     if (in.time != in.local->mtime) return in.time > in.local->mtime;
     std::vector<const Mapped*> order;
@@ -470,7 +471,12 @@ class Merger {
     auto local = local_document_row(table, order, in.local->rowid);
     if (!local) return std::unexpected(local.error());
     for (std::size_t i = 0; i < order.size(); ++i) {
-      const json file_value = order[i]->at < row.size() ? row[order[i]->at].to_json() : json(nullptr);
+      json file_value = order[i]->at < row.size() ? row[order[i]->at].to_json() : json(nullptr);
+      if (order[i]->ref) {
+        auto agreed = agreed_reference(order[i]->ref->parent, file_value);
+        if (!agreed) return std::unexpected(agreed.error());
+        file_value = std::move(*agreed);
+      }
       if (int c = compare_document_values(file_value, (*local)[i]); c != 0) return c > 0;
     }
     return false;
@@ -512,7 +518,7 @@ class Merger {
     return out;
   }
 
-  // The uid of the row of `parent` whose id is `value`, or null.
+  // The uid the copies agree on for the row of `parent` whose id is `value`, or null.
   Result<json> parent_uid(std::string_view parent, const json& value) {
     auto id = whole_number(value);
     if (!id) return json(nullptr);
@@ -523,6 +529,55 @@ class Merger {
     if (!found) return std::unexpected(found.error());
     json out = *found ? document_value(*st, 0) : json(nullptr);
     sqlite3_reset(*st);
+    if (!out.is_string()) return out;
+    auto agreed = agreed_uid(parent, out.get_ref<const std::string&>());
+    if (!agreed) return std::unexpected(agreed.error());
+    return json(std::move(*agreed));
+  }
+
+  // A reference from the file as the uid the copies agree on for its local row;
+  // unchanged when no local row answers to it.
+  Result<json> agreed_reference(std::string_view parent, const json& value) {
+    if (!value.is_string()) return value;
+    if (TableState* state = state_of(parent); state && !state->has_aliases) return value;  // its own uid, or unknown
+    const std::string& uid = value.get_ref<const std::string&>();
+    auto direct = row_with_uid(parent, uid, false);
+    if (!direct) return std::unexpected(direct.error());
+    std::optional<std::string> local_uid;
+    if (*direct) {
+      local_uid = uid;
+    } else {
+      auto alias = aliased_uid(parent, uid);
+      if (!alias) return std::unexpected(alias.error());
+      if (!*alias) return value;
+      auto aliased = row_with_uid(parent, **alias, false);
+      if (!aliased) return std::unexpected(aliased.error());
+      if (!*aliased) return value;
+      local_uid = std::move(*alias);
+    }
+    auto agreed = agreed_uid(parent, *local_uid);
+    if (!agreed) return std::unexpected(agreed.error());
+    return json(std::move(*agreed));
+  }
+
+  // The local row `local_uid` of `parent` as every copy that has met this one
+  // names it: the least of its own uid and the other copies' uids matched to it
+  // by name. Two copies that each made a zone Est name it alike once they have
+  // met, so equal content compares equal.
+  Result<std::string> agreed_uid(std::string_view parent, const std::string& local_uid) {
+    if (TableState* state = state_of(parent); state && !state->has_aliases) return local_uid;
+    const std::string key = tomb_key(parent, local_uid);
+    if (auto it = agreed_.find(key); it != agreed_.end()) return it->second;
+    SqlValue params[] = {local_uid, std::string(parent)};
+    auto st = sql_.bind("SELECT MIN(u) FROM (SELECT ?1 AS u UNION ALL "
+                        "SELECT other_uid FROM sync_alias WHERE tbl = ?2 AND local_uid = ?1)",
+                        params);
+    if (!st) return std::unexpected(st.error());
+    auto found = sql_.step(*st);
+    if (!found) return std::unexpected(found.error());
+    std::string out = *found ? text_of(*st, 0) : local_uid;
+    sqlite3_reset(*st);
+    agreed_.emplace(key, out);
     return out;
   }
 
@@ -607,15 +662,17 @@ class Merger {
         auto w = sql_.run(text, values.params);
         if (!w) return std::unexpected(w.error());
       }
-      add_count(summary_.updated, 1);
+      if (counts_in_summary(table.name)) add_count(summary_.updated, 1);
     } else {
       auto w = sql_.run(insert_text(table, values.columns), values.params);
       if (!w) return std::unexpected(w.error());
       if (*w == 0) return {};  // an existing pair: dropped without a count
-      add_count(summary_.added, 1);
+      if (counts_in_summary(table.name)) add_count(summary_.added, 1);
       rowid = sqlite3_last_insert_rowid(sql_.db());
       note_added(table.name, in.uid, values, rowid);
     }
+    if (table.name_keyed && values.find("name"))
+      if (auto r = note_name(table.name, rowid); !r) return r;
     for (auto& d : deferred) {
       d.rowid = rowid;
       deferred_.push_back(std::move(d));
@@ -639,11 +696,23 @@ class Merger {
     return insert_text_;
   }
 
-  // The local namesake of a new row, recorded as an alias of the file's uid.
+  // The local namesake of a new row, recorded as an alias of the file's uid. A
+  // text name matches as the forms compare names (see rows_named); any other
+  // value as SQLite compares it.
   Result<std::optional<LocalRow>> match_by_name(std::string_view table, DocItem name, std::string_view file_uid) {
-    SqlValue param = name.sql_value();
-    auto st = sql_.bind("SELECT rowid, COALESCE(mtime, 0), uid FROM " + std::string(table) + " WHERE name = ?",
-                        {&param, 1});
+    std::string text = "SELECT rowid, COALESCE(mtime, 0), uid FROM " + std::string(table);
+    SqlValue param;
+    if (name.is_string()) {
+      auto same = rows_named(table, name.text(), std::nullopt);
+      if (!same) return std::unexpected(same.error());
+      if (same->empty()) return std::optional<LocalRow>{};
+      text += " WHERE rowid = ?";
+      param = same->front();
+    } else {
+      text += " WHERE name = ?";
+      param = name.sql_value();
+    }
+    auto st = sql_.bind(text, {&param, 1});
     if (!st) return std::unexpected(st.error());
     auto row = sql_.step(*st);
     if (!row) return std::unexpected(row.error());
@@ -655,7 +724,70 @@ class Merger {
     auto w = sql_.run("INSERT OR REPLACE INTO sync_alias (tbl, other_uid, local_uid) VALUES (?, ?, ?)", params);
     if (!w) return std::unexpected(w.error());
     if (TableState* state = state_of(table)) state->has_aliases = true;
+    agreed_.clear();
     return std::optional<LocalRow>(found);
+  }
+
+  // The rows of name-keyed `table`, other than `except`, whose name is `name` as
+  // the forms compare names (fold_name: composition, blanks and Unicode case
+  // folded; SQLite's NOCASE folds A to Z only): the one spelled exactly so first,
+  // then by rowid.
+  Result<std::vector<std::int64_t>> rows_named(std::string_view table, std::string_view name,
+                                               std::optional<std::int64_t> except) {
+    if (names_.table != table) {
+      names_.table = table;
+      names_.rows.clear();
+      auto loaded = sql_.each_row("SELECT rowid, name FROM " + std::string(table), [&](sqlite3_stmt* st) {
+        names_.rows[fold_name(text_of(st, 1))].push_back(sqlite3_column_int64(st, 0));
+      });
+      if (!loaded) {
+        names_.table = {};
+        return std::unexpected(loaded.error());
+      }
+    }
+    const std::string folded = fold_name(name);
+    auto it = names_.rows.find(folded);
+    if (it == names_.rows.end()) return std::vector<std::int64_t>{};
+    std::vector<std::int64_t>& noted = it->second;
+    std::sort(noted.begin(), noted.end());
+    noted.erase(std::unique(noted.begin(), noted.end()), noted.end());
+    std::vector<std::int64_t> kept;                    // the rows that still bear the name
+    std::vector<std::pair<bool, std::int64_t>> found;  // (not spelled exactly so, rowid)
+    for (std::int64_t rowid : noted) {
+      // The row may have changed its name (or been parked) since it was noted.
+      auto current = name_of(table, rowid);
+      if (!current) return std::unexpected(current.error());
+      if (!*current || fold_name(**current) != folded) continue;
+      kept.push_back(rowid);
+      if (!except || rowid != *except) found.emplace_back(**current != name, rowid);
+    }
+    noted = std::move(kept);  // so that rows written again and again do not pile up
+    std::sort(found.begin(), found.end());
+    std::vector<std::int64_t> out;
+    for (const auto& f : found) out.push_back(f.second);
+    return out;
+  }
+
+  // The name row `rowid` of `table` holds now, or none when the row is gone.
+  Result<std::optional<std::string>> name_of(std::string_view table, std::int64_t rowid) {
+    SqlValue id = rowid;
+    auto st = sql_.bind("SELECT name FROM " + std::string(table) + " WHERE rowid = ?", {&id, 1});
+    if (!st) return std::unexpected(st.error());
+    auto row = sql_.step(*st);
+    if (!row) return std::unexpected(row.error());
+    std::optional<std::string> out;
+    if (*row) out = text_of(*st, 0);
+    sqlite3_reset(*st);
+    return out;
+  }
+
+  // Notes the name that row `rowid` of name-keyed `table` holds after a write.
+  Result<void> note_name(std::string_view table, std::int64_t rowid) {
+    if (names_.table != table) return {};  // read whole at its first use
+    auto current = name_of(table, rowid);
+    if (!current) return std::unexpected(current.error());
+    if (*current) names_.rows[fold_name(**current)].push_back(rowid);
+    return {};
   }
 
   // Records the deletion of the other copy's `other_uid`, with the time of the
@@ -672,6 +804,13 @@ class Merger {
   Result<bool> value_taken(std::string_view table, const std::string& column, const SqlValue& value,
                            std::optional<std::int64_t> rowid) {
     if (std::holds_alternative<std::monostate>(value)) return false;
+    if (const auto* text = std::get_if<std::string>(&value); text && column == "name") {
+      if (const SyncedTable* t = find_synced_table(table); t && t->name_keyed) {
+        auto same = rows_named(table, *text, rowid);
+        if (!same) return std::unexpected(same.error());
+        return !same->empty();
+      }
+    }
     SqlValue params[] = {value, rowid ? SqlValue(*rowid) : SqlValue(std::monostate{})};
     auto st = sql_.bind("SELECT rowid FROM " + std::string(table) + " WHERE " + quote_ident(column) +
                             " = ? AND rowid IS NOT ?",
@@ -779,7 +918,7 @@ class Merger {
         SqlValue id = (*local)->rowid;
         auto d = sql_.run("DELETE FROM " + std::string(table->name) + " WHERE rowid = ?", {&id, 1});
         if (!d) return std::unexpected(d.error());
-        add_count(summary_.deleted, *d);
+        if (counts_in_summary(table->name)) add_count(summary_.deleted, *d);
       }
       SqlValue params[] = {std::string(table->name), uid, time};
       auto t = sql_.run("INSERT OR IGNORE INTO sync_tombstones (tbl, uid, mtime) VALUES (?, ?, ?)", params);
@@ -794,7 +933,14 @@ class Merger {
   std::vector<DeferredRef> deferred_;
   std::unordered_set<std::int64_t> parked_;               // rows of the current table awaiting pass 1
   std::unordered_map<std::string, int> next_suffix_;      // table, column and value: next " (n)" to try
+  std::unordered_map<std::string, std::string> agreed_;   // table and local uid: the uid the copies agree on
   std::vector<TableState> tables_;  // one for each synced table
+  // The rows of one name-keyed table by the fold of every name they held in this
+  // merge; each is read again before it counts.
+  struct {
+    std::string_view table;
+    std::unordered_map<std::string, std::vector<std::int64_t>> rows;
+  } names_;
   std::string_view insert_table_;                      // the last INSERT built, for the next row
   std::vector<std::string> insert_columns_;
   std::string insert_text_;

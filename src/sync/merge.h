@@ -11,6 +11,9 @@
 //  5. Clash values of the rows that pass 1 overwrites are parked before it and
 //     all replaced by it, so clashes are tested against the table as the file
 //     leaves it; a renamed row is stamped after the file's version.
+//  6. Names of zones, treatment and feed types match and clash by fold_name, as
+//     the forms compare them; at equal times references compare as the uid the
+//     copies agree on, so equal content never counts as a change.
 #pragma once
 
 #include <optional>

@@ -46,6 +46,8 @@ const SyncedTable* find_synced_table(std::string_view name) {
   return nullptr;
 }
 
+bool counts_in_summary(std::string_view table) { return table != "audit_log"; }
+
 std::optional<std::string_view> source_table_for(std::string_view table, std::string_view source_type) {
   if (table == "incomes") {
     if (source_type == "sale") return "sales";

@@ -27,6 +27,10 @@ std::span<const SyncedTable> synced_tables();
 
 const SyncedTable* find_synced_table(std::string_view name);
 
+// Whether the rows of `table` count in the totals a sync reports: the farm's
+// records do; the audit log, which every import adds to, does not.
+bool counts_in_summary(std::string_view table);
+
 // The parent table that a money row's `source_type` names in `table`, if any.
 std::optional<std::string_view> source_table_for(std::string_view table, std::string_view source_type);
 

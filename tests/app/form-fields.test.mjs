@@ -1,12 +1,14 @@
-// The real window's web engine with keys typed for real: a sale priced
-// "1500,50" and "750,25" is stored exactly, Enter in the split field splits
-// and never saves, an emptied date and a negative price are refused with the
-// field's name and nothing written; an expense "750,25", a lamb of "3,5" kg,
-// a fractional count and a blank zone name behave the same.
+// The real window's web engine with keys typed for real: the first-run form
+// reads its target as the settings page does; a sale priced "1500,50" and
+// "750,25" is stored exactly, Enter in the split field splits and never
+// saves, an emptied date and a negative price are refused with the field's
+// name and nothing written; an expense "750,25", a lamb of "3,5" kg, a
+// fractional count and a blank zone name behave the same; a date typed with
+// a two-digit year, or as a day that does not exist, is refused as such.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
-import { invokeInPage, newFarmInWindow, root, saveScreenshot, windowForFile } from './window.mjs';
+import { createFarmInWindow, invokeInPage, root, saveScreenshot, windowForFile } from './window.mjs';
 import { eventually } from '../settle.mjs';
 
 const app = await windowForFile();
@@ -21,8 +23,13 @@ const t = (() => {
   for (const [, key, quote, body] of source.matchAll(/^\s{2}(\w+):\s*(['"])(.*)\2,\s*$/gm)) texts[key] = body.replaceAll(`\\${quote}`, quote);
   return texts;
 })();
+const figure = (n) => `\u2066${new Intl.NumberFormat('fr-FR', { maximumFractionDigits: 2 }).format(n)}\u2069`;
+/** A refused field's text; a limit given as a number is written as the program writes figures. */
 const refusal = (code, field, values = {}) =>
-  Object.entries({ field, ...values }).reduce((text, [k, v]) => text.replace(`{${k}}`, String(v)), t[`err_field_${code}`]);
+  Object.entries({ field, ...values }).reduce(
+    (text, [k, v]) => text.replace(`{${k}}`, typeof v === 'number' ? figure(v) : String(v)),
+    t[`err_field_${code}`],
+  );
 
 async function sql(query) {
   const [status, rows] = await invokeInPage(session, 'db_select', { sql: query, params: [] });
@@ -42,7 +49,7 @@ async function type(selector, text) {
   await eventually(async () => {
     await session.post(`/element/${id}/clear`);
     if (keys) await session.post(`/element/${id}/value`, { text: keys });
-    assert.equal(await session.execute('return document.querySelector(arguments[0]).value', [selector]), keys);
+    await eventually(async () => assert.equal(await session.execute('return document.querySelector(arguments[0]).value', [selector]), keys));
   });
   if (enter) await session.post(`/element/${id}/value`, { text: ENTER });
 }
@@ -50,13 +57,20 @@ async function type(selector, text) {
 const click = (selector, text = '') =>
   app.waitFor(`() => { const b = [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => e.textContent.includes(${JSON.stringify(text)}) && !e.disabled); if (b) b.click(); return !!b; }`);
 
-/** Saves the open dialog, waits for the error toast of the text, and checks the focus is on the field. */
-async function refused(text, selector) {
-  const before = await sql("SELECT (SELECT COUNT(*) FROM sales) || '/' || (SELECT COUNT(*) FROM expenses) || '/' || (SELECT COUNT(*) FROM animals) || '/' || (SELECT COUNT(*) FROM zones)");
-  await click('.modal .form-actions button[type=submit]');
-  await app.waitFor(`() => [...document.querySelectorAll('.toasts .toast.err')].some((e) => e.textContent.includes(${JSON.stringify(text)}))`);
-  await eventually(async () => assert.equal(await session.execute(`return document.activeElement === document.querySelector(${JSON.stringify(selector)})`), true, text));
-  await eventually(async () => assert.deepEqual(await sql("SELECT (SELECT COUNT(*) FROM sales) || '/' || (SELECT COUNT(*) FROM expenses) || '/' || (SELECT COUNT(*) FROM animals) || '/' || (SELECT COUNT(*) FROM zones)"), before));
+const COUNTS = "SELECT (SELECT COUNT(*) FROM sales) || '/' || (SELECT COUNT(*) FROM expenses) || '/' || (SELECT COUNT(*) FROM animals) || '/' || (SELECT COUNT(*) FROM zones) || '/' || (SELECT COUNT(*) FROM settings WHERE key = 'setupDone' AND value = '1')";
+
+/**
+ * Submits (the open dialog's save button, or `submit`, Enter typed in a
+ * field), waits for a new error toast of the text and for the focus on the
+ * field, and checks nothing was written.
+ */
+async function refused(text, selector, submit = () => click('.modal .form-actions button[type=submit]')) {
+  const before = await sql(COUNTS);
+  await session.execute(`document.querySelectorAll('.toasts .toast.err').forEach((e) => { e.dataset.seen = '1'; })`);
+  await submit();
+  await app.waitFor(`() => [...document.querySelectorAll('.toasts .toast.err:not([data-seen])')].some((e) => e.textContent.includes(${JSON.stringify(text)}))`);
+  await app.waitFor(`() => document.activeElement === document.querySelector(${JSON.stringify(selector)})`);
+  await eventually(async () => assert.deepEqual(await sql(COUNTS), before));
 }
 
 const openPage = (label) => click('nav.nav button', label);
@@ -73,7 +87,21 @@ async function saved() {
 }
 
 test('the forms of the window store a decimal comma exactly and refuse what they cannot store', async () => {
-  await newFarmInWindow(app, 'ضيعة الخانات');
+  // The first-run form, Enter typed in its target.
+  await createFarmInWindow(app, 'ضيعة الخانات');
+  const target = '.setup-card input[name=targetEwes]';
+  for (const [typed, code, values] of [
+    ['450,50', 'whole', {}],
+    ['12abc', 'number', {}],
+    ['10000000000000', 'max', { max: 1e12 }],
+  ]) {
+    await refused(refusal(code, t.targetEwes, values), target, () => type(target, `${typed}${ENTER}`));
+  }
+  await saveScreenshot(session, 'setup-refused-ar.png');
+  await type(target, `1 500${ENTER}`);
+  await app.waitFor(`() => document.querySelector('aside.sidebar')`);
+  await eventually(async () => assert.deepEqual(await sql("SELECT value FROM settings WHERE key = 'targetEwes'"), ['1500']));
+
   const [status] = await invokeInPage(session, 'db_batch', {
     stmts: [
       { sql: "INSERT INTO animals (code, sex, birth_date, origin, entry_date) VALUES ('S-0001', 'M', '2024-11-01', 'initial', '2024-01-01'), ('S-0002', 'M', '2024-11-01', 'initial', '2024-01-01'), ('S-0003', 'F', '2020-01-01', 'initial', '2024-01-01')", params: [] },
@@ -109,11 +137,23 @@ test('the forms of the window store a decimal comma exactly and refuse what they
   await eventually(async () => assert.deepEqual(await sql('SELECT price FROM sales ORDER BY animal_id'), [1500.5, 750.25]));
   await eventually(async () => assert.deepEqual(await sql('SELECT SUM(amount) FROM incomes'), [2250.75]));
 
-  // A money entry.
+  // A money entry; its date typed as the engine reads it (day/month/year).
   await openPage(t.expenses);
   await click('.page-head button', t.newExpense);
+  await type('.modal input[name=amount]', '1.500');
+  await refused(refusal('ambiguous', t.amount, { typed: '1.500', whole: '1500', decimal: '1,5' }), '.modal input[name=amount]');
   await type('.modal input[name=amount]', '750,25');
+  const day = '.modal input[name=date]';
+  for (const typed of ['15/03/25', '1/1/0', '2025-03-15']) {
+    await refused(refusal('year', t.date, { first: '1900' }), day, () => type(day, `${typed}${ENTER}`));
+  }
+  // A day that does not exist: the engine's field holds what it could not read.
+  await type(day, '31/02/2025');
+  await refused(refusal('date', t.date), day);
+  await saveScreenshot(session, 'expense-date-refused-ar.png');
+  await type(day, '15/03/2025');
   await saved();
+  await eventually(async () => assert.deepEqual(await sql('SELECT date FROM expenses'), ['2025-03-15']));
   await eventually(async () => assert.deepEqual(await sql('SELECT amount FROM expenses'), [750.25]));
 
   // A birth with a lamb of 3,5 kg.

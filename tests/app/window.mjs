@@ -123,6 +123,13 @@ export async function signInOnSyncPage(app, base, phone, password) {
 
 /** Makes a first farm of the name from the picker's form, passes the first-run form, and waits for the layout. */
 export async function newFarmInWindow(app, name) {
+  await createFarmInWindow(app, name);
+  await app.waitFor(`() => { const b = document.querySelector('.setup-card button[type=submit]'); if (b) b.click(); return !!b; }`);
+  await app.waitFor(`() => document.querySelector('aside.sidebar')`);
+}
+
+/** Creates a farm from the picker's form and waits for its first-run form. */
+export async function createFarmInWindow(app, name) {
   const { session } = app;
   // The first page may still be loading: poll from here, not from a script the load would cut.
   await eventually(async () =>
@@ -136,8 +143,7 @@ export async function newFarmInWindow(app, name) {
     [name],
   );
   await app.waitFor(`() => { const b = document.querySelector('.farm-picker form button[type=submit]'); const ready = b && !b.disabled; if (ready) b.click(); return ready; }`);
-  await app.waitFor(`() => { const b = document.querySelector('.setup-card button[type=submit]'); if (b) b.click(); return !!b; }`);
-  await app.waitFor(`() => document.querySelector('aside.sidebar')`);
+  await app.waitFor(`() => document.querySelector('.setup-card input[name=targetEwes]')`);
 }
 
 /** Saves a screenshot of the window, once painted, as test-output/<name>; gives its bytes. */

@@ -192,6 +192,15 @@ describe('the invoke bridge', () => {
     assert.deepEqual(await callFromPage('plugin:dialog|open'), [200, 'application/json', 'kept']);
   });
 
+  test('queues dialog answers only for a caller with the run key', async () => {
+    for (const headers of [{}, { 'x-harvel-key': 'wrong' }, { 'x-harvel-key': host.key, origin: 'http://example.com' }]) {
+      const res = await fetch(`${host.base}/test/dialog`, { method: 'POST', headers, body: '["planted"]' });
+      assert.equal(res.status, 403, JSON.stringify(headers));
+    }
+    // Nothing was queued by the refused calls.
+    assert.deepEqual(await callFromPage('plugin:dialog|open'), [500, 'application/json', 'no dialog answer queued']);
+  });
+
   test('refuses every other plugin command and a foreign origin', async () => {
     assert.deepEqual(await callFromPage('plugin:fs|read_file'), [403, 'application/json', 'plugin:fs|read_file not allowed']);
     const foreign = await host.post('db_select', { headers: { origin: 'http://example.com' } });

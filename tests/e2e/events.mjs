@@ -5,10 +5,20 @@ import { hostSql } from './steps.mjs';
 
 export const eventTexts = dictionaries;
 
-/** The text of a refused field: the dictionary's "err_field_…" with the field's label and limits filled in. */
+const figureFormat = new Intl.NumberFormat('fr-FR', { maximumFractionDigits: 2 });
+
+/** A figure as the program writes it in a text: French separators, in a left-to-right isolate. */
+export const figure = (n) => `\u2066${figureFormat.format(n)}\u2069`;
+
+/**
+ * The text of a refused field: the dictionary's "err_field_…" with the
+ * field's label and values filled in, a limit given as a number written as a figure.
+ */
 export function fieldRefusal(t, code, field, values = {}) {
   let text = t[`err_field_${code}`];
-  for (const [name, value] of Object.entries({ field, ...values })) text = text.replace(`{${name}}`, String(value));
+  for (const [name, value] of Object.entries({ field, ...values })) {
+    text = text.replace(`{${name}}`, typeof value === 'number' ? figure(value) : String(value));
+  }
   return text;
 }
 

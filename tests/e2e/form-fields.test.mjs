@@ -5,7 +5,7 @@
 // with its own action runs that action instead of saving.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { browserForFile } from './steps.mjs';
+import { browserForFile, createFarm, hostSql, pickerInLanguage, startApp } from './steps.mjs';
 import { flockApp, toast } from './flock.mjs';
 import { eventTexts, fieldRefusal, openMenu, scalar, seedAnimals } from './events.mjs';
 import { eventually } from '../settle.mjs';
@@ -26,7 +26,7 @@ async function refused(page, host, dialog, text, field) {
   const before = await farmRows(host);
   await dialog.getByRole('button', { name: eventTexts.fr.save, exact: true }).or(dialog.getByRole('button', { name: eventTexts.ar.save, exact: true })).click();
   await toast(page, 'err', text);
-  await eventually(async () => assert.equal(await field.evaluate((el) => el === document.activeElement), true, `focus on the field for «${text}»`));
+  await page.waitForFunction((el) => el === document.activeElement, await field.elementHandle());
   await eventually(async () => assert.deepEqual(await farmRows(host), before));
 }
 
@@ -80,6 +80,80 @@ for (const lang of ['fr', 'ar']) {
       const rows = await scalar(host, "SELECT group_concat(price, '|') FROM (SELECT price FROM sales ORDER BY animal_id)");
       assert.equal(rows, '1500.5|750.25');
       await eventually(async () => assert.equal(await scalar(host, 'SELECT SUM(amount) FROM incomes'), 2250.75));
+    } finally {
+      await app.stop();
+    }
+  });
+}
+
+for (const lang of ['fr', 'ar']) {
+  const t = eventTexts[lang];
+
+  test(`picker, first-run form, expense and feed purchase in ${lang}: blanks, years before 1900 and ambiguous money refused`, async () => {
+    const app = await startApp(browser);
+    try {
+      const { page, host } = app;
+      await pickerInLanguage(page, lang);
+      // "Créer" with a name of blanks says why.
+      await page.getByLabel(t.firstFarmName).fill('   ');
+      await page.getByRole('button', { name: t.createFarm }).click();
+      await page.locator('.farm-err', { hasText: fieldRefusal(t, 'required', t.firstFarmName) }).waitFor();
+      await createFarm(page, lang, lang === 'ar' ? 'ضيعة الأرقام' : 'Ferme des Chiffres');
+
+      // The first-run form reads its target as the settings page does.
+      const target = page.getByLabel(t.targetEwes);
+      const start = page.getByRole('button', { name: t.start, exact: true });
+      for (const [typed, code, values] of [
+        ['450,50', 'whole', {}],
+        ['12abc', 'number', {}],
+        ['10000000000000', 'max', { max: 1e12 }],
+        ['', 'required', {}],
+      ]) {
+        await target.fill(typed);
+        await start.click();
+        await toast(page, 'err', fieldRefusal(t, code, t.targetEwes, values));
+        await page.waitForFunction((el) => el === document.activeElement, await target.elementHandle());
+        await eventually(async () => assert.notEqual(await scalar(host, "SELECT value FROM settings WHERE key = 'setupDone'"), '1', typed));
+      }
+      await target.fill('1 500');
+      await start.click();
+      await page.locator('aside.sidebar').waitFor();
+      await eventually(async () => assert.equal(await scalar(host, "SELECT value FROM settings WHERE key = 'targetEwes'"), '1500'));
+
+      // An expense: years the engines make of "15/03/25" or "2026-12-18", and "1.500" DH.
+      await openMenu(page, t.expenses);
+      await page.getByRole('button', { name: `+ ${t.newExpense}` }).click();
+      const expense = page.getByRole('dialog', { name: t.newExpense });
+      const amount = expense.getByRole('textbox', { name: `${t.amount} (DH)` });
+      await amount.fill('1.500');
+      await refused(page, host, expense, fieldRefusal(t, 'ambiguous', t.amount, { typed: '1.500', whole: '1500', decimal: '1,5' }), amount);
+      await amount.fill('450,555');
+      await refused(page, host, expense, fieldRefusal(t, 'cents', t.amount), amount);
+      await amount.fill('1 500');
+      const day = expense.locator('input[name=date]');
+      for (const year of ['0025-03-15', '1218-02-02']) {
+        await day.fill(year);
+        await refused(page, host, expense, fieldRefusal(t, 'year', t.date, { first: '1900' }), day);
+      }
+      await day.fill(await scalar(host, "SELECT date('now', 'localtime')"));
+      await expense.getByRole('button', { name: t.save, exact: true }).click();
+      await expense.waitFor({ state: 'detached' });
+      await eventually(async () => assert.equal(await scalar(host, 'SELECT amount FROM expenses'), 1500));
+
+      // A feed purchase of nothing, or with no price at all, names the field and focuses it.
+      await hostSql(host, 'db_execute', { sql: "INSERT INTO feed_types (name, unit) VALUES ('Orge', 'kg')", params: [] });
+      await openMenu(page, t.feed);
+      await page.locator('.page-head').getByRole('button', { name: `🛒 ${t.buyFeed}` }).click();
+      const buy = page.getByRole('dialog', { name: t.buyFeed });
+      const qty = buy.locator('input[name=qty]');
+      await qty.fill('0');
+      await refused(page, host, buy, fieldRefusal(t, 'min', t.qty, { min: 0.01 }), qty);
+      await qty.fill('3');
+      await refused(page, host, buy, fieldRefusal(t, 'required', t.unitPrice), buy.locator('input[name=unitPrice]'));
+      await buy.locator('input[name=unitPrice]').fill('0,1');
+      await buy.getByRole('button', { name: t.save, exact: true }).click();
+      await buy.waitFor({ state: 'detached' });
+      await eventually(async () => assert.equal(await scalar(host, "SELECT total || '/' || unit_price FROM feed_moves WHERE kind = 'in'"), '0.3/0.1'));
     } finally {
       await app.stop();
     }

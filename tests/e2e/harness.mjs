@@ -31,7 +31,11 @@ export async function startDevhost(extraArgs = []) {
         body,
       }),
     queueDialogAnswers: (answers) =>
-      fetch(`${first.value}/test/dialog`, { method: 'POST', body: JSON.stringify(answers) }),
+      fetch(`${first.value}/test/dialog`, {
+        method: 'POST',
+        headers: { 'x-harvel-key': second.value },
+        body: JSON.stringify(answers),
+      }),
     stop: async () => {
       if (child.exitCode === null) {
         const exited = new Promise((r) => child.once('exit', r));

@@ -2,7 +2,7 @@
 // stand-in: file export and import (with the other-farm warning and the
 // result), then the account panel (sign-up, sign-out, a wrong password,
 // sign-in, the account's farms, a 401 mid-session) and the ad banner (shown,
-// its link never followed inside the app, hidden for the day).
+// its link never followed inside the app, hidden for the day, gone on sign-out).
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -251,7 +251,12 @@ for (const [lang, phone] of [
     await eventually(async () => assert.equal(await banner.count(), 0));
   });
 
-  test(`${lang}: a 401 in the middle of a session signs out with the sign-in line`, async () => {
+  test(`${lang}: a 401 in the middle of a session signs out with the sign-in line, and the ad banner goes`, async () => {
+    site.setAds(lang, [{ id: `ad-${lang}-401`, text: lang === 'ar' ? 'تبن جديد' : 'Paille nouvelle' }]);
+    await reopen(farmName);
+    await page.locator('.ad-banner').waitFor();
+    await page.locator('nav.nav').getByRole('button', { name: w.nav }).click();
+    await panel().locator('.farm-item').first().waitFor();
     site.knobs = { unauthorizedAt: site.authorised + 1 };
     await panel().getByRole('button', { name: w.putNew }).click();
     await errorLine().waitFor();
@@ -261,6 +266,8 @@ for (const [lang, phone] of [
     await eventually(async () => assert.deepEqual(await hostSql(app.host, 'token_get', {}), { token: null, place: 'memory' }));
     assert.equal(site.log.at(-1).path, '/api/farms');
     assert.equal(site.log.at(-1).method, 'POST');
+    // The banner shows only while signed in: the cached ad does not stay.
+    await page.locator('.ad-banner').waitFor({ state: 'detached' });
     site.reset();
   });
 }

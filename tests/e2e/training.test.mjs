@@ -1,7 +1,7 @@
 // The training pages in both languages: the lesson list, the keys in each
 // reading direction, the presentation, a copy to edit, a slide added with a
-// drawing and moved, and deletions; and, presented, the end of a long slide
-// above the navigation bar.
+// drawing and moved, and deletions; and, presented, a long slide with its
+// drawing at its top and its end above the navigation bar.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -156,6 +156,12 @@ for (const lang of ['ar', 'fr']) {
       await page.getByRole('button', { name: words[lang].present }).click();
       const show = page.locator('.tr-present');
       await show.waitFor();
+      // A slide taller than the window starts at its top, the drawing too.
+      await page.waitForFunction(() => {
+        const art = document.querySelector('.tr-present .tr-art')?.getBoundingClientRect();
+        const text = document.querySelector('.tr-present .tr-text')?.getBoundingClientRect();
+        return art && text && art.height > 0 && Math.abs(art.top - text.top) <= 1;
+      });
       await show.evaluate((el) => el.scrollTo(0, el.scrollHeight));
       await page.waitForFunction(() => {
         const el = document.querySelector('.tr-present');

@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "app/ui_lang.h"
 
 #include <gtest/gtest.h>
 
@@ -130,17 +131,50 @@ TEST(ClaimDataDir, RemovesWhatKilledWritesLeftAndNothingElse) {
   test::TempDir tmp;
   auto state = *create_app_state(tmp.path());
   ASSERT_TRUE(save_registry(tmp.path(), Registry{{Farm{1, "a", "morva.db"}, Farm{2, "b", "farm-2.db"}}, 1}));
-  const char* leftovers[] = {"farms.json.tmp-Ab12Cd", "backup-settings.json.tmp-x9Y8z7", "farm-2.db.tmp-Zz0011",
+  const char* leftovers[] = {"farms.json.tmp-Ab12Cd", "backup-settings.json.tmp-x9Y8z7", "ui-lang.tmp-q1W2e3",
+                             "farm-2.db.tmp-Zz0011",
                              "farm-2.db.tmp-Zz0011-journal",
                              "backups/morva-20250101-000000-daily.db.tmp",
                              "backups/farm-2-20250101-000000-close.db.tmp-journal"};
-  const char* kept[] = {"farms.json.tmp", "notes.tmp-Ab12Cd", "farm-3.db.tmp-Zz0011", "morva.db.bad", "backups/morva-20250101-000000-daily.db",
+  const char* kept[] = {"farms.json.tmp", "notes.tmp-Ab12Cd", "ui-lang", "farm-3.db.tmp-Zz0011", "morva.db.bad", "backups/morva-20250101-000000-daily.db",
                         "backups/farm-9-20250101-000000-daily.db.tmp"};
   for (const char* f : leftovers) test::write_file(tmp / f, "x");
   for (const char* f : kept) test::write_file(tmp / f, "x");
   ASSERT_TRUE(claim_data_dir(*state));
   for (const char* f : leftovers) EXPECT_FALSE(std::filesystem::exists(tmp / f)) << f;
   for (const char* f : kept) EXPECT_TRUE(std::filesystem::exists(tmp / f)) << f;
+}
+
+// The language the window speaks before any page: what the page last set, and
+// nothing from a file that holds anything else.
+TEST(UiLang, KeepsOnlyTheInterfaceLanguages) {
+  struct Case {
+    const char* file;  // the file's bytes; null: no file
+    std::optional<std::string> read;
+  };
+  const Case cases[] = {
+      {nullptr, std::nullopt}, {"ar\n", "ar"},     {"fr\n", "fr"},          {"fr", "fr"},
+      {"en\n", std::nullopt}, {"", std::nullopt}, {"fr\n\nar", std::nullopt}, {"frrrrrrrrrrrrrrrrrrr", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    test::TempDir tmp;
+    if (c.file) test::write_file(tmp / kUiLangFile, c.file);
+    EXPECT_EQ(stored_ui_lang(tmp.path()), c.read) << (c.file ? c.file : "(none)");
+  }
+}
+
+TEST(UiLang, StoresWhatThePageSetsAndRefusesTheRest) {
+  test::TempDir tmp;
+  for (const char* lang : {"fr", "ar", "ar"}) {
+    ASSERT_TRUE(store_ui_lang(tmp.path(), lang));
+    EXPECT_EQ(stored_ui_lang(tmp.path()), lang);
+  }
+  EXPECT_EQ(store_ui_lang(tmp.path(), "en"), err_text("unknown interface language: en"));
+  EXPECT_EQ(store_ui_lang(tmp.path(), ""), err_text("unknown interface language: "));
+  EXPECT_EQ(stored_ui_lang(tmp.path()), "ar");
+  // A folder that cannot be written keeps nothing and says why.
+  EXPECT_FALSE(store_ui_lang(tmp / "missing", "fr"));
+  EXPECT_FALSE(std::filesystem::exists(tmp / "missing"));
 }
 
 }  // namespace

@@ -43,24 +43,34 @@ TEST(SecretStore, KeepsTheTokenInTheKeyringOrElseInMemory) {
   }
 }
 
-// The store the window uses answers `token_set` from the main loop: the call
-// returns at once and the reply comes while the loop runs (it keeps drawing).
-TEST(SecretStore, SetAnswersFromTheMainLoop) {
+// The store the window uses answers every token command from the main loop:
+// the call returns at once and the reply comes while the loop runs (it keeps
+// drawing while a locked keyring asks for its password).
+TEST(SecretStore, AnswersFromTheMainLoop) {
   auto store = with_memory_fallback(gtk::secret_token_store());
   const std::string place = keyring_expected() ? "keyring" : "memory";
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  std::optional<Reply> reply;
-  ASSERT_TRUE(serve_token_command_async(call("token_set", {{"token", "tok-2"}}), *store, [&](Reply r) {
-    reply = std::move(r);
-    g_main_loop_quit(loop);
-  }));
-  if (!reply) g_main_loop_run(loop);
-  g_main_loop_unref(loop);
-  ASSERT_TRUE(reply);
-  EXPECT_EQ(*reply, Reply::json_text(R"({"place":")" + place + R"("})"));
-  EXPECT_EQ(serve_token_command(call("token_get"), *store),
-            Reply::json_text(R"({"place":")" + place + R"(","token":"tok-2"})"));
-  EXPECT_EQ(serve_token_command(call("token_clear"), *store), Reply::json_text("null"));
+  const std::pair<Request, Reply> steps[] = {
+      {call("token_set", {{"token", "tok-2"}}), Reply::json_text(R"({"place":")" + place + R"("})")},
+      {call("token_get"), Reply::json_text(R"({"place":")" + place + R"(","token":"tok-2"})")},
+      {call("token_clear"), Reply::json_text("null")},
+      {call("token_get"), Reply::json_text(R"({"place":")" + place + R"(","token":null})")},
+  };
+  for (const auto& [request, expected] : steps) {
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    std::optional<Reply> reply;
+    ASSERT_TRUE(serve_token_command_async(request, *store, [&](Reply r) {
+      reply = std::move(r);
+      g_main_loop_quit(loop);
+    }));
+    // With a keyring the answer can only come from the loop.
+    if (keyring_expected()) {
+      EXPECT_FALSE(reply) << request.name << " answered before the loop ran";
+    }
+    if (!reply) g_main_loop_run(loop);
+    g_main_loop_unref(loop);
+    ASSERT_TRUE(reply) << request.name;
+    EXPECT_EQ(*reply, expected) << request.name;
+  }
 }
 
 }  // namespace

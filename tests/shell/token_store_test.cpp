@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <string_view>
 
 #include "app/startup.h"
 #include "bridge_call.h"
 #include "shell/ipc.h"
+#include "shell/c_callback.h"
 #include "shell/token_store.h"
 
 namespace harvel {
@@ -166,45 +169,91 @@ TEST(TokenCommands, AnswerThroughTheBridgeWithTheRunKeyOnly) {
   std::filesystem::remove_all(dir);
 }
 
-// A credential store that answers `set_async` only when the test says so, as a
-// keyring does after the user typed its password.
+// A credential store that answers only when the test says so, as a locked
+// keyring does after the user typed its password; its synchronous calls fail
+// the test.
 struct PromptingKeyring final : TokenStore {
   std::optional<std::string> token;
-  std::function<void(Result<void>)> pending;
-  std::string waiting;
-  Result<std::optional<std::string>> get() override { return token; }
+  std::function<void(bool)> pending;  // answers the waiting call, well or with an error
+  Result<std::optional<std::string>> get() override { return err_text("get_async is expected"); }
   Result<void> set(const std::string&) override { return err_text("set_async is expected"); }
+  Result<void> clear() override { return err_text("clear_async is expected"); }
+  void get_async(std::function<void(Result<std::optional<std::string>>)> done) override {
+    pending = [this, done](bool ok) { done(ok ? Result<std::optional<std::string>>(token) : err_text("prompt dismissed")); };
+  }
   void set_async(const std::string& t, std::function<void(Result<void>)> done) override {
-    waiting = t;
-    pending = std::move(done);
+    pending = [this, t, done](bool ok) {
+      if (ok) token = t;
+      done(ok ? Result<void>{} : err_text("prompt dismissed"));
+    };
   }
-  Result<void> clear() override { return {}; }
+  void clear_async(std::function<void(Result<void>)> done) override {
+    pending = [this, done](bool ok) {
+      if (ok) token.reset();
+      done(ok ? Result<void>{} : err_text("prompt dismissed"));
+    };
+  }
   std::string_view place() override { return "keyring"; }
-  void answer(bool ok) {
-    if (ok) token = waiting;
-    std::exchange(pending, nullptr)(ok ? Result<void>{} : err_text("prompt dismissed"));
-  }
+  void answer(bool ok) { std::exchange(pending, nullptr)(ok); }
 };
 
-TEST(TokenCommands, SetWaitsForTheKeyringWithoutHoldingTheCaller) {
+TEST(TokenCommands, EachCommandWaitsForTheKeyringWithoutHoldingTheCaller) {
   struct Case {
+    Request call;
     bool keyring_ok;
-    const char* reply;
+    Reply reply;
     const char* place_after;
   };
-  for (const auto& c : {Case{true, R"({"place":"keyring"})", "keyring"}, Case{false, R"({"place":"memory"})", "memory"}}) {
+  const Case cases[] = {
+      {call("token_set", {{"token", "tok"}}), true, Reply::json_text(R"({"place":"keyring"})"), "keyring"},
+      {call("token_set", {{"token", "tok"}}), false, Reply::json_text(R"({"place":"memory"})"), "memory"},
+      {call("token_get"), true, Reply::json_text(R"({"place":"keyring","token":"old"})"), "keyring"},
+      {call("token_get"), false, Reply::json_text(R"({"place":"memory","token":null})"), "memory"},
+      {call("token_clear"), true, Reply::json_text("null"), "keyring"},
+      // Signing out must not leave the token behind in a keyring that still works.
+      {call("token_clear"), false, Reply::error("prompt dismissed"), "keyring"},
+  };
+  for (const auto& c : cases) {
     auto owned = std::make_unique<PromptingKeyring>();
     PromptingKeyring& keyring = *owned;
+    keyring.token = "old";
     auto store = with_memory_fallback(std::move(owned));
     std::optional<Reply> reply;
-    ASSERT_TRUE(serve_token_command_async(call("token_set", {{"token", "tok"}}), *store, [&](Reply r) { reply = r; }));
-    EXPECT_FALSE(reply) << "answered before the keyring did";
+    ASSERT_TRUE(serve_token_command_async(c.call, *store, [&](Reply r) { reply = r; }));
+    EXPECT_FALSE(reply) << c.call.name << ": answered before the keyring did";
+    ASSERT_TRUE(keyring.pending) << c.call.name << ": the keyring was not asked in the background";
     keyring.answer(c.keyring_ok);
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(*reply, Reply::json_text(c.reply));
-    EXPECT_EQ(store->place(), c.place_after);
-    EXPECT_EQ(**store->get(), "tok");
+    ASSERT_TRUE(reply) << c.call.name;
+    EXPECT_EQ(*reply, c.reply) << c.call.name;
+    EXPECT_EQ(store->place(), c.place_after) << c.call.name;
   }
+}
+
+// Answers handed back by C callbacks: a failure while computing one is the
+// error answer, and nothing is thrown back into the caller.
+TEST(CCallbacks, AFailedAnswerIsDeliveredAsTheError) {
+  struct Case {
+    std::function<Reply()> compute;
+    Reply delivered;
+  };
+  const Case cases[] = {
+      {[] { return Reply::json_text("1"); }, Reply::json_text("1")},
+      {[]() -> Reply { throw std::runtime_error("boom"); }, Reply::error("boom")},
+      {[]() -> Reply { throw std::bad_alloc(); }, Reply::error("out of memory")},
+      {[]() -> Reply { throw 42; }, Reply::error("unknown failure")},
+  };
+  for (const auto& c : cases) {
+    std::vector<Reply> got;
+    deliver(std::function<void(Reply)>([&](Reply r) { got.push_back(std::move(r)); }), c.compute, "a test");
+    EXPECT_EQ(got, std::vector<Reply>{c.delivered});
+  }
+  std::vector<Result<void>> results;
+  deliver(std::function<void(Result<void>)>([&](Result<void> r) { results.push_back(r); }),
+          []() -> Result<void> { throw std::runtime_error("lost"); }, "a test");
+  EXPECT_EQ(results, std::vector<Result<void>>{err_text("lost")});
+  // A continuation that throws is stopped here.
+  deliver(std::function<void(Reply)>([](Reply) { throw std::runtime_error("late"); }),
+          [] { return Reply::json_text("null"); }, "a test");
 }
 
 TEST(TokenCommands, AsyncServingAnswersTheOtherCommandsAtOnceAndLeavesOthersAlone) {

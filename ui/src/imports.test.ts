@@ -1,8 +1,9 @@
 // Imports flow one way, by folder: app/ (the shell) → app/pages/ → events/ and
 // the features → shared/ → data/ → host/. Reads the import lines of every source
 // file under ui/src (tests and test support aside) and refuses the directions
-// that would turn back; only the page table imports a page.
-import { readdirSync, readFileSync } from 'node:fs';
+// that would turn back; only the page table imports a page. Inside one folder
+// the files import one another without a circle (type imports count too).
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
@@ -77,6 +78,75 @@ function importsOf(file: string): [string, boolean][] {
     return [relative(root, join(dirname(file), spec)).split('\\').join('/'), false];
   });
 }
+
+/** The source file an import under ui/src names, or null when it names none (a stylesheet, a folder's index aside). */
+function fileOf(target: string): string | null {
+  for (const path of [target, `${target}.ts`, `${target}.tsx`, `${target}/index.ts`]) {
+    if (/\.tsx?$/.test(path) && existsSync(join(root, path))) return path;
+  }
+  return null;
+}
+
+/**
+ * The circles of a graph, each as its files sorted, the circles in order: the
+ * strongly connected components of more than one file, or of one file that
+ * imports itself.
+ */
+export function circles(edges: ReadonlyMap<string, readonly string[]>): string[][] {
+  const index = new Map<string, number>();
+  const low = new Map<string, number>();
+  const stack: string[] = [];
+  const found: string[][] = [];
+  const visit = (node: string) => {
+    index.set(node, index.size);
+    low.set(node, index.get(node)!);
+    stack.push(node);
+    for (const next of edges.get(node) ?? []) {
+      if (!index.has(next)) {
+        visit(next);
+        low.set(node, Math.min(low.get(node)!, low.get(next)!));
+      } else if (stack.includes(next)) {
+        low.set(node, Math.min(low.get(node)!, index.get(next)!));
+      }
+    }
+    if (low.get(node) !== index.get(node)) return;
+    const part: string[] = [];
+    let top: string;
+    do {
+      top = stack.pop()!;
+      part.push(top);
+    } while (top !== node);
+    if (part.length > 1 || (edges.get(node) ?? []).includes(node)) found.push(part.sort());
+  };
+  for (const node of [...edges.keys()].sort()) if (!index.has(node)) visit(node);
+  return found.sort((a, b) => a[0]!.localeCompare(b[0]!));
+}
+
+describe('import circles inside a folder', () => {
+  it.each<[string, [string, string[]][], string[][]]>([
+    ['none', [['a', ['b']], ['b', ['c']]], []],
+    ['two files', [['a', ['b']], ['b', ['a']]], [['a', 'b']]],
+    ['three files and one apart', [['a', ['b']], ['b', ['c']], ['c', ['a']], ['d', ['a']]], [['a', 'b', 'c']]],
+    ['a file importing itself', [['a', ['a']]], [['a']]],
+    ['two circles', [['x', ['y']], ['y', ['x']], ['a', ['b']], ['b', ['a']]], [['a', 'b'], ['x', 'y']]],
+  ])('%s', (_name, graph, expected) => {
+    expect(circles(new Map(graph))).toEqual(expected);
+  });
+
+  it('holds for every folder', () => {
+    const edges = new Map<string, string[]>();
+    for (const file of sourceFiles(root)) {
+      const from = relative(root, file).split('\\').join('/');
+      const local = importsOf(file).flatMap(([target, isPackage]) => {
+        const to = isPackage ? null : fileOf(target);
+        return to && dirname(to) === dirname(from) ? [to] : [];
+      });
+      edges.set(from, local);
+    }
+    expect(edges.size).toBeGreaterThan(20);
+    expect(circles(edges).map((files) => files.join(' ↔ '))).toEqual([]);
+  });
+});
 
 describe('import directions', () => {
   it.each([

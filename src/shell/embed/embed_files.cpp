@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     out << "const unsigned char f" << i << "[] = {";
     for (std::size_t b = 0; b < packed_size; ++b) out << (b ? "," : "") << (b % 24 ? "" : "\n") << unsigned(packed[b]);
     out << "};\n";
-    std::string path = "/" + fs::relative(files[i], root).generic_string();
+    std::string path = fs::relative(files[i], root).generic_string();
+    path.insert(0, 1, '/');
     table << "    {\"" << path << "\", f" << i << ", " << data.size() << "},\n";
   }
   out << "\nconst EmbeddedFile kFiles[] = {\n" << table.str() << "};\n\n}  // namespace\n\n"

@@ -1,5 +1,6 @@
 // Native dialogs for the page: file choosers (GtkFileChooserNative) and message boxes.
-// Each is modal and answered from its "response" signal; `done` runs exactly once.
+// Each is modal and answered from its "response" signal; `done` runs exactly once,
+// through `deliver`: no exception returns into GTK.
 //
 // Invariants:
 //  1. Each dialog's pending record holds a reference of its own on the dialog
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/c_callback.h"
 #include "shell/gtk/gtk_parts.h"
 
 namespace harvel::gtk {
@@ -90,24 +92,26 @@ struct PendingChooser {
   bool multiple = false;
 };
 
-template <class Pending>
-void settle_and_free(Pending* p, Reply cancelled) {
-  auto done = std::move(p->done);
-  p->done = nullptr;
-  if (done) done(std::move(cancelled));
-  delete p;
+// Answers a pending call from a GTK callback, once: later answers are dropped.
+template <class Pending, class Compute>
+void answer(Pending* p, Compute&& compute, const char* where) noexcept {
+  auto done = std::exchange(p->done, nullptr);
+  if (done) deliver(done, std::forward<Compute>(compute), where);
 }
 
 void release_message(gpointer data, GClosure*) {
   auto* p = static_cast<PendingMessage*>(data);
   GtkWidget* dialog = p->dialog;
-  settle_and_free(p, Reply::json(json(p->labels.back())));
+  answer(p, [p] { return Reply::json(json(p->labels.back())); }, "closing a message box");
+  delete p;
   g_object_unref(dialog);
 }
 
 void release_chooser(gpointer data, GClosure*) {
   // Runs as the chooser is finalized: our reference is already gone.
-  settle_and_free(static_cast<PendingChooser*>(data), Reply::json(json(nullptr)));
+  auto* p = static_cast<PendingChooser*>(data);
+  answer(p, [] { return Reply::json(json(nullptr)); }, "closing a file chooser");
+  delete p;
 }
 
 void add_filters(GtkFileChooser* chooser, const json& args) {
@@ -166,13 +170,16 @@ class NativeDialogs final : public DialogService {
     auto* pending = new PendingMessage{std::move(done), std::move(labels), GTK_WIDGET(g_object_ref(dialog))};
     g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
                             auto* p = static_cast<PendingMessage*>(data);
-                            std::size_t i = response >= 0 && std::size_t(response) < p->labels.size()
-                                                ? std::size_t(response)
-                                                : p->labels.size() - 1;
-                            Reply answer = Reply::json(json(p->labels[i]));
-                            auto done = std::exchange(p->done, nullptr);
+                            answer(
+                                p,
+                                [p, response] {
+                                  std::size_t i = response >= 0 && std::size_t(response) < p->labels.size()
+                                                      ? std::size_t(response)
+                                                      : p->labels.size() - 1;
+                                  return Reply::json(json(p->labels[i]));
+                                },
+                                "answering a message box");
                             gtk_widget_destroy(GTK_WIDGET(d));  // its notifier frees `p`
-                            done(std::move(answer));
                           }),
                           pending, release_message, GConnectFlags(0));
     gtk_widget_show(dialog);
@@ -202,18 +209,27 @@ class NativeDialogs final : public DialogService {
     auto* pending = new PendingChooser{std::move(done), native, multiple};
     g_signal_connect_data(native, "response", G_CALLBACK(+[](GtkNativeDialog*, gint response, gpointer data) {
                             auto* p = static_cast<PendingChooser*>(data);
-                            json answer = nullptr;
-                            if (response == GTK_RESPONSE_ACCEPT) {
-                              GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(p->native));
-                              json paths = json::array();
-                              for (GSList* n = names; n; n = n->next) paths.push_back(static_cast<char*>(n->data));
-                              g_slist_free_full(names, g_free);
-                              if (p->multiple) answer = paths;
-                              else if (!paths.empty()) answer = paths[0];
-                            }
-                            auto done = std::exchange(p->done, nullptr);
+                            answer(
+                                p,
+                                [p, response] {
+                                  json chosen = nullptr;
+                                  if (response != GTK_RESPONSE_ACCEPT) return Reply::json(chosen);
+                                  GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(p->native));
+                                  json paths = json::array();
+                                  try {
+                                    for (GSList* n = names; n; n = n->next)
+                                      paths.push_back(static_cast<char*>(n->data));
+                                  } catch (...) {
+                                    g_slist_free_full(names, g_free);
+                                    throw;
+                                  }
+                                  g_slist_free_full(names, g_free);
+                                  if (p->multiple) chosen = paths;
+                                  else if (!paths.empty()) chosen = paths[0];
+                                  return Reply::json(chosen);
+                                },
+                                "answering a file chooser");
                             g_object_unref(p->native);  // finalized once the signal ends; its notifier frees `p`
-                            done(Reply::json(answer));
                           }),
                           pending, release_chooser, GConnectFlags(0));
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));

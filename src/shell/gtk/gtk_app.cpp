@@ -4,12 +4,18 @@
 //
 // Ownership: the app owns the context, the data manager and the content
 // manager (one reference each, dropped in its destructor); the window owns the view.
+// Every handler given `this` is disconnected in the destructor, from each object
+// still alive (the window and the automation sessions are watched by weak pointers).
 #include <cstdio>
+#include <list>
+#include <optional>
 #include <string>
 
+#include "shell/c_callback.h"
 #include "shell/gtk/gtk_parts.h"
 #include "shell/gtk/secret_store.h"
 #include "shell/shell.h"
+#include "shell/startup_refusal.h"
 
 // The window icon, a PNG compiled in from icons/.
 extern "C" const unsigned char harvel_window_icon_png[];
@@ -32,8 +38,24 @@ class GtkShellApp final : public ShellApp {
       : context_(std::move(context)), hooks_(std::move(hooks)), automation_(automation) {}
 
   ~GtkShellApp() override {
-    if (content_) g_object_unref(content_);
-    if (web_context_) g_object_unref(web_context_);
+    if (window_) {
+      g_signal_handlers_disconnect_by_data(window_, this);
+      g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
+    }
+    for (auto& session : sessions_) {
+      if (!session) continue;
+      g_signal_handlers_disconnect_by_data(session, this);
+      g_object_remove_weak_pointer(G_OBJECT(session), reinterpret_cast<gpointer*>(&session));
+    }
+    if (content_) {
+      g_signal_handlers_disconnect_by_data(content_, this);
+      webkit_user_content_manager_unregister_script_message_handler(content_, "pageLang");
+      g_object_unref(content_);
+    }
+    if (web_context_) {
+      g_signal_handlers_disconnect_by_data(web_context_, this);
+      g_object_unref(web_context_);
+    }
     if (data_manager_) g_object_unref(data_manager_);
   }
 
@@ -63,7 +85,8 @@ class GtkShellApp final : public ShellApp {
                        JSCValue* value = webkit_javascript_result_get_js_value(result);
                        if (!jsc_value_is_string(value)) return;
                        char* lang = jsc_value_to_string(value);
-                       static_cast<GtkShellApp*>(self)->set_languages(lang);
+                       guard_c_callback("following the page's language",
+                                        [&] { static_cast<GtkShellApp*>(self)->page_lang(lang); });
                        g_free(lang);
                      }),
                      this);
@@ -73,24 +96,29 @@ class GtkShellApp final : public ShellApp {
 #endif
   }
 
-  // "ar" or "fr" (anything else is ignored): Arabic of Morocco or French of France first.
-  void set_languages(const std::string& lang) {
+  // "ar" or "fr" (anything else is ignored): the web view's own texts and
+  // formats, GTK's dialogs, and the language of the next start's first words.
+  void page_lang(const std::string& lang) {
+    if (lang != "ar" && lang != "fr") return;
+    follow_lang(lang);
+    if (state_ && hooks_.lang_set) hooks_.lang_set(*state_, lang);
+  }
+
+  // Arabic of Morocco or French of France first.
+  void follow_lang(const std::string& lang) {
     const char* const ar[] = {"ar-MA", "ar", nullptr};
     const char* const fr[] = {"fr-FR", "fr", nullptr};
-    if (lang == "ar") webkit_web_context_set_preferred_languages(web_context_, ar);
-    else if (lang == "fr") webkit_web_context_set_preferred_languages(web_context_, fr);
+    webkit_web_context_set_preferred_languages(web_context_, lang == "ar" ? ar : fr);
+    gtk::follow_language(lang);
   }
 
   int run() override {
+    const auto last_lang = hooks_.last_lang ? hooks_.last_lang() : std::nullopt;
+    if (last_lang == "ar" || last_lang == "fr") follow_lang(*last_lang);
     create_window();
     auto state = hooks_.setup();
     if (!state) {
-      std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n", state.error().c_str());
-      // Started from a desktop there is no terminal: say it in the window too.
-      GtkWidget* dialog = gtk_message_dialog_new(window_, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s",
-                                                 state.error().c_str());
-      gtk_dialog_run(GTK_DIALOG(dialog));
-      gtk_widget_destroy(dialog);
+      refuse_start(state.error(), last_lang);
       return 1;
     }
     state_ = std::move(*state);
@@ -136,13 +164,35 @@ class GtkShellApp final : public ShellApp {
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                        auto* app = static_cast<GtkShellApp*>(self);
-                       if (app->state_) app->hooks_.on_run_event(*app->state_, RunEvent::exit_requested);
+                       guard_c_callback("the window's closing", [app] {
+                         if (app->state_) app->hooks_.on_run_event(*app->state_, RunEvent::exit_requested);
+                       });
                        return FALSE;  // never vetoed
                      }),
                      this);
     g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
     gtk_widget_show_all(GTK_WIDGET(window_));
     gtk_widget_grab_focus(GTK_WIDGET(view_));
+  }
+
+  // Started from a desktop there is no terminal: the refusal is said in the
+  // window too, in the language the user last saw.
+  void refuse_start(const std::string& error, const std::optional<std::string>& lang) {
+    std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n", error.c_str());
+    const StartupRefusal shown = startup_refusal(context_.files, error, lang);
+    // On one line, as a JSON string, whatever the text holds.
+    std::fprintf(stderr, "harvel: the window says: %s\n",
+                 nlohmann::json(shown.message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(window_, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s",
+                                               shown.message.c_str());
+    if (!shown.details.empty())
+      gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", shown.details.c_str());
+    gtk_dialog_add_button(GTK_DIALOG(dialog), shown.close.c_str(), GTK_RESPONSE_CLOSE);
+    gtk_window_set_title(GTK_WINDOW(dialog), context_.window.title.c_str());
+    gtk_widget_set_direction(dialog, shown.rtl ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
   }
 
   void set_icon() {
@@ -162,6 +212,7 @@ class GtkShellApp final : public ShellApp {
     g_signal_connect(web_context_, "automation-started",
                      G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
                        auto* app = static_cast<GtkShellApp*>(self);
+                       app->watch_session(session);
                        WebKitApplicationInfo* info = webkit_application_info_new();
                        webkit_application_info_set_name(info, app->context_.identity.product_name.c_str());
                        webkit_application_info_set_version(info, 0, 3, 0);
@@ -174,6 +225,11 @@ class GtkShellApp final : public ShellApp {
                                         app);
                      }),
                      this);
+  }
+
+  void watch_session(WebKitAutomationSession* session) {
+    auto& kept = sessions_.emplace_back(session);
+    g_object_add_weak_pointer(G_OBJECT(session), reinterpret_cast<gpointer*>(&kept));
   }
 
   // The print dialog would hold the driver, as the file dialogs would: the
@@ -200,6 +256,9 @@ class GtkShellApp final : public ShellApp {
   std::unique_ptr<DialogService> dialogs_;
   gtk::SchemeServer server_;
   std::shared_ptr<AppState> state_;
+  // Sessions connected to `this`, each cleared by GObject when it goes; a list
+  // keeps their addresses stable for the weak pointers.
+  std::list<WebKitAutomationSession*> sessions_;
 };
 
 }  // namespace
@@ -210,6 +269,7 @@ Result<std::unique_ptr<ShellApp>> build_shell_app(ShellContext context, ShellHoo
   for (int i = 1; i < argc; ++i) automation = automation || std::string(argv[i]) == "--automation";
 #endif
   if (!gtk_init_check(&argc, &argv)) return err_text("cannot open the display");
+  gtk::prepare_language();
   install_token_store(with_memory_fallback(gtk::secret_token_store()));
   auto app = std::make_unique<GtkShellApp>(std::move(context), std::move(hooks), automation);
   app->build();

@@ -4,6 +4,8 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "shell/dialogs.h"
 #include "shell/embedded_files.h"
@@ -20,10 +22,19 @@ struct SchemeServer {
 };
 void register_scheme(WebKitWebContext* context, SchemeServer* server);
 
+// The whole of a request body, or the read's error text: a failed read is never
+// taken for the end of the body.
+Result<std::string> read_stream(GInputStream* stream);
+
 // Native dialogs, modal to `parent`, answered from their "response" signal.
 std::unique_ptr<DialogService> native_dialogs(GtkWindow* parent);
 // Every dialog answers as cancelled (automation builds: no one is there to answer).
 std::unique_ptr<DialogService> cancelled_dialogs();
+
+// Called once after GTK started, before any other thread: lets a language be chosen later.
+void prepare_language();
+// GTK's own dialogs and texts follow "ar" or "fr" from now on (anything else is ignored).
+void follow_language(std::string_view lang);
 
 // Keeps the view inside harvel://; http(s) links open in the system browser.
 void keep_navigation_inside(WebKitWebView* view, GtkWindow* window);

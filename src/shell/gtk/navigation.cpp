@@ -1,6 +1,7 @@
 // Navigation: the view stays on harvel://, http(s) links the user clicked go
 // to the system browser (decide_navigation), and the mouse's back button
 // takes the page's back step.
+#include "shell/c_callback.h"
 #include "shell/gtk/gtk_parts.h"
 #include "shell/navigation_policy.h"
 
@@ -21,7 +22,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   const bool clicked = webkit_navigation_action_is_user_gesture(action) &&
                        (new_window || webkit_navigation_action_get_navigation_type(action) ==
                                           WEBKIT_NAVIGATION_TYPE_LINK_CLICKED);
-  switch (decide_navigation({uri ? uri : "", new_window, clicked})) {
+  // A failure while deciding refuses the navigation.
+  NavigationVerdict verdict = NavigationVerdict::refuse;
+  guard_c_callback("deciding a navigation", [&] { verdict = decide_navigation({uri ? uri : "", new_window, clicked}); });
+  switch (verdict) {
     case NavigationVerdict::load:
       webkit_policy_decision_use(decision);
       return TRUE;

@@ -28,20 +28,6 @@ void finish(WebKitURISchemeRequest* request, HttpResponse out) {
   g_bytes_unref(bytes);
 }
 
-std::string read_body(WebKitURISchemeRequest* request) {
-  std::string body;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (!stream) return body;
-  char chunk[65536];
-  for (;;) {
-    gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
-    if (n <= 0) break;
-    body.append(chunk, static_cast<std::size_t>(n));
-  }
-  g_object_unref(stream);
-  return body;
-}
-
 HttpRequest to_request(WebKitURISchemeRequest* request) {
   HttpRequest r;
   const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -55,7 +41,6 @@ HttpRequest to_request(WebKitURISchemeRequest* request) {
         },
         &r);
   }
-  if (r.method == "POST") r.body = read_body(request);
   return r;
 }
 
@@ -64,6 +49,14 @@ void serve_request(WebKitURISchemeRequest* request, SchemeServer* server) {
   if (!uri.starts_with(std::string(kOrigin) + "/"))
     return finish(request, {404, "text/plain; charset=utf-8", "not found"});
   HttpRequest r = to_request(request);
+  if (r.method == "POST") {
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    auto body = stream ? read_stream(stream) : Result<std::string>{};
+    if (stream) g_object_unref(stream);
+    // A body cut short is not a shorter body: the request is refused unread.
+    if (!body) return finish(request, to_http(Reply::error(body.error())));
+    r.body = std::move(*body);
+  }
   if (!is_ipc_path(r.path)) {
     if (r.method != "GET") return finish(request, refusal("unknown bridge path"));
     // The bridge settings come from a user script at document start.
@@ -91,6 +84,23 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 }  // namespace
+
+Result<std::string> read_stream(GInputStream* stream) {
+  std::string body;
+  char chunk[65536];
+  for (;;) {
+    GError* error = nullptr;
+    gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, &error);
+    if (n == 0) return body;
+    if (n < 0) {
+      std::string text = "the request body could not be read: ";
+      text += error && error->message ? error->message : "unknown error";
+      if (error) g_error_free(error);
+      return err_text(std::move(text));
+    }
+    body.append(chunk, static_cast<std::size_t>(n));
+  }
+}
 
 void register_scheme(WebKitWebContext* context, SchemeServer* server) {
   webkit_web_context_register_uri_scheme(context, "harvel", on_request, server, nullptr);

@@ -78,7 +78,7 @@ describe('AppShell', () => {
 
     const name = await screen.findByLabelText('Nom de la ferme');
     expect(name).toHaveValue('Ferme du Sud');
-    expect(screen.getByLabelText('Objectif de brebis')).toHaveValue(1000);
+    expect(screen.getByLabelText('Objectif de brebis')).toHaveValue('1000');
     await userEvent.click(screen.getByRole('button', { name: 'العربية' }));
     expect(screen.getByRole('heading', { name: 'مرحبا! الإعداد الأول' })).toBeInTheDocument();
     expect(document.documentElement).toHaveAttribute('lang', 'fr');

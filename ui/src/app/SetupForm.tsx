@@ -1,20 +1,16 @@
 // The first-run form: language, farm name and target of ewes, saved
 // together with setupDone. Its texts follow the language chosen in it.
 import { useState, type FormEvent } from 'react';
+import { settingBounds } from '../data/rules';
 import { useApp } from '../shared/AppContext';
+import { fieldReader } from '../shared/formFields';
 import { brandName, defaultFarmName } from '../shared/i18n/brand';
 import { langNames, toLang, type Lang } from '../shared/i18n/messages';
 import { translator } from '../shared/i18n/translator';
 import { useRun } from '../shared/useRun';
 import { Field } from '../shared/widgets/Field';
 import { FarmLogo } from '../shared/widgets/FarmLogo';
-
-/** The target as saved: 1000 when 0 or not a number, never below 1. */
-export function setupTarget(typed: string): number {
-  const n = typed.trim() === '' ? 0 : Number(typed);
-  if (!Number.isFinite(n) || n === 0) return 1000;
-  return Math.max(1, Math.floor(n));
-}
+import { WholeInput } from '../shared/widgets/NumberInputs';
 
 export function SetupForm() {
   const { repo, settings, reloadSettings, switchFarm } = useApp();
@@ -26,11 +22,14 @@ export function SetupForm() {
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
+    // Read as the settings page reads the same fields, with the form's own words.
+    const read = fieldReader(event.currentTarget);
     void run(async () => {
       await repo.saveSettings({
         lang,
-        farmName: name.trim() || brandName,
-        targetEwes: setupTarget(target),
+        // An emptied field is refused as the settings page refuses it; a name of blanks is the brand's.
+        farmName: read.text(name === '' ? '' : name.trim() || brandName, { name: 'farmName', label: t('farmName'), required: true }),
+        targetEwes: read.whole(target, { name: 'targetEwes', label: t('targetEwes'), required: true, ...settingBounds.targetEwes })!,
         setupDone: true,
       });
       await reloadSettings();
@@ -39,7 +38,7 @@ export function SetupForm() {
 
   return (
     <div className="setup" dir={lang === 'ar' ? 'rtl' : 'ltr'} lang={lang}>
-      <form className="card setup-card" onSubmit={submit}>
+      <form className="card setup-card" noValidate onSubmit={submit}>
         <div className="setup-logo">
           <FarmLogo name={name.trim() || brandName} size={96} />
         </div>
@@ -64,17 +63,10 @@ export function SetupForm() {
           </div>
         </div>
         <Field label={t('farmName')}>
-          <input value={name} required autoFocus maxLength={40} onChange={(event) => setName(event.target.value)} />
+          <input name="farmName" value={name} autoFocus maxLength={40} onChange={(event) => setName(event.target.value)} />
         </Field>
         <Field label={t('targetEwes')}>
-          <input
-            type="number"
-            min={1}
-            step={1}
-            required
-            value={target}
-            onChange={(event) => setTarget(event.target.value)}
-          />
+          <WholeInput name="targetEwes" required value={target} onChange={(event) => setTarget(event.target.value)} />
         </Field>
         <p className="muted">{t('setupHint')}</p>
         <button type="submit" className="btn primary block" disabled={busy}>

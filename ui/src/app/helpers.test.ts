@@ -2,7 +2,6 @@ import { describe, expect, it } from 'vitest';
 import { animalLabel } from '../shared/animalLabel';
 import { isMobile } from '../shared/isMobile';
 import { safePhoto, scaledSize } from '../shared/photo';
-import { setupTarget } from './SetupForm';
 
 describe('animalLabel', () => {
   it.each([
@@ -32,17 +31,6 @@ describe('photos', () => {
     ['https://example.com/a.jpg', false],
   ])('%s shown: %s', (url, shown) => {
     expect(safePhoto(url)).toBe(shown ? url : null);
-  });
-});
-
-describe('setup target', () => {
-  it.each([
-    ['', 1000],
-    ['0', 1000],
-    ['1', 1],
-    ['250', 250],
-  ])('%s is saved as %i', (typed, saved) => {
-    expect(setupTarget(typed)).toBe(saved);
   });
 });
 

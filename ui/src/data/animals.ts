@@ -2,13 +2,12 @@
 // purchases with lambs at foot, exits and returns, the animal lists, the
 // card and the search by ear tag. No operation deletes an animal.
 import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
-import { checkDay, checkMeasure, checkOptionalDay } from './checks';
+import { checkDay, checkMeasure, checkMoney, checkOptionalDay } from './checks';
 import { ageInMonths } from './dates';
 import { DomainError } from './domainError';
 import type { RowObject, SqlParam } from './farmDb';
 import { cleanText } from './input';
-import { parentLabel, periodBounds, type Period, type Repo } from './repoCore';
-import type { AnimalInput } from './repository';
+import { parentLabel, periodBounds, type AnimalInput, type Period, type Repo } from './repoCore';
 import { categoryAtAge, type AnimalCategory } from './rules';
 
 export type AnimalStatus = 'active' | 'sold' | 'dead' | 'culled';
@@ -194,7 +193,7 @@ export async function updateAnimal(repo: Repo, id: number, animal: AnimalInput):
       animal.birth_date_estimated ? 1 : 0,
       animal.dam_id ?? null,
       animal.sire_id ?? null,
-      checkMeasure(animal.purchase_price, 'bad_amount'),
+      checkMoney(animal.purchase_price, 'bad_amount'),
       checkMeasure(animal.birth_weight, 'bad_amount'),
       animal.photo || null,
       cleanText(animal.notes),
@@ -306,7 +305,7 @@ export async function buyAnimal(
   purchase: Purchase,
 ): Promise<{ purchaseId: number; animalId: number; lambIds: number[] }> {
   repo.validateAnimal(purchase.animal);
-  const total = checkMeasure(purchase.price, 'bad_amount');
+  const total = checkMoney(purchase.price, 'bad_amount');
   if (total === null) throw new DomainError('bad_amount');
   checkDay(purchase.date, repo.today());
   const lambs = purchase.lambs ?? [];
@@ -364,7 +363,7 @@ export async function buyAnimal(
 export async function exitAnimal(repo: Repo, exit: Exit): Promise<void> {
   checkDay(exit.date, repo.today());
   // A negative price would book a negative income.
-  const amount = checkMeasure(exit.price, 'bad_amount');
+  const amount = checkMoney(exit.price, 'bad_amount');
   const weight = checkMeasure(exit.weight, 'bad_amount');
   const { code } = await activeAnimal(repo, exit.id);
   const reason = cleanText(exit.reason);
@@ -397,7 +396,7 @@ export async function sellAnimals(repo: Repo, sale: Sale): Promise<void> {
   const buyer = cleanText(sale.buyer);
   const batch = new BatchBuilder();
   items.forEach((item, i) => {
-    const amount = checkMeasure(item.price, 'bad_amount')!;
+    const amount = checkMoney(item.price, 'bad_amount')!;
     batch.add(
       "UPDATE animals SET status='sold', status_date=?, status_reason=?, updated_at=datetime('now','localtime') WHERE id=?",
       [sale.date, notes, item.id],

@@ -1,5 +1,6 @@
 // The checks every write shares: a day that exists, a measure that is a real
-// figure, a name that is not blank, and names compared as a farmer reads them.
+// figure, money to the cent, a name that is not blank nor too long, and names
+// compared as a farmer reads them.
 // Rows merged from a sync file do not pass here: the merge keeps what the
 // other copy holds.
 import { DomainError, type DomainErrorCode } from './domainError';
@@ -8,15 +9,28 @@ import type { FarmDb } from './farmDb';
 /** Beyond any farm's figure: a typing slip, never an amount. */
 export const MEASURE_BOUND = 1e12;
 
+/** Names of zones, types and breeds past this many characters break every layout. */
+export const NAME_MAX_CHARS = 80;
+
+/** A year typed with two digits ("15/03/25") reads as year 25: no farm record is that old. */
+export const FIRST_YEAR = 1900;
+
 const DAY = /^(\d{4})-(\d{2})-(\d{2})$/;
 const PLAIN_NUMBER = /^[+-]?(\d+(\.\d*)?|\.\d+)$/;
 
-/** A date text of the form year-month-day that names a day of the calendar. */
+/** The year of a date text of the form year-month-day, or null for any other text. */
+export function dayYear(value: unknown): number | null {
+  const m = typeof value === 'string' ? DAY.exec(value) : null;
+  return m ? Number(m[1]) : null;
+}
+
+/** A date text of the form year-month-day that names a day of the calendar from FIRST_YEAR on. */
 export function isRealDay(value: unknown): value is string {
   if (typeof value !== 'string') return false;
   const m = DAY.exec(value);
   if (!m) return false;
   const [y, mo, d] = [Number(m[1]), Number(m[2]), Number(m[3])];
+  if (y < FIRST_YEAR) return false;
   const date = new Date(Date.UTC(2000, mo - 1, d));
   date.setUTCFullYear(y);
   return date.getUTCFullYear() === y && date.getUTCMonth() === mo - 1 && date.getUTCDate() === d;
@@ -54,6 +68,17 @@ export function checkMeasure(value: unknown, code: DomainErrorCode): number | nu
   return n;
 }
 
+/** An amount of money to the cent: 0.1 + 0.2 is stored as 0.3, never with float residue. */
+export function toCents(value: number): number {
+  return Math.round(value * 100) / 100;
+}
+
+/** An amount as `checkMeasure`, stored rounded to the cent. */
+export function checkMoney(value: unknown, code: DomainErrorCode): number | null {
+  const n = checkMeasure(value, code);
+  return n === null ? null : toCents(n);
+}
+
 /** A count, a capacity or days: null when missing or blank, else a whole number from 0, or `code`. */
 export function checkWhole(value: unknown, code: DomainErrorCode): number | null {
   const n = checkMeasure(value, code);
@@ -61,16 +86,21 @@ export function checkWhole(value: unknown, code: DomainErrorCode): number | null
   return n;
 }
 
-/** A name: trimmed, `name_required` when nothing is left. */
+/** A name: trimmed, `name_required` when nothing is left, `name_too_long` past NAME_MAX_CHARS characters. */
 export function checkName(value: unknown): string {
   const text = typeof value === 'string' ? value.trim() : '';
   if (text === '') throw new DomainError('name_required');
+  if ([...text].length > NAME_MAX_CHARS) throw new DomainError('name_too_long');
   return text;
 }
 
-/** A name as a farmer reads it: composed, and in small letters the Unicode way. */
+/**
+ * A name as a farmer reads it: composed, blanks trimmed and inner runs of
+ * blanks read as one, in small letters the Unicode way. Two names that fold
+ * alike are the same name.
+ */
 export function foldName(name: string): string {
-  return name.normalize('NFC').trim().toLocaleLowerCase();
+  return name.normalize('NFC').trim().replace(/\s+/g, ' ').toLocaleLowerCase();
 }
 
 /** Refuses a name that another row of the table already holds, in any case. */

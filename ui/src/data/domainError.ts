@@ -8,6 +8,7 @@ export type DomainErrorCode =
   | 'self_parent'
   | 'future_date'
   | 'not_found'
+  | 'gone'
   | 'bad_amount'
   | 'name_required'
   | 'type_required'
@@ -23,7 +24,8 @@ export type DomainErrorCode =
   | 'ear_tag_taken'
   | 'name_taken'
   | 'next_before_date'
-  | 'bad_date';
+  | 'bad_date'
+  | 'name_too_long';
 
 export class DomainError extends Error {
   readonly code: DomainErrorCode;

@@ -1,25 +1,15 @@
-// The feed store: feed types, stock moves, stock figures and alerts, and the
-// automatic consumption that draws a rated type's stock down day by day.
-//
-// Booking invariants:
-// 1. Bookings of one database run one at a time (a queue per `FarmDb`), so
-//    two screens loading together cannot read the same `auto_until`.
-// 2. A booking's move is written only if its update of `auto_until` found the
-//    value the booking read; a booking that another writer overtook writes
-//    nothing. The same days are therefore never booked twice.
-// 3. The booking never takes the stock below 0 and writes no audit row.
+// The feed store: feed types, stock moves, stock figures and alerts. Every
+// list and change books the automatic consumption first (feedBooking.ts).
 import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
-import { checkDay, checkMeasure, checkName, checkNameFree, checkOptionalDay, MEASURE_BOUND } from './checks';
+import { checkDay, checkMeasure, checkMoney, checkName, checkNameFree, checkOptionalDay, MEASURE_BOUND, toCents } from './checks';
 import { daysBetween, addDays } from './dates';
 import { DomainError } from './domainError';
-import type { FarmDb, SqlParam } from './farmDb';
+import type { SqlParam } from './farmDb';
+import { bookType, catchUp, catchUpFeed, feedPerDay, feedStock, QTY_EPSILON, serialised, type RatedType } from './feedBooking';
 import { activeFlag, cleanText, roundHalfUp } from './input';
-import { periodBounds, type Period, type Repo } from './repoCore';
+import { periodBounds, requireRow, type Period, type Repo } from './repoCore';
 
-/** Quantities compare with this tolerance; they are stored unrounded. */
-export const QTY_EPSILON = 1e-9;
-
-const STOCK_SQL = "COALESCE(SUM(CASE kind WHEN 'out' THEN -qty ELSE qty END), 0)";
+export { catchUpFeed, feedPerDay, feedStock, QTY_EPSILON } from './feedBooking';
 
 export interface FeedTypeInput {
   id?: number | null;
@@ -99,87 +89,6 @@ export interface FeedTypeRow {
   low: boolean;
 }
 
-interface RatedType {
-  id: number;
-  rate_qty: number | null;
-  rate_period: string | null;
-  auto_until: string | null;
-}
-
-/** The daily quantity of a rate; 0 without a positive rate. */
-export function feedPerDay(type: Pick<RatedType, 'rate_qty' | 'rate_period'>): number {
-  const qty = type.rate_qty ?? 0;
-  if (!(qty > 0)) return 0;
-  return type.rate_period === 'week' ? qty / 7 : qty;
-}
-
-const queues = new WeakMap<FarmDb, Promise<unknown>>();
-
-/** Runs `task` after every booking already queued on the same database. */
-function serialised<T>(db: FarmDb, task: () => Promise<T>): Promise<T> {
-  const previous = queues.get(db) ?? Promise.resolve();
-  const run = previous.then(task, task);
-  queues.set(
-    db,
-    run.catch(() => undefined),
-  );
-  return run;
-}
-
-export async function feedStock(repo: Repo, typeId: number): Promise<number> {
-  const [row] = await repo.db.select<{ s: number }>(`SELECT ${STOCK_SQL} AS s FROM feed_moves WHERE type_id = ?`, [typeId]);
-  return row?.s ?? 0;
-}
-
-/** Books one type's consumption from its `auto_until` up to `day`. */
-async function bookType(repo: Repo, type: RatedType, day: string): Promise<void> {
-  if (type.auto_until === null) return;
-  const days = daysBetween(type.auto_until, day);
-  if (!(days > 0)) return;
-  const stock = Math.max(0, await feedStock(repo, type.id));
-  const qty = Math.min(feedPerDay(type) * days, stock);
-  const stmts = [
-    {
-      sql: 'UPDATE feed_types SET auto_until = ? WHERE id = ? AND auto_until = ?',
-      params: [day, type.id, type.auto_until],
-    },
-  ];
-  if (qty > QTY_EPSILON) {
-    const [last] = await repo.db.select<{ id: number; date: string }>(
-      'SELECT id, date FROM feed_moves WHERE type_id = ? AND auto = 1 ORDER BY date DESC, id DESC LIMIT 1',
-      [type.id],
-    );
-    // changes() is the row count of the update just before: 0 when another
-    // booking moved `auto_until` after it was read here.
-    stmts.push(
-      last && last.date.slice(0, 7) === day.slice(0, 7)
-        ? {
-            sql: 'UPDATE feed_moves SET qty = qty + ?, date = ? WHERE id = ? AND changes() = 1',
-            params: [qty, day, last.id],
-          }
-        : {
-            sql: "INSERT INTO feed_moves (type_id, date, kind, qty, auto) SELECT ?, ?, 'out', ?, 1 WHERE changes() = 1",
-            params: [type.id, day, qty],
-          },
-    );
-  }
-  await repo.db.batch(stmts);
-}
-
-/** Books every due type up to `day`; the caller holds the booking queue. */
-async function catchUp(repo: Repo, day: string, skipId?: number): Promise<void> {
-  const types = await repo.db.select<RatedType>(
-    'SELECT id, rate_qty, rate_period, auto_until FROM feed_types WHERE active = 1 AND rate_qty > 0 AND auto_until IS NOT NULL AND auto_until < ?',
-    [day],
-  );
-  for (const type of types) {
-    if (type.id !== skipId) await bookType(repo, type, day);
-  }
-}
-
-export function catchUpFeed(repo: Repo, day?: string): Promise<void> {
-  return serialised(repo.db, () => catchUp(repo, day ?? repo.today()));
-}
 
 export async function listFeedTypes(repo: Repo, all: boolean = false, day?: string): Promise<FeedTypeRow[]> {
   const on = day ?? repo.today();
@@ -243,11 +152,11 @@ function checkInitial(repo: Repo, stock: Omit<InitialFeed, 'type_id'>): number {
 
 /** The opening-stock move and its audit row, for a type id or a reference to its insert. */
 function addInitialStmts(batch: BatchBuilder, typeId: SqlParam, qty: number, stock: Omit<InitialFeed, 'type_id'>) {
-  const price = checkMeasure(stock.unit_price, 'bad_amount');
+  const price = checkMoney(stock.unit_price, 'bad_amount');
   const unitPrice = price !== null && price > 0 ? price : null;
   const move = batch.add(
     "INSERT INTO feed_moves (type_id, date, kind, qty, unit_price, total, notes, initial) VALUES (?,?,'in',?,?,?,?,1)",
-    [typeId, stock.date, qty, unitPrice, unitPrice === null ? null : unitPrice * qty, cleanText(stock.notes)],
+    [typeId, stock.date, qty, unitPrice, unitPrice === null ? null : toCents(unitPrice * qty), cleanText(stock.notes)],
   );
   // The type id may be a reference, so SQL splices it into the details; the
   // quantity is written by JSON.stringify, as every other audit row is, since
@@ -272,6 +181,7 @@ export async function saveFeedType(repo: Repo, type: FeedTypeInput): Promise<num
     cleanText(type.notes),
     activeFlag(type.active),
   ];
+  if (type.id) await requireRow(repo, 'feed_types', type.id);
   await checkNameFree(repo.db, 'feed_types', name, type.id);
   if (type.id) {
     await repo.db
@@ -325,9 +235,9 @@ export async function buyFeed(repo: Repo, purchase: FeedPurchase): Promise<numbe
   if (!purchase.type_id) throw new DomainError('type_required');
   const qty = positiveQty(purchase.qty);
   checkDay(purchase.date, repo.today());
-  const given = checkMeasure(purchase.total, 'bad_amount');
-  const unit = checkMeasure(purchase.unit_price, 'bad_amount');
-  const total = given ? given : unit ? unit * qty : 0;
+  const given = checkMoney(purchase.total, 'bad_amount');
+  const unit = checkMoney(purchase.unit_price, 'bad_amount');
+  const total = toCents(given ? given : unit ? unit * qty : 0);
   if (!(total > 0) || total > MEASURE_BOUND) throw new DomainError('bad_amount');
   await catchUpFeed(repo);
   const [type] = await repo.db.select<{ name: string; unit: string }>('SELECT name, unit FROM feed_types WHERE id = ?', [
@@ -341,7 +251,7 @@ export async function buyFeed(repo: Repo, purchase: FeedPurchase): Promise<numbe
   const batch = new BatchBuilder();
   const move = batch.add(
     "INSERT INTO feed_moves (type_id, date, kind, qty, unit_price, total, supplier, notes) VALUES (?,?,'in',?,?,?,?,?)",
-    [purchase.type_id, purchase.date, qty, total / qty, total, supplier, cleanText(purchase.notes)],
+    [purchase.type_id, purchase.date, qty, toCents(total / qty), total, supplier, cleanText(purchase.notes)],
   );
   batch.add(
     "INSERT INTO expenses (date, category, amount, notes, source_type, source_id) VALUES (?, 'feed', ?, ?, 'feed', ?)",

@@ -107,6 +107,22 @@ describe.skipIf(binary.missing)(
       });
     });
 
+    describe('a code from another copy too large to count never stops new animals', () => {
+      it.each(engines)('%s', async (_engine, open) => {
+        const db = await open();
+        await migrate(db);
+        const repo = new FarmRepository(db, { today: () => TODAY });
+        for (const code of ['S-0002', 'S-99999999999999999999', 'S-9007199254740993']) {
+          await db.execute("INSERT INTO animals (code, sex, origin, entry_date) VALUES (?, 'F', 'initial', '2024-01-01')", [code]);
+        }
+        await repo.addInitialAnimals({ sex: 'F' }, 2);
+        await repo.addInitialAnimals({ sex: 'M' }, 2);
+        await repo.buyAnimal({ animal: { sex: 'F' }, price: 10, date: TODAY });
+        const codes = await db.select<{ code: string }>("SELECT code FROM animals WHERE origin != 'initial' OR id > 3 ORDER BY id");
+        expect(codes.map((row) => row.code)).toEqual(['S-0003', 'S-0004', 'S-0005', 'S-0006', 'S-0007']);
+      });
+    });
+
     describe('$ref resolution, value mapping and error texts match db_batch', () => {
       const insert = (param: SqlParam): Stmt => ({ sql: 'INSERT INTO t (v) VALUES (?)', params: [param] });
       /** Stores one parameter and reads back its SQL type and value. */

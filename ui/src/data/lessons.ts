@@ -61,7 +61,9 @@ export async function saveLesson(repo: Repo, lesson: LessonInput): Promise<numbe
   const subtitle = cleanText(lesson.subtitle);
   const icon = cleanText(lesson.icon);
   if (lesson.id) {
-    await repo.db.execute('UPDATE lessons SET title=?, subtitle=?, icon=? WHERE id=?', [title, subtitle, icon, lesson.id]);
+    const result = await repo.db.execute('UPDATE lessons SET title=?, subtitle=?, icon=? WHERE id=?', [title, subtitle, icon, lesson.id]);
+    // One statement: an update of nothing wrote nothing, and saved nothing either.
+    if (result.rowsAffected === 0) throw new DomainError('gone');
     return lesson.id;
   }
   const result = await repo.db.execute('INSERT INTO lessons (title, subtitle, icon) VALUES (?,?,?)', [
@@ -112,10 +114,11 @@ export async function saveSlide(repo: Repo, slide: SlideInput): Promise<number> 
     slide.photo || null,
   ];
   if (slide.id) {
-    await repo.db.execute('UPDATE lesson_slides SET title=?, stage=?, body=?, tip=?, art=?, photo=? WHERE id=?', [
+    const result = await repo.db.execute('UPDATE lesson_slides SET title=?, stage=?, body=?, tip=?, art=?, photo=? WHERE id=?', [
       ...values,
       slide.id,
     ]);
+    if (result.rowsAffected === 0) throw new DomainError('gone');
     return slide.id;
   }
   const result = await repo.db.execute(

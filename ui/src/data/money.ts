@@ -2,7 +2,7 @@
 // An expense or income with a `source_type` belongs to the record that wrote
 // it (purchase, treatment, feed purchase, sale) and goes only with it.
 import { auditStmt, BatchBuilder } from './batch';
-import { checkDay, checkMeasure } from './checks';
+import { checkDay, checkMoney } from './checks';
 import { DomainError } from './domainError';
 import { cleanText } from './input';
 import { periodBounds, type Period, type Repo } from './repoCore';
@@ -33,7 +33,7 @@ export interface BreedRow {
 }
 
 export async function addExpense(repo: Repo, expense: ExpenseInput): Promise<number> {
-  const amount = checkMeasure(expense.amount, 'bad_amount');
+  const amount = checkMoney(expense.amount, 'bad_amount');
   if (amount === null || !(amount > 0)) throw new DomainError('bad_amount');
   if (cleanText(expense.category) === null) throw new DomainError('category_required');
   checkDay(expense.date, repo.today());
@@ -92,7 +92,7 @@ export function deleteExpense(repo: Repo, id: number): Promise<void> {
 }
 
 export async function addIncome(repo: Repo, income: IncomeInput): Promise<number> {
-  const amount = checkMeasure(income.amount, 'bad_amount');
+  const amount = checkMoney(income.amount, 'bad_amount');
   if (amount === null || !(amount > 0)) throw new DomainError('bad_amount');
   checkDay(income.date, repo.today());
   const batch = new BatchBuilder();

@@ -37,6 +37,9 @@ const badDays: [string, unknown, string][] = [
   ['30 February', '2025-02-30', 'bad_date'],
   ['month 13', '2025-13-01', 'bad_date'],
   ['a five-digit year', '12025-01-01', 'bad_date'],
+  // "15/03/25" typed into a date field, and the last day before the first year.
+  ['of year 25', '0025-03-15', 'bad_date'],
+  ['of 1899', '1899-12-31', 'bad_date'],
   ['missing', null, 'bad_date'],
   ['tomorrow', TOMORROW, 'future_date'],
 ];
@@ -88,7 +91,7 @@ const figureOps: [string, string, Op][] = [
   ['saveZone capacity', 'bad_count', (r, v) => r.saveZone({ name: 'Parc', capacity: v as number })],
 ];
 
-const blankNames: [string, Op][] = [
+const nameOps: [string, Op][] = [
   ['saveTreatmentType', (r, n) => r.saveTreatmentType({ name: n as string, kind: 'vaccine' })],
   ['saveZone', (r, n) => r.saveZone({ name: n as string })],
   ['saveFeedType', (r, n) => r.saveFeedType({ name: n as string, unit: 'kg' })],
@@ -116,14 +119,14 @@ describe('the repository refuses', () => {
     await expectNothingWritten(() => call(farm.repo, value), code);
   });
 
-  it.each(blankNames.flatMap(([op, call]) => ['', '   ', '\u00a0\t'].map((name) => [op, name, call] as const)))(
+  it.each(nameOps.flatMap(([op, call]) => ['', '   ', '\u00a0\t'].map((name) => [op, name, call] as const)))(
     '%s with the name %j',
     async (_op, name, call) => {
       await expectNothingWritten(() => call(farm.repo, name), 'name_required');
     },
   );
 
-  it.each([
+  it.each<[string, (r: FarmRepository) => Promise<unknown>, string]>([
     ['a fractional count', (r: FarmRepository) => r.addInitialAnimals({ sex: 'F' }, 1.5), 'bad_count'],
     ['a fractional capacity', (r: FarmRepository) => r.saveZone({ name: 'Parc', capacity: 2.5 }), 'bad_count'],
     ['a fractional target of ewes', (r: FarmRepository) => r.saveSettings({ targetEwes: 2.5 }), 'bad_count'],
@@ -131,8 +134,33 @@ describe('the repository refuses', () => {
     ['an impossible next date', (r: FarmRepository) => r.recordTreatment({ typeId, animalIds: [ewe], date: TODAY, nextDate: '2025-09-31' }), 'bad_date'],
     ['an impossible rate start', (r: FarmRepository) => r.setFeedRate({ type_id: feedId, qty: 1, period: 'day', since: '2025-04-31' }), 'bad_date'],
     ['an impossible count day', (r: FarmRepository) => r.countFeed({ type_id: feedId, counted: 3, date: '2025-02-29' }), 'bad_date'],
+    ['a birth date of year 25', (r: FarmRepository) => r.addInitialAnimals({ sex: 'F', birth_date: '0025-03-15' }), 'bad_date'],
+    ['a next date of year 18', (r: FarmRepository) => r.recordTreatment({ typeId, animalIds: [ewe], date: TODAY, nextDate: '0018-12-06' }), 'bad_date'],
+    ['a target of 10^13 ewes', (r: FarmRepository) => r.saveSettings({ targetEwes: 1e13 }), 'bad_count'],
+    ...nameOps.map(([op, call]) => [`${op} with a name of 81 characters`, (r: FarmRepository) => call(r, 'é'.repeat(81)), 'name_too_long'] as [string, (r: FarmRepository) => Promise<unknown>, string]),
   ])('%s', async (_what, call, code) => {
     await expectNothingWritten(() => call(farm.repo), code);
+  });
+});
+
+describe('an edit of a record no longer stored', () => {
+  // A sync or a restore removed the record while its dialog was open.
+  const vanished: [string, (r: FarmRepository, id: number) => Promise<unknown>][] = [
+    ['saveZone', (r, id) => r.saveZone({ id, name: 'Hiver' })],
+    ['saveTreatmentType', (r, id) => r.saveTreatmentType({ id, name: 'Clavelée', kind: 'vaccine' })],
+    ['saveFeedType', (r, id) => r.saveFeedType({ id, name: 'Orge', unit: 'kg' })],
+    ['saveLesson', (r, id) => r.saveLesson({ id, title: 'Agnelage' })],
+    ['saveSlide', (r, id) => r.saveSlide({ id, lesson_id: id, title: 'Colostrum' })],
+  ];
+  it.each(vanished)('%s refuses and writes nothing', async (_op, save) => {
+    await expectNothingWritten(() => save(farm.repo, 999), 'gone');
+  });
+
+  it('a deleted zone stays deleted', async () => {
+    const { repo } = farm;
+    const zone = await repo.saveZone({ name: 'Printemps' });
+    await repo.deleteZone(zone);
+    await expectNothingWritten(() => repo.saveZone({ id: zone, name: 'Printemps' }), 'gone');
   });
 });
 
@@ -143,6 +171,9 @@ describe('names compare as a farmer reads them', () => {
     ['a zone', (r: FarmRepository, n: string) => r.saveZone({ name: n }), 'Été'],
   ])('%s in accented capitals is the same name', async (_what, save, name) => {
     await expectNothingWritten(() => save(farm.repo, name.toLocaleUpperCase()), 'name_taken');
+    // Blanks inside a name are read as one.
+    await save(farm.repo, `${name} du Nord`);
+    await expectNothingWritten(() => save(farm.repo, `${name}  du\tNord`), 'name_taken');
     // Decomposed accents are the same letters.
     await expectNothingWritten(() => save(farm.repo, ` ${name.normalize('NFD')} `), 'name_taken');
   });
@@ -159,12 +190,30 @@ describe('names compare as a farmer reads them', () => {
 
   it('a breed list holding one name twice in other capitals', async () => {
     await expectNothingWritten(() => farm.repo.saveBreeds(['Sardi', 'D’man', 'SARDI']), 'name_taken');
+    await expectNothingWritten(() => farm.repo.saveBreeds(['Beni Guil', 'Beni   Guil']), 'name_taken');
     await farm.repo.saveBreeds(['Sardi', 'Sardi', 'Timahdite']);
     expect((await farm.repo.getSettings()).breeds).toBe('Sardi\nTimahdite');
   });
 });
 
 describe('figures as the forms send them', () => {
+  it('keeps a name of 80 characters whole', async () => {
+    const name = 'ز'.repeat(80);
+    const id = await farm.repo.saveZone({ name });
+    expect(rows(farm.db, 'SELECT name FROM zones WHERE id = ?', [id])).toEqual([{ name }]);
+  });
+
+  it('stores money to the cent, typed or computed', async () => {
+    const { repo } = farm;
+    const expense = await repo.addExpense({ date: TODAY, category: 'other', amount: 450.555 });
+    expect(rows(farm.db, 'SELECT amount FROM expenses WHERE id = ?', [expense])).toEqual([{ amount: 450.56 }]);
+    const move = await repo.buyFeed({ type_id: feedId, qty: 3, unit_price: 0.1, date: TODAY });
+    expect(rows(farm.db, 'SELECT unit_price, total FROM feed_moves WHERE id = ?', [move])).toEqual([{ unit_price: 0.1, total: 0.3 }]);
+    expect(rows(farm.db, 'SELECT amount FROM expenses WHERE source_id = ? AND source_type = ?', [move, 'feed'])).toEqual([{ amount: 0.3 }]);
+    const paid = await repo.buyFeed({ type_id: feedId, qty: 3, total: 1, date: TODAY });
+    expect(rows(farm.db, 'SELECT unit_price, total FROM feed_moves WHERE id = ?', [paid])).toEqual([{ unit_price: 0.33, total: 1 }]);
+  });
+
   it('stores a price of 1500.5 exactly and a blank optional weight as none', async () => {
     const { repo } = farm;
     const [lamb] = (await repo.addInitialAnimals({ sex: 'M' })) as [number];

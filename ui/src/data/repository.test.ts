@@ -33,6 +33,10 @@ describe('nextCodes', () => {
     ['a code without digits', ['S-'], 1, ['S-0001']],
     ['codes of another form', ['X-0050', 'S-0002'], 1, ['S-0003']],
     ['a count of zero', ['S-0004'], 0, []],
+    ['a number past what SQLite reads', ['S-0007', 'S-99999999999999999999'], 2, ['S-0008', 'S-0009']],
+    ['a number past what JavaScript counts', ['S-0003', 'S-9007199254740993'], 2, ['S-0004', 'S-0005']],
+    ['numbers at the end of the range', ['S-0003', 'S-9007199254740990'], 2, ['S-0004', 'S-0005']],
+    ['the code after the highest taken', ['S-0001', 'S-9007199254740990', 'S-9007199254740991'], 1, ['S-0002']],
   ])('%s', async (_name, codes, n, expected) => {
     addCodes(codes);
     expect(await repo.nextCodes(n)).toEqual(expected);

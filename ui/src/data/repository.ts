@@ -5,40 +5,16 @@
 // statements, audit rows last, as one batch; a failed batch writes nothing
 // and, since codes follow the highest one stored, uses up no animal code.
 import { auditStmt } from './batch';
-import { checkMeasure, checkName, checkOptionalDay } from './checks';
+import { checkMeasure, checkMoney, checkName, checkOptionalDay, MEASURE_BOUND } from './checks';
 import { DomainError } from './domainError';
 import { today as localToday } from './dates';
-import type { FarmDb, RowRef, SqlParam, Stmt } from './farmDb';
+import type { FarmDb, SqlParam, Stmt } from './farmDb';
 import { cleanText } from './input';
 import { bindOperations, type RepositoryOperations } from './operations';
-import type { Repo } from './repoCore';
+import type { AnimalInput, AnimalLinks, AnimalOrigin, Repo } from './repoCore';
 import { settingsDefaults, type FarmSettings, type SettingKey } from './rules';
 
-export type Sex = 'F' | 'M';
-export type AnimalOrigin = 'initial' | 'purchased' | 'born';
-
-/** The animal record that the animal forms hand to the repository. */
-export interface AnimalInput {
-  ear_tag?: string | null;
-  name?: string | null;
-  sex: Sex | string;
-  breed?: string | null;
-  birth_date?: string | null;
-  birth_date_estimated?: boolean | number | null;
-  dam_id?: number | null;
-  sire_id?: number | null;
-  purchase_price?: number | string | null;
-  birth_weight?: number | string | null;
-  photo?: string | null;
-  notes?: string | null;
-  is_breeder?: boolean | number | null;
-  zone_id?: number | null;
-}
-
-export interface AnimalLinks {
-  purchase_id?: number | RowRef | null;
-  lambing_id?: number | RowRef | null;
-}
+export type { AnimalInput, AnimalLinks, AnimalOrigin, Sex } from './repoCore';
 
 export interface RepositoryOptions {
   /** Today's local date text; tests pass a fixed day. */
@@ -55,7 +31,7 @@ function settingText(value: unknown): string {
 }
 
 /** Settings, codes and the animal record: what every operation family builds on. */
-export class RepositoryFrame {
+export class RepositoryFrame implements Omit<Repo, 'today'> {
   readonly db: FarmDb;
   protected readonly today: () => string;
 
@@ -90,7 +66,8 @@ export class RepositoryFrame {
     for (const [key, value] of Object.entries(changes)) {
       const fallback = settingsDefaults[key as SettingKey];
       if (typeof fallback === 'number' && typeof value === 'number' && Number.isFinite(value)) {
-        if (!Number.isInteger(value) || value < 0) throw new DomainError('bad_count');
+        // Once stored, a figure past the bound would be refused by every later save of the settings form.
+        if (!Number.isInteger(value) || value < 0 || value > MEASURE_BOUND) throw new DomainError('bad_count');
       }
     }
     const stmts: Stmt[] = [];
@@ -106,13 +83,39 @@ export class RepositoryFrame {
     await this.db.batch(stmts);
   }
 
-  /** The next n free animal codes, in increasing order. */
+  /**
+   * The next n free animal codes, in increasing order: after the highest "S-"
+   * number. Numbers that neither engine reads exactly (SQLite stops at 2^63−1,
+   * a JavaScript number counts exactly to 2^53−1) are skipped; should a code
+   * after the highest still be taken, the lowest free numbers are given.
+   */
   async nextCodes(n: number): Promise<string[]> {
+    const count = Math.max(0, Math.floor(n));
     const rows = await this.db.select<{ m: number | null }>(
-      "SELECT MAX(CAST(SUBSTR(code, 3) AS INTEGER)) AS m FROM animals WHERE code LIKE 'S-%'",
+      "SELECT MAX(n) AS m FROM (SELECT CAST(SUBSTR(code, 3) AS INTEGER) AS n FROM animals WHERE code LIKE 'S-%') " +
+        'WHERE n >= 0 AND n <= ?',
+      [Number.MAX_SAFE_INTEGER - count],
     );
     const first = (rows[0]?.m ?? 0) + 1;
-    return Array.from({ length: Math.max(0, Math.floor(n)) }, (_, i) => animalCode(first + i));
+    const codes = Array.from({ length: count }, (_, i) => animalCode(first + i));
+    if (count === 0) return codes;
+    const taken = await this.db.select<{ code: string }>(
+      'SELECT code FROM animals WHERE code IN (SELECT value FROM json_each(?))',
+      [JSON.stringify(codes)],
+    );
+    return taken.length ? this.lowestFreeCodes(count) : codes;
+  }
+
+  /** The n lowest numbers whose code no animal holds. */
+  private async lowestFreeCodes(count: number): Promise<string[]> {
+    const rows = await this.db.select<{ code: string }>("SELECT code FROM animals WHERE code LIKE 'S-%'");
+    const held = new Set(rows.map((row) => row.code.toUpperCase()));
+    const codes: string[] = [];
+    for (let k = 1; codes.length < count; k++) {
+      const code = animalCode(k);
+      if (!held.has(code)) codes.push(code);
+    }
+    return codes;
   }
 
   insertAnimalStmt(
@@ -135,7 +138,7 @@ export class RepositoryFrame {
       origin,
       entryDate,
       links.purchase_id ?? null,
-      checkMeasure(a.purchase_price, 'bad_amount'),
+      checkMoney(a.purchase_price, 'bad_amount'),
       links.lambing_id ?? null,
       checkMeasure(a.birth_weight, 'bad_amount'),
       a.photo || null,

@@ -1,5 +1,6 @@
 // Farm knowledge shared by the repository and the pages: settings and their
 // defaults, breeds, money categories and the animal category rule.
+import { MEASURE_BOUND } from './checks';
 import { ageInMonths, today } from './dates';
 
 export interface FarmSettings {
@@ -41,6 +42,14 @@ export const settingsDefaults: Readonly<FarmSettings> = Object.freeze({
   lambAlertsHidden: '',
   breeds: defaultBreeds.join('\n'),
 });
+
+/** The whole-number settings the forms edit, with the bounds that the forms and the repository keep alike. */
+export const settingBounds = {
+  targetEwes: { min: 1, max: MEASURE_BOUND },
+  gestationDays: { min: 130, max: 170 },
+  lambAlertDays: { min: 1, max: 120 },
+  adultAgeMonths: { min: 6, max: 24 },
+} as const satisfies Partial<Record<SettingKey, { min: number; max: number }>>;
 
 export function breedList(settings: Pick<FarmSettings, 'breeds'>): string[] {
   return settings.breeds

@@ -1,10 +1,10 @@
 // The health record: treatment types, treatments given to groups of animals,
 // and the health expense that a paid treatment books with itself.
 import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
-import { checkDay, checkMeasure, checkName, checkNameFree, checkOptionalDay } from './checks';
+import { checkDay, checkMoney, checkName, checkNameFree, checkOptionalDay } from './checks';
 import { DomainError } from './domainError';
 import { activeFlag, cleanText } from './input';
-import type { Repo } from './repoCore';
+import { requireRow, type Repo } from './repoCore';
 
 export type TreatmentKind = 'vaccine' | 'medicine' | 'deworming' | 'other';
 
@@ -60,6 +60,7 @@ export function listTreatmentTypes(repo: Repo, all: boolean = false): Promise<Tr
 
 export async function saveTreatmentType(repo: Repo, type: TreatmentTypeInput): Promise<number> {
   const name = checkName(type.name);
+  if (type.id) await requireRow(repo, 'treatment_types', type.id);
   await checkNameFree(repo.db, 'treatment_types', name, type.id);
   const notes = cleanText(type.notes);
   if (type.id) {
@@ -83,7 +84,7 @@ export async function recordTreatment(repo: Repo, treatment: TreatmentInput): Pr
   if (!treatment.typeId) throw new DomainError('type_required');
   if (treatment.animalIds.length === 0) throw new DomainError('animals_required');
   checkDay(treatment.date, repo.today());
-  const cost = checkMeasure(treatment.cost, 'bad_amount') ?? 0;
+  const cost = checkMoney(treatment.cost, 'bad_amount') ?? 0;
   const nextDate = checkOptionalDay(treatment.nextDate);
 
   const batch = new BatchBuilder();

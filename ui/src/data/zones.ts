@@ -5,7 +5,7 @@ import { checkName, checkNameFree, checkWhole, foldName } from './checks';
 import { DomainError } from './domainError';
 import type { SqlParam } from './farmDb';
 import { cleanText } from './input';
-import type { Repo } from './repoCore';
+import { requireRow, type Repo } from './repoCore';
 import { animalCategory, type AnimalCategory, type CategoryInput } from './rules';
 
 export interface ZoneInput {
@@ -60,6 +60,7 @@ export async function listZones(repo: Repo): Promise<{ zones: ZoneRow[]; none: O
 export async function saveZone(repo: Repo, zone: ZoneInput): Promise<number> {
   const name = checkName(zone.name);
   const capacity = checkWhole(zone.capacity, 'bad_count');
+  if (zone.id) await requireRow(repo, 'zones', zone.id);
   await checkNameFree(repo.db, 'zones', name, zone.id);
   const values = [name, capacity || null, cleanText(zone.notes)];
   if (zone.id) {
@@ -107,8 +108,9 @@ export async function saveBreeds(
   const names: string[] = [];
   const spelled = new Map<string, string>();
   for (const raw of list) {
-    const name = raw.trim();
-    if (name === '' || names.includes(name)) continue;
+    if (raw.trim() === '') continue;
+    const name = checkName(raw);
+    if (names.includes(name)) continue;
     // "Sardi" and "SARDI" are one breed written twice: the farmer picks one.
     if (spelled.has(foldName(name))) throw new DomainError('name_taken');
     spelled.set(foldName(name), name);

@@ -6,7 +6,7 @@ import { fieldReader } from '../shared/formFields';
 import { useI18n } from '../shared/i18n/I18nContext';
 import { useLoad } from '../shared/useLoad';
 import { useRun } from '../shared/useRun';
-import { AnimalSelect, DecimalInput, Field, FormActions, LoadError, Modal, Segmented } from '../shared/widgets';
+import { AnimalSelect, DecimalInput, Field, FormActions, LambRows, LoadError, Modal, Segmented } from '../shared/widgets';
 
 export const MAX_LAMBS = 4;
 
@@ -37,8 +37,6 @@ export function BirthDialog({ onClose, eweId }: BirthDialogProps) {
   const [all, reloadAll, allError] = useLoad(() => repo.listAnimals({ status: 'all' }));
   const ewes = (all ?? []).filter((a) => a.sex === 'F' && a.status === 'active');
   const rams = (all ?? []).filter((a) => a.sex === 'M' && a.category === 'ram');
-  const setLamb = (i: number, changes: Partial<LambDraft>) =>
-    setLambs((old) => old.map((lamb, j) => (j === i ? { ...lamb, ...changes } : lamb)));
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -76,50 +74,34 @@ export function BirthDialog({ onClose, eweId }: BirthDialogProps) {
           </Field>
         </div>
         <div className="lamb-box">
-          {lambs.map((lamb, i) => (
-            <div key={i} className="lamb-row" role="group" aria-label={`${t('lambN')} ${i + 1}`}>
-              <b>
-                {t('lambN')} {i + 1}
-              </b>
-              <Segmented
-                label={t('sex')}
-                value={lamb.sex}
-                onChange={(sex) => setLamb(i, { sex })}
-                options={[
-                  { value: 'F', label: '♀ ' + t('female') },
-                  { value: 'M', label: '♂ ' + t('male') },
-                ]}
-              />
-              <Segmented
-                label={t('status')}
-                value={lamb.alive}
-                onChange={(alive) => setLamb(i, { alive })}
-                options={[
-                  { value: true, label: t('alive') },
-                  { value: false, label: t('stillborn'), danger: true },
-                ]}
-              />
-              <label className="inline-field">
-                {`${t('weight')} (${t('kg')})`}
-                <DecimalInput name={`weight-${i}`} value={lamb.weight} onChange={(e) => setLamb(i, { weight: e.target.value })} />
-              </label>
-              {lambs.length > 1 ? (
-                <button
-                  type="button"
-                  className="icon-btn"
-                  aria-label={`${t('delete')} ${t('lambN')} ${i + 1}`}
-                  onClick={() => setLambs((old) => old.filter((_, j) => j !== i))}
-                >
-                  ✕
-                </button>
-              ) : null}
-            </div>
-          ))}
-          {lambs.length < MAX_LAMBS ? (
-            <button type="button" className="btn small" onClick={() => setLambs((old) => [...old, newLamb()])}>
-              {'+ ' + t('addLamb')}
-            </button>
-          ) : null}
+          <LambRows lambs={lambs} max={MAX_LAMBS} onChange={setLambs} newLamb={newLamb}>
+            {(lamb, set, i) => (
+              <>
+                <Segmented
+                  label={t('sex')}
+                  value={lamb.sex}
+                  onChange={(sex) => set({ sex })}
+                  options={[
+                    { value: 'F', label: '♀ ' + t('female') },
+                    { value: 'M', label: '♂ ' + t('male') },
+                  ]}
+                />
+                <Segmented
+                  label={t('status')}
+                  value={lamb.alive}
+                  onChange={(alive) => set({ alive })}
+                  options={[
+                    { value: true, label: t('alive') },
+                    { value: false, label: t('stillborn'), danger: true },
+                  ]}
+                />
+                <label className="inline-field">
+                  {`${t('weight')} (${t('kg')})`}
+                  <DecimalInput name={`weight-${i}`} value={lamb.weight} onChange={(e) => set({ weight: e.target.value })} />
+                </label>
+              </>
+            )}
+          </LambRows>
         </div>
         <Field label={t('notes')}>
           <input value={notes} onChange={(e) => setNotes(e.target.value)} />

@@ -34,7 +34,7 @@ export function ExitDialog({ animal, onClose }: { animal: AnimalCard['animal']; 
         id: animal.id,
         status,
         date: day,
-        price: sold ? read.decimal(price, { name: 'price', label: t('price'), required: status === 'sold' }) : null,
+        price: sold ? read.money(price, { name: 'price', label: t('price'), required: status === 'sold' }) : null,
         buyer,
         weight: sold ? read.decimal(weight, { name: 'weight', label: t('weight') }) : null,
         reason,

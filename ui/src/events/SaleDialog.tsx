@@ -66,11 +66,12 @@ export function SaleDialog({ onClose, animalId }: SaleDialogProps) {
       const items = ids.map((id) => {
         const line = chosen.get(id)!;
         const label = byId.get(id) ? animalLabel(byId.get(id)!) : String(id);
-        const price = read.decimal(line.price, { name: `price-${id}`, label: `${t('pricePerHead')} ${label}`, required: true });
+        const price = read.money(line.price, { name: `price-${id}`, label: `${t('pricePerHead')} ${label}`, required: true });
         const weight = read.decimal(line.weight, { name: `weight-${id}`, label: `${t('weight')} ${label}` });
         return { id, price: price!, weight };
       });
-      return repo.sellAnimals({ date: day, buyer, notes, items });
+      // The income note carries the buyer as passed: blanks alone are no buyer.
+      return repo.sellAnimals({ date: day, buyer: buyer.trim(), notes, items });
     }, t('saleDone'));
     if (ok) onClose();
   };

@@ -71,7 +71,7 @@ export function TreatmentDialog({ onClose, presetIds }: TreatmentDialogProps) {
         typeId: typeId === '' ? null : Number(typeId),
         animalIds: targets,
         dose,
-        cost: read.decimal(cost, { name: 'cost', label: t('cost') }) ?? 0,
+        cost: read.money(cost, { name: 'cost', label: t('cost') }) ?? 0,
         nextDate: next,
         notes,
         zoneName,

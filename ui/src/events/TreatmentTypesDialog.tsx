@@ -2,6 +2,7 @@
 // deleted (their past treatments keep them).
 import { useState, type FormEvent } from 'react';
 import type { TreatmentKind } from '../data/treatments';
+import { NAME_MAX_CHARS } from '../data/checks';
 import { useApp } from '../shared/AppContext';
 import { fieldReader } from '../shared/formFields';
 import { useI18n } from '../shared/i18n/I18nContext';
@@ -32,6 +33,7 @@ export function TreatmentTypesDialog({ onClose }: { onClose: () => void }) {
         <input
           name="name"
           required
+          maxLength={NAME_MAX_CHARS}
           autoFocus
           aria-label={t('name')}
           placeholder={t('name')}

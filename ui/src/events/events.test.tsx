@@ -103,6 +103,24 @@ describe('SaleDialog', () => {
   });
 });
 
+describe('SaleDialog buyer', () => {
+  it.each([
+    ['blanks alone', '   ', null, 'S-0001'],
+    ['a name between blanks', '  Ahmed ', 'Ahmed', 'S-0001 · Ahmed'],
+  ])('%s', async (_what, typed, buyer, note) => {
+    await farm.repo.addInitialAnimals({ sex: 'M', birth_date: '2025-01-01' });
+    const onClose = vi.fn();
+    show(<SaleDialog animalId={1} onClose={onClose} />);
+    fireEvent.change(await screen.findByRole('textbox', { name: /^Prix/ }), { target: { value: '1500' } });
+    fireEvent.change(screen.getByLabelText('Date'), { target: { value: TODAY } });
+    fireEvent.change(screen.getByRole('textbox', { name: 'Acheteur' }), { target: { value: typed } });
+    fireEvent.click(screen.getByRole('button', { name: 'Enregistrer' }));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(rows(farm.db, 'SELECT buyer FROM sales')).toEqual([{ buyer }]);
+    expect(rows(farm.db, 'SELECT notes FROM incomes')).toEqual([{ notes: note }]);
+  });
+});
+
 describe('AnimalCard', () => {
   it('says an animal is not found instead of loading forever', async () => {
     show(<AnimalCard id={42} />);

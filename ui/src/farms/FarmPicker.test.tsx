@@ -79,9 +79,9 @@ describe('FarmPicker', () => {
     fail(new Error('no such table: settings'));
     const line = await screen.findByRole('alert');
     expect(line).toHaveTextContent('no such table: settings');
-    // Above the list, so that a long list cannot push it out of sight.
+    // The last line of the card, below the list and the hints.
     const nord = screen.getByRole('button', { name: /Nord/ });
-    expect(line.compareDocumentPosition(nord) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+    expect(line.closest('.farm-picker')?.lastElementChild).toBe(line);
     expect(nord).toBeEnabled();
   });
 

@@ -8,7 +8,8 @@ import { brandName } from '../shared/i18n/brand';
 import { formatDate } from '../shared/i18n/format';
 import { langNames, otherLang, type Lang } from '../shared/i18n/messages';
 import { translator, type T } from '../shared/i18n/translator';
-import { systemErrorText } from '../shared/i18n/errorText';
+import { errorText, systemErrorText } from '../shared/i18n/errorText';
+import { fieldReader, FieldRefusal } from '../shared/formFields';
 import { syncErrorText } from '../shared/i18n/syncErrorText';
 import { useRun } from '../shared/useRun';
 import { FarmLogo } from '../shared/widgets/FarmLogo';
@@ -75,12 +76,13 @@ export function FarmPicker({
   const { run, busy, error, fail } = useRun({
     failure: 'line',
     // A common system failure in the user's language, its technical text below.
-    word: (failure) => systemErrorText(failure, t) ?? syncErrorText(failure, t),
+    word: (failure) =>
+      failure instanceof FieldRefusal ? errorText(failure, t) : (systemErrorText(failure, t) ?? syncErrorText(failure, t)),
     changes: false,
   });
   const errorLine = useRef<HTMLDivElement>(null);
 
-  // The farm clicked may sit far down a long list: bring its error into view.
+  // The error line is last, under the backups it may offer: below a long list it is brought into view.
   useEffect(() => {
     if (error) errorLine.current?.scrollIntoView?.({ block: 'nearest' });
   }, [error]);
@@ -114,10 +116,15 @@ export function FarmPicker({
 
   const create = async (event: FormEvent) => {
     event.preventDefault();
-    const trimmed = name.trim();
-    if (!trimmed) return;
+    const read = fieldReader(event.currentTarget);
     let id = 0;
-    if (await run(async () => void (id = await registry.add(trimmed)), null)) await openStep(id, trimmed);
+    let trimmed = '';
+    const added = await run(async () => {
+      // A name of blanks is refused with the field's name, never dropped in silence.
+      trimmed = read.text(name, { name: 'farmName', label: t(empty ? 'firstFarmName' : 'newFarmName'), required: true });
+      id = await registry.add(trimmed);
+    }, null);
+    if (added) await openStep(id, trimmed);
   };
 
   const importFarm = async () => {
@@ -148,30 +155,6 @@ export function FarmPicker({
           </button>
         </div>
 
-        {error ? (
-          <div className="farm-err" role="alert" ref={errorLine}>
-            {error}
-          </div>
-        ) : null}
-
-        {recovery ? (
-          <section className="farm-recovery" aria-labelledby="farm-recovery-title">
-            <b id="farm-recovery-title">{t('farmRestoreTitle')}</b>
-            <small className="muted">{t('farmRestoreHint')}</small>
-            {recovery.backups.map((backup) => (
-              <button
-                key={backup.path}
-                type="button"
-                className="btn block backup-choice"
-                disabled={busy}
-                onClick={() => void restoreStep(recovery.id, backup)}
-              >
-                {'🗂 ' + backupLabel(backup, t)}
-              </button>
-            ))}
-          </section>
-        ) : null}
-
         {farms === null && error === null ? <div className="muted">…</div> : null}
 
         {farms?.map((farm) => {
@@ -201,10 +184,11 @@ export function FarmPicker({
 
 
         {showForm ? (
-          <form className="farm-form" onSubmit={(event) => void create(event)}>
+          <form className="farm-form" noValidate onSubmit={(event) => void create(event)}>
             <label className="field">
               <span className="field-label">{empty ? t('firstFarmName') : t('newFarmName')}</span>
               <input
+                name="farmName"
                 autoFocus
                 required
                 maxLength={40}
@@ -240,6 +224,30 @@ export function FarmPicker({
         ) : null}
 
         <small className="muted">{t('farmsHint')}</small>
+
+        {recovery ? (
+          <section className="farm-recovery" aria-labelledby="farm-recovery-title">
+            <b id="farm-recovery-title">{t('farmRestoreTitle')}</b>
+            <small className="muted">{t('farmRestoreHint')}</small>
+            {recovery.backups.map((backup) => (
+              <button
+                key={backup.path}
+                type="button"
+                className="btn block backup-choice"
+                disabled={busy}
+                onClick={() => void restoreStep(recovery.id, backup)}
+              >
+                {'🗂 ' + backupLabel(backup, t)}
+              </button>
+            ))}
+          </section>
+        ) : null}
+
+        {error ? (
+          <div className="farm-err" role="alert" ref={errorLine}>
+            {error}
+          </div>
+        ) : null}
       </div>
     </div>
   );

@@ -4,8 +4,9 @@
 // the focus to the field at fault and throws before anything is written; the
 // change runner shows its translated text.
 import type { KeyboardEvent } from 'react';
-import { isRealDay, MEASURE_BOUND } from '../data/checks';
-import { readDecimal } from './widgets/qty';
+import { dayYear, FIRST_YEAR, isRealDay, MEASURE_BOUND } from '../data/checks';
+import { decimalText } from './i18n/format';
+import { formatQty, parseDecimal } from './widgets/qty';
 
 export type FieldCode =
   | 'field_required'
@@ -15,19 +16,23 @@ export type FieldCode =
   | 'field_max'
   | 'field_whole'
   | 'field_date'
-  | 'field_future';
+  | 'field_year'
+  | 'field_future'
+  | 'field_cents'
+  | 'field_ambiguous';
 
 /** A field that cannot be stored as typed; its text names the field. */
 export class FieldRefusal extends Error {
   readonly code: FieldCode;
-  /** The placeholders of the text: `field` and, for a limit, `min` or `max`. */
-  readonly values: Readonly<Record<string, string | number>>;
+  /** The placeholders of the text: `field` and, for a limit, `min` or `max` written as the program writes figures. */
+  readonly values: Readonly<Record<string, string>>;
 
-  constructor(code: FieldCode, field: string, limits: Record<string, number> = {}) {
+  constructor(code: FieldCode, field: string, values: Record<string, string | number> = {}) {
     super(code);
     this.name = 'FieldRefusal';
     this.code = code;
-    this.values = { field, ...limits };
+    const written = Object.entries(values).map(([k, v]) => [k, typeof v === 'number' ? formatQty(v) : v]);
+    this.values = { field, ...Object.fromEntries(written) };
   }
 }
 
@@ -52,11 +57,20 @@ export interface DateSpec extends FieldSpec {
 }
 
 export interface FieldReader {
-  /** An amount, weight, quantity or rate: null when empty and optional. */
+  /** A weight, quantity or rate: null when empty and optional. */
   decimal(text: string | null | undefined, spec: NumberSpec): number | null;
+  /**
+   * An amount of money: as `decimal`, with two decimals at most. "1.500" may
+   * be a price written the local way (1500) or 1,5: it is refused, never guessed.
+   */
+  money(text: string | null | undefined, spec: NumberSpec): number | null;
   /** A count, an age, a capacity or days: a whole number, never truncated. */
   whole(text: string | null | undefined, spec: NumberSpec): number | null;
-  /** A day `YYYY-MM-DD` that exists; null when empty and not required. */
+  /**
+   * A day `YYYY-MM-DD` that exists, from 1900 on; null when empty and not
+   * required. A date control that holds what its engine could not read is
+   * refused as no real day, not as empty.
+   */
   date(text: string | null | undefined, spec: DateSpec): string | null;
   /** A text, trimmed; refused when blank and required. */
   text(text: string | null | undefined, spec: FieldSpec): string;
@@ -64,18 +78,31 @@ export interface FieldReader {
 
 /** The reader of one form; `form` is where the field at fault is looked for (the submit event's form). */
 export function fieldReader(form: EventTarget | null | undefined): FieldReader {
-  const refuse = (code: FieldCode, spec: FieldSpec, limits?: Record<string, number>): never => {
-    // Names are the forms' own words and ids, never typed text.
+  // Names are the forms' own words and ids, never typed text.
+  const control = (spec: FieldSpec): Element | null => {
     const root = typeof Element !== 'undefined' && form instanceof Element ? form : globalThis.document;
-    const field = root?.querySelector(`[name="${spec.name}"]`);
+    return root?.querySelector(`[name="${spec.name}"]`) ?? null;
+  };
+  const refuse = (code: FieldCode, spec: FieldSpec, values?: Record<string, string | number>): never => {
+    const field = control(spec);
     if (field && 'focus' in field && typeof field.focus === 'function') field.focus();
-    throw new FieldRefusal(code, spec.label, limits);
+    throw new FieldRefusal(code, spec.label, values);
   };
 
-  const number = (text: string | null | undefined, spec: NumberSpec, whole: boolean): number | null => {
+  const number = (text: string | null | undefined, spec: NumberSpec, whole: boolean, cents = false): number | null => {
     if ((text ?? '').trim() === '') return spec.required ? refuse('field_required', spec) : null;
-    const n = readDecimal(text);
+    const typed = parseDecimal(text);
+    const n = typed.value;
     if (!Number.isFinite(n)) return refuse('field_number', spec);
+    if (cents && typed.fraction.length > 2) {
+      // One mark and three digits after it: a thousands mark or a decimal one.
+      const decimal = typed.fraction.replace(/0+$/, '');
+      if (!typed.grouped && typed.fraction.length === 3 && typed.whole.length <= 3 && decimal.length <= 2) {
+        const asDecimal = decimalText(`${Number(typed.whole)}${decimal ? `.${decimal}` : ''}`);
+        return refuse('field_ambiguous', spec, { typed: (text ?? '').trim(), whole: `${Number(typed.whole + typed.fraction)}`, decimal: asDecimal });
+      }
+      return refuse('field_cents', spec);
+    }
     if (Math.abs(n) > MEASURE_BOUND) return refuse('field_max', spec, { max: MEASURE_BOUND });
     if (whole && !Number.isInteger(n)) return refuse('field_whole', spec);
     const min = spec.min ?? 0;
@@ -86,10 +113,17 @@ export function fieldReader(form: EventTarget | null | undefined): FieldReader {
 
   return {
     decimal: (text, spec) => number(text, spec, false),
+    money: (text, spec) => number(text, spec, false, true),
     whole: (text, spec) => number(text, spec, true),
     date(text, spec) {
+      // A control holding a day its engine cannot make out ("31/02/2025") may
+      // not even report the change: whatever the form kept, that is no day.
+      const field = control(spec);
+      if (typeof HTMLInputElement !== 'undefined' && field instanceof HTMLInputElement && field.validity.badInput) return refuse('field_date', spec);
       const day = (text ?? '').trim();
       if (day === '') return spec.required === false ? null : refuse('field_required', spec);
+      const year = dayYear(day);
+      if (year !== null && year < FIRST_YEAR) return refuse('field_year', spec, { first: String(FIRST_YEAR) });
       if (!isRealDay(day)) return refuse('field_date', spec);
       if (spec.latest !== undefined && day > spec.latest) return refuse('field_future', spec);
       return day;

@@ -3,6 +3,7 @@
 // (the shell hands http(s) to the system browser). Closing hides it for the day.
 import { useEffect, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import type { Lang } from '../shared/i18n/messages';
+import { onAccountChange } from './account';
 import { adText, chooseAd, hideAd, httpUrl } from './adChoice';
 import { fetchAds, type Ad } from './siteApi';
 
@@ -21,6 +22,10 @@ function openInNewWindow(url: string): void {
 
 export function AdBanner({ lang }: { lang: Lang }) {
   const [ad, setAd] = useState<Ad | null>(null);
+  // Bumped on every sign-in and sign-out: the banner shows only while signed in.
+  const [account, setAccount] = useState(0);
+
+  useEffect(() => onAccountChange(() => setAccount((n) => n + 1)), []);
 
   useEffect(() => {
     let live = true;
@@ -31,7 +36,7 @@ export function AdBanner({ lang }: { lang: Lang }) {
     return () => {
       live = false;
     };
-  }, [lang]);
+  }, [lang, account]);
 
   if (!ad) return null;
   const link = httpUrl(ad.link);

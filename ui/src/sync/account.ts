@@ -24,6 +24,20 @@ function writeEntry(name: string, phone: string): void {
   localStorage.setItem(KEY, JSON.stringify({ name, phone }));
 }
 
+const listeners = new Set<() => void>();
+
+/** Calls `listener` after every sign-in and sign-out (a 401 included); gives the unsubscribe. */
+export function onAccountChange(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => {
+    listeners.delete(listener);
+  };
+}
+
+function changed(): void {
+  for (const listener of [...listeners]) listener();
+}
+
 const text = (value: unknown): string => (typeof value === 'string' ? value : value == null ? '' : String(value));
 
 /** The account with its token, or null when the entry or the token is missing. */
@@ -45,6 +59,7 @@ export async function loadAccount(): Promise<Account | null> {
 export async function saveAccount(account: Account): Promise<TokenPlace> {
   const place = await tokenStore.set(account.token);
   writeEntry(account.name, account.phone);
+  changed();
   return place;
 }
 
@@ -52,6 +67,8 @@ export async function saveAccount(account: Account): Promise<TokenPlace> {
 export async function clearAccount(): Promise<void> {
   try {
     localStorage.removeItem(KEY);
+    // Signed out from here on: loadAccount finds no entry.
+    changed();
   } finally {
     await tokenStore.clear();
   }

@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 const site = vi.hoisted(() => ({ fetchAds: vi.fn() }));
 vi.mock('./siteApi', () => site);
 
+import { clearAccount } from './account';
 import { AdBanner } from './AdBanner';
 import { adKey, chooseAd, hideAd, httpUrl, readHidden, utcDay } from './adChoice';
 
@@ -116,6 +117,15 @@ describe('AdBanner', () => {
     await act(() => load);
     expect(site.fetchAds).toHaveBeenCalledOnce();
     expect(container.querySelector('.ad-banner')).toBeNull();
+  });
+
+  it('goes when the account signs out (a 401 included), and asks again then', async () => {
+    site.fetchAds.mockResolvedValueOnce([{ id: 10, text: 'Promo' }]).mockResolvedValue([]);
+    const { container } = render(<AdBanner lang="fr" />);
+    await screen.findByText('Promo');
+    await clearAccount().catch(() => undefined);
+    await vi.waitFor(() => expect(container.querySelector('.ad-banner')).toBeNull());
+    expect(site.fetchAds).toHaveBeenCalledTimes(2);
   });
 
   it('an ad with nothing to show leaves the choice to one that has', () => {

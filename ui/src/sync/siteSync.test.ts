@@ -65,8 +65,8 @@ describe.skipIf(binary.missing)(
       const id = stage.site.addFarm(PHONE, 'Bergerie');
       const result = await siteSync(id);
       expect(result.toSite).toMatchObject({ added: 3, updated: 0, deleted: 0, renamed: [] });
-      // Back comes the copy's own audit row of that merge.
-      expect(result.toApp).toMatchObject({ added: 1, updated: 0, deleted: 0, device: 'web' });
+      // Back comes only the copy's own audit row of that merge, which counts in no total.
+      expect(result.toApp).toMatchObject({ added: 0, updated: 0, deleted: 0, device: 'web' });
       expect(result.farmName).toBe(await getSettingValue('farmName') ?? '');
 
       const copy = (await siteCopy(stage.site, id))!;
@@ -78,9 +78,9 @@ describe.skipIf(binary.missing)(
       expect(await linkedSiteFarmId()).toBe(id);
       expect(await lastSiteSync()).toMatch(/^\d{4}-\d\d-\d\d \d\d:\d\d$/);
 
-      // A plain sync uses the link, and finds nothing new on either side but the other's sync audit row.
+      // A plain sync uses the link, and finds nothing new on either side: the other's sync audit row does not count.
       const again = await siteSync();
-      expect([again.toSite, again.toApp].map((s) => [s.added, s.updated, s.deleted])).toEqual([[1, 0, 0], [1, 0, 0]]);
+      expect([again.toSite, again.toApp].map((s) => [s.added, s.updated, s.deleted])).toEqual([[0, 0, 0], [0, 0, 0]]);
     });
 
     it.each([

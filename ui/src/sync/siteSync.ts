@@ -3,8 +3,8 @@
 // farm's document into it (on native SQLite, with the host's merge), uploads it
 // with the revision it read (again from a fresh download on CONFLICT, at most
 // three attempts), then lets the host merge the copy's document into this farm.
-// The front end's sync module keeps the same merge, with its corpus parity,
-// for what runs without a host.
+// The front end's own sync document and merge (syncDocument.ts, syncMerge.ts)
+// are not used here: only tests reach them, to pin the merge rules on the corpus.
 //
 // The upload comes before the local merge: a failure after it leaves the site
 // merged and this farm as it was, and the next site sync merges again.

@@ -1,6 +1,8 @@
 // The sync document on the front end: built from an in-memory farm
 // (`exportJson`), written as a sync file (`encode`), and read back from one
-// with the host's checks and bounds (`decode`).
+// with the host's checks and bounds (`decode`). Only tests reach it, beside
+// the front end's merge (see syncMerge.ts): the program's sync files are
+// written and read by the host.
 import type { Database, SqlValue } from 'sql.js';
 import { localMinute } from './exportName';
 import { gunzipWithin, gzipBytes } from './gzip';

@@ -2,6 +2,11 @@
 // the host's checks, then its merge row by row by uid and modification time,
 // in one transaction with the import's audit row.
 //
+// Only tests reach it: the merge corpus, the parity with the devhost and the
+// multi-copy runs. The program's imports, the site sync's included, run the
+// host's merge. It stays because a second reading of the merge rules, run on
+// the same corpus, pins what the host's merge must do.
+//
 // Invariants (those of the host's merge):
 //  1. Everything from BEGIN to COMMIT is undone by ROLLBACK on any failure,
 //     and `sync_lock` is left empty either way.
@@ -11,11 +16,15 @@
 //  4. Clash values of the rows that pass 1 overwrites are parked before it and
 //     all replaced by it, so clashes are tested against the table as the file
 //     leaves it; a renamed row is stamped after the file's version.
+//  5. Names of zones, treatment and feed types match and clash by `foldName`,
+//     as the forms compare them; at equal times references compare as the uid
+//     the copies agree on, so equal content never counts as a change.
 import type { Database } from 'sql.js';
 import type { SyncSummary } from '../host/invoke';
 import { toBound } from '../data/browserDb';
+import { foldName } from '../data/checks';
 import { compareDocumentValues, documentValue, NOT_SYNC_FILE, UPDATE_APP, wholeOrZero } from './syncDocument';
-import { findSyncedTable, isLocalSetting, quoteIdent, sourceTableFor, SYNCED_TABLES, type SyncedTable } from './syncTables';
+import { countsInSummary, findSyncedTable, isLocalSetting, quoteIdent, sourceTableFor, SYNCED_TABLES, type SyncedTable } from './syncTables';
 import { withSql, type Bound, type SyncSql } from './syncSql';
 
 export const UPDATE_OTHER = 'UPDATE_OTHER';
@@ -272,8 +281,9 @@ class Merger {
   /**
    * Whether the file's version replaces the local row: the newer one wins. At
    * equal times the one whose values, as a document carries them (references as
-   * uids), come later in column-name order wins, so that every copy keeps the
-   * same version whichever it meets first; equal values keep the local row.
+   * the uids the copies agree on), come later in column-name order wins, so that
+   * every copy keeps the same version whichever it meets first; equal values
+   * keep the local row.
    */
   private fileWins(table: SyncedTable, layout: Layout, row: unknown[], inc: Incoming): boolean {
     const local = inc.local!;
@@ -281,8 +291,10 @@ class Merger {
     const order = layout.mapped.filter(([, c]) => c !== 'uid' && c !== 'mtime').sort(([, a], [, b]) => (a < b ? -1 : a > b ? 1 : 0));
     const mine = this.localDocumentRow(table, order.map(([, c]) => c), local.rowid);
     for (let i = 0; i < order.length; i++) {
-      const at = order[i]![0];
-      const c = compareDocumentValues(at < row.length ? (row[at] ?? null) : null, mine[i] ?? null);
+      const [at, column] = order[i]!;
+      const ref = table.refs.find((r) => r.column === column);
+      const theirs: unknown = at < row.length ? (row[at] ?? null) : null;
+      const c = compareDocumentValues(ref ? this.agreedReference(ref.parent, theirs) : theirs, mine[i] ?? null);
       if (c !== 0) return c > 0;
     }
     return false;
@@ -306,11 +318,33 @@ class Merger {
     return out;
   }
 
-  /** The uid of the row of `parent` whose id is `value`, or null. */
+  /** The uid the copies agree on for the row of `parent` whose id is `value`, or null. */
   private parentUid(parent: string, value: unknown): unknown {
     if (typeof value !== 'number' || !Number.isInteger(value)) return null;
     const row = this.sql.one(`SELECT uid FROM ${parent} WHERE id = ?`, [value]);
-    return row ? documentValue(row[0] ?? null) : null;
+    const uid = row ? documentValue(row[0] ?? null) : null;
+    return typeof uid === 'string' ? this.agreedUid(parent, uid) : uid;
+  }
+
+  /** A reference from the file as the uid the copies agree on for its local row; unchanged when none answers to it. */
+  private agreedReference(parent: string, value: unknown): unknown {
+    if (typeof value !== 'string') return value;
+    if (this.rowWithUid(parent, value)) return this.agreedUid(parent, value);
+    const alias = this.aliasedUid(parent, value);
+    return alias !== null && this.rowWithUid(parent, alias) ? this.agreedUid(parent, alias) : value;
+  }
+
+  /**
+   * The local row `localUid` of `parent` as every copy that has met this one
+   * names it: the least of its own uid and the other copies' uids matched to it
+   * by name, so that equal content compares equal.
+   */
+  private agreedUid(parent: string, localUid: string): string {
+    const row = this.sql.one(
+      'SELECT MIN(u) FROM (SELECT ?1 AS u UNION ALL SELECT other_uid FROM sync_alias WHERE tbl = ?2 AND local_uid = ?1)',
+      [localUid, parent],
+    );
+    return row && typeof row[0] === 'string' ? row[0] : localUid;
   }
 
   /** Writes the file row over `inc.local` when the file's is strictly newer, or adds it. */
@@ -367,27 +401,55 @@ class Merger {
         const text = `UPDATE ${table.name} SET ${kept.map(([c]) => `${quoteIdent(c)} = ?`).join(', ')} WHERE rowid = ?`;
         this.sql.run(text, [...kept.map(([, v]) => v), rowid]);
       }
-      addCount(this.summary, 'updated', 1);
+      if (countsInSummary(table.name)) addCount(this.summary, 'updated', 1);
     } else {
       const verb = table.name === 'treatment_animals' ? 'INSERT OR IGNORE INTO' : 'INSERT INTO';
       const text = `${verb} ${table.name} (${kept.map(([c]) => quoteIdent(c)).join(', ')}) VALUES (${kept.map(() => '?').join(', ')})`;
       if (this.sql.run(text, kept.map(([, v]) => v)) === 0) return; // an existing pair: dropped without a count
-      addCount(this.summary, 'added', 1);
+      if (countsInSummary(table.name)) addCount(this.summary, 'added', 1);
       rowid = Number(this.sql.one('SELECT last_insert_rowid()')![0]);
     }
     for (const d of deferred) this.deferred.push({ ...d, rowid });
   }
 
-  /** The local namesake of a new row, recorded as an alias of the file's uid. */
+  /**
+   * The local namesake of a new row, recorded as an alias of the file's uid. A
+   * text name matches as the forms compare names (see `rowsNamed`); any other
+   * value as SQLite compares it.
+   */
   private matchByName(table: string, name: unknown, fileUid: string): LocalRow | null {
-    const row = this.sql.one(`SELECT rowid, COALESCE(mtime, 0), uid FROM ${table} WHERE name = ?`, [sqlValue(name)]);
+    const select = `SELECT rowid, COALESCE(mtime, 0), uid FROM ${table}`;
+    let row;
+    if (typeof name === 'string') {
+      const same = this.rowsNamed(table, name, null)[0];
+      row = same === undefined ? null : this.sql.one(`${select} WHERE rowid = ?`, [same]);
+    } else {
+      row = this.sql.one(`${select} WHERE name = ?`, [sqlValue(name)]);
+    }
     if (!row) return null;
     this.sql.run('INSERT OR REPLACE INTO sync_alias (tbl, other_uid, local_uid) VALUES (?, ?, ?)', [table, fileUid, row[2] as Bound]);
     return { rowid: Number(row[0]), mtime: Number(row[1]) };
   }
 
+  /**
+   * The rows of name-keyed `table`, other than `except`, whose name is `name` as
+   * the forms compare names (`foldName`; SQLite's NOCASE folds A to Z only): the
+   * one spelled exactly so first, then by rowid.
+   */
+  private rowsNamed(table: string, name: string, except: number | null): number[] {
+    const folded = foldName(name);
+    const found: [inexact: number, rowid: number][] = [];
+    this.sql.each(`SELECT rowid, name FROM ${table}`, ([rowid, current]) => {
+      if (Number(rowid) !== except && foldName(String(current)) === folded) found.push([current === name ? 0 : 1, Number(rowid)]);
+    });
+    return found.sort(([a, x], [b, y]) => a - b || x - y).map(([, rowid]) => rowid);
+  }
+
   private valueTaken(table: string, column: string, value: Bound, rowid: number | null): boolean {
     if (value === null) return false;
+    if (typeof value === 'string' && column === 'name' && findSyncedTable(table)?.nameKeyed) {
+      return this.rowsNamed(table, value, rowid).length > 0;
+    }
     return this.sql.one(`SELECT rowid FROM ${table} WHERE ${quoteIdent(column)} = ? AND rowid IS NOT ?`, [value, rowid]) !== null;
   }
 
@@ -455,7 +517,10 @@ class Merger {
       const uid = e[1];
       const time = wholeOrZero(e[2]);
       const local = this.findLocalRowByUid(table.name, uid);
-      if (local) addCount(this.summary, 'deleted', this.sql.run(`DELETE FROM ${table.name} WHERE rowid = ?`, [local.rowid]));
+      if (local) {
+        const deleted = this.sql.run(`DELETE FROM ${table.name} WHERE rowid = ?`, [local.rowid]);
+        if (countsInSummary(table.name)) addCount(this.summary, 'deleted', deleted);
+      }
       this.sql.run('INSERT OR IGNORE INTO sync_tombstones (tbl, uid, mtime) VALUES (?, ?, ?)', [table.name, uid, sqlValue(time)]);
     }
   }

@@ -1,5 +1,6 @@
 // Prepared statements of one sync run on a sql.js database, kept by their text
-// and freed together. Parameters bind as the host binds them.
+// and freed together. Parameters bind as the host binds them. Used by the front
+// end's sync document and merge, which only tests reach (see syncMerge.ts).
 import type { Database, SqlValue, Statement } from 'sql.js';
 import { toBound } from '../data/browserDb';
 

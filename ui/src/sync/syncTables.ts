@@ -1,6 +1,7 @@
 // The synced tables in their fixed order, with the columns that refer to other
 // rows, the tables matched by name and the values that must stay unique: the
 // one list that the front end's export and merge walk, as the host's does.
+// Only tests reach those (see syncMerge.ts).
 
 export interface RefColumn {
   column: string;
@@ -52,6 +53,14 @@ export const SYNCED_TABLES: readonly SyncedTable[] = [
 
 export function findSyncedTable(name: string): SyncedTable | undefined {
   return SYNCED_TABLES.find((t) => t.name === name);
+}
+
+/**
+ * Whether the rows of `table` count in the totals a sync reports: the farm's
+ * records do; the audit log, which every import adds to, does not.
+ */
+export function countsInSummary(table: string): boolean {
+  return table !== 'audit_log';
 }
 
 /** The table that a money entry's `source_id` names, by its `source_type`. */

@@ -172,7 +172,7 @@ export const ar: Record<MessageKey, string> = {
   newBreed: 'سلالة جديدة',
   // Lessons
   copied: 'تم نسخ الدرس، يمكنك الآن تعديله',
-  trIntro: 'دروس قصيرة مصورة في تربية الأغنام، من الخروفة إلى البيع. افتح درسا لقراءته أو لعرضه.',
+  trIntro: 'دروس قصيرة مصورة في تربية الأغنام، من العبرة إلى البيع. افتح درسا لقراءته أو لعرضه.',
   newCourse: 'درس جديد',
   myCourses: 'دروسي',
   noCourses: 'ليست لديك دروس خاصة بعد.',
@@ -519,6 +519,7 @@ export const ar: Record<MessageKey, string> = {
   err_sex_required: 'اختر الجنس',
   err_category_required: 'اختر الصنف',
   err_not_found: 'غير موجود',
+  err_gone: 'هذا العنصر لم يعد موجودا: حُذف في هذه الأثناء (مزامنة أو استرجاع). لم يُحفظ أي شيء.',
   err_not_enough_stock: 'الكمية أكبر من المخزون. إذا كان المخزون خاطئا، قم بالجرد.',
   err_unknown: 'وقع خطأ',
   syncErr_NOT_SYNC_FILE: 'هذا ليس ملف مزامنة خاصا بالبرنامج.',
@@ -536,8 +537,12 @@ export const ar: Record<MessageKey, string> = {
   err_field_min: '«{field}»: على الأقل {min}',
   err_field_max: '«{field}»: على الأكثر {max}',
   err_field_whole: '«{field}»: عدد صحيح بدون فاصلة',
-  err_field_date: '«{field}»: تاريخ غير صالح',
+  err_field_date: '«{field}»: هذا اليوم غير موجود في التقويم',
   err_field_future: '«{field}»: لا يمكن أن يكون التاريخ بعد اليوم',
+  err_field_year: '«{field}»: السنة تبدأ من {first}؛ اكتبها كاملة (مثال: 15/03/2025)',
+  err_field_cents: '«{field}»: رقمان بعد الفاصلة على الأكثر (مثال: 1500,50)',
+  err_field_ambiguous: '«{field}»: «{typed}» يمكن أن يُقرأ بطريقتين؛ اكتب «{whole}» أو «{decimal}»',
+  err_name_too_long: 'الاسم طويل جدا: 80 حرفا على الأكثر',
   // Money, feed and figures
   receiptUnreadable: 'تعذّرت قراءة صورة الفاتورة',
 };

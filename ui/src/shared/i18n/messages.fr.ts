@@ -526,6 +526,7 @@ export const fr = {
   err_sex_required: 'Choisissez le sexe',
   err_category_required: 'Choisissez la catégorie',
   err_not_found: 'Introuvable',
+  err_gone: "Cet élément n'existe plus : il a été supprimé entre-temps (synchronisation ou restauration). Rien n'a été enregistré.",
   err_not_enough_stock: 'Quantité supérieure au stock. Si le stock est faux, faites un inventaire.',
   err_unknown: 'Une erreur est survenue',
   syncErr_NOT_SYNC_FILE: "Ce n'est pas un fichier de synchronisation du programme.",
@@ -545,8 +546,12 @@ export const fr = {
   err_field_min: '« {field} » : au moins {min}',
   err_field_max: '« {field} » : au plus {max}',
   err_field_whole: '« {field} » : un nombre entier, sans virgule',
-  err_field_date: '« {field} » : date invalide',
+  err_field_date: '« {field} » : ce jour n\'existe pas dans le calendrier',
   err_field_future: '« {field} » : la date ne peut pas être après aujourd\'hui',
+  err_field_year: '« {field} » : l\'année commence à {first} ; écrivez-la en entier (exemple : 15/03/2025)',
+  err_field_cents: '« {field} » : deux chiffres après la virgule au plus (exemple : 1500,50)',
+  err_field_ambiguous: '« {field} » : « {typed} » peut se lire de deux façons ; écrivez « {whole} » ou « {decimal} »',
+  err_name_too_long: 'Nom trop long : 80 caractères au plus',
   // Money, feed and figures
   receiptUnreadable: 'La photo de la facture ne peut pas être lue',
 } as const;

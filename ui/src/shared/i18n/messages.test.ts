@@ -13,6 +13,7 @@ const domainCodes = Object.keys({
   self_parent: 1,
   future_date: 1,
   not_found: 1,
+  gone: 1,
   bad_amount: 1,
   name_required: 1,
   type_required: 1,
@@ -29,6 +30,7 @@ const domainCodes = Object.keys({
   name_taken: 1,
   next_before_date: 1,
   bad_date: 1,
+  name_too_long: 1,
 } satisfies Record<DomainErrorCode, 1>);
 
 const syncCodes = ['NOT_SYNC_FILE', 'UPDATE_APP', 'UPDATE_OTHER', 'OTHER_FARM'];
@@ -38,7 +40,7 @@ describe('dictionaries', () => {
     const arKeys = Object.keys(messages.ar).sort();
     const frKeys = Object.keys(messages.fr).sort();
     expect(arKeys).toEqual(frKeys);
-    expect(frKeys).toHaveLength(502);
+    expect(frKeys).toHaveLength(507);
     for (const lang of ['ar', 'fr'] as const) {
       const empty = Object.entries(messages[lang]).filter(([, text]) => text.trim() === '');
       expect(empty, lang).toEqual([]);

@@ -1,6 +1,7 @@
 // A select of the farm's breeds, with a free-text mode for another breed.
 import { useState } from 'react';
 import { breedList } from '../../data/rules';
+import { NAME_MAX_CHARS } from '../../data/checks';
 import { useApp } from '../AppContext';
 import { breedOptionLabel } from '../i18n/brand';
 import { useI18n } from '../i18n/I18nContext';
@@ -45,6 +46,7 @@ export function BreedSelect({ value, onChange }: BreedSelectProps) {
       {free ? (
         <input
           autoFocus
+          maxLength={NAME_MAX_CHARS}
           value={current}
           placeholder={lang === 'ar' ? 'اسم السلالة' : 'Nom de la race'}
           onChange={(event) => onChange(event.target.value)}

@@ -46,7 +46,7 @@ export function MoneyEntryDialog({ title, category: first, options, save, onClos
       save({
         date: read.date(date, { name: 'date', label: t('date'), latest: today })!,
         category,
-        amount: read.decimal(amount, { name: 'amount', label: t('amount'), required: true, min: 0.01 })!,
+        amount: read.money(amount, { name: 'amount', label: t('amount'), required: true, min: 0.01 })!,
         notes,
       }),
     );

@@ -29,3 +29,4 @@ export * from './MoneyEntryDialog';
 export * from './TotalPill';
 export * from './ListTable';
 export * from './NumberInputs';
+export * from './LambRows';

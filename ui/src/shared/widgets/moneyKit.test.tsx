@@ -5,7 +5,7 @@ import { I18nContext } from '../i18n/I18nContext';
 import { translator } from '../i18n/translator';
 import { CategoryTable, groupCategories } from './CategoryTable';
 import { chartLayout } from './FarmChart';
-import { formatQty, readDecimal, unitLabel } from './qty';
+import { editText, formatQty, readDecimal, unitLabel } from './qty';
 
 const fr = translator('fr');
 const ar = translator('ar');
@@ -53,6 +53,22 @@ describe('readDecimal', () => {
     [null, Number.NaN],
   ])('%j is %s', (text, value) => {
     expect(readDecimal(text)).toBe(value);
+  });
+});
+
+describe('editText', () => {
+  // A stored figure put back into a field reads as the card shows it.
+  it.each([
+    [450.5, '450,5'],
+    [1.5, '1,5'],
+    [3.538061778061092, '3,54'],
+    [0.30000000000000004, '0,3'],
+    [1500, '1500'],
+    [null, ''],
+    [Number.NaN, ''],
+  ])('%s is %j', (value, text) => {
+    expect(editText(value)).toBe(text);
+    if (text) expect(readDecimal(text)).toBe(Math.round(value! * 100) / 100);
   });
 });
 

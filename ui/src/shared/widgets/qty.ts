@@ -1,5 +1,5 @@
 // Quantities of feed: their text, the decimal-comma input, and unit labels.
-import { isolate, ltr, NBSP } from '../i18n/format';
+import { decimalText, isolate, ltr, NBSP } from '../i18n/format';
 import type { T } from '../i18n/translator';
 
 const qtyFormat = new Intl.NumberFormat('fr-FR', { maximumFractionDigits: 2 });
@@ -22,13 +22,25 @@ const MARKS = /[\u200e\u200f\u2066-\u2069]/g;
 const GROUPED = /^([+-]?\d{1,3})((?:[ \u00a0\u202f\u2009\u066c]\d{3})+)([.,]\d*)?$/;
 const PLAIN = /^[+-]?(\d+([.,]\d*)?|[.,]\d+)$/;
 
+/** A typed decimal read apart: its value, and the digits after its decimal mark as typed. */
+export interface TypedDecimal {
+  /** NaN when the text cannot be read. */
+  value: number;
+  /** The digits after the decimal mark ("" without one). */
+  fraction: string;
+  /** The digits before the mark, without sign or blanks. */
+  whole: string;
+  /** Digit groups were parted by blanks ("1 500,5"). */
+  grouped: boolean;
+}
+
 /**
  * A typed decimal: a comma or a point is the decimal mark ("2,5" and "2.5"
  * are 2.5), digit groups may be parted by blanks as the program writes
  * amounts ("1 500,50"), and Arabic-Indic digits are digits. Empty or
  * unreadable text (two marks, an exponent, letters) gives NaN, never 0.
  */
-export function readDecimal(text: string | null | undefined): number {
+export function parseDecimal(text: string | null | undefined): TypedDecimal {
   let s = (text ?? '')
     .replace(MARKS, '')
     .replace(ARABIC_DIGITS, (d) => String(d.charCodeAt(0) & 0xf))
@@ -37,8 +49,20 @@ export function readDecimal(text: string | null | undefined): number {
     .trim();
   const grouped = GROUPED.exec(s);
   if (grouped) s = grouped[1]! + grouped[2]!.replace(/\D/g, '') + (grouped[3] ?? '');
-  if (!PLAIN.test(s)) return Number.NaN;
-  return Number(s.replace(',', '.'));
+  if (!PLAIN.test(s)) return { value: Number.NaN, fraction: '', whole: '', grouped: false };
+  const [whole = '', fraction = ''] = s.replace(/^[+-]/, '').split(/[.,]/);
+  return { value: Number(s.replace(',', '.')), fraction, whole, grouped: grouped !== null };
+}
+
+/** The value of a typed decimal (`parseDecimal`): NaN when unreadable. */
+export function readDecimal(text: string | null | undefined): number {
+  return parseDecimal(text).value;
+}
+
+/** A stored figure as a form shows it for editing: rounded as displayed, with the decimal comma, no grouping. */
+export function editText(value: number | null | undefined): string {
+  if (typeof value !== 'number' || !Number.isFinite(value)) return '';
+  return decimalText(String(Math.round(value * 100) / 100));
 }
 
 /** The four known feed units, in menu order. */

@@ -40,7 +40,7 @@ describe('AnimalForm', () => {
 
   it.each([
     ['a group with an ear tag', '3', '77', 'Pas de n° de boucle pour un groupe : ajoutez-le ensuite à chaque animal'],
-    ['a group above 500', '501', '', '« Nombre » : au plus 500'],
+    ['a group above 500', '501', '', '« Nombre » : au plus \u2066500\u2069'],
     ['a group of 1.5', '1.5', '', '« Nombre » : un nombre entier, sans virgule'],
   ])('refuses %s with the translated toast, writes nothing and keeps the dialog', async (_, n, tag, text) => {
     show();

@@ -23,7 +23,7 @@ import {
   WholeInput,
   ZoneSelect,
 } from '../../../shared/widgets';
-import { ageField, blankAnimal, countOf, editValues, readAnimalForm } from './animalFormState';
+import { ageField, blankAnimal, countOf, editValues, fieldText, readAnimalForm } from './animalFormState';
 
 export interface AnimalFormProps {
   /** The `animal` of `getAnimal`, to edit; absent to add. */
@@ -181,7 +181,7 @@ export function AnimalForm({ animal, onClose }: AnimalFormProps) {
 function AmountField(props: { name: string; label: string; value: unknown; onChange: (value: string) => void }) {
   return (
     <Field label={props.label}>
-      <DecimalInput name={props.name} value={props.value == null ? '' : String(props.value)} onChange={(e) => props.onChange(e.target.value)} />
+      <DecimalInput name={props.name} value={fieldText(props.value)} onChange={(e) => props.onChange(e.target.value)} />
     </Field>
   );
 }

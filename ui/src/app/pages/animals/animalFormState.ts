@@ -5,7 +5,7 @@ import { addMonths, ageInMonths } from '../../../data/dates';
 import type { AnimalInput } from '../../../data/repository';
 import type { FieldReader } from '../../../shared/formFields';
 import type { T } from '../../../shared/i18n/translator';
-import { readDecimal } from '../../../shared/widgets/qty';
+import { editText, readDecimal } from '../../../shared/widgets/qty';
 
 export const MAX_AGE_MONTHS = 240;
 export const MAX_COUNT = 500;
@@ -45,7 +45,11 @@ export function ageField(birth: string | null | undefined, today: string): strin
   return months === null ? '' : String(months);
 }
 
-const text = (value: unknown): string => (value == null ? '' : String(value));
+/** A stored figure as the form shows it (decimal comma, rounded as displayed), or the text as typed. */
+export function fieldText(value: unknown): string {
+  if (value == null) return '';
+  return typeof value === 'number' ? editText(value) : String(value);
+}
 
 /**
  * The record and count a filled form sends: the group size (empty is one
@@ -71,8 +75,8 @@ export function readAnimalForm(
     ...form,
     birth_date: birth,
     birth_date_estimated: ageText !== null ? true : form.birth_date_estimated,
-    purchase_price: read.decimal(text(form.purchase_price), { name: 'purchasePrice', label: t('purchasePrice') }),
-    birth_weight: read.decimal(text(form.birth_weight), { name: 'birthWeight', label: t('birthWeight') }),
+    purchase_price: read.money(fieldText(form.purchase_price), { name: 'purchasePrice', label: t('purchasePrice') }),
+    birth_weight: read.decimal(fieldText(form.birth_weight), { name: 'birthWeight', label: t('birthWeight') }),
   };
   return { animal, count };
 }

@@ -6,7 +6,7 @@ import { useApp } from '../../../shared/AppContext';
 import { fieldReader } from '../../../shared/formFields';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useRun } from '../../../shared/useRun';
-import { BreedSelect, Card, DecimalInput, Field, FormActions, PhotoInput, Segmented, SegmentedField, WholeInput, ZoneSelect } from '../../../shared/widgets';
+import { BreedSelect, Card, DecimalInput, Field, FormActions, LambRows, PhotoInput, Segmented, SegmentedField, WholeInput, ZoneSelect } from '../../../shared/widgets';
 import { MAX_LAMBS, blankBuy, kindOf, purchaseOf, withKind, type BuyForm, type LambRow } from './purchaseForm';
 
 export function BuyPage() {
@@ -16,8 +16,6 @@ export function BuyPage() {
   const today = localToday();
   const [form, setForm] = useState<BuyForm>(() => blankBuy(today));
   const set = (changes: Partial<BuyForm>) => setForm((old) => ({ ...old, ...changes }));
-  const setLamb = (i: number, changes: Partial<LambRow>) =>
-    setForm((old) => ({ ...old, lambs: old.lambs.map((l, j) => (j === i ? { ...l, ...changes } : l)) }));
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -82,16 +80,18 @@ export function BuyPage() {
                 {'🍼 ' + t('boughtWithLamb')}
               </label>
               {form.withLamb ? (
-                <>
-                  {form.lambs.map((lamb, i) => (
-                    <div key={i} className="lamb-row" role="group" aria-label={`${t('lambN')} ${i + 1}`}>
-                      <b>
-                        {t('lambN')} {i + 1}
-                      </b>
+                <LambRows
+                  lambs={form.lambs}
+                  max={MAX_LAMBS}
+                  onChange={(lambs) => set({ lambs })}
+                  newLamb={(lambs): LambRow => ({ sex: 'F', ageDays: lambs[0]?.ageDays ?? '' })}
+                >
+                  {(lamb, setLamb, i) => (
+                    <>
                       <Segmented
                         label={t('sex')}
                         value={lamb.sex}
-                        onChange={(sex) => setLamb(i, { sex })}
+                        onChange={(sex) => setLamb({ sex })}
                         options={[
                           { value: 'F', label: '♀' },
                           { value: 'M', label: '♂' },
@@ -99,34 +99,11 @@ export function BuyPage() {
                       />
                       <label className="inline-field">
                         {t('lambAge')}
-                        <WholeInput
-                          name={`lambAge-${i}`}
-                          value={lamb.ageDays}
-                          onChange={(e) => setLamb(i, { ageDays: e.target.value })}
-                        />
+                        <WholeInput name={`lambAge-${i}`} value={lamb.ageDays} onChange={(e) => setLamb({ ageDays: e.target.value })} />
                       </label>
-                      {form.lambs.length > 1 ? (
-                        <button
-                          type="button"
-                          className="icon-btn"
-                          aria-label={`${t('delete')} ${t('lambN')} ${i + 1}`}
-                          onClick={() => set({ lambs: form.lambs.filter((_, j) => j !== i) })}
-                        >
-                          ✕
-                        </button>
-                      ) : null}
-                    </div>
-                  ))}
-                  {form.lambs.length < MAX_LAMBS ? (
-                    <button
-                      type="button"
-                      className="btn small"
-                      onClick={() => set({ lambs: [...form.lambs, { sex: 'F', ageDays: form.lambs[0]?.ageDays ?? '' }] })}
-                    >
-                      {'+ ' + t('addLamb')}
-                    </button>
-                  ) : null}
-                </>
+                    </>
+                  )}
+                </LambRows>
               ) : null}
             </div>
           ) : null}

@@ -66,7 +66,7 @@ function back(n: number | null, from: string, step: (date: string, n: number) =>
 /** The purchase of a filled form; a field that cannot be read is refused through `read`. */
 export function purchaseOf(form: BuyForm, read: FieldReader, t: T): Purchase {
   const date = read.date(form.date, { name: 'date', label: t('date'), latest: today() })!;
-  const price = read.decimal(form.price, { name: 'price', label: t('totalPrice'), required: true });
+  const price = read.money(form.price, { name: 'price', label: t('totalPrice'), required: true });
   const months = read.whole(form.ageMonths, { name: 'ageMonths', label: t('ageMonths'), max: 240 });
   const lambs = form.withLamb
     ? form.lambs.map((l, i) => ({

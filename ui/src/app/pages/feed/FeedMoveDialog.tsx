@@ -7,7 +7,7 @@ import { useApp } from '../../../shared/AppContext';
 import { formatMoney } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useRun } from '../../../shared/useRun';
-import { DecimalInput, Field, FormActions, Modal, Segmented, formatQty, readDecimal, unitLabel } from '../../../shared/widgets';
+import { DecimalInput, editText, Field, FormActions, Modal, Segmented, formatQty, readDecimal, unitLabel } from '../../../shared/widgets';
 import { fieldReader } from '../../../shared/formFields';
 import { FeedRateDialog } from './FeedRateDialog';
 
@@ -51,11 +51,13 @@ export function FeedMoveDialog({ kind, typeId, types, onClose }: FeedMoveDialogP
     const action = () => {
       const day = read.date(date, { name: 'date', label: t('date'), latest: today })!;
       const qtyLabel = t(kind === 'adjust' ? 'countedQty' : 'qty');
-      const amount = read.decimal(qty, { name: 'qty', label: qtyLabel, required: true })!;
-      const unitPriceOf = () => price(read.decimal(unitPrice, { name: 'unitPrice', label: t('unitPrice') }));
+      // A count may find the store empty; what comes in or goes out is more than nothing.
+      const amount = read.decimal(qty, { name: 'qty', label: qtyLabel, required: true, min: mode === 'count' ? 0 : 0.01 })!;
+      const unitPriceOf = () => price(read.money(unitPrice, { name: 'unitPrice', label: t('unitPrice') }));
       if (mode === 'buy') {
-        const unit_price = unitPriceOf();
-        const paid = price(read.decimal(total, { name: 'total', label: t('total') }));
+        // One of the two is enough; typing in one empties the other.
+        const unit_price = read.money(unitPrice, { name: 'unitPrice', label: t('unitPrice'), required: total.trim() === '', min: 0.01 });
+        const paid = read.money(total, { name: 'total', label: t('total'), min: 0.01 });
         return repo.buyFeed({ type_id, date: day, qty: amount, unit_price, total: paid, supplier, notes, unit_label: unit });
       }
       if (mode === 'initial') return repo.addInitialFeed({ type_id, date: day, qty: amount, unit_price: unitPriceOf(), notes });
@@ -130,7 +132,7 @@ export function FeedMoveDialog({ kind, typeId, types, onClose }: FeedMoveDialogP
                 <Field label={`${t('unitPrice')} (DH / ${unit})`}>
                   <DecimalInput
                     name="unitPrice"
-                    placeholder={type?.avg_price != null ? String(Math.round(type.avg_price * 100) / 100) : undefined}
+                    placeholder={type?.avg_price != null ? editText(type.avg_price) : undefined}
                     value={unitPrice}
                     onChange={(e) => {
                       setUnitPrice(e.target.value);

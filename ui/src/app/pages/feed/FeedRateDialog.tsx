@@ -6,7 +6,7 @@ import { QTY_EPSILON, type FeedTypeRow } from '../../../data/feed';
 import { useApp } from '../../../shared/AppContext';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useRun } from '../../../shared/useRun';
-import { DecimalInput, Field, FormActions, Segmented, formatQty, readDecimal, unitLabel } from '../../../shared/widgets';
+import { DecimalInput, editText, Field, FormActions, Segmented, formatQty, readDecimal, unitLabel } from '../../../shared/widgets';
 import { fieldReader } from '../../../shared/formFields';
 
 type Period = 'day' | 'week';
@@ -16,7 +16,7 @@ export function FeedRateDialog({ type, onClose }: { type: FeedTypeRow; onClose: 
   const { t } = useI18n();
   const { run, busy } = useRun();
   const today = localToday();
-  const [qty, setQty] = useState(type.rate_qty ? String(type.rate_qty) : '');
+  const [qty, setQty] = useState(type.rate_qty ? editText(type.rate_qty) : '');
   const [period, setPeriod] = useState<Period>(type.rate_period === 'week' ? 'week' : 'day');
   const [since, setSince] = useState(today);
   const unit = unitLabel(t, type.unit);

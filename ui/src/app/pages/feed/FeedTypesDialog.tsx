@@ -3,12 +3,13 @@
 import { useState, type FormEvent } from 'react';
 import { today as localToday } from '../../../data/dates';
 import type { FeedTypeRow } from '../../../data/feed';
+import { NAME_MAX_CHARS } from '../../../data/checks';
 import { useApp } from '../../../shared/AppContext';
 import { confirmDialog } from '../../../shared/confirmDialog';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
-import { DecimalInput, feedUnits, Field, formatQty, IconButton, isFeedUnit, LoadError, Modal, unitLabel } from '../../../shared/widgets';
+import { DecimalInput, editText, feedUnits, Field, formatQty, IconButton, isFeedUnit, LoadError, Modal, unitLabel } from '../../../shared/widgets';
 import { fieldReader } from '../../../shared/formFields';
 import { quickChoices } from './quickFeedTypes';
 
@@ -53,8 +54,8 @@ function formOf(type: FeedTypeRow): Form {
     name: type.name,
     unit: known ? type.unit : OTHER,
     ownUnit: known ? '' : type.unit,
-    kgPerUnit: type.kg_per_unit ? String(type.kg_per_unit) : '',
-    minStock: type.min_stock ? String(type.min_stock) : '',
+    kgPerUnit: type.kg_per_unit ? editText(type.kg_per_unit) : '',
+    minStock: type.min_stock ? editText(type.min_stock) : '',
     notes: type.notes ?? '',
     active: type.active === 1,
   };
@@ -81,7 +82,7 @@ export function FeedTypesDialog({ onClose }: { onClose: () => void }) {
       const minStock = optional(read.decimal(form.minStock, { name: 'minStock', label: t('minStock') }));
       // A typed quantity that cannot be read is refused, not dropped.
       const typed = editing ? null : optional(read.decimal(form.initialQty, { name: 'initialQty', label: t('initialQty') }));
-      const initialPrice = typed === null ? null : optional(read.decimal(form.initialPrice, { name: 'initialPrice', label: t('unitPrice') }));
+      const initialPrice = typed === null ? null : optional(read.money(form.initialPrice, { name: 'initialPrice', label: t('unitPrice') }));
       return repo.saveFeedType({
         id: form.id,
         name,
@@ -118,7 +119,7 @@ export function FeedTypesDialog({ onClose }: { onClose: () => void }) {
       <form noValidate onSubmit={(event) => void submit(event)}>
         <div className="form-grid">
           <Field label={t('name')}>
-            <input name="name" required value={form.name} onChange={(e) => set({ name: e.target.value })} />
+            <input name="name" required maxLength={NAME_MAX_CHARS} value={form.name} onChange={(e) => set({ name: e.target.value })} />
           </Field>
           <Field label={t('unitLabel')} hint={t('unitHint')}>
             <select value={form.unit} onChange={(e) => set({ unit: e.target.value })}>

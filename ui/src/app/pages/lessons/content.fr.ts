@@ -7,7 +7,7 @@ const important: BuiltInSlide = {
   title: 'Important',
   body: [
     'Ces leçons donnent des repères généraux, pas une ordonnance.',
-    'Médicaments, vaccins et doses : toujours comme le dit votre vétérinaire ; respectez la notice et son délai d’attente.',
+    'Médicaments, vaccins et doses : toujours comme le dit votre vétérinaire ; suivez la notice de la boîte et son délai d’attente avant tout abattage, la vente ou le lait.',
     'Les âges et les poids varient selon la race, l’alimentation et la saison.',
   ],
 };
@@ -40,7 +40,7 @@ export const fr: LessonContent = {
           '• Notez la date, la mère et le poids',
           'Gardez la mère et l’agneau au calme, à l’abri des courants d’air.',
         ],
-        tip: 'Un agneau qui n’a pas tété dans les premières heures : réchauffez-le d’abord s’il est froid, puis aidez-le à téter ou donnez-lui au biberon le colostrum de sa mère, ou celui d’une autre brebis gardé au congélateur.',
+        tip: 'Un agneau qui n’a pas tété dans les premières heures : réchauffez-le d’abord s’il est froid, puis aidez-le à téter ou donnez-lui au biberon le colostrum de sa mère, ou celui d’une autre brebis gardé au congélateur, dégelé doucement dans l’eau tiède, jamais bouilli ni chauffé fort. S’il ne peut ni téter ni avaler, ne forcez pas le biberon (le lait irait dans ses poumons) : appelez le vétérinaire ou le technicien.',
       },
       {
         art: 'lamb21',
@@ -48,9 +48,9 @@ export const fr: LessonContent = {
         title: 'Alerte {alert} jours',
         body: [
           'À {alert} jours, le programme vous rappelle chaque agneau.',
-          'Pesez-le et comparez avec ses frères : un agneau en retard se voit tôt.',
+          'Pesez-le et comparez-le aux agneaux du même âge : un agneau en retard se voit tôt.',
           'Faites les soins prévus avec votre vétérinaire (vaccins, parasites).',
-          '• Regardez la laine, les yeux, la diarrhée',
+          '• Regardez la laine et les yeux, et cherchez une diarrhée',
         ],
       },
       {
@@ -67,7 +67,7 @@ export const fr: LessonContent = {
         art: 'split',
         title: 'Séparer mâles et femelles',
         body: [
-          'Les jeunes mâles peuvent saillir tôt : séparez-les des agnelles après le sevrage.',
+          'Les jeunes mâles peuvent saillir tôt : séparez-les de toutes les femelles, agnelles et brebis, au plus tard au sevrage.',
           'Une agnelle saillie trop jeune grandit mal et met bas difficilement.',
           'Faites des lots de même âge et de même taille.',
         ],
@@ -101,6 +101,7 @@ export const fr: LessonContent = {
         body: [
           'Un jeune bélier commence la lutte vers {adult} mois, s’il est bien développé.',
           'Pour {goal} brebis : environ {rams} béliers.',
+          'Un jeune bélier reçoit moins de brebis qu’un bélier adulte.',
           'Préparez-le un à deux mois avant : bon état, pieds sains, testicules fermes.',
           '• Changez de bélier pour éviter la consanguinité',
         ],
@@ -128,7 +129,7 @@ export const fr: LessonContent = {
         art: 'heat',
         title: 'Puberté et chaleurs',
         body: [
-          'Une agnelle se met à la lutte quand elle a atteint environ les deux tiers de son poids adulte.',
+          'Une agnelle peut aller à la lutte quand elle pèse environ les deux tiers de son poids adulte.',
           'Les chaleurs reviennent environ toutes les deux semaines et demie.',
           'La saison, la race et l’alimentation changent l’âge des premières chaleurs.',
         ],
@@ -162,7 +163,8 @@ export const fr: LessonContent = {
           'Signes : la brebis s’isole, gratte le sol, la mamelle se remplit.',
           'La plupart des mises bas se passent seules : observez sans déranger.',
           'Appelez le vétérinaire si rien n’avance environ une heure après la poche des eaux, ou si l’agneau se présente mal.',
-          '• Mains et matériel propres',
+          'La brucellose, présente chez nous, se transmet à la mise bas : mettez des gants, lavez-vous les mains, gardez le matériel propre.',
+          '• Une femme enceinte n’aide pas à une mise bas',
         ],
       },
       {
@@ -234,7 +236,7 @@ export const fr: LessonContent = {
         body: [
           'C’est le stade où la brebis a le plus de besoins, surtout avec des jumeaux.',
           'Bon fourrage, complément, eau à volonté et minéraux.',
-          'Une brebis qui maigrit vite manque d’aliment.',
+          'Une brebis qui maigrit vite manque souvent d’aliment ; si elle mange bien, cherchez une maladie (mamelle, vers, dents).',
         ],
       },
       {
@@ -363,7 +365,8 @@ export const fr: LessonContent = {
         title: 'Comment l’utiliser',
         body: [
           'Notez les brebis au sevrage, deux mois avant la lutte, puis avant la mise bas : un point se gagne en deux mois environ.',
-          'Faites des lots : les maigres reçoivent plus, les grasses moins.',
+          'Faites des lots : les maigres reçoivent plus, les grasses un peu moins.',
+          'Jamais de restriction dans les dernières semaines de gestation, même pour une brebis grasse : la toxémie de gestation tue.',
           'Une brebis qui reste maigre malgré la ration : cherchez la cause (dents, vers, maladie).',
         ],
       },
@@ -397,9 +400,9 @@ export const fr: LessonContent = {
         art: 'water',
         title: 'Les abreuvoirs',
         body: [
-          'Assez de points d’eau pour que personne n’attende.',
+          'Assez de points d’eau pour qu’aucune brebis n’attende son tour pour boire.',
           'Placez-les loin des auges pour garder l’eau propre.',
-          'Videz et nettoyez-les souvent ; protégez-les du gel et du soleil.',
+          'Videz-les et nettoyez-les souvent ; protégez-les du gel et du soleil.',
         ],
       },
       {
@@ -581,7 +584,8 @@ export const fr: LessonContent = {
         title: 'Le calendrier des vaccins',
         body: [
           'Faites un calendrier de l’année avec votre vétérinaire.',
-          'Placez les rappels loin des périodes de stress (mise bas, transport).',
+          'Ne vaccinez pas pendant un stress : un transport, la mise bas elle-même.',
+          'Le rappel des brebis avant la mise bas, à la date que fixe le vétérinaire, protège les agneaux par le colostrum.',
           'Ne manquez pas les campagnes nationales.',
         ],
       },
@@ -591,7 +595,7 @@ export const fr: LessonContent = {
         title: 'Reconnaître les vers',
         body: [
           'Amaigrissement, laine terne, diarrhée.',
-          'Muqueuses pâles (dans l’œil) : signe d’anémie.',
+          'L’intérieur de la paupière pâle au lieu de rouge : signe d’anémie.',
           'Gonflement sous la mâchoire.',
         ],
       },
@@ -654,7 +658,7 @@ export const fr: LessonContent = {
           'Parez les onglons seulement s’il le faut, jamais jusqu’au sang ; désinfectez l’outil entre deux animaux.',
           'Le piétin est contagieux : séparez les animaux atteints et gardez la litière sèche.',
         ],
-        tip: 'Un pédiluve à l’entrée de la bergerie aide, avec le produit conseillé par le vétérinaire.',
+        tip: 'Un pédiluve aide : le produit et la durée que conseille le vétérinaire, des animaux qui n’ont pas soif (qu’ils n’en boivent jamais), puis un sol sec à la sortie.',
       },
       {
         art: 'ewelamb',
@@ -663,7 +667,8 @@ export const fr: LessonContent = {
         body: [
           'Elle peut tuer vite un jeune agneau : il se déshydrate. Appelez le vétérinaire.',
           'Colostrum à temps et litière propre la préviennent.',
-          'Isolez l’agneau au chaud, gardez-le au lait et donnez-lui la boisson de réhydratation que dit le vétérinaire.',
+          'Gardez l’agneau avec sa mère dans un coin chaud et propre, laissez-le téter et donnez-lui la boisson de réhydratation que dit le vétérinaire.',
+          'Lavez-vous les mains après l’avoir soigné : ces diarrhées passent aux personnes, aux enfants d’abord.',
         ],
         tip: 'Un agneau qui ne tète plus ne doit pas attendre le lendemain.',
       },
@@ -674,6 +679,7 @@ export const fr: LessonContent = {
         body: [
           'Trop de grain, trop vite : ventre gonflé, diarrhée, animal abattu.',
           'Transition lente et fibres tous les jours.',
+          'Si cela arrive : retirez le grain, donnez du foin et appelez vite le vétérinaire.',
         ],
       },
       {
@@ -681,9 +687,10 @@ export const fr: LessonContent = {
         stage: '03 · Maladies',
         title: 'Les avortements',
         body: [
-          'Dès le premier avortement, prévenez le vétérinaire : la brucellose est à déclarer au Maroc.',
-          'Certains passent à l’homme : portez des gants, tenez les femmes enceintes loin des mises bas et des avortons, pas de lait cru.',
-          'Isolez la brebis ; enterrez ou brûlez l’avorton et le placenta, jamais aux chiens.',
+          'Dès le premier avortement, appelez le vétérinaire : la brucellose est à déclarer au Maroc.',
+          'Gardez l’avorton et le placenta dans un sac fermé, au frais, pour l’analyse du vétérinaire ; ensuite enterrez-les profond ou brûlez-les, jamais aux chiens.',
+          'La brucellose et d’autres causes d’avortement passent à l’homme : isolez la brebis, portez des gants, tenez les femmes enceintes loin des mises bas et des avortons.',
+          'Pas de lait cru, ni de jben ou de lben faits avec du lait cru.',
         ],
       },
       {
@@ -711,7 +718,7 @@ export const fr: LessonContent = {
         title: 'Préparer l’engraissement',
         body: [
           'Comptez à rebours depuis la date de l’Aïd, avec deux à trois semaines pour passer au grain.',
-          'Choisissez des agneaux sains, traités contre les parasites avec le vétérinaire.',
+          'Choisissez des agneaux sains ; avant le grain, faites-les déparasiter et vacciner contre l’entérotoxémie, comme le dit le vétérinaire.',
           'Pesez au départ pour suivre le gain.',
         ],
       },
@@ -722,7 +729,8 @@ export const fr: LessonContent = {
         body: [
           'Ration riche mais toujours avec des fibres, de l’eau propre et des minéraux adaptés.',
           'Un mâle qui force sans uriner (calculs urinaires) : c’est une urgence, appelez le vétérinaire.',
-          'Un animal propre et calme se vend mieux ; respectez le délai d’attente de tout traitement avant la vente.',
+          'Un animal propre et calme se vend mieux.',
+          'Le délai d’attente d’un traitement vaut avant tout abattage, celui de la famille à l’Aïd compris, avant la vente et pour le lait.',
         ],
       },
       {
@@ -743,7 +751,7 @@ export const fr: LessonContent = {
         body: [
           'Un box à part, propre, avec eau et fourrage.',
           'Soignez les malades en dernier, après les animaux sains.',
-          'Lavez-vous les mains et le matériel.',
+          'Lavez-vous les mains, puis lavez le matériel.',
         ],
       },
       {
@@ -753,9 +761,9 @@ export const fr: LessonContent = {
         body: [
           'Seulement le vaccin prescrit par le vétérinaire, comme il le dit.',
           'Au réfrigérateur, jamais congelé, et au froid pendant le transport (glacière) : un vaccin qui a chauffé est la cause la plus fréquente d’une vaccination qui échoue.',
-          'Aiguilles propres ; n’utilisez pas un flacon entamé d’un autre jour sans avis.',
+          'Aiguilles stériles, changées souvent ; jamais une aiguille qui a servi dans le flacon, ni un flacon entamé un autre jour sans avis.',
         ],
-        tip: 'Suivez la notice et son délai d’attente.',
+        tip: 'Suivez la notice de la boîte et son délai d’attente avant l’abattage, la vente ou le lait.',
       },
       {
         art: 'cycle',
@@ -764,7 +772,7 @@ export const fr: LessonContent = {
         body: [
           'Le produit et la quantité : le vétérinaire les fixe selon le poids.',
           'Pesez ou estimez bien le poids : sous-doser rend les vers résistants.',
-          'Respectez le délai d’attente avant la vente ou le lait.',
+          'Respectez le délai d’attente avant tout abattage, même celui de la famille à l’Aïd, avant la vente et pour le lait.',
         ],
         tip: 'Notez chaque traitement : date, produit et animaux traités.',
       },

@@ -46,6 +46,23 @@ describe('lesson content', () => {
       }
   });
 
+  // Medicines, doses, dosing intervals and withdrawal times are the veterinarian's to give.
+  const texts = [ar, fr].flatMap((lang) =>
+    Object.values(lang).flatMap((lesson) => [
+      lesson.title,
+      lesson.subtitle,
+      ...lesson.slides.flatMap((slide) => [slide.title, slide.stage ?? '', slide.tip ?? '', ...slide.body]),
+    ]),
+  );
+  it.each<[string, RegExp]>([
+    ['a dose', /\d\s*(mg|ml|cc|cm3|g\/kg|ui)\b|\d\s*(ملغ|مل|سم3)(\s|$)/iu],
+    ['a medicine by name', /ivermect|albendaz|fenbendaz|oxfendaz|levamis|closantel|moxidect|doramect|triclabend|oxytetracycl|oxytétracycl|pénicill|penicill|amprol|toltrazur|florfenic|tylosin|إيفرمكتين|ألبندازول|بنسلين/iu],
+    ['a dosing interval', /tou(te)?s les \d|كل \d/iu],
+    ['a withdrawal time', /attente[^.;:]*\d|تسنى[^.؛:]*\d/iu],
+  ])('name no %s', (_what, pattern) => {
+    expect(texts.filter((text) => pattern.test(text))).toEqual([]);
+  });
+
   it('gives the slide counts and sources of the nine lessons', () => {
     expect(Object.values(fr).map((l) => [l.slides.length, l.sources.length])).toEqual([
       [8, 4],

@@ -63,6 +63,9 @@ describe('counts in the lessons', () => {
     ['ar', 300, 'لـ 300 نعجة: تقريبا 9 فحول.'],
     ['ar', 1000, 'لـ 1\u00a0000 نعجة: تقريبا 29 فحل.'],
     ['ar', 5, 'لـ 5 نعاج: تقريبا فحل واحد.'],
+    // A count written as a word alone takes the prefix joined.
+    ['ar', 2, 'لنعجتين: تقريبا فحل واحد.'],
+    ['ar', 1, 'لنعجة وحدة: تقريبا فحل واحد.'],
   ] as const)('%s, a target of %i: %s', (lang, target, line) => {
     expect(ramLine(lang, target)).toBe(line);
   });
@@ -70,6 +73,7 @@ describe('counts in the lessons', () => {
   it('agrees the days, and leaves a figure without a counted noun as it is', () => {
     const lesson = builtInShown(builtInLessons[0]!, 'ar', values(1000, { lambAlertDays: 2 }), translator('ar'));
     expect(lesson.slides[1]).toMatchObject({ stage: 'النهار 2', title: 'تنبيه يومين' });
+    expect(lesson.slides[1]!.body[0]).toBe('فيومين، البرنامج كيفكرك بكل خروف.');
     expect(fillLessonText('{area} m² et {alert} jours', values(1), 'fr')).toBe('3 m² et 21 jours');
   });
 });

@@ -48,7 +48,7 @@ const nouns: Readonly<Record<Lang, ReadonlyMap<string, CountKey>>> = { ar: nouns
  * béliers") takes the form that agrees with the figure ("1 bélier").
  */
 export function fillLessonText(text: string, values: LessonValues, lang?: Lang): string {
-  return text.replace(
+  const filled = text.replace(
     /\{(gest|adult|alert|goal|rams|area)\}( ([\p{L}\p{M}]+))?/gu,
     (_, name: keyof LessonValues, after: string | undefined, word: string | undefined) => {
       const value = values[name];
@@ -57,4 +57,7 @@ export function fillLessonText(text: string, values: LessonValues, lang?: Lang):
       return countText(lang, noun, Number(value.replace(/\D/g, '')), value);
     },
   );
+  // "لـ 35 نعجة" keeps the prefix apart from the figure; a count written as a
+  // word alone ("نعجتين") takes it joined: "لنعجتين".
+  return lang === 'ar' ? filled.replace(/(^|\s)([لفب])ـ (?=\p{L})/gu, '$1$2') : filled;
 }

@@ -1,7 +1,7 @@
 // The ewe ranking: every ewe judged by what she produced, with the verdict
 // chips, the summary by breed, the sortable table and printing.
 import { useMemo } from 'react';
-import type { EweRow } from '../../../data/figures';
+import type { EweRow } from '../../../data/ewePerformance';
 import { useApp } from '../../../shared/AppContext';
 import { decimalText, formatMoney } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';

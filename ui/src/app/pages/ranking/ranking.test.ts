@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { EweVerdict } from '../../../data/eweAssessment';
-import type { EweRow } from '../../../data/figures';
+import type { EweRow } from '../../../data/ewePerformance';
 import {
   breedFilterOf,
   breedSummary,

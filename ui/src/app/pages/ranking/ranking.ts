@@ -1,7 +1,7 @@
 // The ewe ranking's filters, order, grouping and sums, all on the rows of
 // one read.
 import type { EweVerdict } from '../../../data/eweAssessment';
-import type { EweRow } from '../../../data/figures';
+import type { EweRow } from '../../../data/ewePerformance';
 import { decimalText } from '../../../shared/i18n/format';
 
 export const verdictChips: readonly EweVerdict[] = ['replace', 'watch', 'star', 'keep', 'new'];

@@ -1,6 +1,7 @@
 // The farm's breed list, with renames that follow onto the animals.
 import { useEffect, useState, type FormEvent } from 'react';
 import { breedList } from '../../../data/rules';
+import { NAME_MAX_CHARS } from '../../../data/checks';
 import { useApp } from '../../../shared/AppContext';
 import { breedNamesAr } from '../../../shared/i18n/brand';
 import { useI18n } from '../../../shared/i18n/I18nContext';
@@ -57,7 +58,7 @@ export function BreedsCard() {
           const arabic = lang === 'ar' && Object.prototype.hasOwnProperty.call(breedNamesAr, row.to.trim()) ? breedNamesAr[row.to.trim()] : null;
           return (
             <div className="breed-row" key={i}>
-              <input aria-label={t('breedsTitle') + ' ' + (i + 1)} value={row.to} onChange={(e) => edit(i, e.target.value)} />
+              <input aria-label={t('breedsTitle') + ' ' + (i + 1)} maxLength={NAME_MAX_CHARS} value={row.to} onChange={(e) => edit(i, e.target.value)} />
               {arabic ? <span className="muted">{arabic}</span> : null}
               <IconButton label={t('delete')} onClick={() => setRows((list) => list.filter((_, j) => j !== i))}>
                 🗑
@@ -67,7 +68,7 @@ export function BreedsCard() {
         })}
       </div>
       <form className="row breed-add" onSubmit={add}>
-        <input placeholder={t('newBreed')} aria-label={t('newBreed')} value={newName} onChange={(e) => setNewName(e.target.value)} />
+        <input placeholder={t('newBreed')} aria-label={t('newBreed')} maxLength={NAME_MAX_CHARS} value={newName} onChange={(e) => setNewName(e.target.value)} />
         <button type="submit" className="btn">
           {'+ ' + t('add')}
         </button>

@@ -65,7 +65,7 @@ export function GeneralCard() {
     // The toast speaks the language just saved, not the one being left.
     const saved = translator(form.lang === 'fr' ? 'fr' : 'ar')('saved');
     void run(async () => {
-      await repo.saveSettings(settingsOf(form, read, t));
+      await repo.saveSettings(settingsOf(form, read, t, formOf(settings)));
       await reloadSettings();
       setTouched(false);
     }, saved);

@@ -1,6 +1,6 @@
 // The general settings form: its fields as typed, their bounds, and the
 // settings they become.
-import type { FarmSettings } from '../../../data/rules';
+import { settingBounds, type FarmSettings } from '../../../data/rules';
 import { fieldReader, type FieldReader } from '../../../shared/formFields';
 import type { T } from '../../../shared/i18n/translator';
 
@@ -16,12 +16,12 @@ export interface GeneralForm {
 
 export type NumberField = 'targetEwes' | 'gestationDays' | 'lambAlertDays' | 'adultAgeMonths';
 
-/** Whole numbers within these bounds; the inputs refuse the form otherwise. */
-export const numberFields: readonly { field: NumberField; label: string; min: number; max?: number }[] = [
-  { field: 'targetEwes', label: 'targetEwes', min: 1 },
-  { field: 'gestationDays', label: 'gestationDays', min: 130, max: 170 },
-  { field: 'lambAlertDays', label: 'lambAlertDays', min: 1, max: 120 },
-  { field: 'adultAgeMonths', label: 'adultAge', min: 6, max: 24 },
+/** Whole numbers within the bounds the repository keeps too. */
+export const numberFields: readonly { field: NumberField; label: string; min: number; max: number }[] = [
+  { field: 'targetEwes', label: 'targetEwes', ...settingBounds.targetEwes },
+  { field: 'gestationDays', label: 'gestationDays', ...settingBounds.gestationDays },
+  { field: 'lambAlertDays', label: 'lambAlertDays', ...settingBounds.lambAlertDays },
+  { field: 'adultAgeMonths', label: 'adultAge', ...settingBounds.adultAgeMonths },
 ];
 
 export function formOf(settings: FarmSettings): GeneralForm {
@@ -36,18 +36,25 @@ export function formOf(settings: FarmSettings): GeneralForm {
   };
 }
 
-/** The seven settings the general card writes, and only those; a blank name or a number out of its bounds is refused. */
-export function settingsOf(form: GeneralForm, read: FieldReader = fieldReader(null), t: T = (key) => key): Partial<FarmSettings> {
-  const numbers = Object.fromEntries(
-    numberFields.map(({ field, label, min, max }) => [
-      field,
-      read.whole(form[field], { name: field, label: t(label), required: true, min, max })!,
-    ]),
-  ) as Record<NumberField, number>;
-  return {
-    farmName: read.text(form.farmName, { name: 'farmName', label: t('farmName'), required: true }),
-    ...numbers,
-    lang: form.lang,
-    theme: form.theme,
-  };
+/**
+ * The settings the general card writes, and only those: a blank name or a
+ * number out of its bounds is refused. Given the form as it was saved, only
+ * the fields the farmer changed are read and sent, so a value stored by an
+ * older copy never stops the save of another field.
+ */
+export function settingsOf(
+  form: GeneralForm,
+  read: FieldReader = fieldReader(null),
+  t: T = (key) => key,
+  saved?: GeneralForm,
+): Partial<FarmSettings> {
+  const changed = (field: keyof GeneralForm) => saved === undefined || form[field] !== saved[field];
+  const out: Partial<FarmSettings> = {};
+  if (changed('farmName')) out.farmName = read.text(form.farmName, { name: 'farmName', label: t('farmName'), required: true });
+  for (const { field, label, min, max } of numberFields) {
+    if (changed(field)) out[field] = read.whole(form[field], { name: field, label: t(label), required: true, min, max })!;
+  }
+  if (changed('lang')) out.lang = form.lang;
+  if (changed('theme')) out.theme = form.theme;
+  return out;
 }

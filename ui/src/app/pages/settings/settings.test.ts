@@ -50,6 +50,20 @@ describe('the general form', () => {
     });
   });
 
+  it('reads and sends only the fields the farmer changed', async () => {
+    const { repo, db } = await testFarm();
+    // A target an older copy stored past today's bound.
+    await db.execute("INSERT INTO settings (key, value) VALUES ('targetEwes', '10000000000000')");
+    const saved = formOf(await repo.getSettings());
+    const changes = settingsOf({ ...saved, gestationDays: '148' }, undefined, undefined, saved);
+    expect(changes).toEqual({ gestationDays: 148 });
+    await repo.saveSettings(changes);
+    expect((await repo.getSettings()).gestationDays).toBe(148);
+    expect(() => settingsOf({ ...saved, targetEwes: '20000000000000' }, undefined, undefined, saved)).toThrow(
+      expect.objectContaining({ code: 'field_max' }),
+    );
+  });
+
   it.each([
     [{ farmName: '   ' }, 'field_required'],
     [{ targetEwes: '2.5' }, 'field_whole'],
@@ -58,7 +72,7 @@ describe('the general form', () => {
     [{ lambAlertDays: '121' }, 'field_max'],
     [{ adultAgeMonths: 'douze' }, 'field_number'],
   ])('refuses %j', (changes, code) => {
-    const form = { ...formOf(settingsDefaults), ...changes };
+    const form = { ...formOf({ ...settingsDefaults, farmName: 'Ferme' }), ...changes };
     expect(() => settingsOf(form)).toThrow(expect.objectContaining({ code }));
   });
 });

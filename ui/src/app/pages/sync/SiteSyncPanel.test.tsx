@@ -80,13 +80,19 @@ describe('signed out', () => {
     expect(screen.queryByRole('button', { name: field })).toBeNull();
   });
 
-  it('the sign-in button waits for the phone, the password and the address', async () => {
+  /** The sign-in form of a panel with no account: its button and a way to fill a field by its label. */
+  function openSignIn() {
     services.loadAccount.mockResolvedValue(null);
     renderPanel();
     fireEvent.click(screen.getByRole('button', { name: '🌐 Relier à mon compte du site' }));
     const submit = screen.getByRole('button', { name: 'Connexion' }) as HTMLButtonElement;
     const fill = (label: string, value: string) =>
       fireEvent.change(screen.getByRole('textbox', { name: label }), { target: { value } });
+    return { submit, fill };
+  }
+
+  it('the sign-in button waits for the phone, the password and the address', async () => {
+    const { submit, fill } = openSignIn();
     fill('Adresse du site', 'site.example');
     fill('Téléphone ou e-mail', '0612345678');
     expect(submit.disabled).toBe(true);
@@ -94,6 +100,18 @@ describe('signed out', () => {
     expect(submit.disabled).toBe(false);
     fill('Adresse du site', '  ');
     expect(submit.disabled).toBe(true);
+  });
+
+  it('a phone of blanks is no phone; the phone is sent without the blanks around it', async () => {
+    services.siteLogin.mockResolvedValue({ account, place: 'keyring' });
+    const { submit, fill } = openSignIn();
+    fill('Adresse du site', 'site.example');
+    fireEvent.change(screen.getByLabelText('Mot de passe'), { target: { value: ' secret1 ' } });
+    fill('Téléphone ou e-mail', '   ');
+    expect(submit.disabled).toBe(true);
+    fill('Téléphone ou e-mail', '  0612345678  ');
+    fireEvent.click(submit);
+    await waitFor(() => expect(services.siteLogin).toHaveBeenCalledWith('0612345678', ' secret1 ', expect.any(AbortSignal)));
   });
 });
 

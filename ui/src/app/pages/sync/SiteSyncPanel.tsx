@@ -149,9 +149,10 @@ export function SiteSyncPanel() {
     event.preventDefault();
     void wrapped(async (signal) => {
       setSiteUrl(site);
+      // Blanks copied around a number or a name are no part of it; the password is taken as typed.
       const signed = signup
-        ? await siteSignup({ name, phone, city, password }, signal)
-        : await siteLogin(phone, password, signal);
+        ? await siteSignup({ name: name.trim(), phone: phone.trim(), city: city.trim(), password }, signal)
+        : await siteLogin(phone.trim(), password, signal);
       setAccount(signed.account);
       setPlace(signed.place);
       setFormOpen(false);
@@ -168,7 +169,7 @@ export function SiteSyncPanel() {
   };
 
   const linkedFarm = linked != null ? farms?.find((farm) => farm.id === linked) : undefined;
-  const cannotSubmit = busy || !phone || !password || !site.trim() || (signup && !name);
+  const cannotSubmit = busy || !phone.trim() || !password || !site.trim() || (signup && !name.trim());
 
   return (
     <Card title={s('title')} className="site-panel">

@@ -1,6 +1,7 @@
 // The dialog that creates or edits a zone.
 import { useState, type FormEvent } from 'react';
 import type { ZoneRow } from '../../../data/zones';
+import { NAME_MAX_CHARS } from '../../../data/checks';
 import { useApp } from '../../../shared/AppContext';
 import { fieldReader } from '../../../shared/formFields';
 import { useI18n } from '../../../shared/i18n/I18nContext';
@@ -32,7 +33,7 @@ export function ZoneDialog({ zone, onClose }: { zone?: ZoneRow; onClose: () => v
     <Modal title={zone ? `${t('edit')} ${zone.name}` : t('newZone')} onClose={onClose}>
       <form noValidate onSubmit={(event) => void submit(event)}>
         <Field label={t('zoneName')}>
-          <input name="name" autoFocus required value={name} onChange={(e) => setName(e.target.value)} />
+          <input name="name" autoFocus required maxLength={NAME_MAX_CHARS} value={name} onChange={(e) => setName(e.target.value)} />
         </Field>
         <Field label={`${t('capacity')} (${t('heads')})`}>
           <WholeInput name="capacity" value={capacity} onChange={(e) => setCapacity(e.target.value)} />

@@ -1,0 +1,39 @@
+// @vitest-environment happy-dom
+import '@testing-library/jest-dom/vitest';
+import { screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { expect, it } from 'vitest';
+import { rows } from '../test/farm';
+import { farmPerTest, renderInFarm } from '../test/renderInFarm';
+import { SetupForm } from './SetupForm';
+
+const test = farmPerTest();
+const stored = (key: string) => rows(test.farm.db, 'SELECT value FROM settings WHERE key = ?', [key])[0]?.value ?? null;
+
+// The target as the settings page reads it: grouped digits and Arabic-Indic
+// digits are figures, anything else is refused with the field's name.
+it.each([
+  ['1 500', '1500', null],
+  ['١٢٠٠', '1200', null],
+  ['450,50', null, '« Objectif de brebis » : un nombre entier, sans virgule'],
+  ['12abc', null, '« Objectif de brebis » : nombre illisible (exemple : 1500,50)'],
+  ['0', null, '« Objectif de brebis » : au moins \u20661\u2069'],
+  ['', null, '« Objectif de brebis » : champ obligatoire'],
+  ['10000000000000', null, '« Objectif de brebis » : au plus \u20661\u202f000\u202f000\u202f000\u202f000\u2069'],
+])('a target typed %j is saved as %s or refused', async (typed, saved, refusal) => {
+  renderInFarm(<SetupForm />, test.farm, test.toast);
+  await userEvent.click(screen.getByRole('button', { name: 'Français' }));
+  await userEvent.type(screen.getByRole('textbox', { name: 'Nom de la ferme' }), 'Ferme du Sud');
+  const target = screen.getByRole('textbox', { name: 'Objectif de brebis' });
+  await userEvent.clear(target);
+  if (typed) await userEvent.type(target, typed);
+  await userEvent.click(screen.getByRole('button', { name: 'Commencer' }));
+  if (refusal) {
+    await waitFor(() => expect(test.toast).toHaveBeenCalledWith(refusal, 'err'));
+    expect(target).toHaveFocus();
+    expect(stored('setupDone')).toBeNull();
+  } else {
+    await waitFor(() => expect(stored('setupDone')).toBe('1'));
+    expect(stored('targetEwes')).toBe(saved);
+  }
+});

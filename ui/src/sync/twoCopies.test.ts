@@ -1,0 +1,54 @@
+// Two copies of one farm in the front end's engine that each made zone Est and
+// feed type Orge: once they have met, an exchange with no edit on either side
+// reports nothing, in both directions, whichever copy's uids sort first.
+import { describe, expect, it } from 'vitest';
+import { browserDb } from '../data/browserDb';
+import { migrate } from '../data/migrate';
+import { exportJson } from './syncDocument';
+import { importJson } from './syncMerge';
+
+async function copy() {
+  const db = await browserDb();
+  await migrate(db);
+  return db.raw;
+}
+
+type Raw = Awaited<ReturnType<typeof copy>>;
+
+function send(from: Raw, to: Raw) {
+  const doc = JSON.parse(JSON.stringify(exportJson(from))) as Record<string, unknown>;
+  const { added, updated, deleted, renamed } = importJson(to, doc, false);
+  return [added, updated, deleted, renamed];
+}
+
+function makeEstAndOrge(db: Raw, tag: string, code: string) {
+  db.run(
+    `INSERT INTO zones (name, uid) VALUES ('Est', 'zone-${tag}');` +
+      `INSERT INTO feed_types (name, unit, uid) VALUES ('Orge', 'kg', 'feed-${tag}');` +
+      `INSERT INTO animals (code, sex, origin, entry_date, zone_id, uid) VALUES ('${code}', 'F', 'initial', '2024-01-01', (SELECT id FROM zones WHERE name = 'Est'), 'animal-${tag}');` +
+      `INSERT INTO feed_moves (type_id, date, kind, qty, uid) VALUES ((SELECT id FROM feed_types WHERE name = 'Orge'), '2024-03-01', 'in', 100, 'move-${tag}');`,
+  );
+}
+
+describe('two copies that have met', () => {
+  it.each([
+    ['a', 'b'],
+    ['b', 'a'],
+  ])("report nothing on an idle exchange (A's uids end in %s)", async (aTag, bTag) => {
+    const a = await copy();
+    const b = await copy();
+    a.run("INSERT INTO settings (key, value) VALUES ('syncFarmId', 'f00000000000000000000001')");
+    send(a, b); // b starts empty and takes a's identity
+    makeEstAndOrge(a, aTag, 'S-0001');
+    makeEstAndOrge(b, bTag, 'S-0002');
+    send(a, b);
+    send(b, a);
+    expect(a.exec('SELECT COUNT(*) FROM zones')[0]!.values).toEqual([[1]]);
+    for (let round = 0; round < 2; round++) {
+      expect([send(a, b), send(b, a)]).toEqual([
+        [0, 0, 0, []],
+        [0, 0, 0, []],
+      ]);
+    }
+  });
+});
