@@ -27,8 +27,8 @@ const click = (expression) => session.execute(`(${expression}).click();`);
 test('a lesson is presented in Arabic, right to left, in the real window', async () => {
   await waitFor(`document.querySelector('.farm-picker input')`);
   await typeAndSubmit('.farm-picker input', 'ضيعة الأطلس');
-  await waitFor(`document.querySelector('.setup input[type=number]')`);
-  await typeAndSubmit('.setup input[type=number]', '300');
+  await waitFor(`document.querySelector('.setup input[name=targetEwes]')`);
+  await typeAndSubmit('.setup input[name=targetEwes]', '300');
   await waitFor(`document.querySelector('aside.sidebar')`);
 
   await click(`[...document.querySelectorAll('nav.nav button')].find((b) => b.textContent.includes('التكوين'))`);
