@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { invokeInPage, newFarmInWindow, saveScreenshot, windowForFile } from './window.mjs';
+import { eventually } from '../settle.mjs';
 
 const app = await windowForFile();
 const { session } = app;
@@ -31,18 +32,22 @@ test('the animals page of an Arabic farm reads right to left in the window', asy
     `() => document.querySelectorAll('.card table.table tbody tr').length === 3 && document.querySelector('.page-head h2').textContent`,
   );
   assert.equal(heading.replace(/\s+/g, ' ').trim(), 'القطيع (3)');
-  assert.deepEqual(await session.execute('return [document.documentElement.lang, document.documentElement.dir]'), ['ar', 'rtl']);
-  const firstRow = await session.execute(
-    `return [...document.querySelectorAll('.card table.table tbody tr:first-child td')].map((td) => td.textContent)`,
-  );
-  assert.equal(firstRow[0], 'S-0003');
-  assert.equal(firstRow[2], '♂ حولي (للتسمين)');
-  assert.equal(firstRow[3], 'الصردي');
+  await eventually(async () => assert.deepEqual(await session.execute('return [document.documentElement.lang, document.documentElement.dir]'), ['ar', 'rtl']));
+  await eventually(async () => {
+    const firstRow = await session.execute(
+      `return [...document.querySelectorAll('.card table.table tbody tr:first-child td')].map((td) => td.textContent)`,
+    );
+    assert.equal(firstRow[0], 'S-0003');
+    assert.equal(firstRow[2], '♂ حولي (للتسمين)');
+    assert.equal(firstRow[3], 'الصردي');
+  });
   // Right to left: the code column stands at the right of the table.
-  const [cellRight, tableRight] = await session.execute(
-    `const t = document.querySelector('.card table.table'); return [t.querySelector('td').getBoundingClientRect().right, t.getBoundingClientRect().right]`,
-  );
-  assert.ok(tableRight - cellRight < 20, `first cell ends ${tableRight - cellRight}px from the table's right edge`);
+  await eventually(async () => {
+    const [cellRight, tableRight] = await session.execute(
+      `const t = document.querySelector('.card table.table'); return [t.querySelector('td').getBoundingClientRect().right, t.getBoundingClientRect().right]`,
+    );
+    assert.ok(tableRight - cellRight < 20, `first cell ends ${tableRight - cellRight}px from the table's right edge`);
+  });
 
   const png = await saveScreenshot(session, 'animals-ar.png');
   assert.equal(png.subarray(1, 4).toString(), 'PNG');

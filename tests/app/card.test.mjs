@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { invokeInPage, newFarmInWindow, saveScreenshot, windowForFile } from './window.mjs';
+import { eventually } from '../settle.mjs';
 
 const app = await windowForFile();
 const { session } = app;
@@ -43,14 +44,18 @@ test('the card of a ewe of an Arabic farm reads right to left in the window', as
     input.form.requestSubmit();`);
   const heading = await app.waitFor(`() => document.querySelector('.animal-card .chips') && document.querySelector('.page-head h2').textContent`);
   assert.equal(heading, 'بطاقة الحيوان: S-0001 · #45 · أم السعد');
-  assert.deepEqual(await session.execute('return [document.documentElement.lang, document.documentElement.dir]'), ['ar', 'rtl']);
-  const chips = await session.execute(`return [...document.querySelectorAll('.animal-card .chip')].map((c) => c.textContent)`);
-  assert.deepEqual(chips, ['♂ S-0003', '♀ S-0002']);
+  await eventually(async () => assert.deepEqual(await session.execute('return [document.documentElement.lang, document.documentElement.dir]'), ['ar', 'rtl']));
+  await eventually(async () => {
+    const chips = await session.execute(`return [...document.querySelectorAll('.animal-card .chip')].map((c) => c.textContent)`);
+    assert.deepEqual(chips, ['♂ S-0003', '♀ S-0002']);
+  });
   // Right to left: the photo square stands at the right of the identity card.
-  const [photoRight, cardRight] = await session.execute(
-    `const p = document.querySelector('.id-photo'); return [p.getBoundingClientRect().right, p.closest('.card').getBoundingClientRect().right]`,
-  );
-  assert.ok(cardRight - photoRight < 40, `the photo ends ${cardRight - photoRight}px from the card's right edge`);
+  await eventually(async () => {
+    const [photoRight, cardRight] = await session.execute(
+      `const p = document.querySelector('.id-photo'); return [p.getBoundingClientRect().right, p.closest('.card').getBoundingClientRect().right]`,
+    );
+    assert.ok(cardRight - photoRight < 40, `the photo ends ${cardRight - photoRight}px from the card's right edge`);
+  });
   await screenshot('card-ar.png');
 
   // The month field of the sales page is a month input in this web view, not a plain text box.

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { invokeInPage, newFarmInWindow, saveScreenshot, windowForFile } from './window.mjs';
+import { eventually } from '../settle.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
@@ -36,19 +37,23 @@ test('the dashboard of an Arabic farm shows its charts right to left; printing d
   assert.ok(bars >= 3, `${bars} bars`);
   await app.waitFor(`() => document.querySelector('.herd-chart .recharts-area')`);
   // The newest month stands at the left end, and the Y axis on the right.
-  const ticks = await session.execute(
-    `return [...document.querySelectorAll('.money-chart .recharts-cartesian-axis-tick-value')]
-       .map((n) => [n.getBoundingClientRect().x, n.textContent]).filter((n) => /^\\d{4}-\\d{2}$/.test(n[1]))
-       .sort((a, b) => a[0] - b[0]).map((n) => n[1])`,
-  );
-  assert.equal(ticks[0], month(0));
-  const [axisLeft, chartLeft, chartRight] = await session.execute(
-    `const xs = [...document.querySelectorAll('.money-chart .recharts-cartesian-axis-tick-value')]
-       .filter((n) => /^\\d{1,3}(?:[\u202f\u00a0 ]\\d{3})*$/.test(n.textContent)).map((n) => n.getBoundingClientRect().left);
-     const c = document.querySelector('.money-chart .chart').getBoundingClientRect();
-     return [Math.min(...xs), c.left, c.right]`,
-  );
-  assert.ok(axisLeft > (chartLeft + chartRight) / 2, 'the Y axis stands in the right half');
+  await eventually(async () => {
+    const ticks = await session.execute(
+      `return [...document.querySelectorAll('.money-chart .recharts-cartesian-axis-tick-value')]
+         .map((n) => [n.getBoundingClientRect().x, n.textContent]).filter((n) => /^\\d{4}-\\d{2}$/.test(n[1]))
+         .sort((a, b) => a[0] - b[0]).map((n) => n[1])`,
+    );
+    assert.equal(ticks[0], month(0));
+  });
+  await eventually(async () => {
+    const [axisLeft, chartLeft, chartRight] = await session.execute(
+      `const xs = [...document.querySelectorAll('.money-chart .recharts-cartesian-axis-tick-value')]
+         .filter((n) => /^\\d{1,3}(?:[\u202f\u00a0 ]\\d{3})*$/.test(n.textContent)).map((n) => n.getBoundingClientRect().left);
+       const c = document.querySelector('.money-chart .chart').getBoundingClientRect();
+       return [Math.min(...xs), c.left, c.right]`,
+    );
+    assert.ok(axisLeft > (chartLeft + chartRight) / 2, 'the Y axis stands in the right half');
+  });
   const png = await saveScreenshot(session, 'dashboard-ar.png');
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
 
@@ -59,6 +64,6 @@ test('the dashboard of an Arabic farm shows its charts right to left; printing d
   const button = (await session.post('/element', { using: 'css selector', value: '.print-btn' }))[ELEMENT];
   await session.post(`/element/${button}/click`);
   // The page still answers after the print request: nothing holds the driver.
-  assert.equal(await session.execute('return document.documentElement.dir'), 'rtl');
+  await eventually(async () => assert.equal(await session.execute('return document.documentElement.dir'), 'rtl'));
   await saveScreenshot(session, 'overview-ar.png');
 });

@@ -9,6 +9,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 import { createFarmInWindow, invokeInPage, root, saveScreenshot, windowForFile } from './window.mjs';
+import { eventually } from '../settle.mjs';
 
 const app = await windowForFile();
 const { session } = app;
@@ -36,14 +37,23 @@ async function sql(query) {
   return rows.map((row) => Object.values(row)[0]);
 }
 
-/** Clears the field of the selector and types the text with the keyboard. */
+/** Clears the field of the selector and types the text with the keyboard; a final Enter is pressed once the field holds the rest. */
 async function type(selector, text) {
+  const enter = text.endsWith(ENTER);
+  const keys = enter ? text.slice(0, -1) : text;
   await app.waitFor(`() => document.querySelector(${JSON.stringify(selector)})`);
   const found = await session.post('/element', { using: 'css selector', value: selector });
   // The element reference's key, whichever name this driver gives it.
   const id = found[ELEMENT] ?? Object.values(found)[0];
-  await session.post(`/element/${id}/clear`);
-  if (text) await session.post(`/element/${id}/value`, { text });
+  // A render between the clear and the keys (a toast leaving) puts the old value back: type again until the field holds the text.
+  await eventually(async () => {
+    await session.post(`/element/${id}/clear`);
+    if (keys) await session.post(`/element/${id}/value`, { text: keys });
+    // A date control reads the keys its own way: only text fields hold them as typed.
+    const held = await session.execute('const e = document.querySelector(arguments[0]); return e.type === "date" ? null : e.value', [selector]);
+    if (held !== null) assert.equal(held, keys);
+  });
+  if (enter) await session.post(`/element/${id}/value`, { text: ENTER });
 }
 
 const click = (selector, text = '') =>
@@ -62,7 +72,7 @@ async function refused(text, selector, submit = () => click('.modal .form-action
   await submit();
   await app.waitFor(`() => [...document.querySelectorAll('.toasts .toast.err:not([data-seen])')].some((e) => e.textContent.includes(${JSON.stringify(text)}))`);
   await app.waitFor(`() => document.activeElement === document.querySelector(${JSON.stringify(selector)})`);
-  assert.deepEqual(await sql(COUNTS), before);
+  await eventually(async () => assert.deepEqual(await sql(COUNTS), before));
 }
 
 const openPage = (label) => click('nav.nav button', label);
@@ -92,7 +102,7 @@ test('the forms of the window store a decimal comma exactly and refuse what they
   await saveScreenshot(session, 'setup-refused-ar.png');
   await type(target, `1 500${ENTER}`);
   await app.waitFor(`() => document.querySelector('aside.sidebar')`);
-  assert.deepEqual(await sql("SELECT value FROM settings WHERE key = 'targetEwes'"), ['1500']);
+  await eventually(async () => assert.deepEqual(await sql("SELECT value FROM settings WHERE key = 'targetEwes'"), ['1500']));
 
   const [status] = await invokeInPage(session, 'db_batch', {
     stmts: [
@@ -109,7 +119,7 @@ test('the forms of the window store a decimal comma exactly and refuse what they
   }
   await type('.modal .inline-field input', `1000,50${ENTER}`);
   await app.waitFor(`() => document.querySelector('.modal input[name="price-1"]').value === '500,25'`);
-  assert.deepEqual(await sql('SELECT COUNT(*) FROM sales'), [0]);
+  await eventually(async () => assert.deepEqual(await sql('SELECT COUNT(*) FROM sales'), [0]));
   await saveScreenshot(session, 'sale-split-ar.png');
 
   await type('.modal input[name="price-1"]', '-5');
@@ -126,8 +136,8 @@ test('the forms of the window store a decimal comma exactly and refuse what they
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, input.max);
     input.dispatchEvent(new Event('input', { bubbles: true }));`);
   await saved();
-  assert.deepEqual(await sql('SELECT price FROM sales ORDER BY animal_id'), [1500.5, 750.25]);
-  assert.deepEqual(await sql('SELECT SUM(amount) FROM incomes'), [2250.75]);
+  await eventually(async () => assert.deepEqual(await sql('SELECT price FROM sales ORDER BY animal_id'), [1500.5, 750.25]));
+  await eventually(async () => assert.deepEqual(await sql('SELECT SUM(amount) FROM incomes'), [2250.75]));
 
   // A money entry; its date typed as the engine reads it (day/month/year).
   await openPage(t.expenses);
@@ -145,8 +155,8 @@ test('the forms of the window store a decimal comma exactly and refuse what they
   await saveScreenshot(session, 'expense-date-refused-ar.png');
   await type(day, '15/03/2025');
   await saved();
-  assert.deepEqual(await sql('SELECT date FROM expenses'), ['2025-03-15']);
-  assert.deepEqual(await sql('SELECT amount FROM expenses'), [750.25]);
+  await eventually(async () => assert.deepEqual(await sql('SELECT date FROM expenses'), ['2025-03-15']));
+  await eventually(async () => assert.deepEqual(await sql('SELECT amount FROM expenses'), [750.25]));
 
   // A birth with a lamb of 3,5 kg.
   await openPage(t.births);
@@ -163,7 +173,7 @@ test('the forms of the window store a decimal comma exactly and refuse what they
   }`);
   await type('.modal input[name="weight-0"]', '3,5');
   await saved();
-  assert.deepEqual(await sql("SELECT birth_weight FROM animals WHERE origin = 'born'"), [3.5]);
+  await eventually(async () => assert.deepEqual(await sql("SELECT birth_weight FROM animals WHERE origin = 'born'"), [3.5]));
 
   // A fractional count on the animal form.
   await openPage(t.animals);

@@ -2,18 +2,14 @@
 // form, then a lesson presented in Arabic, with a screenshot.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { eventually } from '../settle.mjs';
 import { saveScreenshot, windowForFile } from './window.mjs';
 
 const app = await windowForFile();
 const { session } = app;
 
 /** Waits until the expression in the page gives a true value; gives that value. */
-function waitFor(expression) {
-  return session.executeAsync(`
-    const done = arguments[arguments.length - 1];
-    const check = () => { const v = (${expression}); if (v) done(v); else setTimeout(check, 50); };
-    check();`);
-}
+const waitFor = (expression) => app.waitFor(`() => ${expression}`);
 
 /** Types into a React input as the user would, then submits its form. */
 function typeAndSubmit(selector, value) {
@@ -31,8 +27,8 @@ const click = (expression) => session.execute(`(${expression}).click();`);
 test('a lesson is presented in Arabic, right to left, in the real window', async () => {
   await waitFor(`document.querySelector('.farm-picker input')`);
   await typeAndSubmit('.farm-picker input', 'ضيعة الأطلس');
-  await waitFor(`document.querySelector('.setup input[type=number]')`);
-  await typeAndSubmit('.setup input[type=number]', '300');
+  await waitFor(`document.querySelector('.setup input[name=targetEwes]')`);
+  await typeAndSubmit('.setup input[name=targetEwes]', '300');
   await waitFor(`document.querySelector('aside.sidebar')`);
 
   await click(`[...document.querySelectorAll('nav.nav button')].find((b) => b.textContent.includes('التكوين'))`);
@@ -45,9 +41,11 @@ test('a lesson is presented in Arabic, right to left, in the real window', async
   await session.execute(`window.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowLeft' }));`);
   await waitFor(`document.querySelector('.tr-pos')?.textContent === '2 / 9'`);
 
-  const shown = await session.execute(`return [document.documentElement.dir, document.querySelector('.tr-text h2').textContent,
-    document.querySelector('.tr-slide svg')?.getAttribute('data-art'), getComputedStyle(document.querySelector('.tr-present')).position]`);
-  assert.deepEqual(shown, ['rtl', 'تنبيه 21 يوم', 'lamb21', 'fixed']);
+  await eventually(async () => {
+    const shown = await session.execute(`return [document.documentElement.dir, document.querySelector('.tr-text h2').textContent,
+      document.querySelector('.tr-slide svg')?.getAttribute('data-art'), getComputedStyle(document.querySelector('.tr-present')).position]`);
+    assert.deepEqual(shown, ['rtl', 'تنبيه 21 يوم', 'lamb21', 'fixed']);
+  });
 
   // The slide's fade-in has ended.
   await waitFor(`document.querySelector('.tr-slide').getAnimations().every((a) => a.playState === 'finished')`);

@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { TITLE, windowForFile } from './window.mjs';
 import { clickAt } from './x11.mjs';
+import { eventually } from '../settle.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
@@ -24,13 +25,15 @@ test('the back button over a menu entry goes back instead of opening that entry'
   await click('.farm-picker form button[type=submit]');
   await click('.setup-card button[type=submit]');
   await find('aside.sidebar');
-  const entries = await app.session.execute(
-    `return [...document.querySelectorAll('nav.nav > button')].map((b) => b.textContent)`,
-  );
+  const entries = await eventually(async () => {
+    const shown = await app.session.execute(`return [...document.querySelectorAll('nav.nav > button')].map((b) => b.textContent)`);
+    assert.ok(shown.length > 5, `the menu shows ${shown.length} entries`);
+    return shown;
+  });
   // Dashboard, then the flock, then the zones.
   await click(navItem(3));
   await click(navItem(4));
-  assert.equal(await current(), entries[3]);
+  await eventually(async () => assert.equal(await current(), entries[3]));
 
   const target = await app.session.execute(
     `const r = document.querySelector(arguments[0]).getBoundingClientRect();
@@ -42,6 +45,6 @@ test('the back button over a menu entry goes back instead of opening that entry'
   clickAt(TITLE, target[0], target[1], 8);
   await app.waitFor(`() => document.querySelector('nav.nav [aria-current=page]')?.textContent === ${JSON.stringify(entries[0])}`);
   // No step is left: the page shows the dashboard without a back button.
-  assert.equal(await current(), entries[0]);
-  assert.equal(await app.session.execute(`return document.querySelector('.back-btn')`), null);
+  await eventually(async () => assert.equal(await current(), entries[0]));
+  await eventually(async () => assert.equal(await app.session.execute(`return document.querySelector('.back-btn')`), null));
 });

@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { after, test } from 'node:test';
 import { startSite } from '../site/server.mjs';
 import { invokeInPage, newFarmInWindow, saveScreenshot, signInOnSyncPage, windowActions, windowForFile } from './window.mjs';
+import { eventually } from '../settle.mjs';
 
 const phone = '0644444444';
 const site = await startSite();
@@ -39,19 +40,16 @@ test('the farm cannot be switched while its site sync runs, and the sync ends on
 
   let release;
   site.knobs = { hold: { match: 'GET /api/farms/', until: new Promise((resolve) => (release = resolve)) } };
-  assert.equal(await switchDisabled(), false);
+  await eventually(async () => assert.equal(await switchDisabled(), false));
   await click(button('🔗 ربط'));
   await waitFor(`() => document.querySelector('.switch-farm button').disabled`);
-  for (let i = 0; i < 200 && !site.log.some((r) => r.method === 'GET' && r.path.endsWith('/data')); i++) {
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  assert.ok(site.log.some((r) => r.method === 'GET' && r.path.endsWith('/data')), 'the download never started');
-  assert.equal(await switchDisabled(), true);
-  assert.equal(await session.execute(`return !!document.evaluate('//button[normalize-space()="إلغاء"]', document, null, 9, null).singleNodeValue`), true);
+  await eventually(() => assert.ok(site.log.some((r) => r.method === 'GET' && r.path.endsWith('/data')), 'the download never started'));
+  await eventually(async () => assert.equal(await switchDisabled(), true));
+  await eventually(async () => assert.equal(await session.execute(`return !!document.evaluate('//button[normalize-space()="إلغاء"]', document, null, 9, null).singleNodeValue`), true));
   await saveScreenshot(session, 'site-sync-running-ar.png');
   // A click on the disabled button changes nothing: the layout stays on this farm.
   await session.execute(`document.querySelector('.switch-farm button').click()`);
-  assert.equal(await session.execute(`return document.querySelector('aside.sidebar') !== null`), true);
+  await eventually(async () => assert.equal(await session.execute(`return document.querySelector('aside.sidebar') !== null`), true));
 
   release();
   await waitFor(`() => !document.querySelector('.switch-farm button').disabled`);

@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { after, test } from 'node:test';
 import { startSite } from '../site/server.mjs';
 import { saveScreenshot, signInOnSyncPage, windowActions, windowForFile } from './window.mjs';
+import { eventually } from '../settle.mjs';
 
 const phone = '0633333333';
 
@@ -61,14 +62,16 @@ test('the sync page signs in to the loopback site from the secure page and lists
   await signInOnSyncPage(app, site.base, phone, 'secret1');
   await waitFor(`() => document.querySelectorAll('.farm-list .farm-item').length === 1`);
 
-  const items = await session.execute(
-    `return [...document.querySelectorAll('.farm-item-body')].map((e) => e.textContent)`,
-  );
-  assert.deepEqual(items, ['ضيعة الجبل 42 رأس']);
-  assert.equal(
+  await eventually(async () => {
+    const items = await session.execute(
+      `return [...document.querySelectorAll('.farm-item-body')].map((e) => e.textContent)`,
+    );
+    assert.deepEqual(items, ['ضيعة الجبل 42 رأس']);
+  });
+  await eventually(async () => assert.equal(
     await session.execute(`return document.querySelector('.memory-only')?.textContent ?? null`),
     '🔓 لا توجد خزنة كلمات سر في النظام: يبقى الاتصال محفوظا حتى إغلاق البرنامج فقط.',
-  );
+  ));
   // WebKit's rules for a secure custom scheme calling loopback HTTP: preflighted, sent, read.
   const login = site.log.find((r) => r.path === '/api/app/login');
   assert.equal(login.origin, 'harvel://localhost');
@@ -77,10 +80,10 @@ test('the sync page signs in to the loopback site from the secure page and lists
   assert.equal(farms.origin, 'harvel://localhost');
   assert.match(farms.authorization, /^Bearer [0-9a-f]{32}$/);
   assert.ok(site.preflights.some((p) => p.path === '/api/farms' && p.origin === 'harvel://localhost'));
-  assert.equal(
+  await eventually(async () => assert.equal(
     await session.execute(`return localStorage.getItem('harvel.account')`),
     JSON.stringify({ name: 'سمير', phone }),
-  );
+  ));
 });
 
 test('a screenshot of the sync page in Arabic is saved', async () => {
@@ -96,14 +99,13 @@ test("the ad banner's link opens in the system browser, never in the window's vi
   const before = await session.execute('return location.href');
   await click(`//div[contains(@class, "ad-banner")]//div[@class="ad-text"]`);
   // Wait for the system browser to be asked (polling the note it leaves).
-  for (let i = 0; i < 300 && !(existsSync(opened) && readFileSync(opened, 'utf8').includes('\n')); i++) {
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  assert.ok(existsSync(opened), 'the system browser was never asked');
-  assert.equal(readFileSync(opened, 'utf8'), 'https://ads.example/promo\n');
-  assert.equal(await session.execute('return location.href'), before);
+  await eventually(() => {
+    assert.ok(existsSync(opened), 'the system browser was never asked');
+    assert.equal(readFileSync(opened, 'utf8'), 'https://ads.example/promo\n');
+  });
+  await eventually(async () => assert.equal(await session.execute('return location.href'), before));
   assert.match(before, /^harvel:\/\/localhost\//);
-  assert.equal(await session.execute(`return document.querySelector('aside.sidebar') !== null`), true);
+  await eventually(async () => assert.equal(await session.execute(`return document.querySelector('aside.sidebar') !== null`), true));
   const handles = await session.get('/window/handles');
   assert.equal(handles.length, 1);
 });

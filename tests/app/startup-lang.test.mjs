@@ -7,7 +7,7 @@ import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { dictionaries } from '../e2e/dictionary.mjs';
-import { settle } from './settle.mjs';
+import { eventually } from '../settle.mjs';
 import { appBinary, windowActions, windowForFile } from './window.mjs';
 
 const app = await windowForFile();
@@ -26,17 +26,19 @@ async function refusedStart() {
   child.stderr.on('data', (chunk) => (stderr += chunk));
   const exited = new Promise((r) => child.once('exit', r));
   try {
-    const said = await settle(() => JSON.parse(/^harvel: the window says: (".*")$/m.exec(stderr)[1]), Boolean, 400);
-    const shown = await settle(
-      () =>
-        execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(child.pid)], {
+    const said = await eventually(() => JSON.parse(/^harvel: the window says: (".*")$/m.exec(stderr)[1]));
+    await eventually(() => {
+      let shown = '';
+      try {
+        shown = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(child.pid)], {
           encoding: 'utf8',
           stdio: ['ignore', 'pipe', 'ignore'],
-        }),
-      (out) => out.trim() !== '',
-      400,
-    );
-    assert.ok(shown?.trim(), `no dialog on screen; stderr: ${stderr}`);
+        });
+      } catch {
+        // xdotool ends with 1 while it finds no window
+      }
+      assert.ok(shown.trim(), `no dialog on screen; stderr: ${stderr}`);
+    });
     return said;
   } finally {
     child.kill('SIGTERM');
@@ -45,10 +47,10 @@ async function refusedStart() {
 }
 
 test('the page keeps its language in the data folder as it changes', async () => {
-  assert.equal(await settle(storedLang, (v) => v === 'ar\n'), 'ar\n');
+  await eventually(() => assert.equal(storedLang(), 'ar\n'));
   const { click, button } = windowActions(app);
   await click(button('Français'));
-  assert.equal(await settle(storedLang, (v) => v === 'fr\n'), 'fr\n');
+  await eventually(() => assert.equal(storedLang(), 'fr\n'));
 });
 
 const cases = [

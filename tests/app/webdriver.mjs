@@ -1,6 +1,7 @@
 // A minimal W3C WebDriver client over fetch, enough to drive WebKitWebDriver.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
+import { eventually } from '../settle.mjs';
 
 async function freePort() {
   return new Promise((resolve, reject) => {
@@ -22,16 +23,11 @@ export async function startDriver() {
   // The driver ends the program it started when it stops itself.
   process.on('exit', () => child.kill('SIGTERM'));
   const base = `http://127.0.0.1:${port}`;
-  for (;;) {
+  await eventually(async () => {
     if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);
-    try {
-      const res = await fetch(`${base}/status`);
-      if (res.ok) break;
-    } catch {
-      // not listening yet
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
+    const res = await fetch(`${base}/status`);
+    if (!res.ok) throw new Error(`WebKitWebDriver answers /status with ${res.status}`);
+  });
   return {
     base,
     stop: () =>

@@ -4,6 +4,8 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after } from 'node:test';
+import assert from 'node:assert/strict';
+import { eventually } from '../settle.mjs';
 import { newSession, startDriver } from './webdriver.mjs';
 
 export const TITLE = 'Harvel Farm';
@@ -55,18 +57,18 @@ export async function startWindow(prepare) {
  */
 async function startWithReminderClosed(session) {
   // The first page may still be loading: poll from here, not from a script the load would cut.
-  for (let i = 0; i < 300; i++) {
-    const done = await session
-      .execute(
+  await eventually(async () =>
+    assert.equal(
+      await session.execute(
         `if (location.protocol !== 'harvel:' || document.readyState !== 'complete') return false;
          if (localStorage.getItem('farm.extRemind') === null) localStorage.setItem('farm.extRemind', String(Date.now()));
          return !document.querySelector('aside.sidebar');`,
-      )
-      .catch(() => false);
-    if (done) return session;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error('the first page never loaded, or a farm opened before the reminder could be closed');
+      ),
+      true,
+      'the first page never loaded, or a farm opened before the reminder could be closed',
+    ),
+  );
+  return session;
 }
 
 /** The window of a test file, started as the file loads and stopped after its tests; see startWindow for `prepare`. */
@@ -130,11 +132,9 @@ export async function newFarmInWindow(app, name) {
 export async function createFarmInWindow(app, name) {
   const { session } = app;
   // The first page may still be loading: poll from here, not from a script the load would cut.
-  for (let i = 0; i < 200; i++) {
-    const ready = await session.execute(`return !!document.querySelector('.farm-picker form input')`).catch(() => false);
-    if (ready) break;
-    await new Promise((r) => setTimeout(r, 100));
-  }
+  await eventually(async () =>
+    assert.equal(await session.execute(`return !!document.querySelector('.farm-picker form input')`), true, 'the farm picker never showed'),
+  );
   // Typed as React expects: the native setter, then an input event.
   await session.execute(
     `const input = document.querySelector('.farm-picker form input');

@@ -5,7 +5,7 @@ import { spawnSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { settle } from './settle.mjs';
+import { eventually } from '../settle.mjs';
 import { invokeInPage, root, saveScreenshot, TITLE, windowForFile } from './window.mjs';
 import { resize, restore, windowSize, windowState } from './x11.mjs';
 
@@ -18,17 +18,17 @@ const waitFor = (script) => app.waitFor(script);
 const MAXIMIZED = ['_NET_WM_STATE_MAXIMIZED_HORZ', '_NET_WM_STATE_MAXIMIZED_VERT'];
 
 test('the window "Harvel Farm" opens maximized and shows the page', async () => {
-  const state = await settle(() => windowState(TITLE), (s) => MAXIMIZED.every((a) => s.includes(a)));
-  assert.deepEqual(state.filter((a) => a.includes('MAXIMIZED')), MAXIMIZED);
-  assert.equal(windowSize(TITLE).width, await session.execute('return screen.width'));
+  await eventually(() => assert.deepEqual(windowState(TITLE).filter((a) => a.includes('MAXIMIZED')), MAXIMIZED));
+  await eventually(async () => assert.equal(windowSize(TITLE).width, await session.execute('return screen.width')));
   assert.equal(await waitFor(`() => document.title === 'Harvel — Farm' && document.title`), 'Harvel — Farm');
 });
 
 test('the farm picker renders in Arabic right-to-left', async () => {
   const text = await waitFor(`() => document.querySelector('.farm-picker h2')?.textContent`);
   assert.match(text, /[\u0600-\u06FF]/);
-  const doc = await session.execute('return [document.documentElement.lang, document.documentElement.dir]');
-  assert.deepEqual(doc, ['ar', 'rtl']);
+  await eventually(async () =>
+    assert.deepEqual(await session.execute('return [document.documentElement.lang, document.documentElement.dir]'), ['ar', 'rtl']),
+  );
 });
 
 test('a screenshot of the window is saved', async () => {
@@ -66,11 +66,9 @@ test('a command answers through the invoke bridge', async () => {
 
 test('restored, the window is 1360 x 860 and cannot shrink below 1024 x 680', async () => {
   restore(TITLE);
-  const restored = await settle(() => windowSize(TITLE), (s) => s.height === 860);
-  assert.deepEqual(restored, { width: 1360, height: 860 });
+  await eventually(() => assert.deepEqual(windowSize(TITLE), { width: 1360, height: 860 }));
   resize(TITLE, 500, 400);
-  const smallest = await settle(() => windowSize(TITLE), (s) => s.width !== 1360);
-  assert.deepEqual(smallest, { width: 1024, height: 680 });
+  await eventually(() => assert.deepEqual(windowSize(TITLE), { width: 1024, height: 680 }));
 });
 
 /** Runs a command through the page's bridge; gives [status, reply]. */
@@ -120,6 +118,5 @@ test('closing the window closes the open farm with its "close" backup', async ()
   assert.deepEqual(await invokeInPage(session, 'open_farm', { id: 1 }), [200, null]);
   await app.endSession();
   const closeBackups = (names) => names.filter((n) => n.endsWith('-close.db'));
-  const names = await settle(() => readdirSync(join(dataDir, 'backups')), (n) => closeBackups(n).length > 0);
-  assert.equal(closeBackups(names).length, 1);
+  await eventually(() => assert.equal(closeBackups(readdirSync(join(dataDir, 'backups'))).length, 1));
 });

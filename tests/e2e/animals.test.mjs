@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserForFile, hostSql } from './steps.mjs';
 import { firstCells, flockApp, flockTexts, openPage, toast } from './flock.mjs';
+import { eventually } from '../settle.mjs';
 
 const browser = await browserForFile();
 
@@ -31,7 +32,7 @@ for (const lang of ['ar', 'fr']) {
       await dialog.getByRole('combobox', { name: t.zone }).selectOption({ label: 'Bergerie' });
       await dialog.getByRole('button', { name: `${t.save} (3)` }).click();
       await toast(page, 'err', t.errEarTagGroup);
-      assert.equal(await animalCount(host), 0);
+      await eventually(async () => assert.equal(await animalCount(host), 0));
 
       // Back to one animal, the ear tag emptied, then the group again.
       await dialog.getByRole('textbox', { name: new RegExp(`^${t.count}`) }).fill('1');
@@ -50,7 +51,7 @@ for (const lang of ['ar', 'fr']) {
       await dialog.waitFor({ state: 'detached' });
 
       await page.getByRole('heading', { name: `${t.nav.animals} (4)` }).waitFor();
-      assert.deepEqual(await firstCells(page), ['S-0004', 'S-0003', 'S-0002', 'S-0001']);
+      await eventually(async () => assert.deepEqual(await firstCells(page), ['S-0004', 'S-0003', 'S-0002', 'S-0001']));
       const [ram] = await hostSql(host, 'db_select', {
         sql: "SELECT a.sex, a.is_breeder, a.ear_tag, z.name AS zone FROM animals a JOIN zones z ON z.id = a.zone_id WHERE a.code = 'S-0004'",
         params: [],
@@ -60,7 +61,7 @@ for (const lang of ['ar', 'fr']) {
       const category = page.getByRole('combobox', { name: t.category });
       await category.selectOption({ label: t.ram });
       await page.getByRole('heading', { name: `${t.nav.animals} (1)` }).waitFor();
-      assert.deepEqual(await firstCells(page), ['S-0004']);
+      await eventually(async () => assert.deepEqual(await firstCells(page), ['S-0004']));
       await category.selectOption({ label: t.ewe });
       await page.getByRole('heading', { name: `${t.nav.animals} (3)` }).waitFor();
       await category.selectOption({ label: t.all });
@@ -76,7 +77,7 @@ for (const lang of ['ar', 'fr']) {
       await page.getByText(t.noAnimals).waitFor();
       await status.selectOption({ label: t.all });
       await page.getByRole('heading', { name: `${t.nav.animals} (4)` }).waitFor();
-      assert.equal(await page.locator('.table .badge.active').count(), 4);
+      await eventually(async () => assert.equal(await page.locator('.table .badge.active').count(), 4));
 
       // One ewe edited from her card: the new name and ear tag are shown and
       // stored, and her photo and notes, which the list rows lack, are kept.
@@ -87,7 +88,7 @@ for (const lang of ['ar', 'fr']) {
       await page.getByRole('cell', { name: 'S-0001' }).click();
       await page.getByRole('heading', { name: `${t.animalCard}: S-0001` }).waitFor();
       await page.getByRole('button', { name: t.edit }).click();
-      assert.equal(await dialog.getByRole('textbox', { name: t.notes }).inputValue(), 'boite');
+      await eventually(async () => assert.equal(await dialog.getByRole('textbox', { name: t.notes }).inputValue(), 'boite'));
       await dialog.getByRole('textbox', { name: t.earTag }).fill('E-12');
       await dialog.getByRole('textbox', { name: t.name, exact: true }).fill('Noiraude');
       await dialog.getByRole('button', { name: t.save, exact: true }).click();

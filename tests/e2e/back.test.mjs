@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { before, test } from 'node:test';
 import { appForFile, goTo, newFarm, onPage, texts } from './steps.mjs';
+import { eventually } from '../settle.mjs';
 
 const t = texts.ar;
 const app = await appForFile();
@@ -33,7 +34,7 @@ async function backspaceOutsideFields() {
 
 test('each way back takes one step back; the back button goes with the last step', async () => {
   await onPage(page, 'ar', 'dashboard');
-  assert.equal(await backButton().count(), 0);
+  await eventually(async () => assert.equal(await backButton().count(), 0));
   const visited = ['animals', 'zones', 'buy', 'births', 'animals'];
   for (const key of visited) {
     await goTo(page, 'ar', key);
@@ -41,7 +42,7 @@ test('each way back takes one step back; the back button goes with the last step
   }
   // Going to the page already shown adds no step.
   await goTo(page, 'ar', 'animals');
-  assert.equal(await backButton().getAttribute('title'), 'Alt + ←');
+  await eventually(async () => assert.equal(await backButton().getAttribute('title'), 'Alt + ←'));
 
   const ways = [
     ['Alt+ArrowLeft', () => page.keyboard.press('Alt+ArrowLeft')],
@@ -54,7 +55,7 @@ test('each way back takes one step back; the back button goes with the last step
   for (const [index, [way, step]] of ways.entries()) {
     await step();
     await onPage(page, 'ar', expected[index]);
-    assert.equal(await backButton().count(), index < ways.length - 1 ? 1 : 0, `the back button after ${way}`);
+    await eventually(async () => assert.equal(await backButton().count(), index < ways.length - 1 ? 1 : 0, `the back button after ${way}`));
   }
 });
 
@@ -64,11 +65,11 @@ test('Backspace in the tag search deletes a character and stays on the page', as
   const search = page.getByRole('search').getByRole('textbox');
   await search.fill('A12');
   await search.press('Backspace');
-  assert.equal(await search.inputValue(), 'A1');
+  await eventually(async () => assert.equal(await search.inputValue(), 'A1'));
   await search.press('Backspace');
-  assert.equal(await search.inputValue(), 'A');
+  await eventually(async () => assert.equal(await search.inputValue(), 'A'));
   await onPage(page, 'ar', 'zones');
-  assert.equal(await backButton().count(), 1);
+  await eventually(async () => assert.equal(await backButton().count(), 1));
   // Backspace outside the field still goes back.
   await backspaceOutsideFields();
   await onPage(page, 'ar', 'dashboard');

@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { after, test } from 'node:test';
 import { dictionaries } from './dictionary.mjs';
 import { browserForFile, hostSql, newFarm, pickerInLanguage, startApp } from './steps.mjs';
+import { eventually } from '../settle.mjs';
 
 // The reminder's delay after the layout opens (ui/src/backup/reminderTiming.ts).
 const REMIND_DELAY_MS = 4_000;
@@ -61,24 +62,26 @@ for (const lang of ['ar', 'fr']) {
       await page.locator('nav.nav').getByRole('button', { name: w.settings }).click();
       const card = page.locator('.card', { has: page.getByRole('button', { name: w.backupNow }) });
       await card.locator('.backup-paths').waitFor();
-      assert.equal(await card.locator('.backup-paths dd').nth(2).textContent(), '—');
-      assert.equal(await card.getByRole('button', { name: w.remove }).count(), 0);
+      await eventually(async () => assert.equal(await card.locator('.backup-paths dd').nth(2).textContent(), '—'));
+      await eventually(async () => assert.equal(await card.getByRole('button', { name: w.remove }).count(), 0));
       await card.getByRole('button', { name: w.backupNow }).click();
       await page.locator('.toast', { hasText: w.saved }).waitFor();
       await card.locator('.backup-list tr', { hasText: '-manual' }).first().waitFor();
-      assert.ok((await listed(card)).every(([, where]) => where === 'internal'));
+      await eventually(async () => assert.ok((await listed(card)).every(([, where]) => where === 'internal')));
 
       // The folder dialog answers with a folder that does not exist yet: the copy makes it.
       await host.queueDialogAnswers([external]);
       await card.getByRole('button', { name: w.chooseFolder }).click();
       await card.getByRole('button', { name: w.remove }).waitFor();
-      assert.equal(await card.locator('.backup-paths dd').nth(2).textContent(), external);
+      await eventually(async () => assert.equal(await card.locator('.backup-paths dd').nth(2).textContent(), external));
 
       await card.getByRole('button', { name: w.backupNow }).click();
       await card.locator('.backup-list tr', { hasText: 'external' }).first().waitFor();
-      const [first, second] = await listed(card);
-      assert.deepEqual([first[1], second[1]], ['internal', 'external']);
-      assert.equal(first[0], second[0]);
+      await eventually(async () => {
+        const [first, second] = await listed(card);
+        assert.deepEqual([first[1], second[1]], ['internal', 'external']);
+        assert.equal(first[0], second[0]);
+      });
 
       const [{ version: schema }] = await hostSql(host, 'db_select', { sql: 'SELECT version FROM schema_version', params: [] });
       // A change after the backup, then the backup comes back.
@@ -94,15 +97,15 @@ for (const lang of ['ar', 'fr']) {
       const asked = page.waitForResponse((r) => r.url().endsWith('/ipc/' + encodeURIComponent('plugin:dialog|message')));
       await card.getByRole('button', { name: w.restore }).first().click();
       assert.equal(await (await asked).json(), 'No');
-      assert.equal(await page.getByLabel(w.farmName).inputValue(), 'Nom changé');
+      await eventually(async () => assert.equal(await page.getByLabel(w.farmName).inputValue(), 'Nom changé'));
       await host.queueDialogAnswers(['Yes']);
       await card.getByRole('button', { name: w.restore }).first().click();
       await page.locator('.toast', { hasText: w.restored }).waitFor();
       await page.locator('aside.sidebar', { hasText: 'Ferme Sauvegarde' }).waitFor();
-      assert.equal(await page.getByLabel(w.farmName).inputValue(), 'Ferme Sauvegarde');
+      await eventually(async () => assert.equal(await page.getByLabel(w.farmName).inputValue(), 'Ferme Sauvegarde'));
       // The breed list comes back too, and there is nothing left to save.
       await page.waitForFunction(() => document.querySelector('.breed-row input')?.value === 'Sardi');
-      assert.equal(await breeds.getByRole('button', { name: w.save, exact: true }).isDisabled(), true);
+      await eventually(async () => assert.equal(await breeds.getByRole('button', { name: w.save, exact: true }).isDisabled(), true));
       // The restored farm is at the schema this program reads.
       const [{ version }] = await hostSql(host, 'db_select', { sql: 'SELECT version FROM schema_version', params: [] });
       assert.equal(version, schema);
@@ -115,7 +118,7 @@ for (const lang of ['ar', 'fr']) {
       const error = page.locator('.toast.err', { hasText: w.externalFailed });
       await error.waitFor();
       // The newest toast is that error, with no "saved" after it.
-      assert.match(await page.locator('.toast').last().textContent(), /\(os error \d+\)$/);
+      await eventually(async () => assert.match(await page.locator('.toast').last().textContent(), /\(os error \d+\)$/));
       await card.getByRole('button', { name: w.remove }).click();
       await page.waitForFunction(() => document.querySelectorAll('.backup-paths dd')[2]?.textContent === '—');
     } finally {
@@ -144,7 +147,7 @@ for (const lang of ['ar', 'fr']) {
       // A request of the page after the delay: any request the reminder made is reported before it.
       await page.evaluate(() => fetch('/favicon.svg').then((r) => r.text()));
       assert.deepEqual(asksForPaths, []);
-      assert.equal(await page.getByRole('dialog').count(), 0);
+      await eventually(async () => assert.equal(await page.getByRole('dialog').count(), 0));
 
       // Closed eight days ago: it comes once the delay has passed.
       await page.evaluate(() => localStorage.setItem('farm.extRemind', String(Date.now() - 8 * 86_400_000)));

@@ -6,6 +6,7 @@ import { test } from 'node:test';
 import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp, localDay, toast } from './flock.mjs';
 import { eventTexts, fieldRefusal, openMenu, scalar, seedAnimals } from './events.mjs';
+import { eventually } from '../settle.mjs';
 
 const browser = await browserForFile();
 
@@ -35,20 +36,20 @@ for (const lang of ['ar', 'fr']) {
       await dialog.getByLabel(t.date, { exact: true }).fill(localDay(1));
       await dialog.getByRole('button', { name: t.save }).click();
       await toast(page, 'err', fieldRefusal(t, 'future', t.date));
-      assert.equal(await scalar(host, 'SELECT COUNT(*) FROM lambings'), 0);
+      await eventually(async () => assert.equal(await scalar(host, 'SELECT COUNT(*) FROM lambings'), 0));
 
       await dialog.getByLabel(t.date, { exact: true }).fill(localDay(-21));
       await dialog.getByRole('button', { name: t.save }).click();
       await dialog.waitFor({ state: 'detached' });
-      assert.deepEqual(await hostSql(host, 'db_select', { sql: 'SELECT born_alive, stillborn FROM lambings', params: [] }), [
+      await eventually(async () => assert.deepEqual(await hostSql(host, 'db_select', { sql: 'SELECT born_alive, stillborn FROM lambings', params: [] }), [
         { born_alive: 1, stillborn: 1 },
-      ]);
+      ]));
       await page.locator('.card:not(.alert-card) tbody tr', { hasText: '#45' }).waitFor();
 
       // The lamb is at the alert age: listed, its age in the danger colour.
       const alerts = page.locator('.alert-card');
       await alerts.getByText(t.lambAlertTitle.replace('{n}', '21')).waitFor();
-      assert.equal(await alerts.locator('b.neg').textContent(), '21');
+      await eventually(async () => assert.equal(await alerts.locator('b.neg').textContent(), '21'));
       await alerts.getByRole('button', { name: `💉 ${t.vaccinate} (${t.all2})` }).click();
       const treat = page.getByRole('dialog', { name: t.newTreatment });
       await treat.getByText(`— 1 ${t.selected}`).waitFor();
@@ -58,7 +59,7 @@ for (const lang of ['ar', 'fr']) {
       await alerts.getByRole('button', { name: `💉 ${t.vaccinate} (${t.all2})` }).waitFor({ state: 'detached' });
       await alerts.getByRole('button', { name: `✔ ${t.separate} (${t.all2})` }).click();
       await alerts.waitFor({ state: 'detached' });
-      assert.equal(await scalar(host, "SELECT COUNT(*) FROM animals WHERE separated_date IS NOT NULL AND code = 'S-0003'"), 1);
+      await eventually(async () => assert.equal(await scalar(host, "SELECT COUNT(*) FROM animals WHERE separated_date IS NOT NULL AND code = 'S-0003'"), 1));
     } finally {
       await app.stop();
     }

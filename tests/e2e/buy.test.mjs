@@ -6,6 +6,7 @@ import { test } from 'node:test';
 import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp, flockTexts, localDay, openPage, toast } from './flock.mjs';
 import { eventTexts, fieldRefusal } from './events.mjs';
+import { eventually } from '../settle.mjs';
 
 const browser = await browserForFile();
 
@@ -28,7 +29,7 @@ for (const lang of ['ar', 'fr']) {
       await page.getByLabel(t.date, { exact: true }).fill(localDay(1));
       await page.getByRole('button', { name: t.save }).click();
       await toast(page, 'err', fieldRefusal(eventTexts[lang], 'future', t.date));
-      assert.deepEqual(await select(host, 'SELECT (SELECT COUNT(*) FROM animals) + (SELECT COUNT(*) FROM purchases) + (SELECT COUNT(*) FROM expenses) AS n'), [{ n: 0 }]);
+      await eventually(async () => assert.deepEqual(await select(host, 'SELECT (SELECT COUNT(*) FROM animals) + (SELECT COUNT(*) FROM purchases) + (SELECT COUNT(*) FROM expenses) AS n'), [{ n: 0 }]));
 
       await page.getByLabel(t.date, { exact: true }).fill(localDay(0));
       await page.getByRole('button', { name: t.save }).click();
@@ -43,13 +44,13 @@ for (const lang of ['ar', 'fr']) {
         { code: 'S-0002', sex: 'F', origin: 'purchased', dam_id: 1, purchase_price: 0, birth_date: localDay(-15), e: 1 },
         { code: 'S-0003', sex: 'M', origin: 'purchased', dam_id: 1, purchase_price: 0, birth_date: localDay(-10), e: 1 },
       ]);
-      assert.deepEqual(await select(host, "SELECT amount, category, source_type FROM expenses"), [
+      await eventually(async () => assert.deepEqual(await select(host, "SELECT amount, category, source_type FROM expenses"), [
         { amount: 2400, category: 'animals', source_type: 'purchase' },
-      ]);
+      ]));
 
       await openPage(page, lang, 'buy');
-      assert.equal(await page.getByRole('textbox', { name: t.totalPrice }).inputValue(), '');
-      assert.equal(await page.getByRole('checkbox', { name: t.withLamb }).isChecked(), false);
+      await eventually(async () => assert.equal(await page.getByRole('textbox', { name: t.totalPrice }).inputValue(), ''));
+      await eventually(async () => assert.equal(await page.getByRole('checkbox', { name: t.withLamb }).isChecked(), false));
     } finally {
       await app.stop();
     }

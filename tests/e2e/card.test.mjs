@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp, toast } from './flock.mjs';
-import { eventTexts, fieldRefusal, openCard, scalar, seedAnimals } from './events.mjs';
+import { eventTexts, fieldRefusal, openCard, openMenu, scalar, seedAnimals } from './events.mjs';
+import { eventually } from '../settle.mjs';
 
 const browser = await browserForFile();
 
@@ -27,21 +28,21 @@ for (const lang of ['ar', 'fr']) {
       await weight.fill('0');
       await page.getByRole('button', { name: t.addWeight }).click();
       await toast(page, 'err', fieldRefusal(t, 'min', t.weight, { min: 0.1 }));
-      assert.equal(await weight.inputValue(), '0');
+      await eventually(async () => assert.equal(await weight.inputValue(), '0'));
       await weight.fill('52.5');
       await page.getByRole('button', { name: t.addWeight }).click();
       await page.getByRole('cell', { name: new RegExp(`^\\W*52,5\\W+${t.kg}\\W*$`) }).waitFor();
-      assert.equal(await weight.inputValue(), '');
+      await eventually(async () => assert.equal(await weight.inputValue(), ''));
 
       await page.locator('.terms select').selectOption({ label: 'Parc' });
       await toast(page, 'ok', t.moved);
-      assert.equal(await scalar(host, "SELECT zone_id FROM animals WHERE code = 'S-0001'"), 1);
+      await eventually(async () => assert.equal(await scalar(host, "SELECT zone_id FROM animals WHERE code = 'S-0001'"), 1));
 
       // The male becomes a breeding ram.
       await openCard(page, t, 'S-0002');
       await page.getByRole('button', { name: `🐏 ${t.makeRam}` }).click();
       await page.getByRole('button', { name: `🐏 ${t.makeHawli}` }).waitFor();
-      assert.equal(await scalar(host, "SELECT is_breeder FROM animals WHERE code = 'S-0002'"), 1);
+      await eventually(async () => assert.equal(await scalar(host, "SELECT is_breeder FROM animals WHERE code = 'S-0002'"), 1));
 
       // The ewe is sold from her card, then put back into the flock.
       await openCard(page, t, 'S-0001');
@@ -51,14 +52,14 @@ for (const lang of ['ar', 'fr']) {
       await sale.getByRole('button', { name: t.save }).click();
       await toast(page, 'ok', t.saleDone);
       await page.getByRole('button', { name: t.reactivate }).waitFor();
-      assert.equal(await scalar(host, 'SELECT COUNT(*) FROM incomes'), 1);
+      await eventually(async () => assert.equal(await scalar(host, 'SELECT COUNT(*) FROM incomes'), 1));
 
       await app.host.queueDialogAnswers(['Yes']);
       await page.getByRole('button', { name: t.reactivate }).click();
       await page.getByRole('button', { name: `💵 ${t.sell}` }).waitFor();
-      assert.equal(await scalar(host, 'SELECT COUNT(*) FROM sales'), 0);
-      assert.equal(await scalar(host, 'SELECT COUNT(*) FROM incomes'), 0);
-      assert.equal(await page.locator('.terms select').count(), 1);
+      await eventually(async () => assert.equal(await scalar(host, 'SELECT COUNT(*) FROM sales'), 0));
+      await eventually(async () => assert.equal(await scalar(host, 'SELECT COUNT(*) FROM incomes'), 0));
+      await eventually(async () => assert.equal(await page.locator('.terms select').count(), 1));
 
       await page.evaluate(() => {
         window.print = () => {
@@ -66,7 +67,7 @@ for (const lang of ['ar', 'fr']) {
         };
       });
       await page.getByRole('button', { name: `🖨 ${t.print}` }).click();
-      assert.equal(await page.evaluate(() => window.printed), true);
+      await eventually(async () => assert.equal(await page.evaluate(() => window.printed), true));
     } finally {
       await app.stop();
     }

@@ -7,6 +7,7 @@ import { test } from 'node:test';
 import { flockApp, toast } from './flock.mjs';
 import { eventTexts, fieldRefusal, openMenu, scalar } from './events.mjs';
 import { browserForFile, hostSql } from './steps.mjs';
+import { eventually } from '../settle.mjs';
 
 // A 2×2 red PNG.
 const png = Buffer.from(
@@ -35,7 +36,7 @@ for (const lang of ['ar', 'fr']) {
       await amount.fill('0');
       await dialog.getByRole('button', { name: t.save }).click();
       await toast(page, 'err', fieldRefusal(t, 'min', t.amount, { min: 0.01 }));
-      assert.equal(await scalar(host, 'SELECT COUNT(*) FROM expenses'), 0);
+      await eventually(async () => assert.equal(await scalar(host, 'SELECT COUNT(*) FROM expenses'), 0));
       await amount.fill('120,5'.replace(',', '.'));
       await dialog.getByRole('textbox', { name: t.notes }).fill('Orge');
       await dialog.locator('input[type=file]').setInputFiles({ name: 'facture.png', mimeType: 'image/png', buffer: png });
@@ -54,13 +55,13 @@ for (const lang of ['ar', 'fr']) {
       const rows = table.locator('tbody tr');
       await rows.nth(1).waitFor();
       const bar = page.locator('.filter-bar');
-      assert.match(plain(await bar.textContent()), /120,5 DH.*3 000 DH/);
+      await eventually(async () => assert.match(plain(await bar.textContent()), /120,5 DH.*3 000 DH/));
       // Only the capital row, while the totals still cover the month.
       await page.locator('.filter-bar .seg').getByRole('button', { name: t.capital, exact: true }).click();
       await rows.nth(1).waitFor({ state: 'detached' });
-      assert.equal(await rows.count(), 1);
-      assert.match(await rows.first().textContent(), new RegExp(t.e_equipment));
-      assert.match(plain(await bar.textContent()), /120,5 DH.*3 000 DH/);
+      await eventually(async () => assert.equal(await rows.count(), 1));
+      await eventually(async () => assert.match(await rows.first().textContent(), new RegExp(t.e_equipment)));
+      await eventually(async () => assert.match(plain(await bar.textContent()), /120,5 DH.*3 000 DH/));
       await page.locator('.filter-bar .seg').getByRole('button', { name: t.operating, exact: true }).click();
       await rows.first().filter({ hasText: 'Orge' }).waitFor();
 
@@ -72,7 +73,7 @@ for (const lang of ['ar', 'fr']) {
       await hostSql(host, 'db_execute', { sql: "UPDATE expenses SET receipt = 'data:text/html,<b>x</b>' WHERE category = 'feed'", params: [] });
       await rows.first().getByRole('button', { name: t.receipt }).click();
       await toast(page, 'err', t.receiptUnreadable);
-      assert.equal(await receipt.count(), 0);
+      await eventually(async () => assert.equal(await receipt.count(), 0));
 
       // Last month holds none; all time hides the all-time parts of the totals.
       const month = page.getByLabel(t.month);
@@ -81,16 +82,16 @@ for (const lang of ['ar', 'fr']) {
       last.setMonth(last.getMonth() - 1);
       await month.fill(last.toLocaleDateString('sv-SE').slice(0, 7));
       await table.locator('.empty').waitFor();
-      assert.match(plain(await bar.textContent()), new RegExp(`${t.allTimeShort}: 120,5 DH`));
+      await eventually(async () => assert.match(plain(await bar.textContent()), new RegExp(`${t.allTimeShort}: 120,5 DH`)));
       await page.getByRole('button', { name: t.allMonths, exact: true }).click();
       await page.locator('.filter-bar .seg').getByRole('button', { name: t.allExpenses, exact: true }).click();
       await rows.nth(1).waitFor();
-      assert.doesNotMatch(await bar.textContent(), new RegExp(t.allTimeShort));
+      await eventually(async () => assert.doesNotMatch(await bar.textContent(), new RegExp(t.allTimeShort)));
 
       await host.queueDialogAnswers(['Yes']);
       await rows.filter({ hasText: t.e_equipment }).getByRole('button', { name: t.delete }).click();
       await rows.nth(1).waitFor({ state: 'detached' });
-      assert.equal(await scalar(host, 'SELECT COUNT(*) FROM expenses'), 1);
+      await eventually(async () => assert.equal(await scalar(host, 'SELECT COUNT(*) FROM expenses'), 1));
     } finally {
       await app.stop();
     }

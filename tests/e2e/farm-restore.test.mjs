@@ -6,6 +6,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { dictionaries } from './dictionary.mjs';
 import { browserForFile, hostSql, newFarm, pickerInLanguage, startApp, switchFarm } from './steps.mjs';
+import { eventually } from '../settle.mjs';
 
 /** The texts these journeys look for, from the front end's dictionary `d`. */
 const shared = (d) => ({
@@ -57,18 +58,18 @@ for (const lang of ['ar', 'fr']) {
       await page.locator('.farm-item', { hasText: 'Atlas' }).click();
       const panel = page.getByRole('region', { name: texts[lang].title });
       await panel.waitFor();
-      assert.equal(await page.locator('.farm-err').textContent(), texts[lang].damaged);
+      await eventually(async () => assert.equal(await page.locator('.farm-err').textContent(), texts[lang].damaged));
       const choices = panel.getByRole('button');
       // The day's backup taken as the new farm opened, before its first migrations, holds
       // no table and is not offered: only the close backup is.
-      assert.equal(await choices.count(), 1);
+      await eventually(async () => assert.equal(await choices.count(), 1));
       const close = panel.getByRole('button', { name: texts[lang].close });
-      assert.match(await close.textContent(), /^🗂 \d{2}\/\d{2}\/\d{4} \d{2}:\d{2} · /);
+      await eventually(async () => assert.match(await close.textContent(), /^🗂 \d{2}\/\d{2}\/\d{4} \d{2}:\d{2} · /));
 
       await host.queueDialogAnswers(['Yes']);
       await close.click();
       await page.locator('aside.sidebar').waitFor();
-      assert.equal(await page.locator('.brand-name').textContent(), 'Atlas');
+      await eventually(async () => assert.equal(await page.locator('.brand-name').textContent(), 'Atlas'));
       const rows = await hostSql(host, 'db_select', { sql: 'SELECT code FROM animals', params: [] });
       assert.deepEqual(rows, [{ code: 'K-1' }]);
       // The damaged file is kept aside, never deleted.
@@ -94,9 +95,9 @@ for (const lang of ['ar', 'fr']) {
       await page.locator('.farm-item', { hasText: 'Atlas' }).click();
       const panel = page.getByRole('region', { name: texts[lang].title });
       await panel.waitFor();
-      assert.equal(await page.locator('.farm-err').textContent(), texts[lang].missing);
+      await eventually(async () => assert.equal(await page.locator('.farm-err').textContent(), texts[lang].missing));
       const first = panel.getByRole('button').first();
-      assert.equal(await first.textContent(), '🗂 ' + texts[lang].aside);
+      await eventually(async () => assert.equal(await first.textContent(), '🗂 ' + texts[lang].aside));
       if (shots) {
         mkdirSync(shots, { recursive: true });
         for (const [w, h] of [[1360, 860], [1024, 680]]) {

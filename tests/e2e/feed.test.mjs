@@ -8,6 +8,7 @@ import { browserForFile } from './steps.mjs';
 import { countText } from './dictionary.mjs';
 import { flockApp, localDay, toast } from './flock.mjs';
 import { eventTexts, openMenu, scalar } from './events.mjs';
+import { eventually } from '../settle.mjs';
 
 const browser = await browserForFile();
 
@@ -22,30 +23,30 @@ for (const lang of ['ar', 'fr']) {
       const { page, host } = app;
       await openMenu(page, t.feed);
       await page.getByText(t.noFeedTypes).waitFor();
-      assert.equal(await page.locator('.page-head').getByRole('button', { name: `🛒 ${t.buyFeed}` }).isDisabled(), true);
+      await eventually(async () => assert.equal(await page.locator('.page-head').getByRole('button', { name: `🛒 ${t.buyFeed}` }).isDisabled(), true));
 
       await page.getByRole('button', { name: `+ ${t.addFeedType}` }).click();
       const types = page.getByRole('dialog', { name: t.feedTypes });
       await types.getByRole('button', { name: new RegExp(`^\\+ ${straw[lang]}`) }).click();
-      assert.equal(await types.getByRole('textbox', { name: t.name }).inputValue(), straw[lang]);
+      await eventually(async () => assert.equal(await types.getByRole('textbox', { name: t.name }).inputValue(), straw[lang]));
       await types.getByRole('textbox', { name: new RegExp(`^${t.initialQty}`) }).fill('12,5');
       await types.getByRole('textbox', { name: new RegExp(`^${t.unitPrice}`) }).fill('30');
       await types.getByRole('button', { name: `+ ${t.addFeedType}` }).click();
       await toast(page, 'ok', t.saved);
       await types.getByRole('cell', { name: straw[lang] }).waitFor();
-      assert.equal(await scalar(host, 'SELECT COUNT(*) FROM feed_moves WHERE initial = 1 AND qty = 12.5 AND unit_price = 30'), 1);
+      await eventually(async () => assert.equal(await scalar(host, 'SELECT COUNT(*) FROM feed_moves WHERE initial = 1 AND qty = 12.5 AND unit_price = 30'), 1));
       // Its chip is gone; the same name again is refused and writes nothing.
-      assert.equal(await types.getByRole('button', { name: new RegExp(`^\\+ ${straw[lang]}`) }).count(), 0);
+      await eventually(async () => assert.equal(await types.getByRole('button', { name: new RegExp(`^\\+ ${straw[lang]}`) }).count(), 0));
       await types.getByRole('textbox', { name: t.name }).fill(straw[lang]);
       await types.getByRole('button', { name: `+ ${t.addFeedType}` }).click();
       await toast(page, 'err', t.err_name_taken);
-      assert.equal(await scalar(host, 'SELECT COUNT(*) FROM feed_types'), 1);
+      await eventually(async () => assert.equal(await scalar(host, 'SELECT COUNT(*) FROM feed_types'), 1));
       await types.getByRole('button', { name: t.close }).click();
 
       const card = page.locator('.feed-card', { hasText: straw[lang] });
       const stock = card.locator('.feed-stock b');
       await card.waitFor();
-      assert.equal(plain(await stock.textContent()), '12,5');
+      await eventually(async () => assert.equal(plain(await stock.textContent()), '12,5'));
 
       await card.getByRole('button', { name: `🛒 ${t.buyFeed}` }).click();
       const buy = page.getByRole('dialog', { name: t.buyFeed });
@@ -55,7 +56,7 @@ for (const lang of ['ar', 'fr']) {
       await buy.getByRole('button', { name: t.save }).click();
       await buy.waitFor({ state: 'detached' });
       await page.waitForFunction(() => document.querySelector('.feed-stock b')?.textContent?.includes('22,5'));
-      assert.equal(await scalar(host, "SELECT amount FROM expenses WHERE source_type = 'feed'"), 25);
+      await eventually(async () => assert.equal(await scalar(host, "SELECT amount FROM expenses WHERE source_type = 'feed'"), 25));
 
       // A use opens on the rate form; a one-time use above the stock is refused.
       await card.getByRole('button', { name: `🥣 ${t.useFeed}` }).click();
@@ -66,7 +67,7 @@ for (const lang of ['ar', 'fr']) {
       await qty.fill('100');
       await use.getByRole('button', { name: t.save }).click();
       await toast(page, 'err', t.err_not_enough_stock);
-      assert.equal(await scalar(host, "SELECT COUNT(*) FROM feed_moves WHERE kind = 'out'"), 0);
+      await eventually(async () => assert.equal(await scalar(host, "SELECT COUNT(*) FROM feed_moves WHERE kind = 'out'"), 0));
       await qty.fill('2,5');
       await use.getByRole('button', { name: t.save }).click();
       await use.waitFor({ state: 'detached' });
@@ -80,7 +81,7 @@ for (const lang of ['ar', 'fr']) {
       const history = page.locator('.card', { hasText: t.feedHistory }).locator('tbody tr');
       const counted = history.filter({ hasText: t.mv_adjust });
       await counted.waitFor();
-      assert.match(plain(await counted.locator('td.neg').textContent()), /^−2 /);
+      await eventually(async () => assert.match(plain(await counted.locator('td.neg').textContent()), /^−2 /));
 
       // 7 a week from a week back: 1 a day, booked at once for the week.
       await card.getByRole('button', { name: `⚙ ${t.setRate}` }).click();
@@ -88,7 +89,7 @@ for (const lang of ['ar', 'fr']) {
       await rate.getByRole('textbox', { name: new RegExp(`^${t.avgUse}`) }).fill('7');
       await rate.getByRole('button', { name: t.perWeek, exact: true }).click();
       await rate.getByLabel(t.rateSince).fill(localDay(-7));
-      assert.match(plain(await rate.locator('.rate-line').textContent()), /≈ 1 .* · 30 .* · .*18/);
+      await eventually(async () => assert.match(plain(await rate.locator('.rate-line').textContent()), /≈ 1 .* · 30 .* · .*18/));
       await rate.getByRole('button', { name: t.save }).click();
       await rate.waitFor({ state: 'detached' });
       await card.getByRole('button', { name: new RegExp(`⚙ ${t.autoUse}: \u2066?7\u2069?\\s`) }).waitFor();
@@ -96,15 +97,15 @@ for (const lang of ['ar', 'fr']) {
       const booked = await scalar(host, 'SELECT SUM(qty) FROM feed_moves WHERE auto = 1');
       assert.ok(booked >= 7, `booked ${booked}`);
       const left = 18 - booked;
-      assert.equal(plain(await stock.textContent()), String(left).replace('.', ','));
-      assert.match(plain(await card.locator('.feed-facts').textContent()), new RegExp(`${t.daysLeft}: ${countText(t, lang, 'lessonDays', Math.floor(left))}`));
+      await eventually(async () => assert.equal(plain(await stock.textContent()), String(left).replace('.', ',')));
+      await eventually(async () => assert.match(plain(await card.locator('.feed-facts').textContent()), new RegExp(`${t.daysLeft}: ${countText(t, lang, 'lessonDays', Math.floor(left))}`)));
 
       await card.getByRole('button', { name: new RegExp(`⚙ ${t.autoUse}`) }).click();
       const stop = page.getByRole('dialog', { name: t.useFeed });
       await stop.getByRole('button', { name: `⏹ ${t.stopAuto}` }).click();
       await stop.waitFor({ state: 'detached' });
       await card.getByRole('button', { name: `⚙ ${t.setRate}` }).waitFor();
-      assert.equal(await scalar(host, 'SELECT rate_qty FROM feed_types'), null);
+      await eventually(async () => assert.equal(await scalar(host, 'SELECT rate_qty FROM feed_types'), null));
     } finally {
       await app.stop();
     }

@@ -8,6 +8,7 @@ import { test } from 'node:test';
 import { browserForFile, createFarm, hostSql, passSetup, pickerInLanguage, startApp } from './steps.mjs';
 import { localDay, toast } from './flock.mjs';
 import { eventTexts, openMenu, scalar, seedAnimals } from './events.mjs';
+import { eventually } from '../settle.mjs';
 
 const browser = await browserForFile();
 
@@ -37,25 +38,25 @@ for (const lang of ['ar', 'fr']) {
       const { page } = app;
       const goal = page.locator('.card.goal');
       await goal.waitFor();
-      assert.match(plain(await goal.textContent()), /0 \/ 1000 \(0%\)/);
-      assert.match(plain(await goal.textContent()), new RegExp(`${t.remaining}: 1000`));
-      assert.equal(await goal.locator('.progress > div').evaluate((bar) => bar.style.width), '0%');
-      assert.equal(await page.locator('.alert-card').count(), 0);
-      assert.deepEqual(await tile(page, t.herdTotal).then((x) => x.value), '0');
-      assert.equal((await tile(page, t.opMonth)).value, '0 DH');
+      await eventually(async () => assert.match(plain(await goal.textContent()), /0 \/ 1000 \(0%\)/));
+      await eventually(async () => assert.match(plain(await goal.textContent()), new RegExp(`${t.remaining}: 1000`)));
+      await eventually(async () => assert.equal(await goal.locator('.progress > div').evaluate((bar) => bar.style.width), '0%'));
+      await eventually(async () => assert.equal(await page.locator('.alert-card').count(), 0));
+      await eventually(async () => assert.deepEqual(await tile(page, t.herdTotal).then((x) => x.value), '0'));
+      await eventually(async () => assert.equal((await tile(page, t.opMonth)).value, '0 DH'));
       // Both charts drawn over the months, with nothing in them.
       for (const chart of ['.herd-chart', '.money-chart']) {
         await page.locator(`${chart} .recharts-surface`).first().waitFor({ state: 'attached' });
       }
-      assert.equal(await page.locator('.money-chart .recharts-bar-rectangle path').count(), 0);
+      await eventually(async () => assert.equal(await page.locator('.money-chart .recharts-bar-rectangle path').count(), 0));
       await page.getByText(t.nothingDue).waitFor();
 
       await openMenu(page, t.overviewNav);
       await page.locator('.stat').first().waitFor();
       for (const label of [t.totalExpenses, t.totalIncome, t.opResult, t.netResult]) assert.equal((await tile(page, label)).value, '0 DH');
-      assert.equal(await page.getByText(t.since).count(), 0);
-      assert.equal(await page.locator('.card .empty').count(), 3);
-      assert.match(plain(await page.locator('.terms').textContent()), new RegExp(`= ${t.nowInFarm}0`));
+      await eventually(async () => assert.equal(await page.getByText(t.since).count(), 0));
+      await eventually(async () => assert.equal(await page.locator('.card .empty').count(), 3));
+      await eventually(async () => assert.match(plain(await page.locator('.terms').textContent()), new RegExp(`= ${t.nowInFarm}0`)));
     } finally {
       await app.stop();
     }
@@ -88,21 +89,21 @@ for (const lang of ['ar', 'fr']) {
       for (const label of [t.overviewNav, t.dashboard, t.overviewNav, t.dashboard]) await nav.getByRole('button', { name: label }).click();
       const alert = page.locator('.feed-alerts');
       await alert.waitFor();
-      assert.equal(await scalar(host, 'SELECT COUNT(*) FROM feed_moves WHERE auto = 1'), 1);
-      assert.equal(await scalar(host, 'SELECT qty FROM feed_moves WHERE auto = 1'), 7);
-      assert.match(plain(await alert.textContent()), new RegExp(`Orge: 33 ${t.u_kg}`));
+      await eventually(async () => assert.equal(await scalar(host, 'SELECT COUNT(*) FROM feed_moves WHERE auto = 1'), 1));
+      await eventually(async () => assert.equal(await scalar(host, 'SELECT qty FROM feed_moves WHERE auto = 1'), 7));
+      await eventually(async () => assert.match(plain(await alert.textContent()), new RegExp(`Orge: 33 ${t.u_kg}`)));
 
       const goal = page.locator('.card.goal');
-      assert.match(plain(await goal.textContent()), /2 \/ 1000 \(0.2%\)/);
-      assert.equal(await goal.locator('.progress > div').evaluate((bar) => bar.style.width), '0.6%');
-      assert.equal((await tile(page, t.herdTotal)).value, '4');
-      assert.equal((await tile(page, t.capitalTotal)).value, '5 000 DH');
-      assert.equal((await tile(page, t.opMonth)).value, '400 DH');
+      await eventually(async () => assert.match(plain(await goal.textContent()), /2 \/ 1000 \(0.2%\)/));
+      await eventually(async () => assert.equal(await goal.locator('.progress > div').evaluate((bar) => bar.style.width), '0.6%'));
+      await eventually(async () => assert.equal((await tile(page, t.herdTotal)).value, '4'));
+      await eventually(async () => assert.equal((await tile(page, t.capitalTotal)).value, '5 000 DH'));
+      await eventually(async () => assert.equal((await tile(page, t.opMonth)).value, '400 DH'));
       const byCat = page.locator('.cat-table');
-      assert.deepEqual(
+      await eventually(async () => assert.deepEqual(
         (await byCat.locator('tbody td:first-child').allTextContents()).map(plain),
         [t.capital, t.e_building, t.operating, t.e_feed, 'fodder_x'],
-      );
+      ));
 
       // The lamb alert, hidden from the dashboard for the day.
       const lambs = page.locator('.alert-card', { hasText: 'S-0003' });
@@ -121,18 +122,20 @@ for (const lang of ['ar', 'fr']) {
         (label) => [...document.querySelectorAll('.stat')].some((s) => s.querySelector('.stat-label')?.textContent === label && s.querySelector('.stat-value')?.textContent === '3'),
         t.herdTotal,
       );
-      assert.match((await tile(page, t.opProfit)).sub, /1 500 DH/);
+      await eventually(async () => assert.match((await tile(page, t.opProfit)).sub, /1 500 DH/));
       // Newest month at the left end and the Y axis on the right in Arabic; the other way in French.
-      const labels = await page.locator('.money-chart .recharts-cartesian-axis-tick-value').evaluateAll((nodes) =>
-        nodes.map((n) => ({ x: n.getBoundingClientRect().x, text: n.textContent })).sort((a, b) => a.x - b.x),
-      );
-      const months = labels.filter((l) => /^\d{4}-\d{2}$/.test(l.text)).map((l) => l.text);
-      const thisMonth = localDay().slice(0, 7);
-      assert.equal(lang === 'ar' ? months[0] : months.at(-1), thisMonth);
-      const box = await page.locator('.money-chart .chart').boundingBox();
-      const amounts = labels.filter((l) => /^\d{1,3}(?:[\u202f\u00a0 ]\d{3})*$/.test(l.text));
-      assert.ok(amounts.length > 1);
-      for (const { x } of amounts) assert.equal(x > box.x + box.width / 2, lang === 'ar');
+      await eventually(async () => {
+        const labels = await page.locator('.money-chart .recharts-cartesian-axis-tick-value').evaluateAll((nodes) =>
+          nodes.map((n) => ({ x: n.getBoundingClientRect().x, text: n.textContent })).sort((a, b) => a.x - b.x),
+        );
+        const months = labels.filter((l) => /^\d{4}-\d{2}$/.test(l.text)).map((l) => l.text);
+        const thisMonth = localDay().slice(0, 7);
+        assert.equal(lang === 'ar' ? months[0] : months.at(-1), thisMonth);
+        const box = await page.locator('.money-chart .chart').boundingBox();
+        const amounts = labels.filter((l) => /^\d{1,3}(?:[\u202f\u00a0 ]\d{3})*$/.test(l.text));
+        assert.ok(amounts.length > 1);
+        for (const { x } of amounts) assert.equal(x > box.x + box.width / 2, lang === 'ar');
+      });
 
       await openMenu(page, t.overviewNav);
       const years = page.locator('.by-year tbody tr');
@@ -140,7 +143,7 @@ for (const lang of ['ar', 'fr']) {
       const rows = (await years.evaluateAll((trs) => trs.map((tr) => tr.textContent))).map(plain);
       assert.equal(rows.length, 2);
       assert.match(rows[0], /^2023.*0 DH.*60 DH.*380 DH.*320 DH$/);
-      assert.match((await tile(page, t.totalIncome)).value, /1 880 DH/);
+      await eventually(async () => assert.match((await tile(page, t.totalIncome)).value, /1 880 DH/));
       await page.getByText('truffles').waitFor();
       await page.evaluate(() => {
         window.printed = 0;
@@ -149,7 +152,7 @@ for (const lang of ['ar', 'fr']) {
         };
       });
       await page.getByRole('button', { name: `🖨 ${t.print}` }).click();
-      assert.equal(await page.evaluate(() => window.printed), 1);
+      await eventually(async () => assert.equal(await page.evaluate(() => window.printed), 1));
     } finally {
       await app.stop();
     }

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { browserForFile, documentState, pickerInLanguage, startApp, texts } from './steps.mjs';
+import { eventually } from '../settle.mjs';
 
 // One browser for both languages; each language has its own devhost, data folder and origin.
 const chrome = await browserForFile();
@@ -26,21 +27,21 @@ for (const [lang, farmName] of [
 
     test('the picker opens in Arabic with the light theme, titled after the brand', async () => {
       await page.getByRole('heading', { name: texts.ar.chooseFarm }).waitFor();
-      assert.deepEqual(await documentState(page), { lang: 'ar', dir: 'rtl', theme: 'light', title: 'Harvel — Farm' });
+      await eventually(async () => assert.deepEqual(await documentState(page), { lang: 'ar', dir: 'rtl', theme: 'light', title: 'Harvel — Farm' }));
       const field = page.getByLabel(texts.ar.firstFarmName);
-      assert.ok(await field.evaluate((e) => e === document.activeElement), 'the name field has the focus');
+      await eventually(async () => assert.ok(await field.evaluate((e) => e === document.activeElement), 'the name field has the focus'));
     });
 
     test('the picker in the chosen language shows the first-farm form and the import button', async () => {
       await pickerInLanguage(page, lang);
-      assert.deepEqual(await documentState(page), { lang, dir: t.dir, theme: 'light', title: 'Harvel — Farm' });
+      await eventually(async () => assert.deepEqual(await documentState(page), { lang, dir: t.dir, theme: 'light', title: 'Harvel — Farm' }));
       const picker = page.locator('.setup');
-      assert.deepEqual(await picker.evaluate((e) => [e.lang, e.dir]), [lang, t.dir]);
-      assert.equal(await page.getByLabel(t.firstFarmName).getAttribute('maxlength'), '40');
-      assert.equal(await page.locator('.farm-picker .farm-item').count(), 0);
-      assert.equal(await page.getByRole('button', { name: t.importFarm }).isEnabled(), true);
+      await eventually(async () => assert.deepEqual(await picker.evaluate((e) => [e.lang, e.dir]), [lang, t.dir]));
+      await eventually(async () => assert.equal(await page.getByLabel(t.firstFarmName).getAttribute('maxlength'), '40'));
+      await eventually(async () => assert.equal(await page.locator('.farm-picker .farm-item').count(), 0));
+      await eventually(async () => assert.equal(await page.getByRole('button', { name: t.importFarm }).isEnabled(), true));
       // With no farm yet the form cannot be cancelled.
-      assert.equal(await page.locator('.farm-form').getByRole('button').count(), 1);
+      await eventually(async () => assert.equal(await page.locator('.farm-form').getByRole('button').count(), 1));
     });
 
     test('creating a farm leads to the setup form, prefilled, in the same language', async () => {
@@ -48,10 +49,10 @@ for (const [lang, farmName] of [
       await page.getByRole('button', { name: t.createFarm }).click();
       await page.getByRole('heading', { name: t.welcome }).waitFor();
       const form = page.locator('.setup-card');
-      assert.equal(await form.getByRole('button', { name: t.language, exact: true }).getAttribute('aria-pressed'), 'true');
-      assert.equal(await form.getByLabel(t.farmName).inputValue(), farmName);
-      assert.equal(await form.getByLabel(t.targetEwes).inputValue(), '1000');
-      assert.deepEqual(await documentState(page), { lang, dir: t.dir, theme: 'light', title: `${farmName} — Farm` });
+      await eventually(async () => assert.equal(await form.getByRole('button', { name: t.language, exact: true }).getAttribute('aria-pressed'), 'true'));
+      await eventually(async () => assert.equal(await form.getByLabel(t.farmName).inputValue(), farmName));
+      await eventually(async () => assert.equal(await form.getByLabel(t.targetEwes).inputValue(), '1000'));
+      await eventually(async () => assert.deepEqual(await documentState(page), { lang, dir: t.dir, theme: 'light', title: `${farmName} — Farm` }));
     });
 
     test('passing the setup form shows the main layout on the dashboard', async () => {
@@ -59,13 +60,13 @@ for (const [lang, farmName] of [
       await page.getByRole('button', { name: t.start, exact: true }).click();
       const sidebar = page.locator('aside.sidebar');
       await sidebar.waitFor();
-      assert.equal(await sidebar.locator('.brand-name').textContent(), farmName);
-      assert.match(await sidebar.locator('.brand-sub').textContent(), / 300 🐑$/);
-      assert.equal(await page.locator('nav.nav button').count(), 14);
-      assert.equal(await page.locator('nav.nav [aria-current=page]').count(), 1);
-      assert.equal(await page.locator('nav.nav button').first().getAttribute('aria-current'), 'page');
-      assert.equal(await page.getByRole('button', { name: t.back }).count(), 0);
-      assert.deepEqual(await documentState(page), { lang, dir: t.dir, theme: 'light', title: `${farmName} — Farm` });
+      await eventually(async () => assert.equal(await sidebar.locator('.brand-name').textContent(), farmName));
+      await eventually(async () => assert.match(await sidebar.locator('.brand-sub').textContent(), / 300 🐑$/));
+      await eventually(async () => assert.equal(await page.locator('nav.nav button').count(), 14));
+      await eventually(async () => assert.equal(await page.locator('nav.nav [aria-current=page]').count(), 1));
+      await eventually(async () => assert.equal(await page.locator('nav.nav button').first().getAttribute('aria-current'), 'page'));
+      await eventually(async () => assert.equal(await page.getByRole('button', { name: t.back }).count(), 0));
+      await eventually(async () => assert.deepEqual(await documentState(page), { lang, dir: t.dir, theme: 'light', title: `${farmName} — Farm` }));
     });
   });
 }

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { before, test } from 'node:test';
 import { appForFile, createFarm, passSetup, pickerInLanguage, switchFarm, texts } from './steps.mjs';
+import { eventually } from '../settle.mjs';
 
 const LONG_NAME = 'Fermedesoliviersdelavalléeduhautatlasnor';
 const SIZES = [
@@ -29,9 +30,9 @@ test("a required field left empty says so in the page's language", async () => {
     await pickerInLanguage(page, lang);
     const field = page.getByLabel(texts[lang].firstFarmName);
     await page.getByRole('button', { name: texts[lang].createFarm }).click();
-    assert.equal(await field.evaluate((input) => input.validationMessage), message, lang);
+    await eventually(async () => assert.equal(await field.evaluate((input) => input.validationMessage), message, lang));
     await field.pressSequentially('x');
-    assert.equal(await field.evaluate((input) => input.validationMessage), '', lang);
+    await eventually(async () => assert.equal(await field.evaluate((input) => input.validationMessage), '', lang));
     await field.clear();
   }
 });
@@ -39,26 +40,32 @@ test("a required field left empty says so in the page's language", async () => {
 test('a 40-character name without spaces keeps the logos, the arrow and the language choice in place', async () => {
   assert.equal(LONG_NAME.length, 40);
   await createFarm(page, 'fr', LONG_NAME);
-  const choice = await page.locator('.setup .seg').evaluate((seg) => [seg.offsetWidth, seg.parentElement.clientWidth]);
-  assert.ok(choice[0] < choice[1] / 2, `language choice ${choice[0]} of ${choice[1]} pixels`);
+  await eventually(async () => {
+    const choice = await page.locator('.setup .seg').evaluate((seg) => [seg.offsetWidth, seg.parentElement.clientWidth]);
+    assert.ok(choice[0] < choice[1] / 2, `language choice ${choice[0]} of ${choice[1]} pixels`);
+  });
   await passSetup(page, 'fr');
-  const brand = await sidebar().locator('.brand').evaluate((b) => ({
-    logo: b.querySelector('svg').getBoundingClientRect().width,
-    overflows: b.scrollWidth > b.clientWidth,
-  }));
-  assert.deepEqual(brand, { logo: 44, overflows: false });
+  await eventually(async () => {
+    const brand = await sidebar().locator('.brand').evaluate((b) => ({
+      logo: b.querySelector('svg').getBoundingClientRect().width,
+      overflows: b.scrollWidth > b.clientWidth,
+    }));
+    assert.deepEqual(brand, { logo: 44, overflows: false });
+  });
 
   await switchFarm(page, 'fr');
-  const card = await page.locator('.farm-item').first().evaluate((item) => {
-    const box = item.getBoundingClientRect();
-    const arrow = item.querySelector('.farm-arrow').getBoundingClientRect();
-    return {
-      logo: item.querySelector('svg').getBoundingClientRect().width,
-      arrowInside: arrow.left >= box.left && arrow.right <= box.right,
-      overflows: item.scrollWidth > item.clientWidth,
-    };
+  await eventually(async () => {
+    const card = await page.locator('.farm-item').first().evaluate((item) => {
+      const box = item.getBoundingClientRect();
+      const arrow = item.querySelector('.farm-arrow').getBoundingClientRect();
+      return {
+        logo: item.querySelector('svg').getBoundingClientRect().width,
+        arrowInside: arrow.left >= box.left && arrow.right <= box.right,
+        overflows: item.scrollWidth > item.clientWidth,
+      };
+    });
+    assert.deepEqual(card, { logo: 52, arrowInside: true, overflows: false });
   });
-  assert.deepEqual(card, { logo: 52, arrowInside: true, overflows: false });
   await page.locator('.farm-item').first().click();
   await sidebar().waitFor();
 });
@@ -93,7 +100,7 @@ test('every sidebar button lies inside the window in both languages, scrolling t
       [SIZES[1], true],
     ]) {
       await page.setViewportSize(size);
-      assert.deepEqual(await sidebarOutside(scroll), [], `${lang} ${size.width}x${size.height}`);
+      await eventually(async () => assert.deepEqual(await sidebarOutside(scroll), [], `${lang} ${size.width}x${size.height}`));
     }
   }
   await page.setViewportSize(SIZES[0]);

@@ -8,6 +8,7 @@ import { test } from 'node:test';
 import { browserForFile, createFarm, hostSql, pickerInLanguage, startApp } from './steps.mjs';
 import { flockApp, toast } from './flock.mjs';
 import { eventTexts, fieldRefusal, openMenu, scalar, seedAnimals } from './events.mjs';
+import { eventually } from '../settle.mjs';
 
 const browser = await browserForFile();
 
@@ -26,7 +27,7 @@ async function refused(page, host, dialog, text, field) {
   await dialog.getByRole('button', { name: eventTexts.fr.save, exact: true }).or(dialog.getByRole('button', { name: eventTexts.ar.save, exact: true })).click();
   await toast(page, 'err', text);
   await page.waitForFunction((el) => el === document.activeElement, await field.elementHandle());
-  assert.deepEqual(await farmRows(host), before);
+  await eventually(async () => assert.deepEqual(await farmRows(host), before));
 }
 
 const seed = (host) =>
@@ -54,14 +55,14 @@ for (const lang of ['fr', 'ar']) {
       await sale.getByRole('textbox', { name: t.splitTotal }).fill('1000,50');
       await sale.getByRole('textbox', { name: t.splitTotal }).press('Enter');
       const prices = sale.getByRole('textbox', { name: new RegExp(`^${t.pricePerHead}`) });
-      assert.deepEqual(await prices.evaluateAll((inputs) => inputs.map((i) => i.value)), ['500,25', '500,25']);
-      assert.equal(await scalar(host, 'SELECT COUNT(*) FROM sales'), 0);
+      await eventually(async () => assert.deepEqual(await prices.evaluateAll((inputs) => inputs.map((i) => i.value)), ['500,25', '500,25']));
+      await eventually(async () => assert.equal(await scalar(host, 'SELECT COUNT(*) FROM sales'), 0));
 
       const date = sale.locator('input[name=date]');
       await date.fill('');
       await refused(page, host, sale, fieldRefusal(t, 'required', t.date), date);
       await date.fill('2024-02-30');
-      assert.equal(await date.inputValue(), '', 'the engine keeps no impossible day');
+      await eventually(async () => assert.equal(await date.inputValue(), '', 'the engine keeps no impossible day'));
       await date.fill(await scalar(host, "SELECT date('now', 'localtime')"));
 
       const first = prices.first();
@@ -78,7 +79,7 @@ for (const lang of ['fr', 'ar']) {
       await toast(page, 'ok', t.saleDone);
       const rows = await scalar(host, "SELECT group_concat(price, '|') FROM (SELECT price FROM sales ORDER BY animal_id)");
       assert.equal(rows, '1500.5|750.25');
-      assert.equal(await scalar(host, 'SELECT SUM(amount) FROM incomes'), 2250.75);
+      await eventually(async () => assert.equal(await scalar(host, 'SELECT SUM(amount) FROM incomes'), 2250.75));
     } finally {
       await app.stop();
     }
@@ -112,12 +113,12 @@ for (const lang of ['fr', 'ar']) {
         await start.click();
         await toast(page, 'err', fieldRefusal(t, code, t.targetEwes, values));
         await page.waitForFunction((el) => el === document.activeElement, await target.elementHandle());
-        assert.notEqual(await scalar(host, "SELECT value FROM settings WHERE key = 'setupDone'"), '1', typed);
+        await eventually(async () => assert.notEqual(await scalar(host, "SELECT value FROM settings WHERE key = 'setupDone'"), '1', typed));
       }
       await target.fill('1 500');
       await start.click();
       await page.locator('aside.sidebar').waitFor();
-      assert.equal(await scalar(host, "SELECT value FROM settings WHERE key = 'targetEwes'"), '1500');
+      await eventually(async () => assert.equal(await scalar(host, "SELECT value FROM settings WHERE key = 'targetEwes'"), '1500'));
 
       // An expense: years the engines make of "15/03/25" or "2026-12-18", and "1.500" DH.
       await openMenu(page, t.expenses);
@@ -137,7 +138,7 @@ for (const lang of ['fr', 'ar']) {
       await day.fill(await scalar(host, "SELECT date('now', 'localtime')"));
       await expense.getByRole('button', { name: t.save, exact: true }).click();
       await expense.waitFor({ state: 'detached' });
-      assert.equal(await scalar(host, 'SELECT amount FROM expenses'), 1500);
+      await eventually(async () => assert.equal(await scalar(host, 'SELECT amount FROM expenses'), 1500));
 
       // A feed purchase of nothing, or with no price at all, names the field and focuses it.
       await hostSql(host, 'db_execute', { sql: "INSERT INTO feed_types (name, unit) VALUES ('Orge', 'kg')", params: [] });
@@ -152,7 +153,7 @@ for (const lang of ['fr', 'ar']) {
       await buy.locator('input[name=unitPrice]').fill('0,1');
       await buy.getByRole('button', { name: t.save, exact: true }).click();
       await buy.waitFor({ state: 'detached' });
-      assert.equal(await scalar(host, "SELECT total || '/' || unit_price FROM feed_moves WHERE kind = 'in'"), '0.3/0.1');
+      await eventually(async () => assert.equal(await scalar(host, "SELECT total || '/' || unit_price FROM feed_moves WHERE kind = 'in'"), '0.3/0.1'));
     } finally {
       await app.stop();
     }
@@ -180,7 +181,7 @@ test('the other families in fr: money, birth, treatment, animal, zone and buying
     await day.fill(await scalar(host, "SELECT date('now', 'localtime')"));
     await expense.getByRole('button', { name: t.save, exact: true }).click();
     await expense.waitFor({ state: 'detached' });
-    assert.equal(await scalar(host, 'SELECT amount FROM expenses'), 750.25);
+    await eventually(async () => assert.equal(await scalar(host, 'SELECT amount FROM expenses'), 750.25));
 
     // A birth: a negative weight refused, "3,5" stored as 3.5 kg.
     await openMenu(page, t.births);
@@ -193,8 +194,8 @@ test('the other families in fr: money, birth, treatment, animal, zone and buying
     await weight.fill('3,5');
     await birth.getByRole('button', { name: t.save, exact: true }).click();
     await birth.waitFor({ state: 'detached' });
-    assert.equal(await scalar(host, "SELECT birth_weight FROM animals WHERE origin = 'born'"), 3.5);
-    assert.equal(await scalar(host, 'SELECT kg FROM weights'), 3.5);
+    await eventually(async () => assert.equal(await scalar(host, "SELECT birth_weight FROM animals WHERE origin = 'born'"), 3.5));
+    await eventually(async () => assert.equal(await scalar(host, 'SELECT kg FROM weights'), 3.5));
 
     // A treatment: Enter in the tag field picks the animal and saves nothing; the cost "450,50" is stored exactly.
     await openMenu(page, t.treatments);
@@ -210,7 +211,7 @@ test('the other families in fr: money, birth, treatment, animal, zone and buying
     await types.getByRole('textbox', { name: t.name }).fill('   ');
     await types.getByRole('button', { name: `+ ${t.add}` }).click();
     await toast(page, 'err', fieldRefusal(t, 'required', t.name));
-    assert.equal(await scalar(host, 'SELECT COUNT(*) FROM treatment_types'), 1);
+    await eventually(async () => assert.equal(await scalar(host, 'SELECT COUNT(*) FROM treatment_types'), 1));
     await types.getByRole('button', { name: t.close }).click();
     await page.getByRole('button', { name: `+ ${t.newTreatment}` }).click();
     const treatment = page.getByRole('dialog', { name: t.newTreatment });
@@ -220,11 +221,11 @@ test('the other families in fr: money, birth, treatment, animal, zone and buying
     await treatment.getByRole('searchbox', { name: t.tagSearch }).fill('t77');
     await treatment.getByRole('searchbox', { name: t.tagSearch }).press('Enter');
     await treatment.getByText(`— 1 ${t.selected}`).waitFor();
-    assert.equal(await scalar(host, 'SELECT COUNT(*) FROM treatments'), 0);
+    await eventually(async () => assert.equal(await scalar(host, 'SELECT COUNT(*) FROM treatments'), 0));
     await treatment.getByRole('button', { name: t.save, exact: true }).click();
     await treatment.waitFor({ state: 'detached' });
-    assert.equal(await scalar(host, 'SELECT cost FROM treatments'), 450.5);
-    assert.equal(await scalar(host, "SELECT amount FROM expenses WHERE category = 'health'"), 450.5);
+    await eventually(async () => assert.equal(await scalar(host, 'SELECT cost FROM treatments'), 450.5));
+    await eventually(async () => assert.equal(await scalar(host, "SELECT amount FROM expenses WHERE category = 'health'"), 450.5));
 
     // The animal form: a count of 1.5 is refused, never shown as a group.
     await openMenu(page, t.animals);
@@ -257,8 +258,8 @@ test('the other families in fr: money, birth, treatment, animal, zone and buying
     await price.fill('1 500');
     await page.getByRole('button', { name: t.save, exact: true }).click();
     await toast(page, 'ok', t.buyDone);
-    assert.equal(await scalar(host, 'SELECT total_price FROM purchases'), 1500);
-    assert.equal(await scalar(host, "SELECT amount FROM expenses WHERE category = 'animals'"), 1500);
+    await eventually(async () => assert.equal(await scalar(host, 'SELECT total_price FROM purchases'), 1500));
+    await eventually(async () => assert.equal(await scalar(host, "SELECT amount FROM expenses WHERE category = 'animals'"), 1500));
   } finally {
     await app.stop();
   }

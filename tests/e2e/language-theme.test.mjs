@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { appForFile, createFarm, documentState, passSetup, switchFarm, texts } from './steps.mjs';
+import { eventually } from '../settle.mjs';
 
 const app = await appForFile();
 const { page } = app;
@@ -18,11 +19,11 @@ test('the picker switches between Arabic and French and opens in the last one ch
   ]) {
     await page.locator('.farm-picker').getByRole('button', { name: press, exact: true }).click();
     await page.getByRole('heading', { name: texts[lang].chooseFarm }).waitFor();
-    assert.deepEqual(await documentState(page), { lang, dir: texts[lang].dir, theme: 'light', title: 'Harvel — Farm' });
+    await eventually(async () => assert.deepEqual(await documentState(page), { lang, dir: texts[lang].dir, theme: 'light', title: 'Harvel — Farm' }));
   }
   await page.reload();
   await page.getByRole('heading', { name: texts.fr.chooseFarm }).waitFor();
-  assert.equal((await documentState(page)).lang, 'fr');
+  await eventually(async () => assert.equal((await documentState(page)).lang, 'fr'));
 });
 
 test("the setup form turns to the chosen language at once; the document follows on submit", async () => {
@@ -30,16 +31,16 @@ test("the setup form turns to the chosen language at once; the document follows 
   const form = page.locator('.setup');
   await form.getByRole('button', { name: texts.ar.language, exact: true }).click();
   await page.getByRole('heading', { name: texts.ar.welcome }).waitFor();
-  assert.deepEqual(await form.evaluate((e) => [e.lang, e.dir]), ['ar', 'rtl']);
+  await eventually(async () => assert.deepEqual(await form.evaluate((e) => [e.lang, e.dir]), ['ar', 'rtl']));
   // Nothing is saved before the submit.
-  assert.equal((await documentState(page)).lang, 'fr');
+  await eventually(async () => assert.equal((await documentState(page)).lang, 'fr'));
   await passSetup(page, 'ar');
-  assert.deepEqual(await documentState(page), {
+  await eventually(async () => assert.deepEqual(await documentState(page), {
     lang: 'ar',
     dir: 'rtl',
     theme: 'light',
     title: 'Ferme des Collines — Farm',
-  });
+  }));
 });
 
 test('the sidebar switches the theme both ways and paints the page with it', async () => {
@@ -52,8 +53,8 @@ test('the sidebar switches the theme both ways and paints the page with it', asy
   ]) {
     await sidebar.getByRole('button', { name: press }).click();
     await sidebar.getByRole('button', { name: next }).waitFor();
-    assert.equal((await documentState(page)).theme, theme);
-    assert.equal((await pageBackground()) === light, theme === 'light', `the page background in the ${theme} theme`);
+    await eventually(async () => assert.equal((await documentState(page)).theme, theme));
+    await eventually(async () => assert.equal((await pageBackground()) === light, theme === 'light', `the page background in the ${theme} theme`));
   }
 });
 
@@ -66,16 +67,16 @@ test('the sidebar switches the language both ways; the picker keeps the last one
   ]) {
     await sidebar.getByRole('button', { name: press, exact: true }).click();
     await sidebar.getByRole('button', { name: texts[lang].switchFarm }).waitFor();
-    assert.deepEqual(await documentState(page), {
+    await eventually(async () => assert.deepEqual(await documentState(page), {
       lang,
       dir: texts[lang].dir,
       theme: 'dark',
       title: 'Ferme des Collines — Farm',
-    });
+    }));
   }
   await switchFarm(page, 'fr');
   await page.getByRole('heading', { name: texts.fr.chooseFarm }).waitFor();
-  assert.deepEqual(await documentState(page), { lang: 'fr', dir: 'ltr', theme: 'light', title: 'Harvel — Farm' });
+  await eventually(async () => assert.deepEqual(await documentState(page), { lang: 'fr', dir: 'ltr', theme: 'light', title: 'Harvel — Farm' }));
 });
 
 test("a farm opened from the picker in the other language shows in its own, and the picker follows it", async () => {
@@ -83,12 +84,12 @@ test("a farm opened from the picker in the other language shows in its own, and 
   await page.getByRole('heading', { name: texts.ar.chooseFarm }).waitFor();
   await page.locator('.farm-item', { hasText: 'Ferme des Collines' }).click();
   await page.locator('aside.sidebar').getByRole('button', { name: texts.fr.switchFarm }).waitFor();
-  assert.deepEqual(await documentState(page), {
+  await eventually(async () => assert.deepEqual(await documentState(page), {
     lang: 'fr',
     dir: 'ltr',
     theme: 'dark',
     title: 'Ferme des Collines — Farm',
-  });
+  }));
   await switchFarm(page, 'fr');
   await page.getByRole('heading', { name: texts.fr.chooseFarm }).waitFor();
 });

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp, localDay } from './flock.mjs';
+import { eventually } from '../settle.mjs';
 
 const browser = await browserForFile();
 const sizes = [
@@ -95,11 +96,13 @@ for (const lang of ['fr', 'ar']) {
         for (const [key, ready] of checks) {
           await open(page, key);
           await page.locator(ready).first().waitFor();
-          assert.deepEqual(await overflow(page), { sideways: 0, scrollX: 0, out: [] }, `${key} at ${w}x${h}`);
+          await eventually(async () => assert.deepEqual(await overflow(page), { sideways: 0, scrollX: 0, out: [] }, `${key} at ${w}x${h}`));
           if (rowHeight[key]) {
             // No column is squeezed until its text stands a word a line.
-            const tallest = await page.locator(ready).evaluateAll((rows) => Math.max(...rows.map((r) => r.getBoundingClientRect().height)));
-            assert.ok(tallest < rowHeight[key], `${key} at ${w}x${h}: a row ${tallest}px tall`);
+            await eventually(async () => {
+              const tallest = await page.locator(ready).evaluateAll((rows) => Math.max(...rows.map((r) => r.getBoundingClientRect().height)));
+              assert.ok(tallest < rowHeight[key], `${key} at ${w}x${h}: a row ${tallest}px tall`);
+            });
           }
         }
         // The sale dialog's price lines.
@@ -109,27 +112,30 @@ for (const lang of ['fr', 'ar']) {
         await boxes.first().waitFor();
         for (let i = 0; i < 3; i++) await boxes.nth(i).check();
         await page.locator('.modal .sale-lines').waitFor();
-        assert.deepEqual(await overflow(page), { sideways: 0, scrollX: 0, out: [] }, `sale dialog at ${w}x${h}`);
+        await eventually(async () => assert.deepEqual(await overflow(page), { sideways: 0, scrollX: 0, out: [] }, `sale dialog at ${w}x${h}`));
         await page.keyboard.press('Escape');
         await page.locator('.modal').waitFor({ state: 'detached' });
       }
 
       // The settings toggles hold their text on one line.
       await open(page, 'settings');
-      const heights = await page.locator('.seg > button').evaluateAll((buttons) =>
-        buttons.map((b) => b.getBoundingClientRect().height / (parseFloat(getComputedStyle(b).fontSize) * 1.5)),
-      );
-      for (const lines of heights) assert.ok(lines < 2.2, `a toggle breaks onto ${lines} lines`);
+      await eventually(async () => {
+        const heights = await page.locator('.seg > button').evaluateAll((buttons) =>
+          buttons.map((b) => b.getBoundingClientRect().height / (parseFloat(getComputedStyle(b).fontSize) * 1.5)),
+        );
+        assert.ok(heights.length > 0, 'no toggle on the settings page');
+        for (const lines of heights) assert.ok(lines < 2.2, `a toggle breaks onto ${lines} lines`);
+      });
 
       // A tag is its own left-to-right island: "#MA…" never turns into "MA…#".
       await open(page, 'animals');
       const dam = page.locator('.animal-list bdi[dir=ltr]', { hasText: '#MA-000000051' }).first();
       await dam.waitFor();
-      assert.equal(await dam.evaluate((el) => getComputedStyle(el).direction), 'ltr');
+      await eventually(async () => assert.equal(await dam.evaluate((el) => getComputedStyle(el).direction), 'ltr'));
       // The long name is cut, whole in its tooltip.
       const name = page.locator('.animal-list .cut-text', { hasText: 'Zina' });
-      assert.match(await name.getAttribute('title'), /sécheresse$/);
-      assert.ok(await name.evaluate((el) => el.scrollWidth > el.clientWidth));
+      await eventually(async () => assert.match(await name.getAttribute('title'), /sécheresse$/));
+      await eventually(async () => assert.ok(await name.evaluate((el) => el.scrollWidth > el.clientWidth)));
     } finally {
       await stop();
     }

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp, flockTexts, openPage } from './flock.mjs';
+import { eventually } from '../settle.mjs';
 
 const browser = await browserForFile();
 
@@ -67,26 +68,26 @@ for (const lang of ['ar', 'fr']) {
       await page.getByRole('checkbox', { name: t.groupByBreed }).uncheck();
       await table.getByRole('columnheader', { name: t.balance }).click();
       await table.getByRole('columnheader', { name: `${t.balance} ▾` }).waitFor();
-      assert.deepEqual((await eweRows(page)).slice(0, 2), ['S-0002', 'S-0003']);
+      await eventually(async () => assert.deepEqual((await eweRows(page)).slice(0, 2), ['S-0002', 'S-0003']));
       const onScreen = (await eweRows(page)).length;
       assert.ok(onScreen < EXTRA, `${onScreen} rows rendered of ${EXTRA + 3}`);
 
       // Grouped: D'man before Sardi, and the breed rows.
       await page.getByRole('checkbox', { name: t.groupByBreed }).check();
-      assert.equal(await table.locator('tr.group-row').first().textContent(), lang === 'ar' ? '🧬 الدمان (1)' : "🧬 D'man (1)");
+      await eventually(async () => assert.equal(await table.locator('tr.group-row').first().textContent(), lang === 'ar' ? '🧬 الدمان (1)' : "🧬 D'man (1)"));
 
       // A breed row of the summary chooses the breed; the clear button returns to all.
       const sardi = lang === 'ar' ? 'الصردي' : 'Sardi';
       await page.locator('.card table.small tr', { hasText: sardi }).click();
       await page.getByRole('button', { name: `✕ ${sardi}` }).waitFor();
-      assert.deepEqual(await eweRows(page), ['S-0003', 'S-0001']);
+      await eventually(async () => assert.deepEqual(await eweRows(page), ['S-0003', 'S-0001']));
       await page.getByRole('button', { name: `✕ ${sardi}` }).click();
 
       // The ewes that left show with the status box unticked.
       await page.getByRole('checkbox', { name: t.active, exact: true }).uncheck();
       await table.getByRole('columnheader', { name: t.code, exact: true }).click();
-      assert.deepEqual((await eweRows(page)).slice(0, 1), ['S-0004']);
-      assert.equal(await table.locator('tr', { hasText: 'S-0004' }).locator('.badge.sold').count(), 1);
+      await eventually(async () => assert.deepEqual((await eweRows(page)).slice(0, 1), ['S-0004']));
+      await eventually(async () => assert.equal(await table.locator('tr', { hasText: 'S-0004' }).locator('.badge.sold').count(), 1));
 
       // Printing renders every row while the print runs.
       await page.evaluate(() => {
@@ -95,7 +96,7 @@ for (const lang of ['ar', 'fr']) {
         };
       });
       await page.getByRole('button', { name: t.print }).click();
-      assert.equal(await page.evaluate(() => globalThis.__printedRows), EXTRA + 4);
+      await eventually(async () => assert.equal(await page.evaluate(() => globalThis.__printedRows), EXTRA + 4));
     } finally {
       await app.stop();
     }

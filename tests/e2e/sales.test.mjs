@@ -6,6 +6,7 @@ import { test } from 'node:test';
 import { browserForFile } from './steps.mjs';
 import { flockApp, localDay, toast } from './flock.mjs';
 import { eventTexts, fieldRefusal, openMenu, scalar, seedAnimals } from './events.mjs';
+import { eventually } from '../settle.mjs';
 
 const browser = await browserForFile();
 
@@ -33,7 +34,7 @@ for (const lang of ['ar', 'fr']) {
       await sale.getByRole('textbox', { name: t.splitTotal }).fill('1000');
       await sale.getByRole('button', { name: '÷ 3' }).click();
       const prices = sale.getByRole('textbox', { name: new RegExp(`^${t.pricePerHead}`) });
-      assert.deepEqual(await prices.evaluateAll((inputs) => inputs.map((i) => i.value)), ['333,33', '333,33', '333,34']);
+      await eventually(async () => assert.deepEqual(await prices.evaluateAll((inputs) => inputs.map((i) => i.value)), ['333,33', '333,33', '333,34']));
       await sale.getByRole('button', { name: t.save }).click();
       await sale.waitFor({ state: 'detached' });
       await toast(page, 'ok', t.saleDone);
@@ -57,7 +58,7 @@ for (const lang of ['ar', 'fr']) {
 
       const sales = page.locator('.card', { hasText: t.salesList }).locator('tbody tr');
       await page.getByRole('cell', { name: 'Froid' }).waitFor();
-      assert.equal(await sales.count(), 3);
+      await eventually(async () => assert.equal(await sales.count(), 3));
       // The incomes of the month: the sales' 1000 and the wool's 150.
       await page.locator('.filter-bar', { hasText: /1[\s\u202f]150/ }).waitFor();
 
@@ -69,15 +70,15 @@ for (const lang of ['ar', 'fr']) {
       await month.fill(last.toLocaleDateString('sv-SE').slice(0, 7));
       await page.locator('.card', { hasText: t.salesList }).locator('.empty').waitFor();
       await page.getByRole('button', { name: t.allMonths, exact: true }).click();
-      assert.equal(await month.inputValue(), '');
+      await eventually(async () => assert.equal(await month.inputValue(), ''));
       await sales.nth(2).waitFor();
 
       await app.host.queueDialogAnswers(['Yes']);
       const others = page.locator('.card', { hasText: `🧶 ${t.otherIncome}` });
       await others.getByRole('button', { name: t.delete }).click();
       await others.locator('.empty').waitFor();
-      assert.equal(await scalar(app.host, "SELECT COUNT(*) FROM incomes WHERE category = 'wool'"), 0);
-      assert.equal(await scalar(app.host, "SELECT COUNT(*) FROM incomes WHERE category = 'animal_sale'"), 3);
+      await eventually(async () => assert.equal(await scalar(app.host, "SELECT COUNT(*) FROM incomes WHERE category = 'wool'"), 0));
+      await eventually(async () => assert.equal(await scalar(app.host, "SELECT COUNT(*) FROM incomes WHERE category = 'animal_sale'"), 3));
     } finally {
       await app.stop();
     }

@@ -7,6 +7,7 @@ import { dictionaries } from './dictionary.mjs';
 import { browserForFile, documentState, hostSql, newFarm, pickerInLanguage, startApp, texts } from './steps.mjs';
 import { eventTexts, fieldRefusal } from './events.mjs';
 import { toast } from './flock.mjs';
+import { eventually } from '../settle.mjs';
 
 /** The texts these journeys look for, from the front end's dictionary `d`. */
 const shared = (d) => ({
@@ -49,7 +50,7 @@ for (const lang of ['ar', 'fr']) {
       const darkToggle = general.getByRole('button', { name: texts[lang].dark });
       await page.locator('aside.sidebar').getByRole('button', { name: texts[lang].dark }).click();
       await page.waitForFunction(() => document.documentElement.dataset.theme === 'dark');
-      assert.equal(await darkToggle.getAttribute('aria-pressed'), 'true');
+      await eventually(async () => assert.equal(await darkToggle.getAttribute('aria-pressed'), 'true'));
       const d = eventTexts[lang];
       for (const [label, value, code, limit] of [
         [w.gestation, '129', 'min', { min: 130 }],
@@ -65,10 +66,10 @@ for (const lang of ['ar', 'fr']) {
         await input.fill(value);
         await general.getByRole('button', { name: w.save, exact: true }).click();
         await toast(page, 'err', fieldRefusal(d, code, label, limit));
-        assert.equal(await input.evaluate((el) => el === document.activeElement), true, `${label} ${value}`);
+        await eventually(async () => assert.equal(await input.evaluate((el) => el === document.activeElement), true, `${label} ${value}`));
         await input.fill(before);
       }
-      assert.equal(await setting(host, 'gestationDays'), undefined);
+      await eventually(async () => assert.equal(await setting(host, 'gestationDays'), undefined));
 
 
       const other = lang === 'ar' ? 'fr' : 'ar';
@@ -76,13 +77,15 @@ for (const lang of ['ar', 'fr']) {
       await general.getByRole('button', { name: texts[lang].light }).click();
       await general.getByRole('button', { name: texts[other].language, exact: true }).click();
       // Nothing changes before the save.
-      assert.equal((await documentState(page)).lang, lang);
+      await eventually(async () => assert.equal((await documentState(page)).lang, lang));
       await general.getByRole('button', { name: w.save, exact: true }).click();
       await page.getByRole('heading', { name: words[other].settings }).waitFor();
-      const state = await documentState(page);
-      assert.deepEqual([state.lang, state.dir, state.theme], [other, texts[other].dir, 'light']);
-      assert.equal(await setting(host, 'gestationDays'), '148');
-      assert.equal(await page.getByLabel(words[other].gestation).inputValue(), '148');
+      await eventually(async () => {
+        const state = await documentState(page);
+        assert.deepEqual([state.lang, state.dir, state.theme], [other, texts[other].dir, 'light']);
+      });
+      await eventually(async () => assert.equal(await setting(host, 'gestationDays'), '148'));
+      await eventually(async () => assert.equal(await page.getByLabel(words[other].gestation).inputValue(), '148'));
     } finally {
       await app.stop();
     }
@@ -107,9 +110,9 @@ for (const lang of ['ar', 'fr']) {
       await openSettings(page, lang);
       const card = page.locator('.card', { has: page.getByRole('heading', { name: '🧬 ' + w.breeds }) });
       const save = card.getByRole('button', { name: w.save, exact: true });
-      assert.equal(await save.isDisabled(), true);
+      await eventually(async () => assert.equal(await save.isDisabled(), true));
       const first = card.locator('.breed-row input').first();
-      assert.equal(await first.inputValue(), 'Sardi');
+      await eventually(async () => assert.equal(await first.inputValue(), 'Sardi'));
       await first.fill('Sardi Atlas');
       // A repeat of a kept name is dropped by the save; the rows show the list kept.
       await card.locator('.breed-add input').fill('Timahdite');
@@ -124,17 +127,19 @@ for (const lang of ['ar', 'fr']) {
         ['Sardi Atlas', 'Sardi Atlas', 'Timahdite'],
       );
       await page.waitForFunction(() => document.querySelectorAll('.breed-row').length === 7);
-      assert.equal(await save.isDisabled(), true);
+      await eventually(async () => assert.equal(await save.isDisabled(), true));
 
       const audit = page.locator('.card', { has: page.getByRole('heading', { name: /📜/ }) });
       const newest = audit.locator('tbody tr').first();
       await newest.getByText('breeds').waitFor();
-      const cells = await newest.locator('td').allTextContents();
-      assert.match(cells[0], /^\d\d\/\d\d\/\d{4} \d\d:\d\d$/);
-      assert.equal(cells[1], 'update');
-      assert.match(cells[3], /"from":"Sardi","to":"Sardi Atlas"/);
+      await eventually(async () => {
+        const cells = await newest.locator('td').allTextContents();
+        assert.match(cells[0], /^\d\d\/\d\d\/\d{4} \d\d:\d\d$/);
+        assert.equal(cells[1], 'update');
+        assert.match(cells[3], /"from":"Sardi","to":"Sardi Atlas"/);
+      });
       // Stored details are text, never markup.
-      assert.equal(await audit.locator('tbody b, tbody a, tbody img').count(), 0);
+      await eventually(async () => assert.equal(await audit.locator('tbody b, tbody a, tbody img').count(), 0));
     } finally {
       await app.stop();
     }

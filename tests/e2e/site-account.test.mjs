@@ -10,6 +10,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startSite } from '../site/server.mjs';
 import { appForFile, hostSql, newFarm, pickerInLanguage, switchFarm } from './steps.mjs';
+import { eventually } from '../settle.mjs';
 
 const words = {
   ar: {
@@ -101,10 +102,6 @@ function addEwe(code) {
 
 const panel = () => page.locator('.site-panel');
 const errorLine = () => panel().locator('.farm-err');
-/** Waits until `check` holds, polling the stand-in's log. */
-async function until(check) {
-  while (!check()) await new Promise((resolve) => setTimeout(resolve, 50));
-}
 const storage = (key) => page.evaluate((k) => localStorage.getItem(k), key);
 
 async function newFarmOnSyncPage(lang, name) {
@@ -140,36 +137,36 @@ for (const [lang, phone] of [
   test(`${lang}: export; a file of another farm warns, imports with force and shows its result; an own file does not warn`, async () => {
     await newFarmOnSyncPage(lang, farmName);
     await addEwe(`L-${lang}`);
-    assert.equal(await page.locator('.sync-last').textContent(), lang === 'ar' ? 'آخر مزامنة (💻) : أبدا' : 'Dernière synchronisation (💻) : jamais');
+    await eventually(async () => assert.equal(await page.locator('.sync-last').textContent(), lang === 'ar' ? 'آخر مزامنة (💻) : أبدا' : 'Dernière synchronisation (💻) : jamais'));
 
     const own = join(files, `${lang}.morvasync`);
     await app.host.queueDialogAnswers([own]);
     await page.getByRole('button', { name: w.export }).click();
     await page.locator('.toast', { hasText: w.exported }).waitFor();
-    assert.match(await page.locator('.sync-last').textContent(), / ↑ \d{8}-\d{4}$/);
+    await eventually(async () => assert.match(await page.locator('.sync-last').textContent(), / ↑ \d{8}-\d{4}$/));
     await app.host.queueDialogAnswers([join(files, 'source.morvasync')]);
     await page.getByRole('button', { name: w.import }).click();
     const dialog = page.getByRole('dialog');
     await dialog.locator('.warn-box').waitFor();
-    assert.equal(await dialog.locator('.warn-box').textContent(), w.otherFarm);
+    await eventually(async () => assert.equal(await dialog.locator('.warn-box').textContent(), w.otherFarm));
     const confirm = dialog.locator('.form-actions').getByRole('button', { name: w.import });
-    assert.equal(await confirm.getAttribute('class'), 'btn danger');
+    await eventually(async () => assert.equal(await confirm.getAttribute('class'), 'btn danger'));
     await confirm.click();
     await page.getByRole('dialog', { name: w.done }).waitFor();
-    assert.match(await page.getByRole('dialog').locator('li').first().textContent(), new RegExp(`^➕ [1-9]\\d* ${w.added}$`));
+    await eventually(async () => assert.match(await page.getByRole('dialog').locator('li').first().textContent(), new RegExp(`^➕ [1-9]\\d* ${w.added}$`)));
     await page.getByRole('dialog').getByRole('button', { name: 'OK' }).click();
-    assert.match(await page.locator('.sync-last').textContent(), / ↓ \d{4}-\d\d-\d\d \d\d:\d\d \(.+\)$/);
+    await eventually(async () => assert.match(await page.locator('.sync-last').textContent(), / ↓ \d{4}-\d\d-\d\d \d\d:\d\d \(.+\)$/));
 
     await app.host.queueDialogAnswers([own]);
     await page.getByRole('button', { name: w.import }).click();
     await page.getByRole('dialog').locator('.kv').waitFor();
-    assert.equal(await page.getByRole('dialog').locator('.warn-box').count(), 0);
-    assert.equal(
+    await eventually(async () => assert.equal(await page.getByRole('dialog').locator('.warn-box').count(), 0));
+    await eventually(async () => assert.equal(
       await page.getByRole('dialog').locator('.form-actions').getByRole('button', { name: w.import }).getAttribute('class'),
       'btn primary',
-    );
+    ));
     await page.getByRole('dialog').getByRole('button', { name: w.cancel }).click();
-    assert.equal(await page.getByRole('dialog').count(), 0);
+    await eventually(async () => assert.equal(await page.getByRole('dialog').count(), 0));
   });
 
   test(`${lang}: sign up, sign out, a wrong password, sign in and the account's farms`, async () => {
@@ -181,9 +178,9 @@ for (const [lang, phone] of [
       await address.fill(site.base + '/');
     } else {
       // The address typed earlier is kept; the ⚙️ button shows it.
-      assert.equal(await address.count(), 0);
+      await eventually(async () => assert.equal(await address.count(), 0));
       await panel().getByRole('button', { name: w.site }).click();
-      assert.equal(await address.inputValue(), site.base);
+      await eventually(async () => assert.equal(await address.inputValue(), site.base));
     }
     await panel().getByRole('button', { name: w.noAcc }).click();
     await panel().getByLabel(w.name).fill('Samir');
@@ -194,32 +191,32 @@ for (const [lang, phone] of [
     await panel().getByText(w.who + 'Samir').waitFor();
     // The devhost keeps the token in memory, and the panel says so.
     await panel().getByText(w.memoryOnly).waitFor();
-    assert.equal(await storage('harvel.site'), site.base);
-    assert.deepEqual(JSON.parse(await storage('harvel.account')), { name: 'Samir', phone });
+    await eventually(async () => assert.equal(await storage('harvel.site'), site.base));
+    await eventually(async () => assert.deepEqual(JSON.parse(await storage('harvel.account')), { name: 'Samir', phone }));
     const signup = site.log.find((r) => r.path === '/api/app/signup');
     assert.deepEqual(signup.body, { name: 'Samir', phone, city: 'Settat', password: 'secret1' });
     assert.equal(signup.origin, new URL(app.host.base).origin);
     assert.equal(signup.authorization, null);
-    assert.equal((await hostSql(app.host, 'token_get', {})).token.length > 0, true);
+    await eventually(async () => assert.equal((await hostSql(app.host, 'token_get', {})).token.length > 0, true));
 
     await panel().getByRole('button', { name: w.logout }).click();
     await panel().getByRole('button', { name: w.connect }).waitFor();
-    assert.equal(await storage('harvel.account'), null);
-    assert.deepEqual(await hostSql(app.host, 'token_get', {}), { token: null, place: 'memory' });
+    await eventually(async () => assert.equal(await storage('harvel.account'), null));
+    await eventually(async () => assert.deepEqual(await hostSql(app.host, 'token_get', {}), { token: null, place: 'memory' }));
 
     site.addFarm(phone, 'Bergerie Nord', { stats: { animals: 12 } });
     site.addFarm(phone, '');
     await signIn(w, phone, 'wrong-password');
     await errorLine().waitFor();
-    assert.equal(await errorLine().textContent(), w.badLogin);
+    await eventually(async () => assert.equal(await errorLine().textContent(), w.badLogin));
     await panel().getByLabel(w.password).fill('secret1');
     await panel().getByRole('button', { name: w.login, exact: true }).click();
     await panel().locator('.farm-item').nth(1).waitFor();
-    assert.equal(await errorLine().count(), 0);
-    assert.deepEqual(
+    await eventually(async () => assert.equal(await errorLine().count(), 0));
+    await eventually(async () => assert.deepEqual(
       await panel().locator('.farm-item-body').allTextContents(),
       [`Bergerie Nord 12 ${w.heads}`, `— ${w.noHeads}`],
-    );
+    ));
     const list = site.log.filter((r) => r.path === '/api/farms');
     assert.match(list.at(-1).authorization, /^Bearer [0-9a-f]{32}$/);
   });
@@ -229,7 +226,7 @@ for (const [lang, phone] of [
     await reopen(farmName);
     const banner = page.locator('.ad-banner');
     await banner.waitFor();
-    assert.equal(await banner.locator('.ad-text').textContent(), lang === 'ar' ? 'علف ممتاز' : 'Aliment du mois');
+    await eventually(async () => assert.equal(await banner.locator('.ad-text').textContent(), lang === 'ar' ? 'علف ممتاز' : 'Aliment du mois'));
     assert.deepEqual(site.log.at(-1).query, { lang });
 
     // The link goes to a new window; the app's own view stays where it is.
@@ -244,16 +241,16 @@ for (const [lang, phone] of [
     await banner.getByRole('button', { name: '✕' }).click();
     await banner.waitFor({ state: 'detached' });
     const today = new Date().toISOString().slice(0, 10);
-    assert.deepEqual(JSON.parse(await storage('harvel.adHidden')), {
+    await eventually(async () => assert.deepEqual(JSON.parse(await storage('harvel.adHidden')), {
       ...(lang === 'fr' ? { 'ad-ar': today } : {}),
       [`ad-${lang}`]: today,
-    });
+    }));
     const asked = site.log.filter((r) => r.path === '/api/ads').length;
     await reopen(farmName);
-    await until(() => site.log.filter((r) => r.path === '/api/ads').length === asked + 1);
+    await eventually(() => assert.equal(site.log.filter((r) => r.path === '/api/ads').length, asked + 1));
     await page.locator('nav.nav').getByRole('button', { name: w.nav }).click();
     await panel().locator('.farm-item').first().waitFor();
-    assert.equal(await banner.count(), 0);
+    await eventually(async () => assert.equal(await banner.count(), 0));
   });
 
   test(`${lang}: a 401 in the middle of a session signs out with the sign-in line, and the ad banner goes`, async () => {
@@ -265,10 +262,10 @@ for (const [lang, phone] of [
     site.knobs = { unauthorizedAt: site.authorised + 1 };
     await panel().getByRole('button', { name: w.putNew }).click();
     await errorLine().waitFor();
-    assert.equal(await errorLine().textContent(), w.relogin);
+    await eventually(async () => assert.equal(await errorLine().textContent(), w.relogin));
     await panel().getByRole('button', { name: w.connect }).waitFor();
-    assert.equal(await storage('harvel.account'), null);
-    assert.deepEqual(await hostSql(app.host, 'token_get', {}), { token: null, place: 'memory' });
+    await eventually(async () => assert.equal(await storage('harvel.account'), null));
+    await eventually(async () => assert.deepEqual(await hostSql(app.host, 'token_get', {}), { token: null, place: 'memory' }));
     assert.equal(site.log.at(-1).path, '/api/farms');
     assert.equal(site.log.at(-1).method, 'POST');
     // The banner shows only while signed in: the cached ad does not stay.

@@ -11,6 +11,7 @@ import { after, test } from 'node:test';
 import { startSite } from '../site/server.mjs';
 import { root } from './harness.mjs';
 import { browserForFile, goTo, hostSql, newFarm, pickerInLanguage, startApp, texts } from './steps.mjs';
+import { eventually } from '../settle.mjs';
 
 const words = {
   ar: {
@@ -43,15 +44,15 @@ const browser = await browserForFile();
 const shots = join(root, 'test-output');
 mkdirSync(shots, { recursive: true });
 
-/** A new farm signed in to the site, on the sync page, with a short silence limit. */
-async function onSyncPage(lang, name) {
+/** A new farm signed in to the site, on the sync page, with a silence limit short by default. */
+async function onSyncPage(lang, name, silenceMs = 500) {
   const token = site.addAccount({ name: 'Samir', phone: `06${String(Math.random()).slice(2, 10)}`, password: 'secret1' });
   const account = site.state.accounts.at(-1);
   const app = await startApp(browser);
   const { page } = app;
-  await page.addInitScript(() => {
-    globalThis.__HARVEL_SITE_SILENCE_MS__ = 500;
-  });
+  await page.addInitScript((ms) => {
+    globalThis.__HARVEL_SITE_SILENCE_MS__ = ms;
+  }, silenceMs);
   await page.evaluate(([base, entry]) => {
     localStorage.setItem('harvel.site', base);
     localStorage.setItem('harvel.account', entry);
@@ -67,12 +68,14 @@ const openSync = (page, lang) => page.locator('nav.nav').getByRole('button', { n
 const errorLine = (page) => page.locator('.site-panel .farm-err');
 
 for (const lang of ['ar', 'fr']) {
-  test(`${lang}: a malformed farm list is the error line, and the page stays usable`, async () => {
+  test(`${lang}: a malformed farm list is the error line, and the page stays usable`, async (t) => {
     const { app, page } = await onSyncPage(lang, `Liste ${lang}`);
+    // Stopped even when the test fails, so that the file can end.
+    t.after(() => app.stop());
     site.knobs = { farmList: [null, { id: 2, name: { x: 1 } }] };
     await openSync(page, lang);
     await page.waitForFunction(() => document.querySelector('.site-panel .farm-err'));
-    assert.equal(await errorLine(page).textContent(), words[lang].badReply);
+    await eventually(async () => assert.equal(await errorLine(page).textContent(), words[lang].badReply));
     await page.setViewportSize({ width: 1024, height: 680 });
     await page.locator('.site-panel .farm-err').scrollIntoViewIfNeeded();
     await page.screenshot({ path: join(shots, `site-bad-reply-${lang}.png`) });
@@ -80,12 +83,12 @@ for (const lang of ['ar', 'fr']) {
     await goTo(page, lang, 'dashboard');
     await openSync(page, lang);
     await page.locator('.site-panel .farm-list').waitFor({ state: 'attached' });
-    assert.equal(await page.locator('.site-panel .farm-err').count(), 0);
-    await app.stop();
+    await eventually(async () => assert.equal(await page.locator('.site-panel .farm-err').count(), 0));
   });
 
-  test(`${lang}: a web page, a redirect elsewhere and a silent site end in their sentences`, async () => {
+  test(`${lang}: a web page, a redirect elsewhere and a silent site end in their sentences`, async (t) => {
     const { app, page, account } = await onSyncPage(lang, `Hostile ${lang}`);
+    t.after(() => app.stop());
     const farm = site.addFarm(account.phone, 'Site');
     await openSync(page, lang);
     await page.locator('.site-panel .farm-item').first().waitFor();
@@ -111,11 +114,12 @@ for (const lang of ['ar', 'fr']) {
     assert.deepEqual(elsewhere.preflights, []);
     assert.equal(site.farm(farm).rev, 0);
     assert.equal(site.farm(farm).data, null);
-    await app.stop();
   });
 
-  test(`${lang}: while a sync waits on the site the farm cannot be switched, and "${words[lang].cancel}" ends it`, async () => {
-    const { app, page, account } = await onSyncPage(lang, `Lent ${lang}`);
+  test(`${lang}: while a sync waits on the site the farm cannot be switched, and "${words[lang].cancel}" ends it`, async (t) => {
+    // Only the cancel may end this sync: a slow machine must not reach the silence limit first.
+    const { app, page, account } = await onSyncPage(lang, `Lent ${lang}`, 600_000);
+    t.after(() => app.stop());
     const farm = site.addFarm(account.phone, 'Lent');
     await hostSql(app.host, 'db_execute', {
       sql: "INSERT INTO animals (code, sex, origin, entry_date) VALUES ('S-0001', 'F', 'initial', '2024-01-01')",
@@ -129,7 +133,7 @@ for (const lang of ['ar', 'fr']) {
     await page.getByRole('button', { name: words[lang].link }).click();
     const switchButton = page.getByRole('button', { name: texts[lang].switchFarm });
     await page.waitForFunction(() => document.querySelector('.switch-farm button')?.disabled);
-    assert.equal(await switchButton.isDisabled(), true);
+    await eventually(async () => assert.equal(await switchButton.isDisabled(), true));
     await page.locator('.site-account-actions').scrollIntoViewIfNeeded();
     await page.screenshot({ path: join(shots, `site-running-${lang}.png`) });
     await page.getByRole('button', { name: words[lang].cancel, exact: true }).click();
@@ -138,8 +142,7 @@ for (const lang of ['ar', 'fr']) {
     await page.waitForFunction(() => !document.querySelector('.switch-farm button')?.disabled);
     assert.equal(site.farm(farm).rev, 0);
     assert.equal(site.farm(farm).data, null);
-    assert.deepEqual(await hostSql(app.host, 'db_select', { sql: "SELECT value FROM settings WHERE key = 'syncSiteFarmId'", params: [] }), []);
-    assert.deepEqual(await hostSql(app.host, 'db_select', { sql: 'SELECT COUNT(*) AS n FROM audit_log', params: [] }), before);
-    await app.stop();
+    await eventually(async () => assert.deepEqual(await hostSql(app.host, 'db_select', { sql: "SELECT value FROM settings WHERE key = 'syncSiteFarmId'", params: [] }), []));
+    await eventually(async () => assert.deepEqual(await hostSql(app.host, 'db_select', { sql: 'SELECT COUNT(*) AS n FROM audit_log', params: [] }), before));
   });
 }

@@ -5,11 +5,11 @@
 // farm linked to a site farm takes that farm's name and settings, told so
 // before linking, and the site farm keeps them.
 import assert from 'node:assert/strict';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { after, test } from 'node:test';
 import { startSite } from '../site/server.mjs';
 import { dictionaries, siteDictionaries } from './dictionary.mjs';
 import { browserForFile, createFarm, hostSql, passSetup, pickerInLanguage, startApp, texts } from './steps.mjs';
+import { eventually } from '../settle.mjs';
 
 /** The texts these journeys look for, from the front end's dictionaries. */
 const shared = (d, s) => ({
@@ -63,13 +63,16 @@ const animals = (app) => select(app, 'SELECT uid, code, ear_tag, sex, status FRO
 async function syncBy(app, name) {
   await hostSql(app.host, 'db_execute', { sql: "DELETE FROM settings WHERE key = 'syncSiteLast'", params: [] });
   await panel(app).getByRole('button', { name }).click();
-  for (let waited = 0; ; waited += 100) {
-    const [row] = await select(app, "SELECT value FROM settings WHERE key = 'syncSiteLast'");
-    if (row) break;
-    const error = await panel(app).locator('.error, [role="alert"]').allTextContents();
-    assert.ok(waited < 60_000, `no site sync ended; panel says ${error.join(' ')}`);
-    await sleep(100);
-  }
+  await eventually(
+    async () => {
+      const [row] = await select(app, "SELECT value FROM settings WHERE key = 'syncSiteLast'");
+      if (!row) {
+        const error = await panel(app).locator('.error, [role="alert"]').allTextContents();
+        assert.fail(`no site sync ended; panel says ${error.join(' ')}`);
+      }
+    },
+    { timeout: 60_000 },
+  );
 }
 
 for (const lang of ['fr', 'ar']) {
@@ -94,10 +97,10 @@ for (const lang of ['fr', 'ar']) {
       await reopenSyncPage(b, lang);
       const item = panel(b).locator('.farm-item');
       await item.first().waitFor();
-      assert.equal((await item.textContent()).replace(/\s+/g, ' ').trim(), `Ferme A 2 ${w.heads}🔗 ${w.link.slice(3)}`);
+      await eventually(async () => assert.equal((await item.textContent()).replace(/\s+/g, ' ').trim(), `Ferme A 2 ${w.heads}🔗 ${w.link.slice(3)}`));
       await syncBy(b, w.link);
-      assert.deepEqual(await animals(b), await animals(a));
-      assert.equal((await animals(b)).length, 2);
+      await eventually(async () => assert.deepEqual(await animals(b), await animals(a)));
+      await eventually(async () => assert.equal((await animals(b)).length, 2));
 
       // An edit on each side.
       await hostSql(a.host, 'db_execute', { sql: "UPDATE animals SET ear_tag = 'EA1' WHERE code = 'S-0001'", params: [] });
@@ -114,7 +117,7 @@ for (const lang of ['fr', 'ar']) {
       assert.ok(site.log.slice(refused).some((r) => r.method === 'PUT'));
       assert.equal(site.knobs.conflict, undefined);
       const rows = await animals(a);
-      assert.deepEqual(rows, await animals(b));
+      await eventually(async () => assert.deepEqual(rows, await animals(b)));
       assert.deepEqual(
         rows.map((r) => [r.code, r.ear_tag]).sort(),
         [['S-0001', 'EA1'], ['S-0002', null], ['S-0003', null]],

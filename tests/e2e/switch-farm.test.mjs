@@ -16,6 +16,7 @@ import {
   switchFarm,
   texts,
 } from './steps.mjs';
+import { eventually } from '../settle.mjs';
 
 const t = texts.fr;
 const app = await appForFile();
@@ -43,47 +44,47 @@ test('the picker shows the counts of the farm just left, marked as the last open
     })),
   });
   await switchFarm(page, 'fr');
-  assert.deepEqual(await pickerFarms(page), [['Ferme A', `3 ${t.headCount} · 2 ${t.ewesShort}`, t.lastOpened]]);
-  assert.equal((await documentState(page)).title, 'Harvel — Farm');
+  await eventually(async () => assert.deepEqual(await pickerFarms(page), [['Ferme A', `3 ${t.headCount} · 2 ${t.ewesShort}`, t.lastOpened]]));
+  await eventually(async () => assert.equal((await documentState(page)).title, 'Harvel — Farm'));
 });
 
 test('a second farm is added by the add button, whose form can be cancelled', async () => {
   await page.getByRole('button', { name: t.addFarm }).click();
   await page.locator('.farm-form').getByRole('button', { name: 'Annuler' }).click();
-  assert.equal(await page.getByLabel(t.newFarmName).count(), 0);
+  await eventually(async () => assert.equal(await page.getByLabel(t.newFarmName).count(), 0));
   await newFarm(page, 'fr', 'Ferme B');
   await goTo(page, 'fr', 'animals');
   await onPage(page, 'fr', 'animals');
   await switchFarm(page, 'fr');
-  assert.deepEqual(await pickerFarms(page), [
+  await eventually(async () => assert.deepEqual(await pickerFarms(page), [
     ['Ferme A', `3 ${t.headCount} · 2 ${t.ewesShort}`, null],
     ['Ferme B', `0 ${t.headCount} · 0 ${t.ewesShort}`, t.lastOpened],
-  ]);
+  ]));
 });
 
 test('coming back to a farm opens it on its dashboard with no way back', async () => {
   await openFromPicker('Ferme A');
   await page.locator('aside.sidebar').waitFor();
-  assert.equal(await page.locator('.brand-name').textContent(), 'Ferme A');
-  assert.equal((await documentState(page)).title, 'Ferme A — Farm');
-  assert.equal(await page.locator('nav.nav [aria-current=page]').textContent(), `📊${t.nav.dashboard}`);
-  assert.equal(await page.getByRole('button', { name: t.back }).count(), 0);
+  await eventually(async () => assert.equal(await page.locator('.brand-name').textContent(), 'Ferme A'));
+  await eventually(async () => assert.equal((await documentState(page)).title, 'Ferme A — Farm'));
+  await eventually(async () => assert.equal(await page.locator('nav.nav [aria-current=page]').textContent(), `📊${t.nav.dashboard}`));
+  await eventually(async () => assert.equal(await page.getByRole('button', { name: t.back }).count(), 0));
   await switchFarm(page, 'fr');
-  assert.deepEqual(
+  await eventually(async () => assert.deepEqual(
     (await pickerFarms(page)).map(([name, , badge]) => [name, badge]),
     [
       ['Ferme A', t.lastOpened],
       ['Ferme B', null],
     ],
-  );
+  ));
 });
 
 test('a farm left on its setup form shows the form again when opened', async () => {
   await createFarm(page, 'fr', 'Ferme C');
   await page.locator('.setup-card').getByRole('button', { name: t.switchFarm }).click();
   await page.locator('.farm-item', { hasText: 'Ferme C' }).waitFor();
-  assert.equal((await pickerFarms(page))[2][2], t.lastOpened);
+  await eventually(async () => assert.equal((await pickerFarms(page))[2][2], t.lastOpened));
   await openFromPicker('Ferme C');
   await page.getByRole('heading', { name: t.welcome }).waitFor();
-  assert.equal(await page.getByLabel(t.farmName).inputValue(), 'Ferme C');
+  await eventually(async () => assert.equal(await page.getByLabel(t.farmName).inputValue(), 'Ferme C'));
 });

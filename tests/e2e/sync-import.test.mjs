@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { after, test } from 'node:test';
 import { dictionaries } from './dictionary.mjs';
 import { appForFile, createFarm, documentState, hostSql, passSetup, pickerFarms, switchFarm, texts } from './steps.mjs';
+import { eventually } from '../settle.mjs';
 
 const t = texts.ar;
 const source = 'ضيعة المصدر';
@@ -34,7 +35,7 @@ test('a farm exports its settings and flock to a sync file', async () => {
   const size = await hostSql(app.host, 'sync_export', { path: join(files, 'source.morvasync') });
   assert.match(size, /\d/);
   await switchFarm(page, 'ar');
-  assert.deepEqual(await pickerFarms(page), [[source, `2 ${t.headCount} · 1 ${t.ewesShort}`, t.lastOpened]]);
+  await eventually(async () => assert.deepEqual(await pickerFarms(page), [[source, `2 ${t.headCount} · 1 ${t.ewesShort}`, t.lastOpened]]));
 });
 
 test('a cancelled file dialog and a file that is not a sync file leave the picker as it was', async () => {
@@ -49,9 +50,9 @@ test('a cancelled file dialog and a file that is not a sync file leave the picke
     await importButton().click();
     await answered;
     if (error) await page.locator('.farm-err').waitFor();
-    assert.equal(await importButton().isEnabled(), true);
-    assert.equal((await page.locator('.farm-err').allTextContents())[0] ?? null, error);
-    assert.equal((await hostSql(app.host, 'list_farms', {})).length, 1);
+    await eventually(async () => assert.equal(await importButton().isEnabled(), true));
+    await eventually(async () => assert.equal((await page.locator('.farm-err').allTextContents())[0] ?? null, error));
+    await eventually(async () => assert.equal((await hostSql(app.host, 'list_farms', {})).length, 1));
   }
 });
 
@@ -60,9 +61,9 @@ test("the new farm made from the file opens with the other farm's name, target a
   await importButton().click();
   const sidebar = page.locator('aside.sidebar');
   await sidebar.waitFor();
-  assert.equal(await sidebar.locator('.brand-name').textContent(), source);
-  assert.match(await sidebar.locator('.brand-sub').textContent(), / 420 🐑$/);
-  assert.deepEqual(await documentState(page), { lang: 'ar', dir: 'rtl', theme: 'light', title: `${source} — Farm` });
+  await eventually(async () => assert.equal(await sidebar.locator('.brand-name').textContent(), source));
+  await eventually(async () => assert.match(await sidebar.locator('.brand-sub').textContent(), / 420 🐑$/));
+  await eventually(async () => assert.deepEqual(await documentState(page), { lang: 'ar', dir: 'rtl', theme: 'light', title: `${source} — Farm` }));
   const farms = await hostSql(app.host, 'list_farms', {});
   assert.deepEqual(
     farms.map((f) => [f.id, f.name, f.animals, f.ewes, f.current]),
@@ -72,8 +73,8 @@ test("the new farm made from the file opens with the other farm's name, target a
     ],
   );
   await switchFarm(page, 'ar');
-  assert.deepEqual((await pickerFarms(page)).map(([, counts, badge]) => [counts, badge]), [
+  await eventually(async () => assert.deepEqual((await pickerFarms(page)).map(([, counts, badge]) => [counts, badge]), [
     [`2 ${t.headCount} · 1 ${t.ewesShort}`, null],
     [`2 ${t.headCount} · 1 ${t.ewesShort}`, t.lastOpened],
-  ]);
+  ]));
 });

@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import { before, test } from 'node:test';
 import { appForFile, newFarm, pickerInLanguage, texts } from './steps.mjs';
+import { eventually } from '../settle.mjs';
 
 const t = texts.fr;
 const app = await appForFile();
@@ -33,12 +34,14 @@ test('five failed tag searches in a row show three toasts at most, the newest on
     await search.press('Enter');
   }
   await page.waitForFunction((n) => globalThis.__toastsSeen.added === n, tags.length);
-  assert.equal(await page.evaluate(() => globalThis.__toastsSeen.most), 3);
-  const shown = await page
-    .locator('.toasts .toast')
-    .evaluateAll((nodes) => nodes.map((node) => [node.dataset.seq, node.className, node.textContent]));
+  await eventually(async () => assert.equal(await page.evaluate(() => globalThis.__toastsSeen.most), 3));
   const err = ['toast err', t.tagNotFound];
-  assert.deepEqual(shown, [['3', ...err], ['4', ...err], ['5', ...err]]);
+  await eventually(async () => {
+    const shown = await page
+      .locator('.toasts .toast')
+      .evaluateAll((nodes) => nodes.map((node) => [node.dataset.seq, node.className, node.textContent]));
+    assert.deepEqual(shown, [['3', ...err], ['4', ...err], ['5', ...err]]);
+  });
   // The input keeps the text that was not found.
-  assert.equal(await search.inputValue(), 'X5');
+  await eventually(async () => assert.equal(await search.inputValue(), 'X5'));
 });

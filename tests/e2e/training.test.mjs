@@ -9,6 +9,7 @@ import { test } from 'node:test';
 import { root } from './harness.mjs';
 import { countText, dictionaries } from './dictionary.mjs';
 import { browserForFile, newFarm, pickerInLanguage, startApp } from './steps.mjs';
+import { eventually } from '../settle.mjs';
 
 /** The texts these journeys look for, from the front end's dictionary `d`. */
 const shared = (d, lang) => ({
@@ -57,9 +58,9 @@ for (const lang of ['ar', 'fr']) {
       await page.locator('nav.nav').getByRole('button', { name: w.training }).click();
       const cards = page.locator('.tr-card:not(.mine)');
       await cards.first().waitFor();
-      assert.equal(await cards.count(), 9);
-      assert.equal(await cards.first().locator('.tr-count').textContent(), w.nineSlides);
-      assert.equal(await page.getByText(w.noCourses).count(), 1);
+      await eventually(async () => assert.equal(await cards.count(), 9));
+      await eventually(async () => assert.equal(await cards.first().locator('.tr-count').textContent(), w.nineSlides));
+      await eventually(async () => assert.equal(await page.getByText(w.noCourses).count(), 1));
 
       await cards.first().click();
       await at(page, '1 / 9');
@@ -79,16 +80,16 @@ for (const lang of ['ar', 'fr']) {
       // The sources close the lesson, as text to select.
       await page.locator('.tr-dots button').last().click();
       await at(page, '9 / 9');
-      assert.ok((await page.locator('.tr-sources li').count()) === 4);
-      assert.equal(await page.locator('.tr-sources a').count(), 0);
+      await eventually(async () => assert.ok((await page.locator('.tr-sources li').count()) === 4));
+      await eventually(async () => assert.equal(await page.locator('.tr-sources a').count(), 0));
       await page.keyboard.press(w.forward);
-      assert.equal(await position(page), '9 / 9');
+      await eventually(async () => assert.equal(await position(page), '9 / 9'));
 
       await page.getByRole('button', { name: w.present }).click();
       await page.locator('.tr-present').waitFor();
-      assert.equal(await page.locator('.back-btn').isVisible(), false);
+      await eventually(async () => assert.equal(await page.locator('.back-btn').isVisible(), false));
       await page.keyboard.press('Home');
-      assert.equal(await title(page), firstTitle);
+      await eventually(async () => assert.equal(await title(page), firstTitle));
       await page.keyboard.press('Escape');
       await page.locator('.tr-present').waitFor({ state: 'detached' });
 
@@ -96,18 +97,18 @@ for (const lang of ['ar', 'fr']) {
       await page.getByRole('button', { name: w.addSlide }).waitFor();
       // The copy has the lesson's eight slides, without the sources.
       await at(page, '1 / 8');
-      assert.equal(await title(page), firstTitle);
+      await eventually(async () => assert.equal(await title(page), firstTitle));
 
       await page.getByRole('button', { name: w.addSlide }).click();
       const dialog = page.getByRole('dialog');
       await dialog.getByLabel(w.slideTitle).fill('Abreuvoir');
-      assert.equal(await dialog.locator('.art-choice').count(), 24);
+      await eventually(async () => assert.equal(await dialog.locator('.art-choice').count(), 24));
       await dialog.getByRole('button', { name: 'water', exact: true }).click();
       await dialog.getByRole('button', { name: w.save, exact: true }).click();
       await dialog.waitFor({ state: 'detached' });
       await at(page, '9 / 9');
-      assert.equal(await title(page), 'Abreuvoir');
-      assert.equal(await page.locator('.tr-slide svg').getAttribute('data-art'), 'water');
+      await eventually(async () => assert.equal(await title(page), 'Abreuvoir'));
+      await eventually(async () => assert.equal(await page.locator('.tr-slide svg').getAttribute('data-art'), 'water'));
 
       // Every position the viewer shows on the way must already hold the moved slide.
       await page.evaluate(() => {
@@ -122,13 +123,13 @@ for (const lang of ['ar', 'fr']) {
       assert.deepEqual(seen.filter(([pos, shown]) => pos === '8 / 9' && shown !== 'Abreuvoir'), []);
       await page.locator('.tr-text h2', { hasText: 'Abreuvoir' }).waitFor();
       await page.keyboard.press(w.forward);
-      assert.notEqual(await title(page), 'Abreuvoir');
+      await eventually(async () => assert.notEqual(await title(page), 'Abreuvoir'));
       await page.keyboard.press(w.backward);
 
       await host.queueDialogAnswers(['Yes']);
       await page.getByRole('button', { name: w.del }).click();
       await at(page, '8 / 8');
-      assert.notEqual(await title(page), 'Abreuvoir');
+      await eventually(async () => assert.notEqual(await title(page), 'Abreuvoir'));
 
       await host.queueDialogAnswers(['Yes']);
       await page.locator('.page-head').getByRole('button', { name: w.delLesson, exact: true }).click();

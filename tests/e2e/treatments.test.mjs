@@ -6,6 +6,7 @@ import { test } from 'node:test';
 import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp, toast } from './flock.mjs';
 import { eventTexts, openMenu, scalar, seedAnimals } from './events.mjs';
+import { eventually } from '../settle.mjs';
 
 const browser = await browserForFile();
 
@@ -38,7 +39,7 @@ for (const lang of ['ar', 'fr']) {
       // Without a type: refused, nothing written.
       await dialog.getByRole('button', { name: t.save }).click();
       await toast(page, 'err', t.err_type_required);
-      assert.equal(await scalar(host, 'SELECT COUNT(*) FROM treatments'), 0);
+      await eventually(async () => assert.equal(await scalar(host, 'SELECT COUNT(*) FROM treatments'), 0));
 
       await dialog.getByRole('combobox', { name: t.type }).selectOption({ label: `Enterotox (${t.k_vaccine})` });
       await dialog.getByRole('textbox', { name: `${t.cost} (DH)` }).fill('120');
@@ -53,7 +54,7 @@ for (const lang of ['ar', 'fr']) {
 
       const row = page.locator('.card table.table tbody tr').first();
       await row.getByText('🏡 Bergerie').waitFor();
-      assert.match(await row.textContent(), /Enterotox/);
+      await eventually(async () => assert.match(await row.textContent(), /Enterotox/));
       const expense = await hostSql(host, 'db_select', {
         sql: "SELECT category, amount, notes, source_type FROM expenses",
         params: [],

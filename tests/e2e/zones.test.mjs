@@ -6,6 +6,7 @@ import { test } from 'node:test';
 import { browserForFile, hostSql } from './steps.mjs';
 import { countText, dictionaries } from './dictionary.mjs';
 import { firstCells, flockApp, flockTexts, localDay, openPage, toast } from './flock.mjs';
+import { eventually } from '../settle.mjs';
 
 const browser = await browserForFile();
 
@@ -60,7 +61,7 @@ for (const lang of ['ar', 'fr']) {
       await (await newZone(page, t, 'Parc', '')).waitFor({ state: 'detached' });
       const refused = await newZone(page, t, ' Bergerie ', '');
       await toast(page, 'err', t.errNameTaken);
-      assert.equal(await refused.getByRole('textbox', { name: t.zoneName }).inputValue(), ' Bergerie ');
+      await eventually(async () => assert.equal(await refused.getByRole('textbox', { name: t.zoneName }).inputValue(), ' Bergerie '));
       await refused.getByRole('button', { name: t.cancel }).click();
       const [{ n }] = await hostSql(host, 'db_select', { sql: 'SELECT COUNT(*) AS n FROM zones', params: [] });
       assert.equal(n, 2);
@@ -69,8 +70,8 @@ for (const lang of ['ar', 'fr']) {
       await page.getByRole('region', { name: t.noZone }).waitFor();
       await moveInto(page, t, 'Bergerie');
       await page.getByRole('region', { name: t.noZone }).waitFor({ state: 'detached' });
-      assert.equal((await heads(page, 'Bergerie')).replace(/\s+/g, ' ').trim(), `${countText(dictionaries[lang], lang, 'headsN', 4)} / 2`);
-      assert.equal(await page.getByRole('region', { name: 'Bergerie' }).locator('.progress.over').count(), 1);
+      await eventually(async () => assert.equal((await heads(page, 'Bergerie')).replace(/\s+/g, ' ').trim(), `${countText(dictionaries[lang], lang, 'headsN', 4)} / 2`));
+      await eventually(async () => assert.equal(await page.getByRole('region', { name: 'Bergerie' }).locator('.progress.over').count(), 1));
 
       // The ewes of the sheepfold go on to the pen.
       await moveInto(page, t, 'Parc', async (dialog) => {
@@ -78,23 +79,23 @@ for (const lang of ['ar', 'fr']) {
         await dialog.getByRole('combobox', { name: t.category }).selectOption({ label: t.ewe });
       });
       await page.getByRole('region', { name: 'Bergerie' }).locator('.progress:not(.over)').waitFor();
-      assert.equal((await heads(page, 'Bergerie')).replace(/\s+/g, ' ').trim(), `${countText(dictionaries[lang], lang, 'headsN', 2)} / 2`);
-      assert.equal((await heads(page, 'Parc')).replace(/\s+/g, ' ').trim(), `${countText(dictionaries[lang], lang, 'headsN', 2)}`);
-      assert.equal(await page.getByRole('region', { name: 'Parc' }).getByRole('progressbar').count(), 0);
+      await eventually(async () => assert.equal((await heads(page, 'Bergerie')).replace(/\s+/g, ' ').trim(), `${countText(dictionaries[lang], lang, 'headsN', 2)} / 2`));
+      await eventually(async () => assert.equal((await heads(page, 'Parc')).replace(/\s+/g, ' ').trim(), `${countText(dictionaries[lang], lang, 'headsN', 2)}`));
+      await eventually(async () => assert.equal(await page.getByRole('region', { name: 'Parc' }).getByRole('progressbar').count(), 0));
 
       await page.getByRole('region', { name: 'Parc' }).getByRole('button', { name: t.showAnimals }).click();
       await page.getByRole('heading', { name: `${t.nav.animals} (2)` }).waitFor();
-      assert.deepEqual(await firstCells(page), ['S-0002', 'S-0001']);
+      await eventually(async () => assert.deepEqual(await firstCells(page), ['S-0002', 'S-0001']));
 
       // Deleting the pen leaves its ewes without a zone; the animals filter on it falls back to all.
       await openPage(page, lang, 'zones');
       await host.queueDialogAnswers(['Yes']);
       await page.getByRole('region', { name: 'Parc' }).getByRole('button', { name: t.delete }).click();
       await page.getByRole('region', { name: 'Parc' }).waitFor({ state: 'detached' });
-      assert.equal((await heads(page, t.noZone)).replace(/\s+/g, ' ').trim(), `${countText(dictionaries[lang], lang, 'headsN', 2)}`);
+      await eventually(async () => assert.equal((await heads(page, t.noZone)).replace(/\s+/g, ' ').trim(), `${countText(dictionaries[lang], lang, 'headsN', 2)}`));
       await openPage(page, lang, 'animals');
       await page.getByRole('heading', { name: `${t.nav.animals} (4)` }).waitFor();
-      assert.equal(await page.getByRole('combobox', { name: t.zone }).inputValue(), 'all');
+      await eventually(async () => assert.equal(await page.getByRole('combobox', { name: t.zone }).inputValue(), 'all'));
     } finally {
       await app.stop();
     }

@@ -165,7 +165,10 @@ export class RepositoryFrame implements Omit<Repo, 'today'> {
 }
 
 /** The frame with every operation family bound to it: `repo.recordBirth(...)` and the like. */
+// The constructor binds the operations onto the instance; this interface declares them on the class.
+// eslint-disable-next-line @typescript-eslint/no-unsafe-declaration-merging
 export interface FarmRepository extends RepositoryOperations {}
+// eslint-disable-next-line @typescript-eslint/no-unsafe-declaration-merging
 export class FarmRepository extends RepositoryFrame {
   constructor(db: FarmDb, options: RepositoryOptions = {}) {
     super(db, options);

@@ -43,7 +43,7 @@ export function TreatmentDialog({ onClose, presetIds }: TreatmentDialogProps) {
     ]);
     return { types, animals, zones };
   });
-  const animals: AnimalRow[] = data?.animals ?? [];
+  const animals = useMemo((): AnimalRow[] => data?.animals ?? [], [data]);
   const targets = useMemo(
     () => targetIds(animals, { mode, picked, zone, excluded }),
     [animals, mode, picked, zone, excluded],

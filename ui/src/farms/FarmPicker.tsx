@@ -97,9 +97,7 @@ export function FarmPicker({
     return () => {
       live = false;
     };
-    // The list is read once while the picker stays on screen.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  }, [registry, fail]);
 
   const openStep = async (id: number, newName?: string, path?: string) => {
     setRecovery(null);

@@ -34,6 +34,7 @@ export function useLoad<D>(loader: () => Promise<D>, deps: DependencyList = []):
     return () => {
       live = false;
     };
+    // The caller's dependencies are spread in, which the rule cannot follow; the loader is read through its ref.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [version, tick, ...deps]);
 

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 // The ad choice, the hiding for the UTC day, and what the banner draws of an ad.
-import { cleanup, render, screen } from '@testing-library/react';
+import { act, cleanup, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 const site = vi.hoisted(() => ({ fetchAds: vi.fn() }));
@@ -110,10 +110,12 @@ describe('AdBanner', () => {
     ['a button without a link', { id: 7, btn: 'Voir' }],
     ['a picture that is no http address and an empty text', { id: 8, image: 'javascript:1', text: '' }],
   ])('an ad with %s shows no banner', async (_name, ad) => {
-    site.fetchAds.mockResolvedValue([ad]);
+    const load = Promise.resolve([ad]);
+    site.fetchAds.mockReturnValue(load);
     const { container } = render(<AdBanner lang="fr" />);
-    await vi.waitFor(() => expect(site.fetchAds).toHaveBeenCalled());
-    await new Promise((resolve) => setTimeout(resolve, 0));
+    // The banner's own handler of the load runs first; act then applies what it set.
+    await act(() => load);
+    expect(site.fetchAds).toHaveBeenCalledOnce();
     expect(container.querySelector('.ad-banner')).toBeNull();
   });
 

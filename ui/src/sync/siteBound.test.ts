@@ -46,8 +46,10 @@ describe.skipIf(binary.missing)(
     beforeEach(() => {
       stage.site.knobs = {};
       stage.site.hangUp();
-      globalThis.__HARVEL_SITE_SILENCE_MS__ = 400;
+      // Long enough that a loaded machine never reaches it; the cases about silence shorten it.
+      globalThis.__HARVEL_SITE_SILENCE_MS__ = 60_000;
     });
+    const SHORT_SILENCE_MS = 2_000;
 
     /** A new farm, opened, with `animals` animals of `sex`; gives its id. */
     async function newFarm(animals: number, sex: 'F' | 'M'): Promise<number> {
@@ -138,6 +140,7 @@ describe.skipIf(binary.missing)(
       const before = await openFarmRows();
       const site = siteState(siteFarm);
       stage.site.knobs = knobs;
+      globalThis.__HARVEL_SITE_SILENCE_MS__ = SHORT_SILENCE_MS;
       expect(await outcome(siteSync(undefined, { farmId: a }))).toBe('TIMEOUT');
       expect(await openFarmRows()).toEqual(before);
       expect(siteState(siteFarm)).toEqual(site);
@@ -148,6 +151,7 @@ describe.skipIf(binary.missing)(
       ['the farm list', () => listSiteFarms(), 'GET /api/farms'],
     ])('a silent site ends %s with TIMEOUT', async (_name, call, silence) => {
       stage.site.knobs = { silence };
+      globalThis.__HARVEL_SITE_SILENCE_MS__ = SHORT_SILENCE_MS;
       expect(await outcome(call())).toBe('TIMEOUT');
     });
 

@@ -297,7 +297,7 @@ class Merger {
     const sourceType = found ? documentValue(found[columns.length] ?? null) : null;
     columns.forEach((column, i) => {
       const ref = table.refs.find((r) => r.column === column);
-      let parent: string | null = null;
+      let parent: string | null;
       if (ref) parent = ref.parent;
       else if (column === 'source_id') parent = typeof sourceType === 'string' ? sourceTableFor(table.name, sourceType) : null;
       else return;

@@ -64,9 +64,8 @@ export function Modal({ title, onClose, children, wide }: ModalProps) {
       removeModal(token);
       if (before instanceof HTMLElement && before.isConnected) before.focus();
     };
-    // The element focused before the dialog is the same for the dialog's whole life.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+    // `before` is read once: the effect runs for the dialog's whole life.
+  }, [before]);
 
   return (
     <div
