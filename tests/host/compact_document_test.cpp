@@ -181,6 +181,9 @@ TEST(CompactDocument, WhatIsKeptIsBoundedAndEveryCheckStays) {
 // What a read holds at its peak follows neither the texts of members it never
 // reads nor the number of entries a file claims; measured in a child process.
 TEST(CompactDocument, PeakMemoryFollowsWhatIsKeptNotWhatTheFileHolds) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine are counted in the peak";
+#endif
   const std::string head = R"({"format":"morva-farm-sync","formatVersion":1,"schema":10,"farmId":"f1","farmName":"A",)";
   std::string unread_text, many_entries;
   {
