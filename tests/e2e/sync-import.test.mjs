@@ -35,7 +35,7 @@ test('a farm exports its settings and flock to a sync file', async () => {
   const size = await hostSql(app.host, 'sync_export', { path: join(files, 'source.morvasync') });
   assert.match(size, /\d/);
   await switchFarm(page, 'ar');
-  await eventually(async () => assert.deepEqual(await pickerFarms(page), [[source, `2 ${t.headCount} · 1 ${t.ewesShort}`, t.lastOpened]]));
+  await eventually(async () => assert.deepEqual(await pickerFarms(page), [[source, t.farmCounts(2, 1), t.lastOpened]]));
 });
 
 test('a cancelled file dialog and a file that is not a sync file leave the picker as it was', async () => {
@@ -74,7 +74,7 @@ test("the new farm made from the file opens with the other farm's name, target a
   );
   await switchFarm(page, 'ar');
   await eventually(async () => assert.deepEqual((await pickerFarms(page)).map(([, counts, badge]) => [counts, badge]), [
-    [`2 ${t.headCount} · 1 ${t.ewesShort}`, null],
-    [`2 ${t.headCount} · 1 ${t.ewesShort}`, t.lastOpened],
+    [t.farmCounts(2, 1), null],
+    [t.farmCounts(2, 1), t.lastOpened],
   ]));
 });
