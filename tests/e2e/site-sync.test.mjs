@@ -7,14 +7,14 @@
 import assert from 'node:assert/strict';
 import { after, test } from 'node:test';
 import { startSite } from '../site/server.mjs';
-import { dictionaries, siteDictionaries } from './dictionary.mjs';
+import { countText, dictionaries, siteDictionaries } from './dictionary.mjs';
 import { browserForFile, createFarm, hostSql, passSetup, pickerInLanguage, startApp, texts } from './steps.mjs';
 import { eventually } from '../settle.mjs';
 
 /** The texts these journeys look for, from the front end's dictionaries. */
-const shared = (d, s) => ({
+const shared = (d, s, lang) => ({
   nav: d.syncNav,
-  heads: d.heads,
+  twoHeads: countText(d, lang, 'headsN', 2),
   putNew: s.putNew,
   takesSite: 'ℹ️ ' + s.takesSite,
   link: '🔗 ' + s.link,
@@ -22,8 +22,8 @@ const shared = (d, s) => ({
 });
 
 const words = {
-  ar: shared(dictionaries.ar, siteDictionaries.ar),
-  fr: shared(dictionaries.fr, siteDictionaries.fr),
+  ar: shared(dictionaries.ar, siteDictionaries.ar, 'ar'),
+  fr: shared(dictionaries.fr, siteDictionaries.fr, 'fr'),
 };
 const phone = '0612345678';
 
@@ -97,7 +97,7 @@ for (const lang of ['fr', 'ar']) {
       await reopenSyncPage(b, lang);
       const item = panel(b).locator('.farm-item');
       await item.first().waitFor();
-      await eventually(async () => assert.equal((await item.textContent()).replace(/\s+/g, ' ').trim(), `Ferme A 2 ${w.heads}🔗 ${w.link.slice(3)}`));
+      await eventually(async () => assert.equal((await item.textContent()).replace(/\s+/g, ' ').trim(), `Ferme A ${w.twoHeads}🔗 ${w.link.slice(3)}`));
       await syncBy(b, w.link);
       await eventually(async () => assert.deepEqual(await animals(b), await animals(a)));
       await eventually(async () => assert.equal((await animals(b)).length, 2));
