@@ -60,6 +60,8 @@ for (const { lang, farm, name, device } of cases) {
       const values = dialog.locator('dl.kv dd');
       await values.first().filter({ hasText: cut(name).trim() }).waitFor();
       assert.deepEqual((await values.allTextContents()).slice(0, 2), [cut(name), `${cut(device)} · ${doc.exportedAt}`]);
+      // The time reads left to right whatever the device's direction.
+      assert.equal(await values.nth(1).locator('.ltr').textContent(), doc.exportedAt);
       await page
         .waitForFunction(
           () => [...document.querySelectorAll('html, .modal, .modal-body, .kv, .kv dd')].every((el) => el.scrollWidth <= el.clientWidth + 1),
