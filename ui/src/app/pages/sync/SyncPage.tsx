@@ -39,6 +39,20 @@ export function Renamed({ text, lang }: { text: string; lang: Lang }) {
   );
 }
 
+/**
+ * "device · time" of a sync file, each isolated: a device written right to left
+ * would otherwise pull the time's digits into its own order.
+ */
+function FileOrigin({ device, exportedAt }: { device: unknown; exportedAt: unknown }) {
+  return (
+    <>
+      <bdi>{deviceLabel(device)}</bdi>
+      {' · '}
+      <span className="ltr">{shown(exportedAt)}</span>
+    </>
+  );
+}
+
 export function SyncPage() {
   const { farmId, settings, toast, changed, reloadSettings } = useApp();
   const { lang, t } = useI18n();
@@ -113,7 +127,9 @@ export function SyncPage() {
             <dt>{t('syncFileOf')}</dt>
             <dd>{shown(pending.peek.farmName) || '—'}</dd>
             <dt>{t('syncFrom')}</dt>
-            <dd>{`${deviceLabel(pending.peek.device)} · ${shown(pending.peek.exportedAt)}`}</dd>
+            <dd>
+              <FileOrigin device={pending.peek.device} exportedAt={pending.peek.exportedAt} />
+            </dd>
             <dt>🐑</dt>
             <dd>{shown(pending.peek.animals)}</dd>
           </dl>
@@ -135,7 +151,10 @@ export function SyncPage() {
       ) : null}
       {result ? (
         <Modal title={'✅ ' + t('syncDone')} onClose={() => setResult(null)}>
-          <p>{`${t('syncFrom')} ${deviceLabel(result.device)} · ${result.exportedAt}`}</p>
+          <p>
+            {`${t('syncFrom')} `}
+            <FileOrigin device={result.device} exportedAt={result.exportedAt} />
+          </p>
           <ul className="sync-counts">
             <li>{`➕ ${result.added} ${t('syncAdded')}`}</li>
             <li>{`✏️ ${result.updated} ${t('syncUpdated')}`}</li>
