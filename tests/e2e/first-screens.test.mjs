@@ -1,9 +1,11 @@
-// The first screens as a new user meets them: form checks in the page's
-// language, a 40-character name without spaces, the sidebar inside the
-// window with a visible focus ring, and print in the dark theme.
+// The first screens as a new user meets them: a blank farm name refused in
+// the page's language, a 40-character name without spaces, the sidebar
+// inside the window with a visible focus ring, and print in the dark theme.
 import assert from 'node:assert/strict';
 import { before, test } from 'node:test';
-import { appForFile, createFarm, passSetup, pickerInLanguage, switchFarm, texts } from './steps.mjs';
+import { dictionaries } from './dictionary.mjs';
+import { fieldRefusal } from './events.mjs';
+import { appForFile, createFarm, hostSql, passSetup, pickerInLanguage, switchFarm, texts } from './steps.mjs';
 import { eventually } from '../settle.mjs';
 
 const LONG_NAME = 'Fermedesoliviersdelavalléeduhautatlasnor';
@@ -21,20 +23,26 @@ before(async () => {
 
 const sidebar = () => page.locator('aside.sidebar');
 
-test("a required field left empty says so in the page's language", async () => {
+test("a farm name left empty or blank is refused in the page's language, naming the field", async () => {
+  // The language changes between cases, so each refusal's text is new on the page.
   const cases = [
-    ['ar', 'املأ هذا الحقل.'],
-    ['fr', 'Remplissez ce champ.'],
+    ['ar', ''],
+    ['fr', ''],
+    ['ar', '   '],
+    ['fr', '   '],
   ];
-  for (const [lang, message] of cases) {
+  for (const [lang, typed] of cases) {
     await pickerInLanguage(page, lang);
     const field = page.getByLabel(texts[lang].firstFarmName);
+    await field.fill(typed);
     await page.getByRole('button', { name: texts[lang].createFarm }).click();
-    await eventually(async () => assert.equal(await field.evaluate((input) => input.validationMessage), message, lang));
-    await field.pressSequentially('x');
-    await eventually(async () => assert.equal(await field.evaluate((input) => input.validationMessage), '', lang));
-    await field.clear();
+    const refusal = fieldRefusal(dictionaries[lang], 'required', texts[lang].firstFarmName);
+    await eventually(async () => assert.equal(await page.locator('.farm-picker [role=alert]').textContent(), refusal, `${lang} "${typed}"`));
+    // The field at fault has the focus, and no farm was made.
+    await eventually(async () => assert.ok(await field.evaluate((input) => input === document.activeElement), `${lang} "${typed}"`));
+    assert.deepEqual(await hostSql(app.host, 'list_farms', {}), []);
   }
+  await page.getByLabel(texts.fr.firstFarmName).clear();
 });
 
 test('a 40-character name without spaces keeps the logos, the arrow and the language choice in place', async () => {
