@@ -6,6 +6,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { root, startBrowser, startDevhost } from './harness.mjs';
+import { eventually } from '../settle.mjs';
 
 let host;
 let chrome;
@@ -51,9 +52,8 @@ describe('the page', () => {
     assert.match(served, /<title>MORVA Farm<\/title>/);
     await page.waitForSelector('.farm-picker h2');
     // With no farm open the shell titles the page after the brand.
-    assert.equal(await page.title(), 'Harvel — Farm');
-    const attrs = await page.evaluate(() => [document.documentElement.lang, document.documentElement.dir]);
-    assert.deepEqual(attrs, ['ar', 'rtl']);
+    await eventually(async () => assert.equal(await page.title(), 'Harvel — Farm'));
+    await eventually(async () => assert.deepEqual(await page.evaluate(() => [document.documentElement.lang, document.documentElement.dir]), ['ar', 'rtl']));
   });
 
   test("has the entry document's head, an empty root, and the bridge settings of this host", async () => {
