@@ -2,13 +2,13 @@
 // each language. Elements are found by role and accessible name.
 import assert from 'node:assert/strict';
 import { after } from 'node:test';
-import { dictionaries } from './dictionary.mjs';
+import { countText, dictionaries } from './dictionary.mjs';
 import { startBrowser, startDevhost } from './harness.mjs';
 
 export { startBrowser };
 
-/** The texts the shared steps look for, from the front end's dictionary `d`. */
-const stepTexts = (d) => ({
+/** The texts the shared steps look for, from the front end's dictionary `d` of `lang`. */
+const stepTexts = (d, lang) => ({
   chooseFarm: '🏡 ' + d.chooseFarm,
   firstFarmName: d.firstFarmName,
   newFarmName: d.newFarmName,
@@ -20,8 +20,8 @@ const stepTexts = (d) => ({
   targetEwes: d.targetEwes,
   start: d.start,
   switchFarm: '🏡 ' + d.switchFarm,
-  headCount: d.headCount,
-  ewesShort: d.ewesShort,
+  /** A farm's head and ewe counts as the picker writes them, each with its plural. */
+  farmCounts: (heads, ewes) => `${countText(d, lang, 'headsN', heads)} · ${countText(d, lang, 'lessonEwes', ewes)}`,
   lastOpened: d.lastOpened,
   dark: '🌙 ' + d.dark,
   light: '☀️ ' + d.light,
@@ -36,8 +36,8 @@ const stepTexts = (d) => ({
 });
 
 export const texts = {
-  ar: { ...stepTexts(dictionaries.ar), dir: 'rtl', language: 'العربية', back: '→ ' + dictionaries.ar.back },
-  fr: { ...stepTexts(dictionaries.fr), dir: 'ltr', language: 'Français', back: '← ' + dictionaries.fr.back },
+  ar: { ...stepTexts(dictionaries.ar, 'ar'), dir: 'rtl', language: 'العربية', back: '→ ' + dictionaries.ar.back },
+  fr: { ...stepTexts(dictionaries.fr, 'fr'), dir: 'ltr', language: 'Français', back: '← ' + dictionaries.fr.back },
 };
 
 /**

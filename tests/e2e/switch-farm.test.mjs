@@ -44,7 +44,7 @@ test('the picker shows the counts of the farm just left, marked as the last open
     })),
   });
   await switchFarm(page, 'fr');
-  await eventually(async () => assert.deepEqual(await pickerFarms(page), [['Ferme A', `3 ${t.headCount} · 2 ${t.ewesShort}`, t.lastOpened]]));
+  await eventually(async () => assert.deepEqual(await pickerFarms(page), [['Ferme A', t.farmCounts(3, 2), t.lastOpened]]));
   await eventually(async () => assert.equal((await documentState(page)).title, 'Harvel — Farm'));
 });
 
@@ -57,8 +57,8 @@ test('a second farm is added by the add button, whose form can be cancelled', as
   await onPage(page, 'fr', 'animals');
   await switchFarm(page, 'fr');
   await eventually(async () => assert.deepEqual(await pickerFarms(page), [
-    ['Ferme A', `3 ${t.headCount} · 2 ${t.ewesShort}`, null],
-    ['Ferme B', `0 ${t.headCount} · 0 ${t.ewesShort}`, t.lastOpened],
+    ['Ferme A', t.farmCounts(3, 2), null],
+    ['Ferme B', t.farmCounts(0, 0), t.lastOpened],
   ]));
 });
 

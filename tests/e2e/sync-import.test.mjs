@@ -35,7 +35,7 @@ test('a farm exports its settings and flock to a sync file', async () => {
   const size = await hostSql(app.host, 'sync_export', { path: join(files, 'source.morvasync') });
   assert.match(size, /\d/);
   await switchFarm(page, 'ar');
-  await eventually(async () => assert.deepEqual(await pickerFarms(page), [[source, `2 ${t.headCount} · 1 ${t.ewesShort}`, t.lastOpened]]));
+  await eventually(async () => assert.deepEqual(await pickerFarms(page), [[source, t.farmCounts(2, 1), t.lastOpened]]));
 });
 
 test('a cancelled file dialog and a file that is not a sync file leave the picker as it was', async () => {
@@ -64,17 +64,16 @@ test("the new farm made from the file opens with the other farm's name, target a
   await eventually(async () => assert.equal(await sidebar.locator('.brand-name').textContent(), source));
   await eventually(async () => assert.match(await sidebar.locator('.brand-sub').textContent(), / 420 🐑$/));
   await eventually(async () => assert.deepEqual(await documentState(page), { lang: 'ar', dir: 'rtl', theme: 'light', title: `${source} — Farm` }));
-  const farms = await hostSql(app.host, 'list_farms', {});
-  assert.deepEqual(
-    farms.map((f) => [f.id, f.name, f.animals, f.ewes, f.current]),
+  await eventually(async () => assert.deepEqual(
+    (await hostSql(app.host, 'list_farms', {})).map((f) => [f.id, f.name, f.animals, f.ewes, f.current]),
     [
       [1, source, 2, 1, false],
       [2, source, 2, 1, true],
     ],
-  );
+  ));
   await switchFarm(page, 'ar');
   await eventually(async () => assert.deepEqual((await pickerFarms(page)).map(([, counts, badge]) => [counts, badge]), [
-    [`2 ${t.headCount} · 1 ${t.ewesShort}`, null],
-    [`2 ${t.headCount} · 1 ${t.ewesShort}`, t.lastOpened],
+    [t.farmCounts(2, 1), null],
+    [t.farmCounts(2, 1), t.lastOpened],
   ]));
 });
