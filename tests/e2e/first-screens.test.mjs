@@ -129,11 +129,10 @@ function contrast(a, b) {
 
 test('keyboard focus in the sidebar shows a ring of at least 3:1 against the sidebar and the current entry', async () => {
   await sidebar().getByRole('search').getByRole('textbox').focus();
-  const seen = [];
   for (let i = 0; i < 2; i++) {
     await page.keyboard.press('Tab');
-    seen.push(
-      await page.evaluate(() => {
+    await eventually(async () => {
+      const entry = await page.evaluate(() => {
         const focused = document.activeElement;
         const style = getComputedStyle(focused);
         return {
@@ -142,15 +141,13 @@ test('keyboard focus in the sidebar shows a ring of at least 3:1 against the sid
           width: parseFloat(style.outlineWidth),
           behind: [getComputedStyle(document.querySelector('aside.sidebar')).backgroundColor, style.backgroundColor],
         };
-      }),
-    );
-  }
-  for (const entry of seen) {
-    assert.ok(entry.ring && entry.width >= 2, `${entry.name}: ring ${entry.ring} ${entry.width}px`);
-    for (const behind of entry.behind) {
-      if (behind === 'rgba(0, 0, 0, 0)') continue;
-      assert.ok(contrast(entry.ring, behind) >= 3, `${entry.name}: ${entry.ring} on ${behind}`);
-    }
+      });
+      assert.ok(entry.ring && entry.width >= 2, `${entry.name}: ring ${entry.ring} ${entry.width}px`);
+      for (const behind of entry.behind) {
+        if (behind === 'rgba(0, 0, 0, 0)') continue;
+        assert.ok(contrast(entry.ring, behind) >= 3, `${entry.name}: ${entry.ring} on ${behind}`);
+      }
+    });
   }
 });
 
@@ -185,14 +182,16 @@ test('printed in the dark theme, the page has the light theme colours, black on 
   const theme = (name) => page.locator(`html[data-theme=${name}]`).waitFor({ state: 'attached' });
   await sidebar().getByRole('button', { name: texts.ar.dark }).click();
   await theme('dark');
-  const darkScreen = await printedColours('screen');
-  const darkPrint = await printedColours('print');
+  const darkPrint = await eventually(async () => {
+    const darkScreen = await printedColours('screen');
+    const print = await printedColours('print');
+    assert.deepEqual(print.body, ['rgb(0, 0, 0)', 'rgb(255, 255, 255)']);
+    assert.equal(print['.muted'][0], 'rgb(107, 122, 112)');
+    // The screen keeps its dark theme.
+    assert.notDeepEqual(darkScreen['.alert-card'], print['.alert-card']);
+    return print;
+  });
   await sidebar().getByRole('button', { name: texts.ar.light }).click();
   await theme('light');
-  const lightPrint = await printedColours('print');
-  assert.deepEqual(darkPrint, lightPrint);
-  assert.deepEqual(darkPrint.body, ['rgb(0, 0, 0)', 'rgb(255, 255, 255)']);
-  assert.equal(darkPrint['.muted'][0], 'rgb(107, 122, 112)');
-  // The screen keeps its dark theme.
-  assert.notDeepEqual(darkScreen['.alert-card'], darkPrint['.alert-card']);
+  await eventually(async () => assert.deepEqual(darkPrint, await printedColours('print')));
 });
