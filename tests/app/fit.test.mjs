@@ -4,9 +4,9 @@
 // scroll sideways, and a long animal name leaves the flock's rows short.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { settle } from './settle.mjs';
 import { invokeInPage, newFarmInWindow, saveScreenshot, TITLE, windowForFile } from './window.mjs';
 import { resize, restore, windowSize } from './x11.mjs';
+import { eventually } from '../settle.mjs';
 
 const app = await windowForFile();
 const { session } = app;
@@ -21,7 +21,7 @@ test('at 1024 x 680 the window shows amounts, dialogs and rows whole', async () 
   await newFarmInWindow(app, 'ضيعة الحجم الصغير');
   restore(TITLE);
   resize(TITLE, 1024, 680);
-  assert.deepEqual(await settle(() => windowSize(TITLE), (s) => s.width === 1024), { width: 1024, height: 680 });
+  await eventually(() => assert.deepEqual(windowSize(TITLE), { width: 1024, height: 680 }));
   const [status] = await invokeInPage(session, 'db_batch', {
     stmts: [
       { sql: "INSERT INTO incomes (date, category, amount) VALUES (?, 'wool', 999999998765.49)", params: [today] },
@@ -42,16 +42,13 @@ test('at 1024 x 680 the window shows amounts, dialogs and rows whole', async () 
     if (!values.some((v) => v.textContent.includes('765,49'))) return null;
     return values.map((v) => [v.textContent, Math.ceil(v.querySelector('.stat-text').getBoundingClientRect().width), v.clientWidth]);
   }`);
-  // The tiles step their font down as they are laid out: wait until none is cut, within a bound.
-  let cut = [];
-  for (let i = 0; i < 100; i++) {
-    cut = await session.execute(
+  // The tiles step their font down as they are laid out: wait until none is cut.
+  await eventually(async () => {
+    const cut = await session.execute(
       `return [...document.querySelectorAll('.stat-value')].filter((v) => v.querySelector('.stat-text').getBoundingClientRect().width > v.clientWidth + 0.5).map((v) => v.textContent)`,
     );
-    if (cut.length === 0) break;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  assert.deepEqual(cut, [], JSON.stringify(tiles));
+    assert.deepEqual(cut, [], JSON.stringify(tiles));
+  });
   await saveScreenshot(session, 'fit-dashboard-ar.png');
 
   // The feed purchase with its long feed name, then the add-animal dialog: Save in view, nothing sideways.
@@ -66,20 +63,22 @@ test('at 1024 x 680 the window shows amounts, dialogs and rows whole', async () 
   await click('nav.nav button', '🌾');
   await app.waitFor(`() => document.querySelector('.page-head .btn.primary:not(:disabled)')`);
   await click('.page-head .btn.primary', '🛒');
-  const feedBuy = await app.waitFor(dialogFits);
+  await app.waitFor(dialogFits);
   await saveScreenshot(session, 'fit-feed-buy-ar.png');
-  assert.deepEqual(feedBuy, { saveInView: true, sideways: 0 });
+  await eventually(async () => assert.deepEqual(await session.execute(`return (${dialogFits})()`), { saveInView: true, sideways: 0 }));
   await session.execute(`document.querySelector('.modal .modal-head button').click()`);
   await app.waitFor(`() => !document.querySelector('.modal')`);
 
   await click('nav.nav button', 'القطيع');
   await app.waitFor(`() => document.querySelectorAll('.animal-list tbody tr').length === 2`);
-  const tallest = await session.execute(`return Math.max(...[...document.querySelectorAll('.animal-list tbody tr')].map((r) => r.getBoundingClientRect().height))`);
-  assert.ok(tallest < 64, `a flock row is ${tallest}px tall`);
+  await eventually(async () => {
+    const tallest = await session.execute(`return Math.max(...[...document.querySelectorAll('.animal-list tbody tr')].map((r) => r.getBoundingClientRect().height))`);
+    assert.ok(tallest < 64, `a flock row is ${tallest}px tall`);
+  });
   await click('.page-head .btn.primary', '+');
-  const addAnimal = await app.waitFor(dialogFits);
+  await app.waitFor(dialogFits);
   await saveScreenshot(session, 'fit-add-animal-ar.png');
-  assert.deepEqual(addAnimal, { saveInView: true, sideways: 0 });
+  await eventually(async () => assert.deepEqual(await session.execute(`return (${dialogFits})()`), { saveInView: true, sideways: 0 }));
   await session.execute(`document.querySelector('.modal .modal-head button').click()`);
   await app.waitFor(`() => !document.querySelector('.modal')`);
   restore(TITLE);

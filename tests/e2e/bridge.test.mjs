@@ -6,6 +6,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { root, startBrowser, startDevhost } from './harness.mjs';
+import { eventually } from '../settle.mjs';
 
 let host;
 let chrome;
@@ -51,13 +52,12 @@ describe('the page', () => {
     assert.match(served, /<title>MORVA Farm<\/title>/);
     await page.waitForSelector('.farm-picker h2');
     // With no farm open the shell titles the page after the brand.
-    assert.equal(await page.title(), 'Harvel — Farm');
-    const attrs = await page.evaluate(() => [document.documentElement.lang, document.documentElement.dir]);
-    assert.deepEqual(attrs, ['ar', 'rtl']);
+    await eventually(async () => assert.equal(await page.title(), 'Harvel — Farm'));
+    await eventually(async () => assert.deepEqual(await page.evaluate(() => [document.documentElement.lang, document.documentElement.dir]), ['ar', 'rtl']));
   });
 
   test("has the entry document's head, an empty root, and the bridge settings of this host", async () => {
-    const head = await page.evaluate(() => ({
+    const head = () => page.evaluate(() => ({
       charset: document.characterSet,
       icon: [document.querySelector('link[rel=icon]')?.getAttribute('href'), document.querySelector('link[rel=icon]')?.getAttribute('type')],
       viewport: document.querySelector('meta[name=viewport]')?.getAttribute('content'),
@@ -66,7 +66,7 @@ describe('the page', () => {
       bodyChildren: [...document.body.children].map((e) => e.id),
       bridgeBase: globalThis.__HARVEL_IPC__.base,
     }));
-    assert.deepEqual(head, {
+    await eventually(async () => assert.deepEqual(await head(), {
       charset: 'UTF-8',
       icon: ['/favicon.svg', 'image/svg+xml'],
       viewport: 'width=device-width, initial-scale=1.0, viewport-fit=cover',
@@ -74,7 +74,7 @@ describe('the page', () => {
       stylesheet: true,
       bodyChildren: ['root'],
       bridgeBase: host.base,
-    });
+    }));
   });
 
   test('gets every embedded file with its content type; the wasm compiles by streaming', async () => {

@@ -6,6 +6,7 @@ import { test } from 'node:test';
 import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp, localDay } from './flock.mjs';
 import { eventTexts, openMenu } from './events.mjs';
+import { eventually } from '../settle.mjs';
 
 const browser = await browserForFile();
 
@@ -49,10 +50,12 @@ for (const lang of ['ar', 'fr']) {
         const chart = page.locator(card);
         // The largest figure, 1 200 billions, is written short.
         await chart.locator('.recharts-yAxis-tick-labels .recharts-cartesian-axis-tick-value', { hasText: t.axisBillions.replace('{n} ', '') }).first().waitFor();
-        const { texts, cut } = await yAxis(chart);
-        assert.ok(texts.length >= 2, menu);
-        for (const text of texts) assert.ok(short.test(text) || grouped.test(text), `${menu}: "${text}"`);
-        assert.equal(cut, 0, `${menu}: ${texts.join(' | ')}`);
+        await eventually(async () => {
+          const { texts, cut } = await yAxis(chart);
+          assert.ok(texts.length >= 2, menu);
+          for (const text of texts) assert.ok(short.test(text) || grouped.test(text), `${menu}: "${text}"`);
+          assert.equal(cut, 0, `${menu}: ${texts.join(' | ')}`);
+        });
       }
     } finally {
       await app.stop();

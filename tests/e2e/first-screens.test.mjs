@@ -1,9 +1,11 @@
-// The first screens as a new user meets them: form checks in the page's
-// language, a 40-character name without spaces, the sidebar inside the
-// window with a visible focus ring, and print in the dark theme.
+// The first screens as a new user meets them: a blank farm name refused in
+// the page's language, a 40-character name without spaces, the sidebar
+// inside the window with a visible focus ring, and print in the dark theme.
 import assert from 'node:assert/strict';
 import { before, test } from 'node:test';
-import { appForFile, createFarm, passSetup, pickerInLanguage, switchFarm, texts } from './steps.mjs';
+import { dictionaries } from './dictionary.mjs';
+import { fieldRefusal } from './events.mjs';
+import { appForFile, createFarm, hostSql, passSetup, pickerInLanguage, switchFarm, texts } from './steps.mjs';
 import { eventually } from '../settle.mjs';
 
 const LONG_NAME = 'Fermedesoliviersdelavalléeduhautatlasnor';
@@ -21,20 +23,26 @@ before(async () => {
 
 const sidebar = () => page.locator('aside.sidebar');
 
-test("a required field left empty says so in the page's language", async () => {
+test("a farm name left empty or blank is refused in the page's language, naming the field", async () => {
+  // The language changes between cases, so each refusal's text is new on the page.
   const cases = [
-    ['ar', 'املأ هذا الحقل.'],
-    ['fr', 'Remplissez ce champ.'],
+    ['ar', ''],
+    ['fr', ''],
+    ['ar', '   '],
+    ['fr', '   '],
   ];
-  for (const [lang, message] of cases) {
+  for (const [lang, typed] of cases) {
     await pickerInLanguage(page, lang);
     const field = page.getByLabel(texts[lang].firstFarmName);
+    await field.fill(typed);
     await page.getByRole('button', { name: texts[lang].createFarm }).click();
-    await eventually(async () => assert.equal(await field.evaluate((input) => input.validationMessage), message, lang));
-    await field.pressSequentially('x');
-    await eventually(async () => assert.equal(await field.evaluate((input) => input.validationMessage), '', lang));
-    await field.clear();
+    const refusal = fieldRefusal(dictionaries[lang], 'required', texts[lang].firstFarmName);
+    await eventually(async () => assert.equal(await page.locator('.farm-picker [role=alert]').textContent(), refusal, `${lang} "${typed}"`));
+    // The field at fault has the focus, and no farm was made.
+    await eventually(async () => assert.ok(await field.evaluate((input) => input === document.activeElement), `${lang} "${typed}"`));
+    assert.deepEqual(await hostSql(app.host, 'list_farms', {}), []);
   }
+  await page.getByLabel(texts.fr.firstFarmName).clear();
 });
 
 test('a 40-character name without spaces keeps the logos, the arrow and the language choice in place', async () => {
@@ -121,11 +129,10 @@ function contrast(a, b) {
 
 test('keyboard focus in the sidebar shows a ring of at least 3:1 against the sidebar and the current entry', async () => {
   await sidebar().getByRole('search').getByRole('textbox').focus();
-  const seen = [];
   for (let i = 0; i < 2; i++) {
     await page.keyboard.press('Tab');
-    seen.push(
-      await page.evaluate(() => {
+    await eventually(async () => {
+      const entry = await page.evaluate(() => {
         const focused = document.activeElement;
         const style = getComputedStyle(focused);
         return {
@@ -134,15 +141,13 @@ test('keyboard focus in the sidebar shows a ring of at least 3:1 against the sid
           width: parseFloat(style.outlineWidth),
           behind: [getComputedStyle(document.querySelector('aside.sidebar')).backgroundColor, style.backgroundColor],
         };
-      }),
-    );
-  }
-  for (const entry of seen) {
-    assert.ok(entry.ring && entry.width >= 2, `${entry.name}: ring ${entry.ring} ${entry.width}px`);
-    for (const behind of entry.behind) {
-      if (behind === 'rgba(0, 0, 0, 0)') continue;
-      assert.ok(contrast(entry.ring, behind) >= 3, `${entry.name}: ${entry.ring} on ${behind}`);
-    }
+      });
+      assert.ok(entry.ring && entry.width >= 2, `${entry.name}: ring ${entry.ring} ${entry.width}px`);
+      for (const behind of entry.behind) {
+        if (behind === 'rgba(0, 0, 0, 0)') continue;
+        assert.ok(contrast(entry.ring, behind) >= 3, `${entry.name}: ${entry.ring} on ${behind}`);
+      }
+    });
   }
 });
 
@@ -177,14 +182,16 @@ test('printed in the dark theme, the page has the light theme colours, black on 
   const theme = (name) => page.locator(`html[data-theme=${name}]`).waitFor({ state: 'attached' });
   await sidebar().getByRole('button', { name: texts.ar.dark }).click();
   await theme('dark');
-  const darkScreen = await printedColours('screen');
-  const darkPrint = await printedColours('print');
+  const darkPrint = await eventually(async () => {
+    const darkScreen = await printedColours('screen');
+    const print = await printedColours('print');
+    assert.deepEqual(print.body, ['rgb(0, 0, 0)', 'rgb(255, 255, 255)']);
+    assert.equal(print['.muted'][0], 'rgb(107, 122, 112)');
+    // The screen keeps its dark theme.
+    assert.notDeepEqual(darkScreen['.alert-card'], print['.alert-card']);
+    return print;
+  });
   await sidebar().getByRole('button', { name: texts.ar.light }).click();
   await theme('light');
-  const lightPrint = await printedColours('print');
-  assert.deepEqual(darkPrint, lightPrint);
-  assert.deepEqual(darkPrint.body, ['rgb(0, 0, 0)', 'rgb(255, 255, 255)']);
-  assert.equal(darkPrint['.muted'][0], 'rgb(107, 122, 112)');
-  // The screen keeps its dark theme.
-  assert.notDeepEqual(darkScreen['.alert-card'], darkPrint['.alert-card']);
+  await eventually(async () => assert.deepEqual(darkPrint, await printedColours('print')));
 });

@@ -77,8 +77,7 @@ for (const lang of ['fr', 'ar']) {
       await sale.getByRole('button', { name: t.save, exact: true }).click();
       await sale.waitFor({ state: 'detached' });
       await toast(page, 'ok', t.saleDone);
-      const rows = await scalar(host, "SELECT group_concat(price, '|') FROM (SELECT price FROM sales ORDER BY animal_id)");
-      assert.equal(rows, '1500.5|750.25');
+      await eventually(async () => assert.equal(await scalar(host, "SELECT group_concat(price, '|') FROM (SELECT price FROM sales ORDER BY animal_id)"), '1500.5|750.25'));
       await eventually(async () => assert.equal(await scalar(host, 'SELECT SUM(amount) FROM incomes'), 2250.75));
     } finally {
       await app.stop();

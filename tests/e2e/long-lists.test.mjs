@@ -7,6 +7,7 @@ import { test } from 'node:test';
 import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp } from './flock.mjs';
 import { eventTexts, openMenu } from './events.mjs';
+import { eventually } from '../settle.mjs';
 
 const browser = await browserForFile();
 const COUNT = 260;
@@ -29,31 +30,24 @@ async function seed(host) {
   await hostSql(host, 'db_batch', { stmts });
 }
 
-/** Scrolls the window through the card and gives the places where none of its rows is in view. */
-async function hollowPlaces(page, card) {
-  const handle = await card.elementHandle();
+/** Scrolls the window through the card; at each place one of its rows must come into view. */
+async function rowsAllTheWay(page, card, label) {
   const { top, bottom, view } = await card.evaluate((el) => {
     const r = el.getBoundingClientRect();
     return { top: r.top + window.scrollY, bottom: r.bottom + window.scrollY, view: window.innerHeight };
   });
-  const hollow = [];
   for (let y = Math.round(top); y < bottom - view; y += Math.round(view * 0.7)) {
     await page.evaluate((to) => window.scrollTo(0, to), y);
-    try {
-      await page.waitForFunction(
-        (el) =>
-          [...el.querySelectorAll('tbody > tr:not(.spacer)')].some((row) => {
-            const r = row.getBoundingClientRect();
-            return r.bottom > 0 && r.top < window.innerHeight;
-          }),
-        handle,
-        { timeout: 3000 },
+    await eventually(async () => {
+      const shown = await card.evaluate((el) =>
+        [...el.querySelectorAll('tbody > tr:not(.spacer)')].some((row) => {
+          const r = row.getBoundingClientRect();
+          return r.bottom > 0 && r.top < window.innerHeight;
+        }),
       );
-    } catch {
-      hollow.push(y);
-    }
+      assert.ok(shown, `${label}: no row in view at ${y}px`);
+    });
   }
-  return hollow;
 }
 
 for (const lang of ['fr', 'ar']) {
@@ -69,10 +63,10 @@ for (const lang of ['fr', 'ar']) {
       const sales = page.locator('.card', { hasText: t.salesList });
       const others = page.locator('.card', { hasText: `🧶 ${t.otherIncome}` });
       await others.locator('tbody > tr:not(.spacer)').first().waitFor();
-      assert.deepEqual(await hollowPlaces(page, sales), [], 'sales');
-      assert.deepEqual(await hollowPlaces(page, others), [], 'other incomes');
+      await rowsAllTheWay(page, sales, 'sales');
+      await rowsAllTheWay(page, others, 'other incomes');
       // Back up through the sales list, which changes its height again.
-      assert.deepEqual(await hollowPlaces(page, others), [], 'other incomes, second pass');
+      await rowsAllTheWay(page, others, 'other incomes, second pass');
     } finally {
       await app.stop();
     }

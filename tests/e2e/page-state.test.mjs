@@ -7,6 +7,7 @@ import { test } from 'node:test';
 import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp, toast } from './flock.mjs';
 import { eventTexts, openCard } from './events.mjs';
+import { eventually } from '../settle.mjs';
 
 const browser = await browserForFile();
 
@@ -43,8 +44,7 @@ for (const lang of ['ar', 'fr']) {
       await page.getByRole('button', { name: t.addWeight }).click();
       // Nothing was there to save on her: the empty weight is refused, no row written.
       await page.locator('.toasts .toast.err').first().waitFor();
-      const weights = await hostSql(host, 'db_select', { sql: 'SELECT animal_id, kg FROM weights', params: [] });
-      assert.deepEqual(weights, []);
+      await eventually(async () => assert.deepEqual(await hostSql(host, 'db_select', { sql: 'SELECT animal_id, kg FROM weights', params: [] }), []));
     } finally {
       await app.stop();
     }
@@ -66,7 +66,7 @@ for (const lang of ['ar', 'fr']) {
       await stale.waitFor();
       // The card it could not refresh is still there, without the new weight.
       await page.getByRole('heading', { name: new RegExp(`${t.animalCard}: S-0001`) }).waitFor();
-      assert.equal(await page.getByRole('cell', { name: /^\W*52\W/ }).count(), 0);
+      await eventually(async () => assert.equal(await page.getByRole('cell', { name: /^\W*52\W/ }).count(), 0));
       // Its retry reads again once the farm can be read.
       await renameTable(host, 'treatments_away', 'treatments');
       await stale.getByRole('button').click();

@@ -10,6 +10,7 @@ import { test } from 'node:test';
 import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp } from './flock.mjs';
 import { eventTexts, openMenu } from './events.mjs';
+import { eventually } from '../settle.mjs';
 
 const browser = await browserForFile();
 
@@ -59,17 +60,18 @@ for (const [label, seed] of [
       await openMenu(page, t.overviewNav);
       await page.locator('.content .card').last().waitFor();
       await page.emulateMedia({ media: 'print' });
-      const ends = await cardEnds(page);
-      const pages = pdfPages(await page.pdf({ format: 'A4', printBackground: true }));
+      await eventually(async () => {
+        const ends = await cardEnds(page);
+        const pages = pdfPages(await page.pdf({ format: 'A4', printBackground: true }));
+        for (const [i, text] of pages.entries()) assert.match(text, /\p{L}/u, `page ${i + 1} is blank`);
+        assert.ok(!pages.join('').includes('…'), 'an amount is cut short');
+        for (const [first, last] of ends) {
+          const holding = pages.findIndex((text) => text.includes(first));
+          assert.notEqual(holding, -1, `"${first}" is not printed`);
+          assert.ok(pages[holding].slice(pages[holding].indexOf(first)).includes(last), `the card of "${first}" ends on another page than "${last}"`);
+        }
+      });
       await page.emulateMedia({ media: 'screen' });
-
-      for (const [i, text] of pages.entries()) assert.match(text, /\p{L}/u, `page ${i + 1} is blank`);
-      assert.ok(!pages.join('').includes('…'), 'an amount is cut short');
-      for (const [first, last] of ends) {
-        const holding = pages.findIndex((text) => text.includes(first));
-        assert.notEqual(holding, -1, `"${first}" is not printed`);
-        assert.ok(pages[holding].slice(pages[holding].indexOf(first)).includes(last), `the card of "${first}" ends on another page than "${last}"`);
-      }
     } finally {
       await app.stop();
     }

@@ -193,10 +193,12 @@ for (const [lang, phone] of [
     await panel().getByText(w.memoryOnly).waitFor();
     await eventually(async () => assert.equal(await storage('harvel.site'), site.base));
     await eventually(async () => assert.deepEqual(JSON.parse(await storage('harvel.account')), { name: 'Samir', phone }));
-    const signup = site.log.find((r) => r.path === '/api/app/signup');
-    assert.deepEqual(signup.body, { name: 'Samir', phone, city: 'Settat', password: 'secret1' });
-    assert.equal(signup.origin, new URL(app.host.base).origin);
-    assert.equal(signup.authorization, null);
+    await eventually(() => {
+      const signup = site.log.find((r) => r.path === '/api/app/signup');
+      assert.deepEqual(signup?.body, { name: 'Samir', phone, city: 'Settat', password: 'secret1' });
+      assert.equal(signup.origin, new URL(app.host.base).origin);
+      assert.equal(signup.authorization, null);
+    });
     await eventually(async () => assert.equal((await hostSql(app.host, 'token_get', {})).token.length > 0, true));
 
     await panel().getByRole('button', { name: w.logout }).click();
@@ -217,8 +219,7 @@ for (const [lang, phone] of [
       await panel().locator('.farm-item-body').allTextContents(),
       [`Bergerie Nord 12 ${w.heads}`, `— ${w.noHeads}`],
     ));
-    const list = site.log.filter((r) => r.path === '/api/farms');
-    assert.match(list.at(-1).authorization, /^Bearer [0-9a-f]{32}$/);
+    await eventually(() => assert.match(site.log.filter((r) => r.path === '/api/farms').at(-1)?.authorization ?? '', /^Bearer [0-9a-f]{32}$/));
   });
 
   test(`${lang}: the ad banner shows, its link opens outside the app, and closing hides it for the day`, async () => {
@@ -227,7 +228,7 @@ for (const [lang, phone] of [
     const banner = page.locator('.ad-banner');
     await banner.waitFor();
     await eventually(async () => assert.equal(await banner.locator('.ad-text').textContent(), lang === 'ar' ? 'علف ممتاز' : 'Aliment du mois'));
-    assert.deepEqual(site.log.at(-1).query, { lang });
+    await eventually(() => assert.deepEqual(site.log.at(-1).query, { lang }));
 
     // The link goes to a new window; the app's own view stays where it is.
     const appUrl = page.url();
@@ -235,7 +236,7 @@ for (const [lang, phone] of [
     const [popup] = await Promise.all([page.context().waitForEvent('page'), banner.click()]);
     await popup.waitForURL('https://ads.example/promo');
     await popup.close();
-    assert.equal(page.url(), appUrl);
+    await eventually(() => assert.equal(page.url(), appUrl));
     await page.locator('aside.sidebar').waitFor();
 
     await banner.getByRole('button', { name: '✕' }).click();
@@ -266,8 +267,7 @@ for (const [lang, phone] of [
     await panel().getByRole('button', { name: w.connect }).waitFor();
     await eventually(async () => assert.equal(await storage('harvel.account'), null));
     await eventually(async () => assert.deepEqual(await hostSql(app.host, 'token_get', {}), { token: null, place: 'memory' }));
-    assert.equal(site.log.at(-1).path, '/api/farms');
-    assert.equal(site.log.at(-1).method, 'POST');
+    await eventually(() => assert.deepEqual([site.log.at(-1).path, site.log.at(-1).method], ['/api/farms', 'POST']));
     // The banner shows only while signed in: the cached ad does not stay.
     await page.locator('.ad-banner').waitFor({ state: 'detached' });
     site.reset();

@@ -91,7 +91,7 @@ for (const lang of ['fr', 'ar']) {
       });
       await syncBy(a, w.putNew);
       await panel(a).getByRole('button', { name: w.sync }).waitFor();
-      assert.equal(site.state.farms.length, 1);
+      await eventually(() => assert.equal(site.state.farms.length, 1));
 
       // Farm B sees the site farm with its name and head count, and links to it.
       await reopenSyncPage(b, lang);
@@ -114,14 +114,16 @@ for (const lang of ['fr', 'ar']) {
       site.knobs = { conflict: 'once' };
       const refused = site.log.length;
       await syncBy(a, w.sync);
-      assert.ok(site.log.slice(refused).some((r) => r.method === 'PUT'));
-      assert.equal(site.knobs.conflict, undefined);
-      const rows = await animals(a);
-      await eventually(async () => assert.deepEqual(rows, await animals(b)));
-      assert.deepEqual(
-        rows.map((r) => [r.code, r.ear_tag]).sort(),
-        [['S-0001', 'EA1'], ['S-0002', null], ['S-0003', null]],
-      );
+      await eventually(() => assert.ok(site.log.slice(refused).some((r) => r.method === 'PUT')));
+      await eventually(() => assert.equal(site.knobs.conflict, undefined));
+      await eventually(async () => {
+        const rows = await animals(a);
+        assert.deepEqual(rows, await animals(b));
+        assert.deepEqual(
+          rows.map((r) => [r.code, r.ear_tag]).sort(),
+          [['S-0001', 'EA1'], ['S-0002', null], ['S-0003', null]],
+        );
+      });
     } finally {
       await a.stop();
       await b.stop();
@@ -154,16 +156,16 @@ test('a new farm linked to a site farm takes its name and settings, and the site
     await panel(b).locator('.farm-item').first().waitFor();
     await panel(b).getByText(words.ar.takesSite).waitFor();
     await syncBy(b, words.ar.link);
-    assert.deepEqual(await settings(b), colSettings);
+    await eventually(async () => assert.deepEqual(await settings(b), colSettings));
     // Its window follows: French, left to right, under the site farm's name.
     await b.page.waitForFunction(() => document.documentElement.lang === 'fr' && document.documentElement.dir === 'ltr');
     await b.page.locator('aside.sidebar .brand-name', { hasText: 'Bergerie du Col' }).waitFor();
 
     // Farm A syncs again and stays itself.
     await syncBy(a, words.fr.sync);
-    assert.deepEqual(await settings(a), colSettings);
-    assert.equal(site.state.farms[0].meta.name, 'Bergerie du Col');
-    assert.equal((await animals(b)).length, 1);
+    await eventually(async () => assert.deepEqual(await settings(a), colSettings));
+    await eventually(() => assert.equal(site.state.farms[0].meta.name, 'Bergerie du Col'));
+    await eventually(async () => assert.equal((await animals(b)).length, 1));
   } finally {
     await a.stop();
     await b.stop();

@@ -64,14 +64,13 @@ test("the new farm made from the file opens with the other farm's name, target a
   await eventually(async () => assert.equal(await sidebar.locator('.brand-name').textContent(), source));
   await eventually(async () => assert.match(await sidebar.locator('.brand-sub').textContent(), / 420 🐑$/));
   await eventually(async () => assert.deepEqual(await documentState(page), { lang: 'ar', dir: 'rtl', theme: 'light', title: `${source} — Farm` }));
-  const farms = await hostSql(app.host, 'list_farms', {});
-  assert.deepEqual(
-    farms.map((f) => [f.id, f.name, f.animals, f.ewes, f.current]),
+  await eventually(async () => assert.deepEqual(
+    (await hostSql(app.host, 'list_farms', {})).map((f) => [f.id, f.name, f.animals, f.ewes, f.current]),
     [
       [1, source, 2, 1, false],
       [2, source, 2, 1, true],
     ],
-  );
+  ));
   await switchFarm(page, 'ar');
   await eventually(async () => assert.deepEqual((await pickerFarms(page)).map(([, counts, badge]) => [counts, badge]), [
     [t.farmCounts(2, 1), null],

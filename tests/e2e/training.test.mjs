@@ -119,8 +119,10 @@ for (const lang of ['ar', 'fr']) {
       });
       await page.getByRole('button', { name: w.moveUp }).click();
       await at(page, '8 / 9');
-      const seen = await page.evaluate(() => window.seenWhileMoving);
-      assert.deepEqual(seen.filter(([pos, shown]) => pos === '8 / 9' && shown !== 'Abreuvoir'), []);
+      await eventually(async () => {
+        const seen = await page.evaluate(() => window.seenWhileMoving);
+        assert.deepEqual(seen.filter(([pos, shown]) => pos === '8 / 9' && shown !== 'Abreuvoir'), []);
+      });
       await page.locator('.tr-text h2', { hasText: 'Abreuvoir' }).waitFor();
       await page.keyboard.press(w.forward);
       await eventually(async () => assert.notEqual(await title(page), 'Abreuvoir'));
@@ -169,24 +171,26 @@ for (const lang of ['ar', 'fr']) {
       });
       mkdirSync(join(root, 'test-output'), { recursive: true });
       await page.screenshot({ path: join(root, 'test-output', `presentation-sources-${lang}.png`) });
-      const box = await page.evaluate(() => {
-        const el = document.querySelector('.tr-present');
-        const nav = document.querySelector('.tr-nav');
-        const urls = document.querySelectorAll('.tr-sources .tr-url');
-        return {
-          overflows: el.scrollHeight > el.clientHeight,
-          lastLine: urls[urls.length - 1].getBoundingClientRect().bottom,
-          navTop: nav.getBoundingClientRect().top,
-          navBottom: nav.getBoundingClientRect().bottom,
-          navBackground: getComputedStyle(nav).backgroundColor,
-          panel: getComputedStyle(el).backgroundColor,
-        };
+      await eventually(async () => {
+        const box = await page.evaluate(() => {
+          const el = document.querySelector('.tr-present');
+          const nav = document.querySelector('.tr-nav');
+          const urls = document.querySelectorAll('.tr-sources .tr-url');
+          return {
+            overflows: el.scrollHeight > el.clientHeight,
+            lastLine: urls[urls.length - 1].getBoundingClientRect().bottom,
+            navTop: nav.getBoundingClientRect().top,
+            navBottom: nav.getBoundingClientRect().bottom,
+            navBackground: getComputedStyle(nav).backgroundColor,
+            panel: getComputedStyle(el).backgroundColor,
+          };
+        });
+        // The slide is longer than the window, so the bar really stands over it.
+        assert.ok(box.overflows);
+        assert.ok(box.lastLine <= box.navTop, `last line at ${box.lastLine}, bar from ${box.navTop}`);
+        assert.ok(box.navBottom <= 680);
+        assert.equal(box.navBackground, box.panel);
       });
-      // The slide is longer than the window, so the bar really stands over it.
-      assert.ok(box.overflows);
-      assert.ok(box.lastLine <= box.navTop, `last line at ${box.lastLine}, bar from ${box.navTop}`);
-      assert.ok(box.navBottom <= 680);
-      assert.equal(box.navBackground, box.panel);
     } finally {
       await app.stop();
     }
