@@ -316,6 +316,8 @@ class Merger {
     // The columns the equal-time rule weighs, by name, and the query that reads them.
     std::vector<const Mapped*> order;
     std::string local_select;
+    // The same columns after the row id and mtime, of the row that has a given uid.
+    std::string select_by_uid;
   };
 
   // A well-formed file row that is not deleted here: its uid, time and local row.
@@ -378,13 +380,14 @@ class Merger {
     std::sort(layout.order.begin(), layout.order.end(),
               [](const Mapped* a, const Mapped* b) { return a->column < b->column; });
     bool has_source_id = false;
-    layout.local_select = "SELECT ";
+    std::string weighed;
     for (const auto* m : layout.order) {
-      layout.local_select += quote_ident(m->column) + ", ";
+      weighed += quote_ident(m->column) + ", ";
       has_source_id |= m->column == "source_id";
     }
-    layout.local_select += std::string(has_source_id ? "source_type" : "NULL") + " FROM " + std::string(table.name) +
-                           " WHERE rowid = ?";
+    weighed += std::string(has_source_id ? "source_type" : "NULL") + " FROM " + std::string(table.name);
+    layout.local_select = "SELECT " + weighed + " WHERE rowid = ?";
+    layout.select_by_uid = "SELECT rowid, COALESCE(mtime, 0), " + weighed + " WHERE uid = ?";
 
     // Pass 1: the rows known here that the file changes, in file order.
     std::vector<std::pair<DocRow, Incoming>> updates;
@@ -393,6 +396,9 @@ class Merger {
     std::vector<std::uint32_t> unknown;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const DocRow row = rows[i];
+      auto same = unchanged(table, layout, row);
+      if (!same) return std::unexpected(same.error());
+      if (*same) continue;
       auto in = incoming(table, layout, row);
       if (!in) return std::unexpected(in.error());
       if (*in && !(*in)->local) unknown.push_back(static_cast<std::uint32_t>(i));
@@ -505,6 +511,30 @@ class Merger {
   // True when the file row's weighed values compare equal to the local row's as
   // the equal-time rule compares them; false when that is not shown here (the
   // rule then runs in full), so the decision never depends on this shortcut.
+  // True when the file row is the local row of its own uid, at the same time and
+  // shown equal by same_values: the equal-time rule would keep the local row, so
+  // the row costs this one query. False sends the row the whole way.
+  Result<bool> unchanged(const SyncedTable& table, const Layout& layout, DocRow row) {
+    if (!row.is_array() || layout.uid_at >= row.size() || !row[layout.uid_at].is_string()) return false;
+    const std::string_view uid = row[layout.uid_at].text();
+    if (!tombstones_.empty() && tombstones_.contains(tomb_key(table.name, uid))) return false;
+    SqlValue param = std::string(uid);
+    auto st = sql_.bind(layout.select_by_uid, {&param, 1});
+    if (!st) return std::unexpected(st.error());
+    auto found = sql_.step(*st);
+    if (!found) return std::unexpected(found.error());
+    if (!*found) return false;
+    struct Reset {
+      sqlite3_stmt* st;
+      ~Reset() { sqlite3_reset(st); }
+    } reset{*st};
+    const std::int64_t time =
+        layout.mtime_at && *layout.mtime_at < row.size() ? row[*layout.mtime_at].whole().value_or(0) : 0;
+    if (time != sqlite3_column_int64(*st, 1)) return false;
+    return same_values(table, layout, row, *st, 2);
+  }
+
+  // The local row `rowid` checked as `same_values` does.
   Result<bool> same_as_local(const SyncedTable& table, const Layout& layout, DocRow row, std::int64_t rowid) {
     SqlValue id = rowid;
     auto st = sql_.bind(layout.local_select, {&id, 1});
@@ -516,29 +546,37 @@ class Merger {
       sqlite3_stmt* st;
       ~Reset() { sqlite3_reset(st); }
     } reset{*st};
-    const int type_col = static_cast<int>(layout.order.size());
+    return same_values(table, layout, row, *st, 0);
+  }
+
+  // True when the file row's weighed values compare equal to the local row's
+  // (read by `st` from column `first`) as the equal-time rule compares them;
+  // false when that is not shown here, and the rule then runs in full, so the
+  // decision never depends on this shortcut.
+  Result<bool> same_values(const SyncedTable& table, const Layout& layout, DocRow row, sqlite3_stmt* st, int first) {
+    const int type_col = first + static_cast<int>(layout.order.size());
     for (std::size_t i = 0; i < layout.order.size(); ++i) {
       const Mapped* m = layout.order[i];
-      const int col = static_cast<int>(i);
+      const int col = first + static_cast<int>(i);
       const DocItem item = m->at < row.size() ? row[m->at] : DocItem::none();
       std::optional<std::string_view> parent;
       if (m->ref) {
         parent = m->ref->parent;
       } else if (m->column == "source_id") {
-        if (sqlite3_column_type(*st, type_col) == SQLITE_TEXT)
-          parent = source_table_for(table.name, column_text(*st, type_col));
+        if (sqlite3_column_type(st, type_col) == SQLITE_TEXT)
+          parent = source_table_for(table.name, column_text(st, type_col));
         if (!parent) {
           if (!item.is_null()) return false;
           continue;
         }
       } else {
-        if (!same_value(*st, col, item)) return false;
+        if (!same_value(st, col, item)) return false;
         continue;
       }
       // A reference: the local id's agreed uid against the file's uid.
-      if (sqlite3_column_type(*st, col) == SQLITE_NULL && item.is_null()) continue;
-      if (sqlite3_column_type(*st, col) != SQLITE_INTEGER || !item.is_string()) return false;
-      auto local_uid = parent_uid_of(*parent, sqlite3_column_int64(*st, col));
+      if (sqlite3_column_type(st, col) == SQLITE_NULL && item.is_null()) continue;
+      if (sqlite3_column_type(st, col) != SQLITE_INTEGER || !item.is_string()) return false;
+      auto local_uid = parent_uid_of(*parent, sqlite3_column_int64(st, col));
       if (!local_uid) return std::unexpected(local_uid.error());
       if (!local_uid->is_string()) return false;
       if (m->ref) {
