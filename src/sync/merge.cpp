@@ -508,9 +508,6 @@ class Merger {
     return false;
   }
 
-  // True when the file row's weighed values compare equal to the local row's as
-  // the equal-time rule compares them; false when that is not shown here (the
-  // rule then runs in full), so the decision never depends on this shortcut.
   // True when the file row is the local row of its own uid, at the same time and
   // shown equal by same_values: the equal-time rule would keep the local row, so
   // the row costs this one query. False sends the row the whole way.
@@ -518,35 +515,31 @@ class Merger {
     if (!row.is_array() || layout.uid_at >= row.size() || !row[layout.uid_at].is_string()) return false;
     const std::string_view uid = row[layout.uid_at].text();
     if (!tombstones_.empty() && tombstones_.contains(tomb_key(table.name, uid))) return false;
-    SqlValue param = std::string(uid);
-    auto st = sql_.bind(layout.select_by_uid, {&param, 1});
-    if (!st) return std::unexpected(st.error());
-    auto found = sql_.step(*st);
-    if (!found) return std::unexpected(found.error());
-    if (!*found) return false;
-    struct Reset {
-      sqlite3_stmt* st;
-      ~Reset() { sqlite3_reset(st); }
-    } reset{*st};
     const std::int64_t time =
         layout.mtime_at && *layout.mtime_at < row.size() ? row[*layout.mtime_at].whole().value_or(0) : 0;
-    if (time != sqlite3_column_int64(*st, 1)) return false;
-    return same_values(table, layout, row, *st, 2);
+    return on_local_row(layout.select_by_uid, std::string(uid), [&](sqlite3_stmt* st) -> Result<bool> {
+      if (time != sqlite3_column_int64(st, 1)) return false;
+      return same_values(table, layout, row, st, 2);
+    });
   }
 
   // The local row `rowid` checked as `same_values` does.
   Result<bool> same_as_local(const SyncedTable& table, const Layout& layout, DocRow row, std::int64_t rowid) {
-    SqlValue id = rowid;
-    auto st = sql_.bind(layout.local_select, {&id, 1});
+    return on_local_row(layout.local_select, rowid,
+                        [&](sqlite3_stmt* st) { return same_values(table, layout, row, st, 0); });
+  }
+
+  // `check` of the row that `query` finds for `key`; false when there is none.
+  template <class Check>
+  Result<bool> on_local_row(const std::string& query, SqlValue key, Check&& check) {
+    auto st = sql_.bind(query, {&key, 1});
     if (!st) return std::unexpected(st.error());
     auto found = sql_.step(*st);
     if (!found) return std::unexpected(found.error());
     if (!*found) return false;
-    struct Reset {
-      sqlite3_stmt* st;
-      ~Reset() { sqlite3_reset(st); }
-    } reset{*st};
-    return same_values(table, layout, row, *st, 0);
+    Result<bool> out = check(*st);
+    sqlite3_reset(*st);
+    return out;
   }
 
   // True when the file row's weighed values compare equal to the local row's
