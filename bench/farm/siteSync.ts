@@ -21,6 +21,32 @@ async function editSiteCopy(farm: { data: Buffer | null }, from: number): Promis
   farm.data = gzipSync(db.exportBytes());
 }
 
+/**
+ * Runs `run` with each request it makes timed, from the call to the reply read,
+ * summed by what it asks for (the host command, or the site's path without ids).
+ */
+async function byRequest<T>(run: () => Promise<T>): Promise<[Map<string, number>, T]> {
+  const spent = new Map<string, number>();
+  const plain = globalThis.fetch;
+  globalThis.fetch = (async (input: string | URL | Request, init?: RequestInit) => {
+    const url = new URL(String(input instanceof Request ? input.url : input));
+    const what = `${init?.method ?? 'GET'} ${url.pathname.replace(/\/[0-9a-f-]{6,}|\/\d+/g, '/…')}`;
+    const started = performance.now();
+    const reply = await plain(input, init);
+    const body = await reply.arrayBuffer();
+    spent.set(what, (spent.get(what) ?? 0) + performance.now() - started);
+    return new Response(reply.status === 204 || reply.status === 304 ? null : body, {
+      status: reply.status,
+      headers: reply.headers,
+    });
+  }) as typeof fetch;
+  try {
+    return [spent, await run()];
+  } finally {
+    globalThis.fetch = plain;
+  }
+}
+
 async function timed<T>(run: () => Promise<T>): Promise<[number, T]> {
   const started = performance.now();
   const value = await run();
@@ -45,7 +71,7 @@ export async function measureSiteSync(): Promise<void> {
     const stored = site.farm(id)?.data?.length ?? 0;
     await invoke('db_execute', { sql: EDIT, params: ['edited here', 0] });
     await editSiteCopy(site.farm(id)!, 100);
-    const [routineMs, routine] = await timed(() => siteSync(id));
+    const [routineMs, [spent, routine]] = await timed(() => byRequest(() => siteSync(id)));
     const kib = (n: number) => `${(n / 1024).toFixed(0)} KiB`;
     console.log(`  site sync (sync file ${kib(bytes.length)}, site copy gzipped ${kib(stored)})`);
     console.log(`    host export ${exportMs.toFixed(0)} ms + import ${importMs.toFixed(0)} ms = ${host.toFixed(0)} ms`);
@@ -56,6 +82,8 @@ export async function measureSiteSync(): Promise<void> {
         `to the app +${routine.toApp.added} ~${routine.toApp.updated}) ${routineMs.toFixed(0)} ms, ` +
         `÷ host export alone ${(routineMs / exportMs).toFixed(2)} (goal at most 3)`,
     );
+    const parts = [...spent].sort((a, b) => b[1] - a[1]).map(([what, ms]) => `${what} ${ms.toFixed(0)} ms`);
+    console.log(`    where the routine sync's time goes, by request: ${parts.join(', ')}`);
     // The web view's own figure cannot be read from here; this process holds the same engine and copies.
     console.log(`    peak memory of the bench process ${(process.resourceUsage().maxRSS / 1024).toFixed(0)} MiB`);
   } finally {

@@ -1,6 +1,7 @@
 #include "sync/merge.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cassert>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "farms/farm_names.h"
 #include "lib/name_fold.h"
+#include "lib/utf8.h"
 #include "sync/stmt_cache.h"
 #include "sync/sync_document.h"
 #include "sync/sync_tables.h"
@@ -311,6 +313,11 @@ class Merger {
     std::size_t uid_at = 0;
     std::optional<std::size_t> mtime_at, source_type_at, name_at;
     bool local_mtime = false;
+    // The columns the equal-time rule weighs, by name, and the query that reads them.
+    std::vector<const Mapped*> order;
+    std::string local_select;
+    // The same columns after the row id and mtime, of the row that has a given uid.
+    std::string select_by_uid;
   };
 
   // A well-formed file row that is not deleted here: its uid, time and local row.
@@ -368,6 +375,19 @@ class Merger {
       if (taken.contains(c.name) && std::find(table.clashes.begin(), table.clashes.end(), c.name) != table.clashes.end())
         layout.parkable.push_back(c);
     }
+    for (const auto& m : layout.mapped)
+      if (m.column != "uid" && m.column != "mtime") layout.order.push_back(&m);
+    std::sort(layout.order.begin(), layout.order.end(),
+              [](const Mapped* a, const Mapped* b) { return a->column < b->column; });
+    bool has_source_id = false;
+    std::string weighed;
+    for (const auto* m : layout.order) {
+      weighed += quote_ident(m->column) + ", ";
+      has_source_id |= m->column == "source_id";
+    }
+    weighed += std::string(has_source_id ? "source_type" : "NULL") + " FROM " + std::string(table.name);
+    layout.local_select = "SELECT " + weighed + " WHERE rowid = ?";
+    layout.select_by_uid = "SELECT rowid, COALESCE(mtime, 0), " + weighed + " WHERE uid = ?";
 
     // Pass 1: the rows known here that the file changes, in file order.
     std::vector<std::pair<DocRow, Incoming>> updates;
@@ -376,6 +396,9 @@ class Merger {
     std::vector<std::uint32_t> unknown;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const DocRow row = rows[i];
+      auto same = unchanged(table, layout, row);
+      if (!same) return std::unexpected(same.error());
+      if (*same) continue;
       auto in = incoming(table, layout, row);
       if (!in) return std::unexpected(in.error());
       if (*in && !(*in)->local) unknown.push_back(static_cast<std::uint32_t>(i));
@@ -465,16 +488,18 @@ class Merger {
   // keeps the same version whichever it meets first; equal values keep the local row.
   Result<bool> file_wins(const SyncedTable& table, const Layout& layout, DocRow row, const Incoming& in) {
     if (in.time != in.local->mtime) return in.time > in.local->mtime;
-    std::vector<const Mapped*> order;
-    for (const auto& m : layout.mapped)
-      if (m.column != "uid" && m.column != "mtime") order.push_back(&m);
-    std::sort(order.begin(), order.end(), [](const Mapped* a, const Mapped* b) { return a->column < b->column; });
-    auto local = local_document_row(table, order, in.local->rowid);
+    // Most rows of a routine sync are the local row itself: proving that costs
+    // one read and no copy of any value.
+    auto same = same_as_local(table, layout, row, in.local->rowid);
+    if (!same) return std::unexpected(same.error());
+    if (*same) return false;
+    auto local = local_document_row(table, layout, in.local->rowid);
     if (!local) return std::unexpected(local.error());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      json file_value = order[i]->at < row.size() ? row[order[i]->at].to_json() : json(nullptr);
-      if (order[i]->ref) {
-        auto agreed = agreed_reference(order[i]->ref->parent, file_value);
+    for (std::size_t i = 0; i < layout.order.size(); ++i) {
+      const Mapped* m = layout.order[i];
+      json file_value = m->at < row.size() ? row[m->at].to_json() : json(nullptr);
+      if (m->ref) {
+        auto agreed = agreed_reference(m->ref->parent, file_value);
         if (!agreed) return std::unexpected(agreed.error());
         file_value = std::move(*agreed);
       }
@@ -483,18 +508,119 @@ class Merger {
     return false;
   }
 
-  // The values of `columns` of a local row as a document carries them.
-  Result<std::vector<json>> local_document_row(const SyncedTable& table, const std::vector<const Mapped*>& columns,
-                                               std::int64_t rowid) {
-    bool has_source_id = false;
-    std::string text = "SELECT ";
-    for (const auto* m : columns) {
-      text += quote_ident(m->column) + ", ";
-      has_source_id |= m->column == "source_id";
+  // True when the file row is the local row of its own uid, at the same time and
+  // shown equal by same_values: the equal-time rule would keep the local row, so
+  // the row costs this one query. False sends the row the whole way.
+  Result<bool> unchanged(const SyncedTable& table, const Layout& layout, DocRow row) {
+    if (!row.is_array() || layout.uid_at >= row.size() || !row[layout.uid_at].is_string()) return false;
+    const std::string_view uid = row[layout.uid_at].text();
+    if (!tombstones_.empty() && tombstones_.contains(tomb_key(table.name, uid))) return false;
+    const std::int64_t time =
+        layout.mtime_at && *layout.mtime_at < row.size() ? row[*layout.mtime_at].whole().value_or(0) : 0;
+    return on_local_row(layout.select_by_uid, std::string(uid), [&](sqlite3_stmt* st) -> Result<bool> {
+      if (time != sqlite3_column_int64(st, 1)) return false;
+      return same_values(table, layout, row, st, 2);
+    });
+  }
+
+  // The local row `rowid` checked as `same_values` does.
+  Result<bool> same_as_local(const SyncedTable& table, const Layout& layout, DocRow row, std::int64_t rowid) {
+    return on_local_row(layout.local_select, rowid,
+                        [&](sqlite3_stmt* st) { return same_values(table, layout, row, st, 0); });
+  }
+
+  // `check` of the row that `query` finds for `key`; false when there is none.
+  template <class Check>
+  Result<bool> on_local_row(const std::string& query, SqlValue key, Check&& check) {
+    auto st = sql_.bind(query, {&key, 1});
+    if (!st) return std::unexpected(st.error());
+    auto found = sql_.step(*st);
+    if (!found) return std::unexpected(found.error());
+    if (!*found) return false;
+    Result<bool> out = check(*st);
+    sqlite3_reset(*st);
+    return out;
+  }
+
+  // True when the file row's weighed values compare equal to the local row's
+  // (read by `st` from column `first`) as the equal-time rule compares them;
+  // false when that is not shown here, and the rule then runs in full, so the
+  // decision never depends on this shortcut.
+  Result<bool> same_values(const SyncedTable& table, const Layout& layout, DocRow row, sqlite3_stmt* st, int first) {
+    const int type_col = first + static_cast<int>(layout.order.size());
+    for (std::size_t i = 0; i < layout.order.size(); ++i) {
+      const Mapped* m = layout.order[i];
+      const int col = first + static_cast<int>(i);
+      const DocItem item = m->at < row.size() ? row[m->at] : DocItem::none();
+      std::optional<std::string_view> parent;
+      if (m->ref) {
+        parent = m->ref->parent;
+      } else if (m->column == "source_id") {
+        if (sqlite3_column_type(st, type_col) == SQLITE_TEXT)
+          parent = source_table_for(table.name, column_text(st, type_col));
+        if (!parent) {
+          if (!item.is_null()) return false;
+          continue;
+        }
+      } else {
+        if (!same_value(st, col, item)) return false;
+        continue;
+      }
+      // A reference: the local id's agreed uid against the file's uid.
+      if (sqlite3_column_type(st, col) == SQLITE_NULL && item.is_null()) continue;
+      if (sqlite3_column_type(st, col) != SQLITE_INTEGER || !item.is_string()) return false;
+      auto local_uid = parent_uid_of(*parent, sqlite3_column_int64(st, col));
+      if (!local_uid) return std::unexpected(local_uid.error());
+      if (!local_uid->is_string()) return false;
+      if (m->ref) {
+        TableState* state = state_of(*parent);
+        if (!state || state->has_aliases) {
+          auto agreed = agreed_reference(*parent, item.to_json());
+          if (!agreed) return std::unexpected(agreed.error());
+          if (*agreed != *local_uid) return false;
+          continue;
+        }
+      }
+      if (item.text() != local_uid->get_ref<const std::string&>()) return false;
     }
-    text += std::string(has_source_id ? "source_type" : "NULL") + " FROM " + std::string(table.name) + " WHERE rowid = ?";
+    return true;
+  }
+
+  static std::string_view column_text(sqlite3_stmt* st, int col) {
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+    return {p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, col))};
+  }
+
+  // Whether a plain local value is shown equal to the file's, as document values compare.
+  static bool same_value(sqlite3_stmt* st, int col, DocItem item) {
+    switch (sqlite3_column_type(st, col)) {
+      case SQLITE_NULL:
+        return item.is_null();
+      case SQLITE_INTEGER: {
+        auto w = item.whole();
+        return w && *w == sqlite3_column_int64(st, col);
+      }
+      case SQLITE_FLOAT: {
+        const double d = sqlite3_column_double(st, col);
+        if (!std::isfinite(d) || item.is_null() || item.is_string()) return false;
+        if (auto w = item.whole()) return static_cast<double>(*w) == d;
+        const json v = item.to_json();
+        return v.is_number_float() && v.get<double>() == d;
+      }
+      case SQLITE_TEXT: {
+        const std::string_view text = column_text(st, col);
+        return item.is_string() && item.text() == text && is_valid_utf8(text);
+      }
+      default:
+        return false;
+    }
+  }
+
+  // The values of the weighed columns of a local row as a document carries them.
+  Result<std::vector<json>> local_document_row(const SyncedTable& table, const Layout& layout, std::int64_t rowid) {
+    const auto& columns = layout.order;
     SqlValue id = rowid;
-    auto st = sql_.bind(text, {&id, 1});
+    auto st = sql_.bind(layout.local_select, {&id, 1});
     if (!st) return std::unexpected(st.error());
     auto found = sql_.step(*st);
     if (!found) return std::unexpected(found.error());
@@ -523,17 +649,34 @@ class Merger {
   Result<json> parent_uid(std::string_view parent, const json& value) {
     auto id = whole_number(value);
     if (!id) return json(nullptr);
-    SqlValue param = *id;
+    return parent_uid_of(parent, *id);
+  }
+
+  // Kept for the merge: a row keeps its id and uid through the table passes
+  // (updates never write uid; deletes come after), and the aliases that make a
+  // uid agreed clear it when they change. A missing row is not kept, since a
+  // later insert may take its id.
+  Result<json> parent_uid_of(std::string_view parent, std::int64_t id) {
+    auto& known = parent_uids_[parent];
+    if (auto it = known.find(id); it != known.end()) return it->second;
+    SqlValue param = id;
     auto st = sql_.bind("SELECT uid FROM " + std::string(parent) + " WHERE id = ?", {&param, 1});
     if (!st) return std::unexpected(st.error());
     auto found = sql_.step(*st);
     if (!found) return std::unexpected(found.error());
-    json out = *found ? document_value(*st, 0) : json(nullptr);
+    if (!*found) {
+      sqlite3_reset(*st);
+      return json(nullptr);
+    }
+    json out = document_value(*st, 0);
     sqlite3_reset(*st);
-    if (!out.is_string()) return out;
-    auto agreed = agreed_uid(parent, out.get_ref<const std::string&>());
-    if (!agreed) return std::unexpected(agreed.error());
-    return json(std::move(*agreed));
+    if (out.is_string()) {
+      auto agreed = agreed_uid(parent, out.get_ref<const std::string&>());
+      if (!agreed) return std::unexpected(agreed.error());
+      out = std::move(*agreed);
+    }
+    known.emplace(id, out);
+    return out;
   }
 
   // A reference from the file as the uid the copies agree on for its local row;
@@ -726,6 +869,7 @@ class Merger {
     if (!w) return std::unexpected(w.error());
     if (TableState* state = state_of(table)) state->has_aliases = true;
     agreed_.clear();
+    parent_uids_.clear();
     return std::optional<LocalRow>(found);
   }
 
@@ -935,6 +1079,8 @@ class Merger {
   std::unordered_set<std::int64_t> parked_;               // rows of the current table awaiting pass 1
   std::unordered_map<std::string, int> next_suffix_;      // table, column and value: next " (n)" to try
   std::unordered_map<std::string, std::string> agreed_;   // table and local uid: the uid the copies agree on
+  // Parent table (a name from the synced tables' description) and row id: the agreed uid.
+  std::unordered_map<std::string_view, std::unordered_map<std::int64_t, json>> parent_uids_;
   std::vector<TableState> tables_;  // one for each synced table
   // The rows of one name-keyed table by the fold of every name they held in this
   // merge; each is read again before it counts.

@@ -2,7 +2,10 @@
 // identity rules, and an import that fails leaving the farm as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string_view>
+#include <vector>
 
 #include "lib/bounded_json.h"
 #include "app/command_table.h"
@@ -247,6 +250,40 @@ TEST_F(SyncImport, SecondImportOfTheSameFileChangesNothingButAddsAnAuditRow) {
   after_first["tables"].erase("audit_log");
   after_second["tables"].erase("audit_log");
   EXPECT_EQ(after_second, after_first);
+}
+
+// An unchanged row costs its own lookups only: the uids its references name
+// are read once for the whole import, not once for each row that names them.
+TEST_F(SyncImport, UnchangedRowsDoNotLookUpTheirReferencesAgain) {
+  json doc = base_doc();
+  json rows = json::array();
+  for (int i = 0; i < 30; ++i)
+    rows.push_back({"S-" + std::to_string(100 + i), "F", "initial", "2024-01-01", "z-new", "b" + std::to_string(i), 20});
+  doc["tables"]["animals"] = {{"cols", {"code", "sex", "origin", "entry_date", "zone_id", "uid", "mtime"}}, {"rows", rows}};
+  std::string bytes = gz(doc);
+  Reply first = import(bytes, false);
+  ASSERT_EQ(first.kind, Reply::Kind::json) << first.body;
+  ASSERT_EQ(json::parse(first.body)["added"], 31);
+
+  std::vector<std::string> run;
+  sqlite3_trace_v2(
+      farm_.db(), SQLITE_TRACE_STMT,
+      [](unsigned, void* ctx, void* stmt, void*) {
+        static_cast<std::vector<std::string>*>(ctx)->push_back(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
+        return 0;
+      },
+      &run);
+  Reply second = import(bytes, false);
+  sqlite3_trace_v2(farm_.db(), 0, nullptr, nullptr);
+  ASSERT_EQ(second.kind, Reply::Kind::json) << second.body;
+  EXPECT_EQ(json::parse(second.body)["updated"], 0);
+  auto counted = [&](std::string_view part) {
+    return std::ranges::count_if(run, [&](const std::string& s) { return s.find(part) != std::string::npos; });
+  };
+  EXPECT_GT(counted("FROM animals WHERE uid"), 0) << "the trace sees the import's statements";
+  EXPECT_LE(counted("FROM zones WHERE id"), 1);
+  EXPECT_EQ(counted("UPDATE animals"), 0);
+  EXPECT_EQ(counted("INSERT INTO animals"), 0);
 }
 
 TEST_F(SyncImport, ArgumentsAndBodiesAreChecked) {
