@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { dictionaries } from '../e2e/dictionary.mjs';
-import { settle } from './settle.mjs';
+import { eventually } from '../settle.mjs';
 import { invokeInPage, newFarmInWindow, saveScreenshot, TITLE, windowForFile } from './window.mjs';
 import { resize, restore, windowSize } from './x11.mjs';
 
@@ -59,19 +59,21 @@ test('date fields read day/month/year from left to right in both languages and t
       }
       for (const [width, height] of sizes) {
         resize(TITLE, width, height);
-        assert.deepEqual(await settle(() => windowSize(TITLE), (s) => s.width === width), { width, height });
+        await eventually(() => assert.deepEqual(windowSize(TITLE), { width, height }));
         // The expense dialog: a date field holding today.
         await openDialog(d.expenses, d.newExpense);
-        assert.deepEqual(await dateFields(), [['date', today, 'ltr', align]]);
+        await eventually(async () => assert.deepEqual(await dateFields(), [['date', today, 'ltr', align]]));
         await saveScreenshot(session, `date-expense-${lang}-${theme}-${width}.png`);
         await click('.modal .form-actions button', d.cancel);
         await app.waitFor(`() => !document.querySelector('.modal')`);
         // The treatment dialog: an empty next date beside the given day.
         await openDialog(d.treatments, d.newTreatment);
-        assert.deepEqual(await dateFields(), [
-          ['date', today, 'ltr', align],
-          ['nextDate', '', 'ltr', align],
-        ]);
+        await eventually(async () =>
+          assert.deepEqual(await dateFields(), [
+            ['date', today, 'ltr', align],
+            ['nextDate', '', 'ltr', align],
+          ]),
+        );
         await saveScreenshot(session, `date-treatment-${lang}-${theme}-${width}.png`);
         await click('.modal .form-actions button', d.cancel);
         await app.waitFor(`() => !document.querySelector('.modal')`);
