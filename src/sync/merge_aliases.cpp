@@ -36,7 +36,7 @@ Result<json> Merger::parent_uid_of(std::string_view parent, std::int64_t id) {
   auto& known = parent_uids_[parent];
   if (auto it = known.find(id); it != known.end()) return it->second;
   SqlValue param = id;
-  auto st = sql_.bind("SELECT uid FROM " + std::string(parent) + " WHERE id = ?", {&param, 1});
+  auto st = sql_.bind("SELECT uid FROM " + quote_ident(parent) + " WHERE id = ?", {&param, 1});
   if (!st) return std::unexpected(st.error());
   auto found = sql_.step(*st);
   if (!found) return std::unexpected(found.error());
@@ -105,7 +105,7 @@ Result<std::string> Merger::agreed_uid(std::string_view parent, const std::strin
 // text name matches as the forms compare names (see rows_named); any other
 // value as SQLite compares it.
 Result<std::optional<LocalRow>> Merger::match_by_name(std::string_view table, DocItem name, std::string_view file_uid) {
-  std::string text = "SELECT rowid, COALESCE(mtime, 0), uid FROM " + std::string(table);
+  std::string text = "SELECT rowid, COALESCE(mtime, 0), uid FROM " + quote_ident(table);
   SqlValue param;
   if (name.is_string()) {
     auto same = rows_named(table, name.text(), std::nullopt);
@@ -143,7 +143,7 @@ Result<std::vector<std::int64_t>> Merger::rows_named(std::string_view table, std
   if (names_.table != table) {
     names_.table = table;
     names_.rows.clear();
-    auto loaded = sql_.each_row("SELECT rowid, name FROM " + std::string(table), [&](sqlite3_stmt* st) {
+    auto loaded = sql_.each_row("SELECT rowid, name FROM " + quote_ident(table), [&](sqlite3_stmt* st) {
       names_.rows[fold_name(text_of(st, 1))].push_back(sqlite3_column_int64(st, 0));
     });
     if (!loaded) {
@@ -177,7 +177,7 @@ Result<std::vector<std::int64_t>> Merger::rows_named(std::string_view table, std
 // The name row `rowid` of `table` holds now, or none when the row is gone.
 Result<std::optional<std::string>> Merger::name_of(std::string_view table, std::int64_t rowid) {
   SqlValue id = rowid;
-  auto st = sql_.bind("SELECT name FROM " + std::string(table) + " WHERE rowid = ?", {&id, 1});
+  auto st = sql_.bind("SELECT name FROM " + quote_ident(table) + " WHERE rowid = ?", {&id, 1});
   if (!st) return std::unexpected(st.error());
   auto row = sql_.step(*st);
   if (!row) return std::unexpected(row.error());

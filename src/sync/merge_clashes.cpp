@@ -15,7 +15,7 @@ Result<bool> Merger::value_taken(std::string_view table, const std::string& colu
     }
   }
   SqlValue params[] = {value, rowid ? SqlValue(*rowid) : SqlValue(std::monostate{})};
-  auto st = sql_.bind("SELECT rowid FROM " + std::string(table) + " WHERE " + quote_ident(column) +
+  auto st = sql_.bind("SELECT rowid FROM " + quote_ident(table) + " WHERE " + quote_ident(column) +
                           " = ? AND rowid IS NOT ?",
                       params);
   if (!st) return std::unexpected(st.error());

@@ -17,7 +17,7 @@ Merger::TableState* Merger::state_of(std::string_view table) {
 // Notes which synced tables hold no row and which have aliases, before the first write.
 Result<void> Merger::note_empty_tables() {
   for (const auto& t : synced_tables()) {
-    auto any = query_one("SELECT EXISTS (SELECT 1 FROM " + std::string(t.name) + ")");
+    auto any = query_one("SELECT EXISTS (SELECT 1 FROM " + quote_ident(t.name) + ")");
     if (!any) return std::unexpected(any.error());
     TableState& state = tables_.emplace_back();
     state.name = t.name;
@@ -54,7 +54,7 @@ Result<std::optional<LocalRow>> Merger::row_with_uid(std::string_view table, std
     if (!with_time) return std::optional<LocalRow>(LocalRow{*row, 0});
   }
   SqlValue param = std::string(uid);
-  auto st = sql_.bind("SELECT rowid, COALESCE(mtime, 0) FROM " + std::string(table) + " WHERE uid = ?", {&param, 1});
+  auto st = sql_.bind("SELECT rowid, COALESCE(mtime, 0) FROM " + quote_ident(table) + " WHERE uid = ?", {&param, 1});
   if (!st) return std::unexpected(st.error());
   auto row = sql_.step(*st);
   if (!row) return std::unexpected(row.error());
@@ -141,7 +141,7 @@ Result<void> Merger::merge_table(const SyncedTable& table, const CompactDocument
     weighed += quote_ident(m->column) + ", ";
     has_source_id |= m->column == "source_id";
   }
-  weighed += std::string(has_source_id ? "source_type" : "NULL") + " FROM " + std::string(table.name);
+  weighed += std::string(has_source_id ? "source_type" : "NULL") + " FROM " + quote_ident(table.name);
   layout.local_select = "SELECT " + weighed + " WHERE rowid = ?";
   layout.select_by_uid = "SELECT rowid, COALESCE(mtime, 0), " + weighed + " WHERE uid = ?";
 
@@ -195,7 +195,7 @@ Result<void> Merger::park_clash_values(const SyncedTable& table, const Layout& l
   parked_.clear();
   if (layout.parkable.empty()) return {};
   assert(std::none_of(table.refs.begin(), table.refs.end(), [](const RefColumn& r) { return r.required; }));
-  std::string text = "UPDATE " + std::string(table.name) + " SET ";
+  std::string text = "UPDATE " + quote_ident(table.name) + " SET ";
   for (std::size_t i = 0; i < layout.parkable.size(); ++i) {
     std::string column = quote_ident(layout.parkable[i].name);
     text += (i ? ", " : "") + column + " = " + (layout.parkable[i].not_null ? column + " || char(31) || rowid" : "NULL");
@@ -311,7 +311,7 @@ Result<void> Merger::write_row(const SyncedTable& table, const Layout& layout, D
     rowid = local->rowid;
     parked_.erase(rowid);
     if (!values.columns.empty()) {
-      std::string text = "UPDATE " + std::string(table.name) + " SET ";
+      std::string text = "UPDATE " + quote_ident(table.name) + " SET ";
       for (std::size_t i = 0; i < values.columns.size(); ++i)
         text += (i ? ", " : "") + quote_ident(values.columns[i]) + " = ?";
       text += " WHERE rowid = ?";
@@ -343,7 +343,7 @@ const std::string& Merger::insert_text(const SyncedTable& table, const std::vect
   insert_table_ = table.name;
   insert_columns_.assign(columns.begin(), columns.end());
   insert_text_ = table.name == "treatment_animals" ? "INSERT OR IGNORE INTO " : "INSERT INTO ";
-  insert_text_ += std::string(table.name) + " (";
+  insert_text_ += quote_ident(table.name) + " (";
   std::string marks;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     insert_text_ += (i ? ", " : "") + quote_ident(columns[i]);
@@ -359,7 +359,7 @@ Result<void> Merger::settle_deferred() {
     if (!parent) return std::unexpected(parent.error());
     if (!*parent) continue;
     SqlValue params[] = {(*parent)->rowid, d.rowid};
-    auto w = sql_.run("UPDATE " + std::string(d.table) + " SET " + quote_ident(d.column) + " = ? WHERE rowid = ?",
+    auto w = sql_.run("UPDATE " + quote_ident(d.table) + " SET " + quote_ident(d.column) + " = ? WHERE rowid = ?",
                       params);
     if (!w) return std::unexpected(w.error());
   }

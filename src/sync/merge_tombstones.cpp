@@ -39,7 +39,7 @@ Result<void> Merger::apply_file_tombstones(const CompactDocument& doc) {
     if (!local) return std::unexpected(local.error());
     if (*local) {
       SqlValue id = (*local)->rowid;
-      auto d = sql_.run("DELETE FROM " + std::string(table->name) + " WHERE rowid = ?", {&id, 1});
+      auto d = sql_.run("DELETE FROM " + quote_ident(table->name) + " WHERE rowid = ?", {&id, 1});
       if (!d) return std::unexpected(d.error());
       if (counts_in_summary(table->name)) add_count(summary_.deleted, *d);
     }
