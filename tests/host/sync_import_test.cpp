@@ -277,13 +277,18 @@ TEST_F(SyncImport, UnchangedRowsDoNotLookUpTheirReferencesAgain) {
   sqlite3_trace_v2(farm_.db(), 0, nullptr, nullptr);
   ASSERT_EQ(second.kind, Reply::Kind::json) << second.body;
   EXPECT_EQ(json::parse(second.body)["updated"], 0);
-  auto counted = [&](std::string_view part) {
-    return std::ranges::count_if(run, [&](const std::string& s) { return s.find(part) != std::string::npos; });
+  // Statements naming `table` between `before` and `after`, its name quoted or not.
+  auto counted = [&](std::string_view before, std::string_view table, std::string_view after) {
+    const std::string bare = std::string(before) + std::string(table) + std::string(after);
+    const std::string quoted = std::string(before) + '"' + std::string(table) + '"' + std::string(after);
+    return std::ranges::count_if(run, [&](const std::string& s) {
+      return s.find(bare) != std::string::npos || s.find(quoted) != std::string::npos;
+    });
   };
-  EXPECT_GT(counted("FROM animals WHERE uid"), 0) << "the trace sees the import's statements";
-  EXPECT_LE(counted("FROM zones WHERE id"), 1);
-  EXPECT_EQ(counted("UPDATE animals"), 0);
-  EXPECT_EQ(counted("INSERT INTO animals"), 0);
+  EXPECT_GT(counted("FROM ", "animals", " WHERE uid"), 0) << "the trace sees the import's statements";
+  EXPECT_LE(counted("FROM ", "zones", " WHERE id"), 1);
+  EXPECT_EQ(counted("UPDATE ", "animals", ""), 0);
+  EXPECT_EQ(counted("INSERT INTO ", "animals", ""), 0);
 }
 
 TEST_F(SyncImport, ArgumentsAndBodiesAreChecked) {

@@ -1,0 +1,98 @@
+// Renames of unique values that clash with a local row, and the next animal code.
+
+#include "sync/merger.h"
+
+namespace harvel::merging {
+
+Result<bool> Merger::value_taken(std::string_view table, const std::string& column, const SqlValue& value,
+                                 std::optional<std::int64_t> rowid) {
+  if (std::holds_alternative<std::monostate>(value)) return false;
+  if (const auto* text = std::get_if<std::string>(&value); text && column == "name") {
+    if (const SyncedTable* t = find_synced_table(table); t && t->name_keyed) {
+      auto same = rows_named(table, *text, rowid);
+      if (!same) return std::unexpected(same.error());
+      return !same->empty();
+    }
+  }
+  SqlValue params[] = {value, rowid ? SqlValue(*rowid) : SqlValue(std::monostate{})};
+  auto st = sql_.bind("SELECT rowid FROM " + quote_ident(table) + " WHERE " + quote_ident(column) +
+                          " = ? AND rowid IS NOT ?",
+                      params);
+  if (!st) return std::unexpected(st.error());
+  auto row = sql_.step(*st);
+  if (!row) return std::unexpected(row.error());
+  sqlite3_reset(*st);
+  return *row;
+}
+
+// One past the highest "S-" number, zero-filled to four digits. Numbers
+// that do not fit (SQLite reads them as the largest integer) are skipped;
+// should the result still be taken, the lowest free number is used.
+Result<std::string> Merger::next_animal_code() {
+  static const std::string kNumbers =
+      "(SELECT CAST(SUBSTR(code, 3) AS INTEGER) AS n FROM animals WHERE code LIKE 'S-%') "
+      "WHERE n >= 0 AND n < 9223372036854775807";
+  auto code_of = [](std::int64_t n) {
+    std::string digits = std::to_string(n);
+    if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+    return "S-" + digits;
+  };
+  auto highest = query_one("SELECT MAX(n) FROM " + kNumbers);
+  if (!highest) return std::unexpected(highest.error());
+  std::string code = code_of(*highest ? **highest + 1 : 1);
+  auto taken = value_taken("animals", "code", code, std::nullopt);
+  if (!taken) return std::unexpected(taken.error());
+  if (!*taken) return code;
+  auto lowest = query_one("SELECT MIN(n + 1) FROM (SELECT n FROM " + kNumbers +
+                          " UNION ALL SELECT 0) WHERE printf('S-%04d', n + 1) NOT IN (SELECT code FROM animals)");
+  if (!lowest) return std::unexpected(lowest.error());
+  return code_of(lowest->value_or(1));
+}
+
+// The one integer that `query` answers, none when NULL or no row.
+Result<std::optional<std::int64_t>> Merger::query_one(const std::string& query) {
+  auto st = sql_.bind(query);
+  if (!st) return std::unexpected(st.error());
+  auto row = sql_.step(*st);
+  if (!row) return std::unexpected(row.error());
+  std::optional<std::int64_t> out;
+  if (*row && sqlite3_column_type(*st, 0) != SQLITE_NULL) out = sqlite3_column_int64(*st, 0);
+  sqlite3_reset(*st);
+  return out;
+}
+
+// Replaces clashing unique values; true when anything was renamed.
+Result<bool> Merger::rename_clashes(const SyncedTable& table, RowValues& values, std::optional<std::int64_t> rowid) {
+  bool any = false;
+  for (auto clash : table.clashes) {
+    SqlValue* value = values.find(clash);
+    if (!value) continue;
+    const std::string column(clash);
+    auto taken = value_taken(table.name, column, *value, rowid);
+    if (!taken) return std::unexpected(taken.error());
+    if (!*taken) continue;
+    std::string old = std::holds_alternative<std::string>(*value) ? std::get<std::string>(*value) : "";
+    std::string fresh;
+    if (clash == "code") {
+      auto code = next_animal_code();
+      if (!code) return std::unexpected(code.error());
+      fresh = *code;
+    } else {
+      // The search goes on from the last number given for this value in this merge,
+      // so that many rows sharing one taken value cost one test each.
+      int& n = next_suffix_.try_emplace(tomb_key(table.name, column + '\x1f' + old), 2).first->second;
+      for (;; ++n) {
+        fresh = old + " (" + std::to_string(n) + ")";
+        auto again = value_taken(table.name, column, fresh, rowid);
+        if (!again) return std::unexpected(again.error());
+        if (!*again) break;
+      }
+    }
+    summary_.renamed.push_back(old + " \u2192 " + fresh);
+    *value = fresh;
+    any = true;
+  }
+  return any;
+}
+
+}  // namespace harvel::merging
