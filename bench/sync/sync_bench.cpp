@@ -127,7 +127,7 @@ double shared_tag_import(const fs::path& empty, const fs::path& dir, int n) {
   if (!schema) fail(schema.error());
   nlohmann::json rows = nlohmann::json::array();
   for (int i = 0; i < n; ++i)
-    rows.push_back({"S-" + std::to_string(100000 + i), "FR1", "F", "initial", "2024-01-01", "t" + std::to_string(i), 1000});
+    rows.push_back({std::string("S-").append(std::to_string(100000 + i)), "FR1", "F", "initial", "2024-01-01", std::string("t").append(std::to_string(i)), 1000});
   nlohmann::json doc = {{"format", kSyncFormat}, {"formatVersion", 1}, {"schema", *schema}, {"farmId", "bench"},
                         {"tables", {{"animals", {{"cols", {"code", "ear_tag", "sex", "origin", "entry_date", "uid", "mtime"}},
                                                  {"rows", std::move(rows)}}}}}};

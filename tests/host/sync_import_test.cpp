@@ -258,7 +258,7 @@ TEST_F(SyncImport, UnchangedRowsDoNotLookUpTheirReferencesAgain) {
   json doc = base_doc();
   json rows = json::array();
   for (int i = 0; i < 30; ++i)
-    rows.push_back({"S-" + std::to_string(100 + i), "F", "initial", "2024-01-01", "z-new", "b" + std::to_string(i), 20});
+    rows.push_back({std::string("S-").append(std::to_string(100 + i)), "F", "initial", "2024-01-01", "z-new", std::string("b").append(std::to_string(i)), 20});
   doc["tables"]["animals"] = {{"cols", {"code", "sex", "origin", "entry_date", "zone_id", "uid", "mtime"}}, {"rows", rows}};
   std::string bytes = gz(doc);
   Reply first = import(bytes, false);
