@@ -3,7 +3,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <iterator>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "farms/farm_info.h"
 #include "lib/expected_farm.h"
@@ -72,6 +77,141 @@ Result<bool> other_farm_with_records(sqlite3* db, const std::string& farm_id) {
   return sqlite3_column_int(st->get(), 0) != 0;
 }
 
+constexpr std::size_t kBad = std::string_view::npos;
+
+// Past the JSON value that starts at `at` in compact text; kBad when it does not end.
+std::size_t skip_value(std::string_view t, std::size_t at) {
+  if (at >= t.size()) return kBad;
+  if (t[at] == '"') {
+    for (++at; at < t.size(); ++at) {
+      if (t[at] == '\\') ++at;
+      else if (t[at] == '"') return at + 1;
+    }
+    return kBad;
+  }
+  if (t[at] == '[' || t[at] == '{') {
+    int depth = 0;
+    for (; at < t.size(); ++at) {
+      const char c = t[at];
+      if (c == '"') {
+        at = skip_value(t, at);
+        if (at == kBad) return kBad;
+        --at;
+      } else if (c == '[' || c == '{') {
+        ++depth;
+      } else if ((c == ']' || c == '}') && --depth == 0) {
+        return at + 1;
+      }
+    }
+    return kBad;
+  }
+  while (at < t.size() && t[at] != ',' && t[at] != ']' && t[at] != '}') ++at;
+  return at;
+}
+
+// One member of a document's `tables`, as views into its text.
+struct TableRows {
+  std::string_view name;          // the key, quotes included
+  std::string_view cols;          // the array of column names
+  std::size_t rows_begin = 0;     // just inside the rows' '['
+  std::size_t rows_end = 0;       // at their ']'
+  std::vector<std::string_view> rows;
+};
+
+// The tables' rows of a compact document text; none when its shape is not the writer's.
+std::optional<std::vector<TableRows>> table_rows(std::string_view t) {
+  auto at = [&](std::size_t pos, std::string_view literal) { return pos != kBad && t.substr(pos, literal.size()) == literal; };
+  if (!at(0, "{")) return std::nullopt;
+  std::vector<TableRows> out;
+  for (std::size_t pos = 1;;) {
+    const std::size_t key_end = skip_value(t, pos);
+    if (!at(pos, "\"") || !at(key_end, ":")) return std::nullopt;
+    const bool tables = t.substr(pos, key_end - pos) == "\"tables\"";
+    pos = key_end + 1;
+    if (tables) {
+      if (!at(pos, "{")) return std::nullopt;
+      ++pos;
+      while (!at(pos, "}")) {
+        TableRows table;
+        const std::size_t name_end = skip_value(t, pos);
+        if (!at(pos, "\"") || !at(name_end, ":{\"cols\":")) return std::nullopt;
+        table.name = t.substr(pos, name_end - pos);
+        const std::size_t cols_begin = name_end + 9;
+        const std::size_t cols_end = skip_value(t, cols_begin);
+        if (!at(cols_begin, "[") || !at(cols_end, ",\"rows\":[")) return std::nullopt;
+        table.cols = t.substr(cols_begin, cols_end - cols_begin);
+        pos = table.rows_begin = cols_end + 9;
+        while (!at(pos, "]")) {
+          const std::size_t row_end = skip_value(t, pos);
+          if (!at(pos, "[") || row_end == kBad) return std::nullopt;
+          table.rows.push_back(t.substr(pos, row_end - pos));
+          pos = row_end;
+          if (at(pos, ",")) ++pos;
+          else if (!at(pos, "]")) return std::nullopt;
+        }
+        table.rows_end = pos;
+        if (!at(pos, "]}")) return std::nullopt;
+        pos += 2;
+        out.push_back(std::move(table));
+        if (at(pos, ",")) ++pos;
+        else if (!at(pos, "}")) return std::nullopt;
+      }
+      ++pos;
+    } else {
+      pos = skip_value(t, pos);
+    }
+    if (at(pos, "}")) return pos + 1 == t.size() ? std::optional(std::move(out)) : std::nullopt;
+    if (!at(pos, ",")) return std::nullopt;
+    ++pos;
+  }
+}
+
+// The rows of this farm's document by table, for leaving them out of the
+// copy's: built while the copy's document is written. Views into `own`.
+class HeldRows {
+ public:
+  explicit HeldRows(std::string_view own) {
+    auto tables = table_rows(own);
+    if (!tables) return;
+    for (const auto& t : *tables) by_name_.emplace(t.name, Table{t.cols, {t.rows.begin(), t.rows.end()}});
+  }
+  // The rows of `table` under `cols`, null when this farm has none under them.
+  const std::unordered_set<std::string_view>* rows(std::string_view table, std::string_view cols) const {
+    auto found = by_name_.find(table);
+    return found == by_name_.end() || found->second.cols != cols ? nullptr : &found->second.rows;
+  }
+
+ private:
+  struct Table {
+    std::string_view cols;
+    std::unordered_set<std::string_view> rows;
+  };
+  std::unordered_map<std::string_view, Table> by_name_;
+};
+
+std::string without_rows_held(std::string_view copy, const HeldRows& held) {
+  auto copy_tables = table_rows(copy);
+  if (!copy_tables) return std::string(copy);
+  std::string out;
+  out.reserve(copy.size());
+  std::size_t copied = 0;
+  for (const auto& t : *copy_tables) {
+    const auto* rows = held.rows(t.name, t.cols);
+    if (!rows) continue;
+    out.append(copy.substr(copied, t.rows_begin - copied));
+    bool first = true;
+    for (std::string_view row : t.rows) {
+      if (rows->contains(row)) continue;
+      if (!first) out += ',';
+      out.append(row);
+      first = false;
+    }
+    copied = t.rows_end;
+  }
+  out.append(copy.substr(copied));
+  return out;
+}
+
 Result<void> run_in_transaction(sqlite3* db, const std::string& script) {
   auto tx = Transaction::begin(db, "BEGIN");
   if (!tx) return std::unexpected(tx.error());
@@ -82,14 +222,16 @@ Result<void> run_in_transaction(sqlite3* db, const std::string& script) {
 }  // namespace
 
 std::string MergedSiteCopy::reply_bytes() const {
-  json head = {{"toSite", to_site.to_json()}, {"stats", stats}, {"image", image.size()}};
+  json head = {{"toSite", to_site.to_json()}, {"stats", stats}, {"imageGzip", image_gzip.size()}};
   std::string out = head.dump();
   out += '\n';
-  out.reserve(out.size() + image.size() + sync_bytes.size());
-  out += image;
+  out.reserve(out.size() + image_gzip.size() + sync_bytes.size());
+  out += image_gzip;
   out += sync_bytes;
   return out;
 }
+
+std::string without_rows_held(std::string_view copy, std::string_view own) { return without_rows_held(copy, HeldRows(own)); }
 
 std::int64_t current_schema_version() { return static_cast<std::int64_t>(std::size(kFarmMigrations)); }
 
@@ -137,6 +279,13 @@ json farm_stats(sqlite3* db) {
 
 Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::string_view> site_file,
                                              std::optional<std::uint32_t> expected) {
+  // The site's file as it came, gzipped: inflated here rather than in the
+  // page, while this farm's document is written.
+  std::string inflated;
+  std::future<Result<std::string>> inflating;
+  if (site_file && site_file->starts_with("\x1f\x8b"))
+    inflating = std::async(std::launch::async, [file = *site_file] { return gunzip_member(file, kSiteCopyMaxSize); });
+
   // This farm's document, as its sync file would carry it.
   std::string text;
   std::int64_t own_animals = 0;
@@ -150,10 +299,17 @@ Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::
     if (!animals) return std::unexpected(animals.error());
     own_animals = *animals;
   }
-  auto doc = read_compact_document(text, DocumentPart::merge, {});
-  if (!doc) return err_text(kNotSyncFile);
-  std::string().swap(text);
+  // Read while the copy is opened; `text` stays until the end, where its rows are left out of the copy's.
+  auto parsing = std::async(std::launch::async, [&text] { return read_compact_document(text, DocumentPart::merge, {}); });
 
+  if (inflating.valid()) {
+    auto got = inflating.get();
+    if (!got && got.error().find("too large") != std::string::npos) return err_text(kSiteCopyTooLarge);
+    // A copy that does not inflate is no database, as the engine would say of one it cannot read.
+    if (!got) return err_text(std::string(sqlite3_errstr(SQLITE_NOTADB)) + " (" + got.error() + ")");
+    inflated = std::move(*got);
+    site_file = inflated;
+  }
   auto copy = open_copy(site_file);
   if (!copy) return std::unexpected(copy.error());
   sqlite3* db = copy->get();
@@ -166,6 +322,8 @@ Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::
   if (version > current_schema_version()) return err_text(kUpdateApp);
   if (version < current_schema_version())
     if (auto r = migrate_farm(db); !r) return std::unexpected(r.error());
+  auto doc = parsing.get();
+  if (!doc) return err_text(kNotSyncFile);
 
   // A farm without records of its own that links to another farm's copy takes
   // that farm's name and settings back (the import adopts the copy), as an
@@ -185,16 +343,24 @@ Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::
   out.stats = farm_stats(db);
 
   sqlite3_int64 size = 0;
-  unsigned char* image = sqlite3_serialize(db, "main", &size, 0);
+  std::unique_ptr<unsigned char, decltype(&sqlite3_free)> image(sqlite3_serialize(db, "main", &size, 0), &sqlite3_free);
   if (!image) return err_text(sqlite_message(db));
-  out.image.assign(reinterpret_cast<const char*>(image), static_cast<std::size_t>(size));
-  sqlite3_free(image);
+  // The image is gzipped while the copy's document is written: neither touches the other.
+  auto image_gzip = std::async(std::launch::async, [&] {
+    return gzip_bytes(std::string_view(reinterpret_cast<const char*>(image.get()), static_cast<std::size_t>(size)));
+  });
+
+  // This farm's rows are indexed meanwhile too: it will adopt the copy whole when it holds no animals.
+  auto held = std::async(std::launch::async, [&] { return HeldRows(own_animals == 0 ? std::string_view() : text); });
 
   auto copy_text = sync_document_text(db, kSiteCopyDevice);
-  if (!copy_text) return std::unexpected(copy_text.error());
-  auto bytes = gzip_bytes(*copy_text);
+  Result<std::string> bytes = copy_text ? gzip_bytes(without_rows_held(*copy_text, held.get()))
+                                        : std::unexpected(copy_text.error());
+  auto gzipped = image_gzip.get();
   if (!bytes) return std::unexpected(bytes.error());
+  if (!gzipped) return std::unexpected(gzipped.error());
   out.sync_bytes = std::move(*bytes);
+  out.image_gzip = std::move(*gzipped);
   return out;
 }
 

@@ -256,12 +256,14 @@ TEST(SiteCopy, TheReplyCarriesTheMergedCopyItsSummaryAndItsSyncFile) {
   EXPECT_EQ(head["stats"]["name"], "Bergerie");
   EXPECT_EQ(head["stats"]["stats"]["animals"], 1);
   EXPECT_EQ(head["stats"]["stats"]["ewes"], 1);
-  std::string image = reply.body.substr(line + 1, head["image"].get<std::size_t>());
-  std::string sync = reply.body.substr(line + 1 + image.size());
+  const auto gzipped = head["imageGzip"].get<std::size_t>();
+  auto image = gunzip_member(std::string_view(reply.body).substr(line + 1, gzipped), std::size_t{1} << 30);
+  ASSERT_TRUE(image) << image.error();
+  std::string sync = reply.body.substr(line + 1 + gzipped);
 
   // The image is a farm at the current schema holding this farm's animal and identity.
   test::TempDir dir;
-  test::write_file(dir / "copy.db", image);
+  test::write_file(dir / "copy.db", *image);
   auto copy = open_db((dir / "copy.db").string(), SQLITE_OPEN_READONLY);
   ASSERT_TRUE(copy);
   EXPECT_EQ(query_int(copy->get(), "SELECT version FROM schema_version"), current_schema_version());
@@ -323,7 +325,10 @@ TEST(SiteCopy, AFarmWithoutAnimalsLeavesAnotherFarmsSettingsAlone) {
     auto line = reply.body.find('\n');
     json head = json::parse(reply.body.substr(0, line));
     EXPECT_EQ(head["stats"]["name"], c.kept_name);
-    test::write_file(dir / "copy.db", reply.body.substr(line + 1, head["image"].get<std::size_t>()));
+    auto image = gunzip_member(std::string_view(reply.body).substr(line + 1, head["imageGzip"].get<std::size_t>()),
+                               std::size_t{1} << 30);
+    ASSERT_TRUE(image) << image.error();
+    test::write_file(dir / "copy.db", *image);
     EXPECT_EQ(test::query_text(dir / "copy.db", "SELECT value FROM settings WHERE key = 'farmName'"), c.kept_name);
     EXPECT_EQ(test::query_text(dir / "copy.db", "SELECT value FROM settings WHERE key = 'targetEwes'"), c.kept_target);
     EXPECT_EQ(test::query_text(dir / "copy.db", "PRAGMA integrity_check"), "ok");

@@ -88,6 +88,18 @@ export interface FarmData {
  * `signal` cancels it.
  */
 export async function downloadFarmData(siteFarmId: number, cap = MAX_TRANSFER, signal?: AbortSignal): Promise<FarmData> {
+  const { bytes: gzipped, rev } = await downloadGzippedFarmData(siteFarmId, cap, signal);
+  if (!gzipped) return { bytes: null, rev };
+  const bytes = await inflate(gzipped, cap);
+  if (!bytes) throw new SiteError('TOO_LARGE');
+  return { bytes, rev };
+}
+
+/**
+ * As `downloadFarmData`, the file left gzipped as the site keeps it: for a
+ * reader that inflates it itself (the host, under the same cap).
+ */
+export async function downloadGzippedFarmData(siteFarmId: number, cap = MAX_TRANSFER, signal?: AbortSignal): Promise<FarmData> {
   const first = refuseWebPage(await siteApi(dataPath(siteFarmId, 'part=0'), { cache: 'no-store', signal }));
   const rev = readRev(first.headers.get('x-rev'));
   if (first.status === 204) return { bytes: null, rev };
@@ -100,9 +112,7 @@ export async function downloadFarmData(siteFarmId: number, cap = MAX_TRANSFER, s
     received += body.length;
     bodies.push(body);
   }
-  const bytes = await inflate(joinBytes(bodies, received), cap);
-  if (!bytes) throw new SiteError('TOO_LARGE');
-  return { bytes, rev };
+  return { bytes: joinBytes(bodies, received), rev };
 }
 
 export interface UploadControl {
@@ -118,9 +128,20 @@ export async function uploadFarmData(
   bytes: Uint8Array,
   rev: number,
   stats: unknown,
+  control: UploadControl = {},
+): Promise<number> {
+  return uploadGzippedFarmData(siteFarmId, await gzipBytes(bytes), rev, stats, control);
+}
+
+/** As `uploadFarmData`, of the database file already gzipped (one member, as the site stores it). */
+export async function uploadGzippedFarmData(
+  siteFarmId: number,
+  gzipped: Uint8Array,
+  rev: number,
+  stats: unknown,
   { signal, onLastPart }: UploadControl = {},
 ): Promise<number> {
-  const parts = splitParts(await gzipBytes(bytes));
+  const parts = splitParts(gzipped);
   const upload = Math.random().toString(36).slice(2) + Date.now().toString(36);
   const headers = {
     'content-type': 'application/octet-stream',

@@ -27,13 +27,12 @@ export interface MergedSiteCopy {
   toSite: SyncSummary;
   /** The copy's farm summary, which travels with the upload. */
   stats: FarmStats;
-  /** The copy's database file, to upload. */
-  image: Uint8Array;
+  /** The copy's database file gzipped, as it is uploaded. */
+  imageGzip: Uint8Array;
   /** The copy's sync file, for the merge back into this farm. */
   syncBytes: Uint8Array;
 }
 
-const SQLITE_HEADER = new TextEncoder().encode('SQLite format 3\0');
 const GZIP_HEADER = [0x1f, 0x8b];
 /** The smallest gzip member: a 10-byte header and an 8-byte trailer around the data. */
 const GZIP_MIN = 18;
@@ -41,11 +40,14 @@ const GZIP_MIN = 18;
 const startsWith = (bytes: Uint8Array, head: ArrayLike<number>) =>
   bytes.length >= head.length && Array.prototype.every.call(head, (b: number, i: number) => bytes[i] === b);
 
+/** Whether `bytes` can be a whole gzip member: its magic, and room for a header and trailer. */
+const gzipMember = (bytes: Uint8Array) => bytes.length >= GZIP_MIN && startsWith(bytes, GZIP_HEADER);
+
 /**
  * Reads the host's reply to `sync_merge_site_copy`: a line of JSON {toSite,
- * stats, image: its length}, the database image, then the sync file. A reply
- * that does not hold all of it (short, or not a database then a gzip) is
- * HOST_REPLY, so nothing truncated is ever uploaded.
+ * stats, imageGzip: its length}, the gzipped database image, then the sync
+ * file. A reply that does not hold all of it (short, or not two gzip members)
+ * is HOST_REPLY, so nothing truncated is ever uploaded.
  */
 export function readSiteCopyReply(reply: Uint8Array): MergedSiteCopy {
   const end = reply.indexOf(10);
@@ -58,20 +60,20 @@ export function readSiteCopyReply(reply: Uint8Array): MergedSiteCopy {
   }
   const head = fitted(siteCopyHead, value, 'HOST_REPLY');
   const rest = reply.length - (end + 1);
-  if (head.image > rest) throw new SiteError('HOST_REPLY', `image of ${head.image} bytes, ${rest} received`);
-  const image = reply.subarray(end + 1, end + 1 + head.image);
-  const syncBytes = reply.subarray(end + 1 + head.image);
-  if (!startsWith(image, SQLITE_HEADER)) throw new SiteError('HOST_REPLY', 'the image is not a database');
-  if (syncBytes.length < GZIP_MIN || !startsWith(syncBytes, GZIP_HEADER)) {
-    throw new SiteError('HOST_REPLY', 'the sync file is missing or cut short');
-  }
-  return { toSite: head.toSite, stats: head.stats, image, syncBytes };
+  if (head.imageGzip > rest) throw new SiteError('HOST_REPLY', `image of ${head.imageGzip} bytes, ${rest} received`);
+  const imageGzip = reply.subarray(end + 1, end + 1 + head.imageGzip);
+  const syncBytes = reply.subarray(end + 1 + head.imageGzip);
+  if (!gzipMember(imageGzip)) throw new SiteError('HOST_REPLY', 'the image is not gzipped');
+  if (!gzipMember(syncBytes)) throw new SiteError('HOST_REPLY', 'the sync file is missing or cut short');
+  return { toSite: head.toSite, stats: head.stats, imageGzip, syncBytes };
 }
 
 /**
- * Merges the open farm into the site's copy (`site`; null when the site holds
- * none) on the host: the copy is brought to this program's schema (a newer one
- * fails with UPDATE_APP) and merged with the host's merge.
+ * Merges the open farm into the site's copy (`site`, gzipped as the site keeps
+ * it or not; null when the site holds none) on the host: the copy is brought to
+ * this program's schema (a newer one fails with UPDATE_APP) and merged with the
+ * host's merge. A gzip that does not inflate fails as no database; one that
+ * inflates past the transfer cap, with TOO_LARGE.
  */
 export async function mergeSiteCopy(site: Uint8Array | null, expectFarm?: number): Promise<MergedSiteCopy> {
   const headers: Record<string, string> = {};

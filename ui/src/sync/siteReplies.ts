@@ -51,9 +51,9 @@ const syncSummary = v.object({
   exportedAt: v.string(),
 });
 
-/** The head line of the host's merged site copy: the image's length sizes nothing before it is checked against the reply. */
+/** The head line of the host's merged site copy: the gzipped image's length sizes nothing before it is checked against the reply. */
 export const siteCopyHead = v.object({
   toSite: syncSummary,
   stats: farmStatsShape,
-  image: v.pipe(v.number(), v.safeInteger(), v.minValue(0)),
+  imageGzip: v.pipe(v.number(), v.safeInteger(), v.minValue(0)),
 });

@@ -20,6 +20,7 @@ import {
   setSettingValue,
   unlinkSiteFarm,
 } from './siteLink';
+import { gunzipBytes } from './gzip';
 import { farmStats, siteSync } from './siteSync';
 import { decode, encode, exportJson } from './syncDocument';
 
@@ -192,7 +193,7 @@ describe.skipIf(binary.missing)(
       const whole = readSiteCopyReply(reply);
       expect(whole.toSite).toMatchObject({ added: 2, deleted: 0 });
       expect(whole.stats.stats.animals).toBe(2);
-      expect((await browserDb(whole.image)).raw.exec('SELECT COUNT(*) FROM animals')[0]?.values).toEqual([[2]]);
+      expect((await browserDb(await gunzipBytes(whole.imageGzip))).raw.exec('SELECT COUNT(*) FROM animals')[0]?.values).toEqual([[2]]);
       expect(await mergeSiteCopy(null)).toMatchObject({ toSite: whole.toSite });
 
       const line = reply.indexOf(10);
@@ -204,17 +205,17 @@ describe.skipIf(binary.missing)(
         out.set(reply.subarray(line), text.length);
         return out;
       };
-      const imageEnd = line + 1 + whole.image.length;
+      const imageEnd = line + 1 + whole.imageGzip.length;
       const cases: [string, Uint8Array][] = [
         ['no head line', reply.subarray(0, line)],
         ['a head that is not JSON', withHead('{toSite')],
         ['a head without stats', withHead({ ...head, stats: undefined })],
-        ['a negative image length', withHead({ ...head, image: -1 })],
-        ['an image length past the end', withHead({ ...head, image: reply.length })],
+        ['a negative image length', withHead({ ...head, imageGzip: -1 })],
+        ['an image length past the end', withHead({ ...head, imageGzip: reply.length })],
         ['a reply cut inside the image', reply.subarray(0, imageEnd - 100)],
         ['a reply cut before the sync file', reply.subarray(0, imageEnd)],
         ['a reply cut inside the sync file header', reply.subarray(0, imageEnd + 5)],
-        ['an image that is not a database', withHead({ ...head, image: 0 })],
+        ['an image that is not gzipped', withHead({ ...head, imageGzip: 0 })],
       ];
       for (const [name, bytes] of cases) {
         let code: unknown = null;

@@ -1,8 +1,10 @@
 // The site sync: the site keeps a whole database file per site farm, so both
-// sides are merged here. It downloads the site's copy, has the host merge this
-// farm's document into it (on native SQLite, with the host's merge), uploads it
-// with the revision it read (again from a fresh download on CONFLICT, at most
-// three attempts), then lets the host merge the copy's document into this farm.
+// sides are merged here. It downloads the site's copy, has the host inflate it
+// and merge this farm's document into it (on native SQLite, with the host's
+// merge), uploads it as the host gzipped it, with the revision it read (again
+// from a fresh download on CONFLICT, at most three attempts), then lets the
+// host merge the copy's document into this farm: only the rows this farm did
+// not already hold as they are, so a routine sync carries what changed.
 // The front end's own sync document and merge (syncDocument.ts, syncMerge.ts)
 // are not used here: only tests reach them, to pin the merge rules on the corpus.
 //
@@ -13,7 +15,7 @@ import { failureMessage } from '../data/failure';
 import type { SyncSummary } from '../host/invoke';
 import { damagedDatabase, isCode } from '../shared/i18n/errorText';
 import { localMinute } from './exportName';
-import { downloadFarmData, MAX_TRANSFER, uploadFarmData } from './farmTransfer';
+import { downloadGzippedFarmData, MAX_TRANSFER, uploadGzippedFarmData } from './farmTransfer';
 import { SiteError } from './siteApi';
 import type { FarmStats } from './siteReplies';
 import { importLocalBytes, linkedSiteFarmId, mergeSiteCopy, writeSiteLink } from './siteLink';
@@ -99,12 +101,13 @@ function hostFailure(error: unknown, siteCopy: boolean): unknown {
 async function attempt(siteFarmId: number, retry: boolean, control: SiteSyncControl): Promise<SiteSyncResult | null> {
   const { farmId, signal } = control;
   control.cancellable?.(true);
-  const { bytes, rev } = await downloadFarmData(siteFarmId, MAX_TRANSFER, signal);
+  // The host inflates the site's file (under the same cap) and gzips the merged copy back.
+  const { bytes, rev } = await downloadGzippedFarmData(siteFarmId, MAX_TRANSFER, signal);
   const copy = await mergeSiteCopy(bytes, farmId).catch((error: unknown) => {
     throw hostFailure(error, bytes !== null);
   });
   try {
-    await uploadFarmData(siteFarmId, copy.image, rev, copy.stats, {
+    await uploadGzippedFarmData(siteFarmId, copy.imageGzip, rev, copy.stats, {
       signal,
       onLastPart: () => control.cancellable?.(false),
     });

@@ -1,0 +1,159 @@
+// The site copy's reply: the image gzipped as the site keeps it, and a sync
+// file back that leaves out the rows this farm already holds as they are,
+// yet merges into this farm exactly as the copy's whole document does.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lib/files.h"
+#include "sync/compact_document.h"
+#include "sync/gzip.h"
+#include "sync/site_copy.h"
+#include "sync/sync_document.h"
+#include "sync/sync_import.h"
+#include "sync/sync_reader.h"
+#include "sync_test_support.h"
+
+namespace harvel {
+namespace {
+
+using nlohmann::json;
+
+TEST(SiteCopy, WithoutRowsHeldDropsOnlyRowsHeldAlikeUnderTheSameColumns) {
+  // Row texts holding what a scanner may trip on: brackets, quotes and backslashes in strings.
+  const std::string own =
+      R"({"animals":2,"device":"linux","settings":[["farmName","a],[\"b",1]],"tables":{)"
+      R"("animals":{"cols":["uid","notes"],"rows":[["u1","x],[\"y"],["u2","\\"],["u3",null]]},)"
+      R"("zones":{"cols":["uid","name"],"rows":[["z1","Nord"]]}},"tombstones":[["zones","z9",5]]})";
+  struct Case {
+    const char* name;
+    std::string copy;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"rows held alike go, changed and new ones stay, head and tombstones untouched",
+       R"({"animals":3,"device":"web","settings":[["farmName","a],[\"b",1]],"tables":{)"
+       R"("animals":{"cols":["uid","notes"],"rows":[["u1","x],[\"y"],["u2","\\\\"],["u3",null],["u4","]"]]},)"
+       R"("zones":{"cols":["uid","name"],"rows":[["z1","Nord"]]}},"tombstones":[["zones","z9",5],["animals","u7",6]]})",
+       R"({"animals":3,"device":"web","settings":[["farmName","a],[\"b",1]],"tables":{)"
+       R"("animals":{"cols":["uid","notes"],"rows":[["u2","\\\\"],["u4","]"]]},)"
+       R"("zones":{"cols":["uid","name"],"rows":[]}},"tombstones":[["zones","z9",5],["animals","u7",6]]})"},
+      {"a table under other columns keeps every row",
+       R"({"tables":{"zones":{"cols":["uid","name","notes"],"rows":[["z1","Nord",null]]},)"
+       R"("animals":{"cols":["uid","notes"],"rows":[["u3",null]]}}})",
+       R"({"tables":{"zones":{"cols":["uid","name","notes"],"rows":[["z1","Nord",null]]},)"
+       R"("animals":{"cols":["uid","notes"],"rows":[]}}})"},
+      {"a table this farm does not have keeps every row",
+       R"({"tables":{"feed_types":{"cols":["uid"],"rows":[["u1"]]}}})",
+       R"({"tables":{"feed_types":{"cols":["uid"],"rows":[["u1"]]}}})"},
+      {"a text not of the writer's shape passes whole",
+       R"({"tables":{"animals":{"rows":[["u3",null]],"cols":["uid","notes"]}}})",
+       R"({"tables":{"animals":{"rows":[["u3",null]],"cols":["uid","notes"]}}})"},
+      {"a text cut short passes whole", R"({"tables":{"animals":{"cols":["uid","notes"],"rows":[["u3",null])",
+       R"({"tables":{"animals":{"cols":["uid","notes"],"rows":[["u3",null])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(without_rows_held(c.copy, own), c.expected);
+  }
+  // Against a text that is not a document, nothing is dropped.
+  EXPECT_EQ(without_rows_held(cases[0].copy, "not json"), cases[0].copy);
+}
+
+struct SiteReply {
+  json head;
+  std::string image;  // inflated
+  std::string sync;
+};
+
+SiteReply merge_site_copy(AppState& state, const std::optional<std::string>& site) {
+  Request request = test::raw_request("sync_merge_site_copy", site.value_or(""));
+  if (!site) request.headers["x-site-none"] = "1";
+  Reply reply = handle_request(request, state);
+  EXPECT_EQ(reply.kind, Reply::Kind::bytes) << reply.body;
+  const auto line = reply.body.find('\n');
+  SiteReply out{json::parse(reply.body.substr(0, line)), "", ""};
+  const auto gzipped = out.head["imageGzip"].get<std::size_t>();
+  auto image = gunzip_member(std::string_view(reply.body).substr(line + 1, gzipped), std::size_t{1} << 30);
+  EXPECT_TRUE(image) << image.error();
+  out.image = image.value_or("");
+  out.sync = reply.body.substr(line + 1 + gzipped);
+  return out;
+}
+
+std::size_t animal_rows(const CompactDocument& doc) {
+  const DocTable* animals = doc.table("animals");
+  return animals ? doc.rows(*animals).size() : 0;
+}
+
+TEST(SiteCopy, TheSyncFileBackCarriesOnlyWhatThisFarmLacksAndMergesAsTheWholeCopy) {
+  test::FarmFolder farm(
+      "INSERT INTO settings (key, value) VALUES ('farmName', 'Bergerie');"
+      "INSERT INTO zones (name) VALUES ('Nord');"
+      "INSERT INTO animals (code, sex, origin, entry_date, notes) VALUES "
+      "('S-0001', 'F', 'initial', '2019-01-01', 'a \"quoted\" ],[ note \\'),"
+      "('S-0002', 'F', 'initial', '2019-01-01', NULL), ('S-0003', 'M', 'initial', '2019-01-01', NULL);"
+      "INSERT INTO lambings (ewe_id, date) VALUES (1, '2021-03-01');"
+      "INSERT INTO expenses (date, category, amount) VALUES ('2021-01-01', 'feed', 300), ('2021-02-01', 'vet', 80);");
+  test::TempDir dir;
+
+  // Onto an empty site farm: the copy is this farm, and nothing of it needs to come back.
+  SiteReply first = merge_site_copy(*farm.state, std::nullopt);
+  auto back = read_sync_bytes(first.sync, DocumentPart::merge);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(animal_rows(*back), 0u);
+
+  // The site's copy moves on (an animal edited, one added, an expense deleted); so does this farm.
+  test::write_file(dir / "site.db", first.image);
+  {
+    auto site = open_db((dir / "site.db").string(), SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(site);
+    test::exec_sql(site->get(),
+                   "UPDATE animals SET notes = 'seen on the site', mtime = mtime + 1000 WHERE code = 'S-0002';"
+                   "INSERT INTO animals (code, sex, origin, entry_date) VALUES ('S-0004', 'F', 'initial', '2020-01-01');"
+                   "DELETE FROM expenses WHERE category = 'vet';");
+  }
+  farm.exec("UPDATE animals SET notes = 'seen here', mtime = mtime + 1000 WHERE code = 'S-0003';");
+  auto site_file = read_file(dir / "site.db");
+  ASSERT_TRUE(site_file);
+  SiteReply second = merge_site_copy(*farm.state, *site_file);
+  EXPECT_EQ(second.head["toSite"]["updated"], 1);
+
+  auto short_doc = read_sync_bytes(second.sync, DocumentPart::merge);
+  ASSERT_TRUE(short_doc) << short_doc.error();
+  EXPECT_EQ(animal_rows(*short_doc), 2u);  // the site's edit and its new animal
+  test::write_file(dir / "copy.db", second.image);
+  auto copy = open_db((dir / "copy.db").string(), SQLITE_OPEN_READWRITE);
+  ASSERT_TRUE(copy);
+  auto whole_text = sync_document_text(copy->get(), kSiteCopyDevice);
+  ASSERT_TRUE(whole_text) << whole_text.error();
+  auto whole_doc = read_compact_document(*whole_text, DocumentPart::merge, {});
+  ASSERT_TRUE(whole_doc);
+  EXPECT_EQ(animal_rows(*whole_doc), 4u);
+
+  // Two copies of this farm, one merging each document: the same farm and the same summary.
+  farm.exec("VACUUM INTO '" + (dir / "a.db").string() + "'; VACUUM INTO '" + (dir / "b.db").string() + "';");
+  auto a = open_db((dir / "a.db").string(), SQLITE_OPEN_READWRITE);
+  auto b = open_db((dir / "b.db").string(), SQLITE_OPEN_READWRITE);
+  ASSERT_TRUE(a && b);
+  auto from_short = apply_sync_document(a->get(), *short_doc, true);
+  auto from_whole = apply_sync_document(b->get(), *whole_doc, true);
+  ASSERT_TRUE(from_short) << from_short.error();
+  ASSERT_TRUE(from_whole) << from_whole.error();
+  // Written a moment apart, the two documents may name different minutes.
+  auto summary = [](const SyncSummary& s) {
+    auto j = s.to_json();
+    j.erase("exportedAt");
+    return j;
+  };
+  EXPECT_EQ(summary(*from_short), summary(*from_whole));
+  EXPECT_EQ(json({from_short->added, from_short->updated, from_short->deleted}), json({1, 1, 1}));
+  // Each import writes its own audit row (a new uid); the summary above gives its details.
+  EXPECT_EQ(test::dump_text(test::canonical_dump(a->get(), true)), test::dump_text(test::canonical_dump(b->get(), true)));
+  EXPECT_EQ(test::check_farm(a->get()), "ok");
+  EXPECT_EQ(test::query(a->get(), "SELECT notes FROM animals ORDER BY code"),
+            json::parse(R"([{"notes":"a \"quoted\" ],[ note \\"},{"notes":"seen on the site"},{"notes":"seen here"},{"notes":null}])"));
+}
+
+}  // namespace
+}  // namespace harvel
