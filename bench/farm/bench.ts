@@ -206,7 +206,14 @@ function browserLikeFetch(): typeof fetch {
   const agent = new http.Agent({ keepAlive: true, maxSockets: 6 });
   return (async (input: string | URL | Request, init: RequestInit = {}) => {
     const headers = Object.fromEntries(new Headers(init.headers).entries());
-    const body = typeof init.body === 'string' ? init.body : Buffer.from(await new Response(init.body).arrayBuffer());
+    // Bytes go out as they are: Node reads a Response body at about 100 MB/s,
+    // which a web view does not, so a copy through one would time Node.
+    const body =
+      typeof init.body === 'string'
+        ? init.body
+        : init.body instanceof Uint8Array
+          ? Buffer.from(init.body.buffer, init.body.byteOffset, init.body.byteLength)
+          : Buffer.from(await new Response(init.body).arrayBuffer());
     return new Promise<Response>((resolve, reject) => {
       const request = http.request(String(input), { method: init.method ?? 'GET', headers, agent }, (reply) => {
         const chunks: Buffer[] = [];

@@ -24,6 +24,8 @@ async function editSiteCopy(farm: { data: Buffer | null }, from: number): Promis
 /**
  * Runs `run` with each request it makes timed, from the call to the reply read,
  * summed by what it asks for (the host command, or the site's path without ids).
+ * The bench's fetch answers once the whole reply is in, so the reply goes on
+ * as it is: reading it into another Response here would time Node twice over.
  */
 async function byRequest<T>(run: () => Promise<T>): Promise<[Map<string, number>, T]> {
   const spent = new Map<string, number>();
@@ -33,12 +35,8 @@ async function byRequest<T>(run: () => Promise<T>): Promise<[Map<string, number>
     const what = `${init?.method ?? 'GET'} ${url.pathname.replace(/\/[0-9a-f-]{6,}|\/\d+/g, '/…')}`;
     const started = performance.now();
     const reply = await plain(input, init);
-    const body = await reply.arrayBuffer();
     spent.set(what, (spent.get(what) ?? 0) + performance.now() - started);
-    return new Response(reply.status === 204 || reply.status === 304 ? null : body, {
-      status: reply.status,
-      headers: reply.headers,
-    });
+    return reply;
   }) as typeof fetch;
   try {
     return [spent, await run()];
@@ -84,6 +82,9 @@ export async function measureSiteSync(): Promise<void> {
     );
     const parts = [...spent].sort((a, b) => b[1] - a[1]).map(([what, ms]) => `${what} ${ms.toFixed(0)} ms`);
     console.log(`    where the routine sync's time goes, by request: ${parts.join(', ')}`);
+    // What no request accounts for is the front end's own work: inflating the download, reading the host's reply.
+    const inRequests = [...spent.values()].reduce((a, b) => a + b, 0);
+    console.log(`    the routine sync outside any request (the front end's own work) ${(routineMs - inRequests).toFixed(0)} ms`);
     // The web view's own figure cannot be read from here; this process holds the same engine and copies.
     console.log(`    peak memory of the bench process ${(process.resourceUsage().maxRSS / 1024).toFixed(0)} MiB`);
   } finally {
