@@ -69,10 +69,24 @@ std::optional<Options> parse_options(int argc, char** argv) {
   return o;
 }
 
-HttpRequest to_request(const httplib::Request& req) {
-  HttpRequest r{req.method, req.path, {}, req.body};
+HttpRequest to_request(const httplib::Request& req, std::string body) {
+  HttpRequest r{req.method, req.path, {}, std::move(body)};
   for (const auto& [name, value] : req.headers) set_request_header(r, name, value);
   return r;
+}
+
+HttpRequest to_request(const httplib::Request& req) { return to_request(req, req.body); }
+
+// The body read straight into the request the bridge takes: a site copy of a
+// hundred MB is not held twice, nor copied once more on the way in.
+std::optional<HttpRequest> read_request(const httplib::Request& req, const httplib::ContentReader& read) {
+  std::string body;
+  if (!read([&](const char* data, std::size_t length) {
+        body.append(data, length);
+        return true;
+      }))
+    return std::nullopt;
+  return to_request(req, std::move(body));
 }
 
 // The body is handed over, not copied, and goes out as it is: a content
@@ -144,9 +158,12 @@ int main(int argc, char** argv) {
   gate.own_origin = base;
   const std::string bridge_script = page_bridge_script(base, gate.key);
 
-  server.Post(R"(/ipc/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+  server.Post(R"(/ipc/.*)", [&](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+    auto request = read_request(req, read);
+    // A body cut short is not a shorter body: the request is refused unread.
+    if (!request) return send(res, to_http(Reply::error("the request body could not be read")));
     std::lock_guard lock(one_at_a_time);
-    serve_ipc(to_request(req), gate, **state, dialogs, [&](HttpResponse out) { send(res, std::move(out)); });
+    serve_ipc(std::move(*request), gate, **state, dialogs, [&](HttpResponse out) { send(res, std::move(out)); });
   });
   server.Post("/test/dialog", [&](const httplib::Request& req, httplib::Response& res) {
     // A test's answers are as much the page's input as a command: same key, same origin.

@@ -101,7 +101,7 @@ HttpResponse to_http(Reply reply) {
 
 namespace {
 
-void serve(const HttpRequest& request, const IpcGate& gate, AppState& state, DialogService& dialogs,
+void serve(HttpRequest& request, const IpcGate& gate, AppState& state, DialogService& dialogs,
            const std::function<void(HttpResponse)>& done) {
   if (request.method != "POST") return done(refusal("the bridge answers POST only"));
   if (auto refused = gate_refusal(request, gate)) return done(std::move(*refused));
@@ -116,7 +116,7 @@ void serve(const HttpRequest& request, const IpcGate& gate, AppState& state, Dia
   call.headers.erase(std::string(kKeyHeader));
   std::string_view type = header(request, "content-type");
   if (type.starts_with("application/octet-stream")) {
-    call.raw = request.body;
+    call.raw = std::move(request.body);  // a site copy of a hundred MB is not held twice
   } else if (!request.body.empty()) {
     auto args = parse_json_bounded(request.body, {kMaxRequestDepth});
     if (!args && args.error() == JsonFault::too_deep)
@@ -165,7 +165,7 @@ HttpResponse failure_response(const char* text) noexcept {
 
 }  // namespace
 
-void serve_ipc(const HttpRequest& request, const IpcGate& gate, AppState& state, DialogService& dialogs,
+void serve_ipc(HttpRequest request, const IpcGate& gate, AppState& state, DialogService& dialogs,
                const std::function<void(HttpResponse)>& done) noexcept {
   // The answer goes out once even when a failure follows it; a dialog may answer much later.
   auto answered = std::make_shared<bool>(false);

@@ -69,7 +69,8 @@ std::span<const BridgeName> bridge_names();
 const BridgeName* find_bridge_name(std::string_view name);
 
 // Serves one bridge request; commands run synchronously on the caller's thread.
-void serve_ipc(const HttpRequest& request, const IpcGate& gate, AppState& state, DialogService& dialogs,
+// Taken by value: a caller that moves it in hands its body on uncopied.
+void serve_ipc(HttpRequest request, const IpcGate& gate, AppState& state, DialogService& dialogs,
                const std::function<void(HttpResponse)>& done) noexcept;
 
 // The reply of a command or dialog as the bridge sends it; the body is moved, not copied.

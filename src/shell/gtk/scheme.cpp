@@ -65,7 +65,7 @@ void serve_request(WebKitURISchemeRequest* request, SchemeServer* server) {
   if (!server->state) return finish(request, refusal("the host is not ready"));
   // The request stays referenced until a dialog answers, possibly much later.
   g_object_ref(request);
-  serve_ipc(r, server->gate, *server->state, *server->dialogs, [request](HttpResponse out) {
+  serve_ipc(std::move(r), server->gate, *server->state, *server->dialogs, [request](HttpResponse out) {
     finish(request, std::move(out));
     g_object_unref(request);
   });
