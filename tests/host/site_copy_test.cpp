@@ -116,7 +116,10 @@ TEST(SiteCopy, TheSyncFileBackCarriesOnlyWhatThisFarmLacksAndMergesAsTheWholeCop
   farm.exec("UPDATE animals SET notes = 'seen here', mtime = mtime + 1000 WHERE code = 'S-0003';");
   auto site_file = read_file(dir / "site.db");
   ASSERT_TRUE(site_file);
-  SiteReply second = merge_site_copy(*farm.state, *site_file);
+  // As the page hands it over: gzipped, as the site keeps it.
+  auto site_gzip = gzip_bytes(*site_file);
+  ASSERT_TRUE(site_gzip);
+  SiteReply second = merge_site_copy(*farm.state, *site_gzip);
   EXPECT_EQ(second.head["toSite"]["updated"], 1);
 
   auto short_doc = read_sync_bytes(second.sync, DocumentPart::merge);
@@ -153,6 +156,32 @@ TEST(SiteCopy, TheSyncFileBackCarriesOnlyWhatThisFarmLacksAndMergesAsTheWholeCop
   EXPECT_EQ(test::check_farm(a->get()), "ok");
   EXPECT_EQ(test::query(a->get(), "SELECT notes FROM animals ORDER BY code"),
             json::parse(R"([{"notes":"a \"quoted\" ],[ note \\"},{"notes":"seen on the site"},{"notes":"seen here"},{"notes":null}])"));
+}
+
+// The site's file may come gzipped; one that does not inflate is no database,
+// in the engine's words, and this farm is left as it was (its identity, which a
+// first export writes, it has from an earlier one).
+TEST(SiteCopy, AGzippedSiteFileThatDoesNotInflateIsNoDatabase) {
+  test::FarmFolder farm("INSERT INTO animals (code, sex, origin, entry_date) VALUES ('S-0001', 'F', 'initial', '2019-01-01');");
+  auto database = gzip_bytes(std::string(5000, 'x'));
+  ASSERT_TRUE(database);
+  ASSERT_EQ(farm.call("sync_export_bytes").kind, Reply::Kind::bytes);
+  const std::string before = test::dump_text(test::canonical_dump(farm.db()));
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a gzip cut short", database->substr(0, 30), "file is not a database (truncated gzip stream)"},
+      {"a gzip with bytes after it", *database + "more", "file is not a database (bytes after the gzip member)"},
+      {"a gzip of bytes that are no database", *database, "file is not a database"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(handle_request(test::raw_request("sync_merge_site_copy", c.file), *farm.state), Reply::error(c.error));
+  }
+  EXPECT_EQ(test::dump_text(test::canonical_dump(farm.db())), before);
 }
 
 }  // namespace
