@@ -312,9 +312,13 @@ Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::
   }
   auto copy = open_copy(site_file);
   if (!copy) return std::unexpected(copy.error());
+  // The engine holds its own copy of the file from here.
+  const bool site_held = site_file.has_value();
+  site_file.reset();
+  std::string().swap(inflated);
   sqlite3* db = copy->get();
   std::int64_t version = 0;
-  if (site_file) {
+  if (site_held) {
     auto v = query_int(db, "SELECT version FROM schema_version");
     if (!v) return std::unexpected(v.error());
     version = *v;
@@ -329,7 +333,7 @@ Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::
   // that farm's name and settings back (the import adopts the copy), as an
   // import into an empty farm does: its first-run settings, newer by time,
   // must not overwrite the site farm's here.
-  if (site_file && own_animals == 0) {
+  if (site_held && own_animals == 0) {
     const nlohmann::json* id = doc->member("farmId");
     auto other = other_farm_with_records(db, id && id->is_string() ? id->get<std::string>() : std::string());
     if (!other) return std::unexpected(other.error());
@@ -341,6 +345,7 @@ Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::
   if (!merged) return std::unexpected(merged.error());
   out.to_site = std::move(*merged);
   out.stats = farm_stats(db);
+  *doc = CompactDocument();
 
   sqlite3_int64 size = 0;
   std::unique_ptr<unsigned char, decltype(&sqlite3_free)> image(sqlite3_serialize(db, "main", &size, 0), &sqlite3_free);

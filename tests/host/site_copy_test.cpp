@@ -158,6 +158,47 @@ TEST(SiteCopy, TheSyncFileBackCarriesOnlyWhatThisFarmLacksAndMergesAsTheWholeCop
             json::parse(R"([{"notes":"a \"quoted\" ],[ note \\"},{"notes":"seen on the site"},{"notes":"seen here"},{"notes":null}])"));
 }
 
+// Over the merge corpus, the site sync's way back: the case's farm stands as
+// this farm, and a copy of it that took the case's document as the site's copy.
+// The copy's document merges into this farm exactly as it does without the rows
+// this farm's own export holds alike. Copies of one farm take each document, so
+// uids and times agree; this farm's export is made on a copy of its own, since
+// a first export writes the farm's identity.
+TEST(SiteCopy, OnTheCorpusTheCopysDocumentWithoutRowsHeldMergesAsTheWholeOne) {
+  namespace fs = std::filesystem;
+  std::size_t dropped = 0;
+  for (const auto& entry : fs::directory_iterator(test::fixtures_dir() / "sync")) {
+    if (!entry.is_directory()) continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const fs::path dir = entry.path();
+    test::TempDir tmp;
+    {
+      DbHandle farm = test::make_farm_db(tmp / "farm.db");
+      test::exec_sql(farm.get(), *read_file(dir / "local.sql"));
+      for (const char* name : {"a.db", "b.db", "own.db", "site.db"})
+        test::exec_sql(farm.get(), "VACUUM INTO '" + (tmp / name).string() + "'");
+    }
+    auto open = [&](const char* name) { return open_db((tmp / name).string(), SQLITE_OPEN_READWRITE); };
+    auto a = open("a.db"), b = open("b.db"), own_db = open("own.db"), site = open("site.db");
+    ASSERT_TRUE(a && b && own_db && site);
+    ASSERT_TRUE(apply_sync_document(site->get(), json::parse(*read_file(dir / "document.json")), true));
+    auto own = sync_document_text(own_db->get());
+    auto whole = sync_document_text(site->get(), kSiteCopyDevice);
+    ASSERT_TRUE(own && whole);
+    const std::string shorter = without_rows_held(*whole, *own);
+    dropped += whole->size() - shorter.size();
+
+    auto from_whole = apply_sync_document(a->get(), json::parse(*whole), true);
+    auto from_short = apply_sync_document(b->get(), json::parse(shorter), true);
+    ASSERT_TRUE(from_whole) << from_whole.error();
+    ASSERT_TRUE(from_short) << from_short.error();
+    EXPECT_EQ(from_short->to_json(), from_whole->to_json());
+    EXPECT_EQ(test::dump_text(test::canonical_dump(b->get(), true)), test::dump_text(test::canonical_dump(a->get(), true)));
+    EXPECT_EQ(test::check_farm(b->get()), "ok");
+  }
+  EXPECT_GT(dropped, 0u) << "no corpus case held a row alike: the comparison proved nothing";
+}
+
 // The site's file may come gzipped; one that does not inflate is no database,
 // in the engine's words, and this farm is left as it was (its identity, which a
 // first export writes, it has from an earlier one).
