@@ -12,7 +12,9 @@
 //    a new farm (its peak resident memory from getrusage): the farm's file,
 //    and small files made to hurt (rows that are no rows, one huge unread
 //    text, a huge device, 200 MiB of zeros, a text past the inflated cap),
-//    each beside its goal.
+//    each beside its goal;
+//  - the same for a file just under the file cap whose one unread text barely
+//    compresses: a peek holds a window of it, not the file.
 // Usage: sync_bench <farm file> [rounds, default 3]
 // The farm benchmark (bench/farm) writes the design's large farm and runs this on it.
 #include <unistd.h>
@@ -178,6 +180,27 @@ Reply peek(AppState& state, const fs::path& file) {
   req.name = "sync_peek";
   req.args = {{"path", file.string()}};
   return handle_request(req, state);
+}
+
+Reply import_file(AppState& state, const fs::path& file) {
+  Request req;
+  req.name = "sync_import";
+  req.args = {{"path", file.string()}, {"force", false}};
+  return handle_request(req, state);
+}
+
+// `size` bytes of random base64: text that deflates to about three quarters of itself.
+std::string random_base64(std::size_t size) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out(size, ' ');
+  std::uint64_t x = 0x9e3779b97f4a7c15u;
+  for (auto& c : out) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    c = kAlphabet[x & 63];
+  }
+  return out;
 }
 
 Reply import(AppState& state, const std::string& bytes) {
@@ -374,6 +397,29 @@ int main(int argc, char** argv) {
                   2 * mib(h.json) + 100);
     show("sync_import_bytes", in_new_farm([&](AppState& s) { return answer_of(import(s, h.bytes)); }),
          over ? 1024 : 2 * mib(h.json) + 100, over ? "goal: refused within 1 GiB" : import_goal, seconds);
+  }
+
+  // A file just under the file cap: one unread text that barely compresses, so
+  // what a reading holds shows whether it holds the file.
+  {
+    const fs::path near_cap = work / "near-cap.morvasync";
+    std::size_t file_size = 0;
+    const std::size_t json_size = 330 * MiB;
+    {
+      std::string bytes = gzip_pattern(head + R"("junk":")", random_base64(MiB), json_size, R"("})");
+      file_size = bytes.size();
+      std::ofstream(near_cap, std::ios::binary) << bytes;
+    }
+    const double cap_mib = mib(SyncReadLimits{}.max_file);
+    std::printf("a file near the file cap: one unread text of random base64 (file %.0f MiB of at most %.0f, %.0f MiB of JSON):\n",
+                mib(file_size), cap_mib, mib(json_size));
+    show("sync_peek", in_new_farm([&](AppState& s) { return answer_of(peek(s, near_cap)); }), 64,
+         "goal at most 64 MiB");
+    char import_goal[96];
+    std::snprintf(import_goal, sizeof import_goal, "goal at most 2 x %.0f MiB JSON + 100 = %.0f MiB", mib(json_size),
+                  2 * mib(json_size) + 100);
+    show("sync_import of the file", in_new_farm([&](AppState& s) { return answer_of(import_file(s, near_cap)); }),
+         2 * mib(json_size) + 100, import_goal);
   }
   fs::remove_all(work);
   return 0;

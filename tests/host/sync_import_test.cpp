@@ -1,8 +1,11 @@
 // Peek and import through the command table: the checks on bad files, the
 // identity rules, and an import that fails leaving the farm as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "sync/sync_import.h"
 #include "sync/sync_reader.h"
 #include "sync_test_support.h"
+#include "bench_support.h"
 
 namespace harvel {
 namespace {
@@ -160,14 +164,127 @@ TEST_F(SyncImport, EveryReadBoundHoldsToTheByte) {
       EXPECT_EQ(doc.error(), "NOT_SYNC_FILE") << c.label;
     }
   }
+}
 
+// A file is inflated as it is read, a block at a time: a member is whole, cut
+// short or followed by more wherever the blocks end, and the file cap holds to
+// the byte, also for a file that grows while it is read.
+TEST_F(SyncImport, FilesReadInBlocksGiveTheSameDocumentWhereverTheBlocksEnd) {
+  const std::string file = gz(base_doc());
+  const std::size_t n = file.size();
   test::TempDir dir;
-  test::write_file(dir / "f.morvasync", file);
-  EXPECT_EQ(read_sync_file(dir / "f.morvasync", {.max_file = file.size()}), file);
-  EXPECT_EQ(read_sync_file(dir / "f.morvasync", {.max_file = file.size() - 1}),
-            std::unexpected(std::string("NOT_SYNC_FILE")));
-  EXPECT_EQ(read_sync_file(dir.path()), std::unexpected(std::string("Is a directory (os error 21)")));
-  EXPECT_EQ(read_sync_file(dir / "missing"), std::unexpected(std::string("No such file or directory (os error 2)")));
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* label;
+    std::string bytes;  // written to the file, unless `path` names another
+    std::vector<std::size_t> blocks;
+    std::size_t max_file;
+    const char* result;  // "ok" or the error text
+    std::filesystem::path path = {};
+  };
+  const std::vector<std::size_t> every = {1, 2, 9, 10, 11, n - 8, n - 7, n - 4, n - 1, n, n + 1, std::size_t{1} << 20};
+  const Case cases[] = {
+      {"whole", file, every, n, "ok"},
+      {"one byte over the cap", file, {1, n, n + 1}, n - 1, "NOT_SYNC_FILE"},
+      {"empty", "", {1, 4096}, n, "NOT_SYNC_FILE"},
+      {"the header alone", file.substr(0, 10), {1, 10, 11}, n, "NOT_SYNC_FILE"},
+      {"no last byte", file.substr(0, n - 1), {1, n - 8, n - 1, n}, n, "NOT_SYNC_FILE"},
+      {"no trailer", file.substr(0, n - 8), {1, n - 8, n}, n, "NOT_SYNC_FILE"},
+      {"a byte after the member", file + "x", every, n + 1, "NOT_SYNC_FILE"},
+      {"a second member", file + file, {1, n - 1, n, n + 1, 2 * n}, 2 * n, "NOT_SYNC_FILE"},
+      {"plain JSON", base_doc().dump(), {1, 7, 4096}, 4096, "NOT_SYNC_FILE"},
+      {"a folder", "", {4096}, n, "Is a directory (os error 21)", dir.path()},
+      {"a missing file", "", {4096}, n, "No such file or directory (os error 2)", dir / "missing"},
+      {"a FIFO", "", {4096}, n, "NOT_SYNC_FILE", dir / "fifo"},
+  };
+  for (const auto& c : cases) {
+    auto path = c.path.empty() ? dir / "in.morvasync" : c.path;
+    if (c.path.empty()) test::write_file(path, c.bytes);
+    for (std::size_t block : c.blocks) {
+      auto doc = read_sync_file(path, DocumentPart::merge, {.max_file = c.max_file, .file_block = block});
+      if (std::string_view(c.result) != "ok") {
+        EXPECT_EQ(doc, std::unexpected(std::string(c.result))) << c.label << ", blocks of " << block;
+        continue;
+      }
+      ASSERT_TRUE(doc) << c.label << ", blocks of " << block << ": " << doc.error();
+      EXPECT_EQ(*doc->member("farmId"), kFarmId) << block;
+      const DocTable* zones = doc->table("zones");
+      ASSERT_TRUE(zones) << block;
+      ASSERT_EQ(doc->rows(*zones).size(), 1u) << block;
+      EXPECT_EQ(doc->rows(*zones)[0][1].text(), "z-new") << block;
+    }
+  }
+
+  // Opened within the cap, then written to past it: refused once the reading passes the cap.
+  test::write_file(dir / "grows.morvasync", file);
+  auto blocks = SyncFileBlocks::open(dir / "grows.morvasync", {.max_file = n, .file_block = 16});
+  ASSERT_TRUE(blocks) << blocks.error();
+  std::ofstream(dir / "grows.morvasync", std::ios::binary | std::ios::app) << "more";
+  std::size_t read = 0;
+  Result<std::string_view> block;
+  while ((block = blocks->next()) && !block->empty()) read += block->size();
+  EXPECT_EQ(block, std::unexpected(std::string("NOT_SYNC_FILE")));
+  EXPECT_LE(read, n);
+}
+
+// A sync file of `size` bytes of JSON text, nearly all of it one member that no
+// reading keeps; its blocks are stored, not deflated, so the file is as large
+// as its text. Written as it is made: the test never holds it.
+void write_stored_sync_file(const std::filesystem::path& path, const std::string& head, std::size_t size) {
+  z_stream z{};
+  ASSERT_EQ(deflateInit2(&z, 0, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::ofstream out(path, std::ios::binary);
+  std::vector<char> buf(1 << 16);
+  auto feed = [&](std::string_view part, int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
+    z.avail_in = static_cast<uInt>(part.size());
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buf.data());
+      z.avail_out = static_cast<uInt>(buf.size());
+      deflate(&z, flush);
+      out.write(buf.data(), static_cast<std::streamsize>(buf.size() - z.avail_out));
+    } while (z.avail_out == 0 || z.avail_in != 0);
+  };
+  feed(head + R"("unread":")", Z_NO_FLUSH);
+  const std::string block(std::size_t{1} << 20, 'x');
+  for (std::size_t done = head.size(); done < size; done += block.size()) feed(block, Z_NO_FLUSH);
+  feed(R"("})", Z_FINISH);
+  deflateEnd(&z);
+}
+
+// A peek or an import of a file much larger than what either keeps holds a
+// window of the file, never the whole of it; measured in a child process.
+TEST(SyncFileMemory, PeekAndImportOfALargeFileHoldAWindowOfIt) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine are counted in the peak";
+#endif
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  test::TempDir dir;
+  const auto file = dir / "large.morvasync";
+  write_stored_sync_file(file, std::string(R"({"format":"morva-farm-sync","formatVersion":1,"schema":10,)") +
+                                   R"("farmId":")" + kFarmId + R"(","farmName":"Grande","tables":{},)",
+                         64 * kMiB);
+  ASSERT_GT(std::filesystem::file_size(file), 64 * kMiB);
+  struct Case {
+    const char* command;
+    json args;
+    const char* reply;
+  };
+  const Case cases[] = {
+      {"sync_peek", {{"path", file.string()}},
+       R"({"animals":null,"device":null,"empty":true,"exportedAt":null,"farmName":"Grande","otherFarm":false,"sameFarm":false})"},
+      {"sync_import", {{"path", file.string()}, {"force", false}},
+       R"({"added":0,"updated":0,"deleted":0,"renamed":[],"farmName":"Grande","device":"","exportedAt":""})"},
+  };
+  for (const auto& c : cases) {
+    bench::ChildRun run = bench::in_child([&]() -> std::string {
+      test::FarmFolder farm;
+      return handle_request(test::json_request(c.command, c.args.dump()), *farm.state).body;
+    });
+    ASSERT_TRUE(run.ended) << c.command;
+    EXPECT_EQ(run.answer, c.reply) << c.command;
+    EXPECT_LE(run.added(), 24 * kMiB) << c.command << ": " << run.added() / kMiB << " MiB";
+  }
 }
 
 TEST_F(SyncImport, PeekDescribesTheFileAndTheFarm) {
