@@ -171,16 +171,17 @@ TEST_F(SyncImport, FailedBackupStopsOnlyAnImportThatChanges) {
       {"the farm's own rows", animal_doc(base_doc(), nullptr, 10), true},
   };
   for (const auto& c : cases) {
-    json before = test::canonical_dump(farm_.db(), true);
+    json before = test::canonical_dump(farm_.db());
     const auto audits = test::count(farm_.db(), "SELECT COUNT(*) FROM audit_log");
     Reply r = import(gz(c.doc), false);
     if (c.goes_through) {
-      EXPECT_EQ(json::parse(r.body)["updated"], 0) << c.name << ": " << r.body;
+      EXPECT_EQ(r.kind, Reply::Kind::json) << c.name << ": " << r.body;
+      EXPECT_TRUE(r.body.starts_with(R"({"added":0,"updated":0,"deleted":0,)")) << c.name << ": " << r.body;
       EXPECT_EQ(test::count(farm_.db(), "SELECT COUNT(*) FROM audit_log"), audits + 1) << c.name;
       continue;
     }
-    EXPECT_EQ(r.kind, Reply::Kind::error) << c.name << ": " << r.body;
-    EXPECT_EQ(test::canonical_dump(farm_.db(), true), before) << c.name;
+    EXPECT_EQ(r, Reply::error("unable to open database file")) << c.name << ": the backup's error";
+    EXPECT_EQ(test::canonical_dump(farm_.db()), before) << c.name;
     EXPECT_EQ(test::count(farm_.db(), "SELECT COUNT(*) FROM sync_lock"), 0) << c.name;
     EXPECT_TRUE(sqlite3_get_autocommit(farm_.db())) << c.name;
   }
