@@ -3,11 +3,11 @@
 //  - sync_export_bytes (the sync file) beside `gzip -6` of the same JSON text;
 //  - sync_import_bytes into an empty farm (before-sync backup included) beside
 //    SQLite replaying the same rows as plain inserts in one transaction;
-//  - an import of an identical file (nothing changes).
+//  - an import of an identical file (nothing changes, so no backup is taken).
 //  - imports of 4,000 and 8,000 new animals sharing one taken ear tag, whose
 //    cost should grow with their count;
 //  - where an import's time goes (read, before-sync backup, merge), into an
-//    empty farm and again with the identical file;
+//    empty farm and again with the identical file, which takes no backup;
 //  - the memory and time of a peek and an import, each in a child process on
 //    a new farm (its peak resident memory from getrusage): the farm's file,
 //    and small files made to hurt (rows that are no rows, one huge unread
@@ -39,7 +39,7 @@
 #include "sync/gzip.h"
 #include "sync/sync_commands.h"
 #include "sync/sync_document.h"
-#include "sync/before_sync_backup.h"
+#include "backup/create_backup.h"
 #include "sync/sync_import.h"
 #include "sync/sync_reader.h"
 #include "sync/sync_tables.h"
@@ -293,30 +293,45 @@ int main(int argc, char** argv) {
   {
     struct Parts {
       double read = 0, backup = 0, merge = 0;
+      bool backed_up = false;
     };
+    // The import's own steps (before_sync_backup.cpp), the backup timed where the merge takes it.
     auto parts = [&] {
       Parts p;
       auto t = Clock::now();
       auto doc = read_sync_bytes(*bytes, DocumentPart::merge);
       p.read = seconds_since(t);
       if (!doc) fail(doc.error());
-      t = Clock::now();
-      must(take_before_sync_backup(state));
-      p.backup = seconds_since(t);
+      BackupFilesLock files;
       auto db = state.db.lock();
       if (!db || !**db) fail("the farm is not open");
+      sqlite3* conn = (*db)->get();
       t = Clock::now();
-      auto done = apply_sync_document((*db)->get(), *doc, false);
-      p.merge = seconds_since(t);
+      auto done = apply_sync_document(conn, *doc, false, [&]() -> Result<void> {
+        auto b = Clock::now();
+        auto made = backup_locked_farm(state, files, conn, "before-sync");
+        p.backup = seconds_since(b);
+        p.backed_up = true;
+        if (!made) return std::unexpected(made.error());
+        return {};
+      });
+      p.merge = seconds_since(t) - p.backup;
       if (!done) fail(done.error());
       return p;
     };
     open_new_farm(state, empty, "Parts");
     Parts full = parts(), again = parts();
+    auto backup_text = [](const Parts& p) {
+      char out[32];
+      if (p.backed_up) std::snprintf(out, sizeof out, "%7.3f s", p.backup);
+      else std::snprintf(out, sizeof out, "   none  ");
+      return std::string(out);
+    };
     std::printf("where an import's time goes       into an empty farm   identical file again\n");
     std::printf("  read (gunzip, parse)            %7.3f s            %7.3f s\n", full.read, again.read);
-    std::printf("  before-sync backup              %7.3f s            %7.3f s\n", full.backup, again.backup);
-    std::printf("  merge (compare; write)          %7.3f s            %7.3f s   (the write: about %.3f s)\n",
+    std::printf("  before-sync backup              %s            %s   (taken only before a change)\n",
+                backup_text(full).c_str(), backup_text(again).c_str());
+    std::printf("  merge (compare; write; commit)  %7.3f s            %7.3f s   (the write: about %.3f s)\n",
                 full.merge, again.merge, std::max(0.0, full.merge - again.merge));
     std::printf("re-import / import                %7.2f (goal at most 0.25)\n", re / im);
   }

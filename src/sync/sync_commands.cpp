@@ -48,25 +48,12 @@ Result<json> peek(AppState& state, const CompactDocument& doc) {
   return out;
 }
 
-// Checks, backs up, then merges under the connection lock a document read
-// (or refused) just before. Every check that can refuse the file runs before
-// the backup: each backup taken lets retention prune an older one, so a
-// refused import must take none.
+// Checks and merges, with its backup (before_sync_backup.h), a document read
+// (or refused) just before.
 Result<SyncSummary> import_document(AppState& state, const Result<CompactDocument>& doc, bool force,
                                     std::optional<std::uint32_t> expected) {
   if (!doc) return std::unexpected(doc.error());
-  if (auto same = check_expected_farm(state, expected); !same) return std::unexpected(same.error());
-  {
-    // With no farm open the backup below gives its own "no farm open".
-    auto lock = state.db.lock();
-    if (!lock) return std::unexpected(lock.error());
-    if (**lock)
-      if (auto plan = check_sync_document((*lock)->get(), *doc, force); !plan) return std::unexpected(plan.error());
-  }
-  if (auto backup = take_before_sync_backup(state); !backup) return std::unexpected(backup.error());
-  auto lock = lock_expected_db(state, expected);
-  if (!lock) return std::unexpected(lock.error());
-  return apply_sync_document((*lock)->get(), *doc, force);
+  return import_with_backup(state, *doc, force, expected);
 }
 
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {

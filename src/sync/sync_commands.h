@@ -8,8 +8,8 @@
 //  2. An export never leaves a half-written destination: it is written under a
 //     temporary name and renamed. It never replaces a farm's file, the farm list,
 //     the backup settings or a backup.
-//  3. An import reads and checks the file before anything is written; the
-//     before-sync backup comes next, then the merge.
+//  3. An import reads and checks the file before anything is written; its
+//     before-sync backup is taken just before the merge's first write.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include "sync/gzip.h"
 #include "sync/sync_import.h"
 #include "sync/sync_reader.h"
+#include "farm_fixture.h"
 #include "sync_test_support.h"
 #include "bench_support.h"
 
@@ -55,8 +56,24 @@ class SyncImport : public ::testing::Test {
     return call(test::json_request("sync_import", json{{"path", path.string()}, {"force", force}}.dump()));
   }
 
+  // The files in the backups folder, by name.
+  std::vector<std::string> backup_files() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(farm_.state->backup_dir)) out.push_back(e.path().filename());
+    std::ranges::sort(out);
+    return out;
+  }
+
   test::FarmFolder farm_;
 };
+
+// The file's version of animal a1, at `mtime`, with ear tag `tag`.
+json animal_doc(const json& base, const json& tag, int mtime) {
+  json d = base;
+  d["tables"] = {{"animals", {{"cols", {"code", "sex", "origin", "entry_date", "ear_tag", "uid", "mtime"}},
+                              {"rows", {{"S-0001", "F", "initial", "2024-01-01", tag, "a1", mtime}}}}}};
+  return d;
+}
 
 TEST_F(SyncImport, BadFilesAreRefusedWithTheirCodeAndChangeNothing) {
   std::string good = gz(base_doc());
@@ -113,6 +130,64 @@ TEST_F(SyncImport, BadFilesAreRefusedWithTheirCodeAndChangeNothing) {
     EXPECT_EQ(test::count(farm_.db(), "SELECT COUNT(*) FROM sync_lock"), 0) << c.name;
     // A refused file takes no backup, so retention prunes none of the farm's older ones.
     EXPECT_EQ(backups(), 0u) << c.name;
+  }
+}
+
+// The before-sync backup is the farm just before the import's first write:
+// taken once by an import that changes a row, never by one that changes nothing.
+TEST_F(SyncImport, OnlyAnImportThatChangesTakesItsBackupOfTheFarmAsItWas) {
+  const std::string bytes = gz(animal_doc(base_doc(), "NEW", 20));
+  Reply first = import(bytes, false);
+  ASSERT_EQ(first.kind, Reply::Kind::json) << first.body;
+  EXPECT_EQ(json::parse(first.body)["updated"], 1);
+  EXPECT_EQ(test::query_open(*farm_.state, "SELECT ear_tag FROM animals WHERE uid = 'a1'"), "NEW");
+
+  Reply again = import(bytes, false);
+  EXPECT_EQ(again.body, R"({"added":0,"updated":0,"deleted":0,"renamed":[],"farmName":"Autre","device":"web",)"
+                        R"("exportedAt":"2025-01-02 03:04"})");
+  EXPECT_EQ(test::count(farm_.db(), "SELECT COUNT(*) FROM audit_log WHERE action = 'sync'"), 2);
+
+  auto files = backup_files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(files[0].ends_with("-before-sync.db")) << files[0];
+  const auto backup = farm_.state->backup_dir / files[0];
+  EXPECT_EQ(test::query_text(backup, "SELECT COALESCE(ear_tag, 'none') || ' ' || mtime FROM animals WHERE uid = 'a1'"),
+            "none 10");
+  EXPECT_EQ(test::query_text(backup, "SELECT COUNT(*) FROM sync_lock"), "0");
+  EXPECT_EQ(test::query_text(backup, "SELECT COUNT(*) FROM audit_log"), "0");
+}
+
+// A backup that cannot be made ends an import that would change the farm, which
+// stays as it was; one that changes nothing needs none and goes through.
+TEST_F(SyncImport, FailedBackupStopsOnlyAnImportThatChanges) {
+  ASSERT_EQ(import(gz(animal_doc(base_doc(), nullptr, 10)), false).kind, Reply::Kind::json);
+  // A file where the backups folder was: no copy can be written there.
+  std::filesystem::remove_all(farm_.state->backup_dir);
+  test::write_file(farm_.state->backup_dir, "not a folder");
+  struct Case {
+    const char* name;
+    json doc;
+    bool goes_through;
+  };
+  const Case cases[] = {
+      {"a newer row", animal_doc(base_doc(), "NEW", 20), false},
+      {"a new row", base_doc(), false},
+      {"the farm's own rows", animal_doc(base_doc(), nullptr, 10), true},
+  };
+  for (const auto& c : cases) {
+    json before = test::canonical_dump(farm_.db());
+    const auto audits = test::count(farm_.db(), "SELECT COUNT(*) FROM audit_log");
+    Reply r = import(gz(c.doc), false);
+    if (c.goes_through) {
+      EXPECT_EQ(r.kind, Reply::Kind::json) << c.name << ": " << r.body;
+      EXPECT_TRUE(r.body.starts_with(R"({"added":0,"updated":0,"deleted":0,)")) << c.name << ": " << r.body;
+      EXPECT_EQ(test::count(farm_.db(), "SELECT COUNT(*) FROM audit_log"), audits + 1) << c.name;
+      continue;
+    }
+    EXPECT_EQ(r, Reply::error("unable to open database file")) << c.name << ": the backup's error";
+    EXPECT_EQ(test::canonical_dump(farm_.db()), before) << c.name;
+    EXPECT_EQ(test::count(farm_.db(), "SELECT COUNT(*) FROM sync_lock"), 0) << c.name;
+    EXPECT_TRUE(sqlite3_get_autocommit(farm_.db())) << c.name;
   }
 }
 
@@ -369,13 +444,17 @@ TEST_F(SyncImport, SecondImportOfTheSameFileChangesNothingButAddsAnAuditRow) {
   EXPECT_EQ(after_second, after_first);
 }
 
-// An unchanged row costs its own lookups only: the uids its references name
-// are read once for the whole import, not once for each row that names them.
+// An unchanged row costs no statement of its own: its table is read in one
+// pass, and the uids its references name are read once for the whole import,
+// not once for each row that names them.
 TEST_F(SyncImport, UnchangedRowsDoNotLookUpTheirReferencesAgain) {
   json doc = base_doc();
   json rows = json::array();
+  // Uids in byte order unlike their letters' (upper case, accents) and in no order at all.
+  const char* heads[] = {"b", "B", "\xc3\xa9", "e", "\x7f"};
   for (int i = 0; i < 30; ++i)
-    rows.push_back({std::string("S-").append(std::to_string(100 + i)), "F", "initial", "2024-01-01", "z-new", std::string("b").append(std::to_string(i)), 20});
+    rows.push_back({std::string("S-").append(std::to_string(100 + i)), "F", "initial", "2024-01-01", "z-new",
+                    std::string(heads[(i * 7) % 5]).append(std::to_string(29 - i)), 20});
   doc["tables"]["animals"] = {{"cols", {"code", "sex", "origin", "entry_date", "zone_id", "uid", "mtime"}}, {"rows", rows}};
   std::string bytes = gz(doc);
   Reply first = import(bytes, false);
@@ -402,7 +481,8 @@ TEST_F(SyncImport, UnchangedRowsDoNotLookUpTheirReferencesAgain) {
       return s.find(bare) != std::string::npos || s.find(quoted) != std::string::npos;
     });
   };
-  EXPECT_GT(counted("FROM ", "animals", " WHERE uid"), 0) << "the trace sees the import's statements";
+  EXPECT_GT(counted("FROM ", "animals", ""), 0) << "the trace sees the import's statements";
+  EXPECT_EQ(counted("FROM ", "animals", " WHERE uid"), 0) << "one pass over the table, no lookup a row";
   EXPECT_LE(counted("FROM ", "zones", " WHERE id"), 1);
   EXPECT_EQ(counted("UPDATE ", "animals", ""), 0);
   EXPECT_EQ(counted("INSERT INTO ", "animals", ""), 0);
