@@ -3,16 +3,18 @@
 //  - sync_export_bytes (the sync file) beside `gzip -6` of the same JSON text;
 //  - sync_import_bytes into an empty farm (before-sync backup included) beside
 //    SQLite replaying the same rows as plain inserts in one transaction;
-//  - an import of an identical file (nothing changes).
+//  - an import of an identical file (nothing changes, so no backup is taken).
 //  - imports of 4,000 and 8,000 new animals sharing one taken ear tag, whose
 //    cost should grow with their count;
 //  - where an import's time goes (read, before-sync backup, merge), into an
-//    empty farm and again with the identical file;
+//    empty farm and again with the identical file, which takes no backup;
 //  - the memory and time of a peek and an import, each in a child process on
 //    a new farm (its peak resident memory from getrusage): the farm's file,
 //    and small files made to hurt (rows that are no rows, one huge unread
 //    text, a huge device, 200 MiB of zeros, a text past the inflated cap),
-//    each beside its goal.
+//    each beside its goal;
+//  - the same for a file just under the file cap whose one unread text barely
+//    compresses: a peek holds a window of it, not the file.
 // Usage: sync_bench <farm file> [rounds, default 3]
 // The farm benchmark (bench/farm) writes the design's large farm and runs this on it.
 #include <unistd.h>
@@ -37,7 +39,7 @@
 #include "sync/gzip.h"
 #include "sync/sync_commands.h"
 #include "sync/sync_document.h"
-#include "sync/before_sync_backup.h"
+#include "backup/create_backup.h"
 #include "sync/sync_import.h"
 #include "sync/sync_reader.h"
 #include "sync/sync_tables.h"
@@ -180,6 +182,27 @@ Reply peek(AppState& state, const fs::path& file) {
   return handle_request(req, state);
 }
 
+Reply import_file(AppState& state, const fs::path& file) {
+  Request req;
+  req.name = "sync_import";
+  req.args = {{"path", file.string()}, {"force", false}};
+  return handle_request(req, state);
+}
+
+// `size` bytes of random base64: text that deflates to about three quarters of itself.
+std::string random_base64(std::size_t size) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out(size, ' ');
+  std::uint64_t x = 0x9e3779b97f4a7c15u;
+  for (auto& c : out) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    c = kAlphabet[x & 63];
+  }
+  return out;
+}
+
 Reply import(AppState& state, const std::string& bytes) {
   Request req;
   req.name = "sync_import_bytes";
@@ -270,30 +293,45 @@ int main(int argc, char** argv) {
   {
     struct Parts {
       double read = 0, backup = 0, merge = 0;
+      bool backed_up = false;
     };
+    // The import's own steps (before_sync_backup.cpp), the backup timed where the merge takes it.
     auto parts = [&] {
       Parts p;
       auto t = Clock::now();
       auto doc = read_sync_bytes(*bytes, DocumentPart::merge);
       p.read = seconds_since(t);
       if (!doc) fail(doc.error());
-      t = Clock::now();
-      must(take_before_sync_backup(state));
-      p.backup = seconds_since(t);
+      BackupFilesLock files;
       auto db = state.db.lock();
       if (!db || !**db) fail("the farm is not open");
+      sqlite3* conn = (*db)->get();
       t = Clock::now();
-      auto done = apply_sync_document((*db)->get(), *doc, false);
-      p.merge = seconds_since(t);
+      auto done = apply_sync_document(conn, *doc, false, [&]() -> Result<void> {
+        auto b = Clock::now();
+        auto made = backup_locked_farm(state, files, conn, "before-sync");
+        p.backup = seconds_since(b);
+        p.backed_up = true;
+        if (!made) return std::unexpected(made.error());
+        return {};
+      });
+      p.merge = seconds_since(t) - p.backup;
       if (!done) fail(done.error());
       return p;
     };
     open_new_farm(state, empty, "Parts");
     Parts full = parts(), again = parts();
+    auto backup_text = [](const Parts& p) {
+      char out[32];
+      if (p.backed_up) std::snprintf(out, sizeof out, "%7.3f s", p.backup);
+      else std::snprintf(out, sizeof out, "   none  ");
+      return std::string(out);
+    };
     std::printf("where an import's time goes       into an empty farm   identical file again\n");
     std::printf("  read (gunzip, parse)            %7.3f s            %7.3f s\n", full.read, again.read);
-    std::printf("  before-sync backup              %7.3f s            %7.3f s\n", full.backup, again.backup);
-    std::printf("  merge (compare; write)          %7.3f s            %7.3f s   (the write: about %.3f s)\n",
+    std::printf("  before-sync backup              %s            %s   (taken only before a change)\n",
+                backup_text(full).c_str(), backup_text(again).c_str());
+    std::printf("  merge (compare; write; commit)  %7.3f s            %7.3f s   (the write: about %.3f s)\n",
                 full.merge, again.merge, std::max(0.0, full.merge - again.merge));
     std::printf("re-import / import                %7.2f (goal at most 0.25)\n", re / im);
   }
@@ -374,6 +412,29 @@ int main(int argc, char** argv) {
                   2 * mib(h.json) + 100);
     show("sync_import_bytes", in_new_farm([&](AppState& s) { return answer_of(import(s, h.bytes)); }),
          over ? 1024 : 2 * mib(h.json) + 100, over ? "goal: refused within 1 GiB" : import_goal, seconds);
+  }
+
+  // A file just under the file cap: one unread text that barely compresses, so
+  // what a reading holds shows whether it holds the file.
+  {
+    const fs::path near_cap = work / "near-cap.morvasync";
+    std::size_t file_size = 0;
+    const std::size_t json_size = 330 * MiB;
+    {
+      std::string bytes = gzip_pattern(head + R"("junk":")", random_base64(MiB), json_size, R"("})");
+      file_size = bytes.size();
+      std::ofstream(near_cap, std::ios::binary) << bytes;
+    }
+    const double cap_mib = mib(SyncReadLimits{}.max_file);
+    std::printf("a file near the file cap: one unread text of random base64 (file %.0f MiB of at most %.0f, %.0f MiB of JSON):\n",
+                mib(file_size), cap_mib, mib(json_size));
+    show("sync_peek", in_new_farm([&](AppState& s) { return answer_of(peek(s, near_cap)); }), 64,
+         "goal at most 64 MiB");
+    char import_goal[96];
+    std::snprintf(import_goal, sizeof import_goal, "goal at most 2 x %.0f MiB JSON + 100 = %.0f MiB", mib(json_size),
+                  2 * mib(json_size) + 100);
+    show("sync_import of the file", in_new_farm([&](AppState& s) { return answer_of(import_file(s, near_cap)); }),
+         2 * mib(json_size) + 100, import_goal);
   }
   fs::remove_all(work);
   return 0;

@@ -76,20 +76,23 @@ Result<void> copy_to_temp(sqlite3* source, const fs::path& path, DbHandle& dest)
   return {};
 }
 
+// The farm's prefix, read under the caller's `db` lock (invariant 3).
+Result<std::string> open_farm_prefix(AppState& state) {
+  auto farm = state.current_farm.lock();
+  if (!farm) return std::unexpected(farm.error());
+  if (!**farm) return err_text(kNoFarmOpen);
+  return prefix_for_file((**farm)->file);
+}
+
 // The open farm copied into `temp` under the `db` lock; gives the farm's prefix.
 Result<std::string> copy_open_farm(AppState& state, std::time_t when, std::string_view kind, fs::path& path,
                                    DbHandle& dest) {
   auto db = state.db.lock();
   if (!db) return std::unexpected(db.error());
-  std::string prefix;
-  {
-    auto farm = state.current_farm.lock();
-    if (!farm) return std::unexpected(farm.error());
-    if (!**farm) return err_text(kNoFarmOpen);
-    prefix = prefix_for_file((**farm)->file);
-  }
+  auto prefix = open_farm_prefix(state);
+  if (!prefix) return prefix;
   if (!**db) return err_text(kDatabaseNotOpen);
-  path = state.backup_dir / backup_file_name(prefix, when, kind);
+  path = state.backup_dir / backup_file_name(*prefix, when, kind);
   if (auto copied = copy_to_temp((*db)->get(), path, dest); !copied) return std::unexpected(copied.error());
   return prefix;
 }
@@ -105,17 +108,9 @@ std::vector<fs::path> spared(std::vector<fs::path> protect) {
   return protect;
 }
 
-// A backup published in the internal folder, waiting for its external copy.
-struct Made {
-  std::string prefix;
-  fs::path path;
-  bool holds_farm = false;
-  std::vector<fs::path> protect;
-};
-
 // Checks the copy in `dest`, gives it its name and prunes the internal folder. Under the mutex.
-Result<Made> finish_internal(AppState& state, const std::string& prefix, const fs::path& path, DbHandle& dest,
-                             const BackupOptions& options) {
+Result<InternalBackup> finish_internal(AppState& state, const std::string& prefix, const fs::path& path,
+                                       DbHandle& dest, const BackupOptions& options) {
   fs::path temp = temp_for(path);
   auto copied_kind = inspect_farm_db(dest.get());
   const bool holds_farm = copied_kind && *copied_kind == FarmFileKind::farm;
@@ -136,14 +131,14 @@ Result<Made> finish_internal(AppState& state, const std::string& prefix, const f
     remove_temp(temp);
     return std::unexpected(ready.error());
   }
-  Made made{prefix, path, holds_farm, options.protect};
+  InternalBackup made{prefix, path, holds_farm, options.protect};
   made.protect.push_back(path);
   if (holds_farm) prune_backups(state.backup_dir, prefix, spared(made.protect), path);
   return made;
 }
 
 // The open farm's backup in the internal folder. Under the mutex.
-Result<Made> internal_backup(AppState& state, std::string_view kind, const BackupOptions& options) {
+Result<InternalBackup> internal_backup(AppState& state, std::string_view kind, const BackupOptions& options) {
   std::time_t when = options.when.value_or(std::time(nullptr));
   fs::path path;
   DbHandle dest;
@@ -152,9 +147,25 @@ Result<Made> internal_backup(AppState& state, std::string_view kind, const Backu
   return finish_internal(state, *prefix, path, dest, options);
 }
 
+}  // namespace
+
+BackupFilesLock::BackupFilesLock() : lock_(backup_files_mutex()) {}
+
+Result<InternalBackup> backup_locked_farm(AppState& state, const BackupFilesLock&, sqlite3* db,
+                                          std::string_view kind, const BackupOptions& options) {
+  // The copy would wait on its own connection's write lock, and could only hold what is not committed.
+  if (sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE) return err_text("backup after a write");
+  auto prefix = open_farm_prefix(state);
+  if (!prefix) return std::unexpected(prefix.error());
+  const fs::path path = state.backup_dir / backup_file_name(*prefix, options.when.value_or(std::time(nullptr)), kind);
+  DbHandle dest;
+  if (auto copied = copy_to_temp(db, path, dest); !copied) return std::unexpected(copied.error());
+  return finish_internal(state, *prefix, path, dest, options);
+}
+
 // The external copy of a published backup and its retention; gives the backup's message.
 // Takes the mutex only to name, publish and prune.
-std::string with_external(AppState& state, Made made) {
+std::string copy_backup_to_external(AppState& state, InternalBackup made) {
   std::string message = path_text(made.path);
   auto external = load_backup_settings(state.settings_path);
   if (!external) return message;
@@ -165,8 +176,6 @@ std::string with_external(AppState& state, Made made) {
   if (made.holds_farm) prune_backups(fs::path(*external), made.prefix, spared(made.protect), *copied);
   return message + " + external";
 }
-
-}  // namespace
 
 Result<fs::path> copy_to_external(const fs::path& backup, const fs::path& folder) {
   std::error_code ec;
@@ -197,18 +206,18 @@ Result<fs::path> copy_to_external(const fs::path& backup, const fs::path& folder
 }
 
 Result<std::string> create_backup(AppState& state, std::string_view kind, const BackupOptions& options) {
-  Result<Made> made;
+  Result<InternalBackup> made;
   {
     std::lock_guard files(backup_files_mutex());
     made = internal_backup(state, kind, options);
   }
   if (!made) return std::unexpected(made.error());
-  return with_external(state, std::move(*made));
+  return copy_backup_to_external(state, std::move(*made));
 }
 
 Result<std::string> create_file_backup(AppState& state, const std::string& farm_file, std::string_view kind,
                                        const BackupOptions& options) {
-  Result<Made> made;
+  Result<InternalBackup> made;
   {
     std::lock_guard files(backup_files_mutex());
     auto source = open_db((state.data_dir / farm_file).string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
@@ -221,11 +230,11 @@ Result<std::string> create_file_backup(AppState& state, const std::string& farm_
     made = finish_internal(state, prefix, path, dest, options);
   }
   if (!made) return std::unexpected(made.error());
-  return with_external(state, std::move(*made));
+  return copy_backup_to_external(state, std::move(*made));
 }
 
 Result<void> daily_backup_if_due(AppState& state, std::optional<std::time_t> when) {
-  Result<Made> made;
+  Result<InternalBackup> made;
   {
     std::lock_guard files(backup_files_mutex());
     auto prefix = backup_prefix(state);
@@ -243,7 +252,7 @@ Result<void> daily_backup_if_due(AppState& state, std::optional<std::time_t> whe
     made = internal_backup(state, "daily", BackupOptions{now, {}});
   }
   if (!made) return std::unexpected(made.error());
-  (void)with_external(state, std::move(*made));
+  (void)copy_backup_to_external(state, std::move(*made));
   return {};
 }
 

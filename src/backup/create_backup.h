@@ -18,10 +18,13 @@
 
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sqlite3.h>
 
 #include "lib/app_state.h"
 #include "lib/errors.h"
@@ -44,6 +47,37 @@ Result<std::string> create_backup(AppState& state, std::string_view kind, const 
 // the file cannot be copied whole; nothing with a backup name is then left behind.
 Result<std::string> create_file_backup(AppState& state, const std::string& farm_file, std::string_view kind,
                                        const BackupOptions& options = {});
+
+// The backup files held for a caller that backs up a connection it locks
+// itself: taken before its `db` lock (invariant 4), so that the hourly backup,
+// which takes both in that order, never waits on the one it holds.
+class BackupFilesLock {
+ public:
+  BackupFilesLock();
+
+ private:
+  std::unique_lock<std::recursive_mutex> lock_;
+};
+
+// A backup checked and named in the internal folder, its external copy still to make.
+struct InternalBackup {
+  std::string prefix;
+  std::filesystem::path path;
+  bool holds_farm = false;
+  std::vector<std::filesystem::path> protect;
+};
+
+// The open farm's backup of `kind` copied through `db`, its connection, which
+// the caller holds under the `db` lock it took after `files`. `db` may be inside
+// a transaction that has only read: the copy is the farm as that transaction
+// sees it. One that has written is refused, so no backup holds a change that is
+// not committed. Checked, named and pruned as create_backup does; the
+// external copy follows with `copy_backup_to_external` once `db` is let go.
+Result<InternalBackup> backup_locked_farm(AppState& state, const BackupFilesLock& files, sqlite3* db,
+                                          std::string_view kind, const BackupOptions& options = {});
+
+// The external copy of `made` and its retention; gives create_backup's message.
+std::string copy_backup_to_external(AppState& state, InternalBackup made);
 
 // Copies a backup that was just checked into `folder` (created with its parents)
 // under the same name, synced before it takes the name. Gives the new path, or the

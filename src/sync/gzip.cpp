@@ -112,24 +112,36 @@ Result<std::string> gzip_bytes(std::string_view data) {
 }
 
 // Inflates on a helper thread a few blocks ahead of the reader, so that
-// inflating and parsing overlap. What the helper finds wrong reaches the reader
-// only after every byte that came before it, when the reader asks for more.
+// inflating and parsing overlap. The helper alone calls the source, and only
+// when zlib has used the last piece, so a file source holds one piece at a
+// time. What the helper finds wrong reaches the reader only after every byte
+// that came before it, when the reader asks for more.
 struct GunzipReader::Inflater : std::streambuf {
   static constexpr std::size_t kPiece = 1 << 16;  // what one call to inflate may add
   static constexpr std::size_t kBlock = 16 * kPiece;
   static constexpr std::size_t kAhead = 4;
+  static constexpr std::size_t kMaxInput = std::size_t{1} << 30;  // what zlib takes at once (its counts are 32-bit)
 
   struct Block {
     std::unique_ptr<char[]> bytes = std::make_unique<char[]>(kBlock);
     std::size_t size = 0;
   };
 
-  // The reader's own: how the stream ended, once it has.
-  bool finished = false;
-  std::string error;  // set once something is wrong; the stream then ends
+  // How the stream ended: a whole member, or what was wrong (the stream then ends).
+  struct End {
+    bool finished = false;
+    std::string error;
+    bool source_failed = false;  // `error` is the source's own text
+  };
+
+  // The reader's own, once the stream has ended.
+  End end;
   std::unique_ptr<Block> current;
 
   // The helper's own, set up before it starts.
+  ByteChunks source;
+  std::string_view pending;  // what the source gave that zlib has not taken yet
+  bool source_done = false;
   z_stream z{};
   bool open = false;
   std::size_t total = 0;
@@ -139,31 +151,20 @@ struct GunzipReader::Inflater : std::streambuf {
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<std::unique_ptr<Block>> ready, spare;
-  bool last_queued = false;  // the helper is done; `end_*` hold how it ended
-  bool end_finished = false;
-  std::string end_error;
+  bool last_queued = false;  // the helper is done; `queued_end` holds how it ended
+  End queued_end;
   bool stop = false;  // the reader is gone
   std::thread helper;
 
-  Inflater(std::string_view bytes, std::size_t max) : max_size(max) {
-    if (bytes.size() < 18 || static_cast<unsigned char>(bytes[0]) != 0x1f ||
-        static_cast<unsigned char>(bytes[1]) != 0x8b || bytes[2] != 0x08) {
-      error = "not a gzip member";
-      return;
-    }
-    if (bytes.size() > std::numeric_limits<uInt>::max()) {
-      error = "file too large";
-      return;
-    }
-    // 16 + 15: gzip wrapping only, so zlib checks the header, CRC-32 and length.
+  Inflater(ByteChunks from, std::size_t max) : source(std::move(from)), max_size(max) {
+    // 16 + 15: gzip wrapping only, so zlib checks the header (anything that is
+    // not gzip fails there), the CRC-32 and the length.
     int rc = inflateInit2(&z, 16 + 15);
     if (rc != Z_OK) {
-      error = zlib_text(z, rc);
+      end.error = zlib_text(z, rc);
       return;
     }
     open = true;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = static_cast<uInt>(bytes.size());
     for (std::size_t i = 0; i < kAhead; ++i) spare.push_back(std::make_unique<Block>());
     helper = std::thread([this] { inflate_ahead(); });
   }
@@ -178,31 +179,55 @@ struct GunzipReader::Inflater : std::streambuf {
     inflateEnd(&z);
   }
 
-  // One call to inflate into `out`: the bytes to hand on. Sets `finished` or
-  // `error` when the stream ends there.
-  std::size_t inflate_piece(char* out, bool& finished_here, std::string& error_here) {
+  // Hands zlib more input once it has taken all it had, from the source when
+  // nothing is pending. False when the source failed (`out` says so).
+  bool refill(End& out) {
+    while (z.avail_in == 0 && !(pending.empty() && source_done)) {
+      if (pending.empty()) {
+        auto piece = source();
+        if (!piece) {
+          out.error = piece.error();
+          out.source_failed = true;
+          return false;
+        }
+        source_done = piece->empty();
+        pending = *piece;
+      }
+      std::size_t take = std::min(pending.size(), kMaxInput);
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pending.data()));
+      z.avail_in = static_cast<uInt>(take);
+      pending.remove_prefix(take);
+    }
+    return true;
+  }
+
+  // One call to inflate into `out`: the bytes to hand on. Fills `out_end`
+  // when the stream ends there.
+  std::size_t inflate_piece(char* out, End& out_end) {
+    if (!refill(out_end)) return 0;
     z.next_out = reinterpret_cast<Bytef*>(out);
     z.avail_out = kPiece;
     int rc = inflate(&z, Z_NO_FLUSH);
     std::size_t got = kPiece - z.avail_out;
     if (got > max_size - total) {
-      error_here = "inflated content too large";
+      out_end.error = "inflated content too large";
       return 0;
     }
     total += got;
     if (rc == Z_STREAM_END) {
-      finished_here = true;
-      if (z.avail_in != 0) error_here = "bytes after the gzip member";
+      out_end.finished = true;
+      // Nothing may follow the member, in this piece or in a later one.
+      bool more = z.avail_in != 0 || !pending.empty() || (refill(out_end) && z.avail_in != 0);
+      if (more) out_end.error = "bytes after the gzip member";
     } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && z.avail_out == 0)) {
-      error_here = rc == Z_BUF_ERROR ? "truncated gzip stream" : zlib_text(z, rc);
+      out_end.error = rc == Z_BUF_ERROR ? "truncated gzip stream" : zlib_text(z, rc);
     }
     return got;
   }
 
   void inflate_ahead() {
-    bool finished_here = false;
-    std::string error_here;
-    while (!finished_here && error_here.empty()) {
+    End here;
+    while (!here.finished && here.error.empty()) {
       std::unique_ptr<Block> block;
       {
         std::unique_lock lock(mutex);
@@ -212,16 +237,15 @@ struct GunzipReader::Inflater : std::streambuf {
         spare.pop_front();
       }
       block->size = 0;
-      while (block->size + kPiece <= kBlock && !finished_here && error_here.empty())
-        block->size += inflate_piece(block->bytes.get() + block->size, finished_here, error_here);
+      while (block->size + kPiece <= kBlock && !here.finished && here.error.empty())
+        block->size += inflate_piece(block->bytes.get() + block->size, here);
       {
         std::lock_guard lock(mutex);
         if (block->size) ready.push_back(std::move(block));
         else spare.push_back(std::move(block));
-        if (finished_here || !error_here.empty()) {
+        if (here.finished || !here.error.empty()) {
           last_queued = true;
-          end_finished = finished_here;
-          end_error = error_here;
+          queued_end = here;
         }
       }
       changed.notify_all();
@@ -236,14 +260,13 @@ struct GunzipReader::Inflater : std::streambuf {
   }
 
   int_type underflow() override {
-    if (!open || finished || !error.empty()) return traits_type::eof();
+    if (!open || end.finished || !end.error.empty()) return traits_type::eof();
     std::unique_lock lock(mutex);
     if (current) spare.push_back(std::move(current));
     changed.notify_all();
     changed.wait(lock, [&] { return !ready.empty() || last_queued; });
     if (ready.empty()) {
-      finished = end_finished;
-      error = end_error;
+      end = queued_end;
       return traits_type::eof();
     }
     current = std::move(ready.front());
@@ -254,7 +277,15 @@ struct GunzipReader::Inflater : std::streambuf {
 };
 
 GunzipReader::GunzipReader(std::string_view bytes, std::size_t max_size)
-    : inflater_(std::make_unique<Inflater>(bytes, max_size)), stream_(inflater_.get()) {}
+    : GunzipReader(ByteChunks([bytes, given = false]() mutable -> Result<std::string_view> {
+                     if (given) return std::string_view();
+                     given = true;
+                     return bytes;
+                   }),
+                   max_size) {}
+
+GunzipReader::GunzipReader(ByteChunks source, std::size_t max_size)
+    : inflater_(std::make_unique<Inflater>(std::move(source), max_size)), stream_(inflater_.get()) {}
 
 GunzipReader::~GunzipReader() = default;
 
@@ -263,10 +294,12 @@ std::istream& GunzipReader::stream() { return stream_; }
 std::string_view GunzipReader::next_block() { return inflater_->next_block(); }
 
 Result<void> GunzipReader::outcome() const {
-  if (!inflater_->error.empty()) return err_text(inflater_->error);
-  if (!inflater_->finished) return err_text("the stream was not read to its end");
+  if (!inflater_->end.error.empty()) return err_text(inflater_->end.error);
+  if (!inflater_->end.finished) return err_text("the stream was not read to its end");
   return {};
 }
+
+bool GunzipReader::source_failed() const { return inflater_->end.source_failed; }
 
 Result<std::string> gunzip_member(std::string_view bytes, std::size_t max_size) {
   GunzipReader reader(bytes, max_size);

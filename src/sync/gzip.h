@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <string>
@@ -17,12 +18,19 @@ namespace harvel {
 // with the 32 KiB before it; the parts make one deflate stream.
 Result<std::string> gzip_bytes(std::string_view data);
 
+// Where the bytes of a gzip member come from: the next piece (empty at the
+// end), valid until the next call, or the text of what went wrong reading it.
+using ByteChunks = std::function<Result<std::string_view>()>;
+
 // The content of one gzip member as a stream, inflated on a helper thread at
 // most a few MiB ahead of the reader, so a reader that stops early never holds
 // much more than it took.
 class GunzipReader {
  public:
   GunzipReader(std::string_view bytes, std::size_t max_size);
+  // Takes the member from `source` piece by piece, on the helper thread, only
+  // as inflating needs it: a member read from a file is never held whole.
+  GunzipReader(ByteChunks source, std::size_t max_size);
   ~GunzipReader();
   GunzipReader(const GunzipReader&) = delete;
   GunzipReader& operator=(const GunzipReader&) = delete;
@@ -35,6 +43,9 @@ class GunzipReader {
   // CRC-32 and length checked, nothing after it) of at most `max_size` bytes;
   // else what was wrong.
   Result<void> outcome() const;
+  // True when the stream ended because the source failed: `outcome` then gives
+  // the source's own text.
+  bool source_failed() const;
 
  private:
   struct Inflater;

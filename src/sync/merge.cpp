@@ -44,10 +44,14 @@ Result<void> Merger::run(const CompactDocument& doc, bool adopt, const std::stri
   if (auto r = settle_deferred(); !r) return r;
   for (auto& t : tables_) t.added.reset();  // deletes follow, and their cascades
   if (auto r = apply_file_tombstones(doc); !r) return r;
-  auto dup = sql_.run(
-      "DELETE FROM feed_moves WHERE auto = 1 AND id NOT IN (SELECT id FROM (SELECT id, ROW_NUMBER() OVER "
-      "(PARTITION BY type_id, substr(date, 1, 7) ORDER BY qty DESC, uid) AS rn FROM feed_moves WHERE auto = 1) "
-      "WHERE rn = 1)");
+  // Asked first, so that a merge with nothing to delete writes nothing.
+  static const std::string kRanked =
+      "(SELECT id, ROW_NUMBER() OVER (PARTITION BY type_id, substr(date, 1, 7) ORDER BY qty DESC, uid) AS rn "
+      "FROM feed_moves WHERE auto = 1)";
+  auto extra = query_one("SELECT EXISTS (SELECT 1 FROM " + kRanked + " WHERE rn > 1)");
+  if (!extra) return std::unexpected(extra.error());
+  if (extra->value_or(0) == 0) return {};
+  auto dup = sql_.run("DELETE FROM feed_moves WHERE auto = 1 AND id NOT IN (SELECT id FROM " + kRanked + " WHERE rn = 1)");
   if (!dup) return std::unexpected(dup.error());
   add_count(summary_.deleted, *dup);
   return {};
@@ -71,20 +75,19 @@ struct Violation {
 }  // namespace
 
 Result<void> merge_sync_document(sqlite3* db, const CompactDocument& document, bool adopt, const std::string& farm_id,
-                                 SyncSummary& summary) {
-  // Invariant 1: inside the caller's transaction, under the sync lock, foreign keys deferred.
+                                 SyncSummary& summary, WriteGate& gate) {
+  // Invariant 1: inside the caller's transaction, foreign keys deferred.
   assert(!sqlite3_get_autocommit(db));
-  assert(query_int(db, "SELECT COUNT(*) FROM sync_lock").value_or(-1) == 1);
   assert(query_int(db, "PRAGMA defer_foreign_keys").value_or(-1) == 1);
   {
-    Merger merger(db, summary);
+    Merger merger(db, summary, gate);
     if (auto r = merger.run(document, adopt, farm_id); !r) return r;
   }
-  return repair_foreign_keys(db, summary);
+  return repair_foreign_keys(db, summary, gate);
 }
 
-Result<void> repair_foreign_keys(sqlite3* db, SyncSummary& summary) {
-  StmtCache sql(db);
+Result<void> repair_foreign_keys(sqlite3* db, SyncSummary& summary, WriteGate& gate) {
+  StmtCache sql(db, &gate);
   std::map<std::string, std::vector<LocalColumn>> columns;
   for (int round = 0; round < 10; ++round) {
     std::vector<Violation> found;

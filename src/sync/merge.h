@@ -2,8 +2,10 @@
 // modification time.
 //
 // Invariants:
-//  1. Runs only inside the caller's transaction, with `sync_lock` holding a row
-//     and foreign keys deferred; it never begins, commits or rolls back.
+//  1. Runs only inside the caller's transaction, with foreign keys deferred; it
+//     never begins, commits or rolls back. Every statement that may write opens
+//     `gate` first, which takes `sync_lock`: a merge that changes nothing opens
+//     it never.
 //  2. The first database error ends it at once; the caller rolls everything back.
 //  3. A row deleted here is never brought back, not even through an alias; a
 //     deletion in the file wins over any change here.
@@ -24,18 +26,19 @@
 
 #include "lib/errors.h"
 #include "sync/compact_document.h"
+#include "sync/stmt_cache.h"
 #include "sync/sync_summary.h"
 
 namespace harvel {
 
 // Merges `document` into the farm and adds its counts and renames to `summary`.
 // With `adopt`, the farm first takes `farm_id` as its identity and every file
-// setting wins.
+// setting wins. `gate` is opened before the first write.
 Result<void> merge_sync_document(sqlite3* db, const CompactDocument& document, bool adopt,
-                                 const std::string& farm_id, SyncSummary& summary);
+                                 const std::string& farm_id, SyncSummary& summary, WriteGate& gate);
 
 // Sets broken nullable references to NULL and deletes rows whose required
 // reference is broken, for at most ten rounds; deletions count in `summary`.
-Result<void> repair_foreign_keys(sqlite3* db, SyncSummary& summary);
+Result<void> repair_foreign_keys(sqlite3* db, SyncSummary& summary, WriteGate& gate);
 
 }  // namespace harvel

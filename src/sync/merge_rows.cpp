@@ -143,18 +143,18 @@ Result<void> Merger::merge_table(const SyncedTable& table, const CompactDocument
   }
   weighed += std::string(has_source_id ? "source_type" : "NULL") + " FROM " + quote_ident(table.name);
   layout.local_select = "SELECT " + weighed + " WHERE rowid = ?";
-  layout.select_by_uid = "SELECT rowid, COALESCE(mtime, 0), " + weighed + " WHERE uid = ?";
+  layout.scan = "SELECT uid, COALESCE(mtime, 0), " + weighed;
 
   // Pass 1: the rows known here that the file changes, in file order.
   std::vector<std::pair<DocRow, Incoming>> updates;
   // The rows not known here, for pass 2: a row found here, or one that is no
   // row at all, is looked up once.
   std::vector<std::uint32_t> unknown;
+  auto same = unchanged_rows(table, layout, rows);
+  if (!same) return std::unexpected(same.error());
   for (std::size_t i = 0; i < rows.size(); ++i) {
+    if ((*same)[i]) continue;
     const DocRow row = rows[i];
-    auto same = unchanged(table, layout, row);
-    if (!same) return std::unexpected(same.error());
-    if (*same) continue;
     auto in = incoming(table, layout, row);
     if (!in) return std::unexpected(in.error());
     if (*in && !(*in)->local) unknown.push_back(static_cast<std::uint32_t>(i));

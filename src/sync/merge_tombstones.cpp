@@ -42,6 +42,8 @@ Result<void> Merger::apply_file_tombstones(const CompactDocument& doc) {
       auto d = sql_.run("DELETE FROM " + quote_ident(table->name) + " WHERE rowid = ?", {&id, 1});
       if (!d) return std::unexpected(d.error());
       if (counts_in_summary(table->name)) add_count(summary_.deleted, *d);
+    } else if (tombstones_.contains(tomb_key(table->name, uid))) {
+      continue;  // known here before the merge: the insert below would be ignored
     }
     SqlValue params[] = {std::string(table->name), uid, time};
     auto t = sql_.run("INSERT OR IGNORE INTO sync_tombstones (tbl, uid, mtime) VALUES (?, ?, ?)", params);

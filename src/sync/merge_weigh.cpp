@@ -4,10 +4,27 @@
 #include "sync/merger.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "lib/utf8.h"
 
 namespace harvel::merging {
+namespace {
+
+// As is_valid_utf8, with ASCII, most texts and every photo, told apart eight
+// bytes at a time by their high bits.
+bool valid_text(std::string_view text) {
+  std::size_t i = 0;
+  for (std::uint64_t word; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080u) return is_valid_utf8(text.substr(i));
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return is_valid_utf8(text.substr(i));
+  return true;
+}
+
+}  // namespace
 
 // Whether the file's version replaces the local row: the newer one wins. At equal
 // times the one whose values, as a document carries them (references as the uids
@@ -35,19 +52,42 @@ Result<bool> Merger::file_wins(const SyncedTable& table, const Layout& layout, D
   return false;
 }
 
-// True when the file row is the local row of its own uid, at the same time and
+// Which file rows are the local row of their own uid, at the same time and
 // shown equal by same_values: the equal-time rule would keep the local row, so
-// the row costs this one query. False sends the row the whole way.
-Result<bool> Merger::unchanged(const SyncedTable& table, const Layout& layout, DocRow row) {
-  if (!row.is_array() || layout.uid_at >= row.size() || !row[layout.uid_at].is_string()) return false;
-  const std::string_view uid = row[layout.uid_at].text();
-  if (!tombstones_.empty() && tombstones_.contains(tomb_key(table.name, uid))) return false;
-  const std::int64_t time =
-      layout.mtime_at && *layout.mtime_at < row.size() ? row[*layout.mtime_at].whole().value_or(0) : 0;
-  return on_local_row(layout.select_by_uid, std::string(uid), [&](sqlite3_stmt* st) -> Result<bool> {
-    if (time != sqlite3_column_int64(st, 1)) return false;
-    return same_values(table, layout, row, st, 2);
+// they need nothing more. One pass over the table in its stored order, each
+// row's uid looked up among the file's, reads its pages once each; a lookup a
+// row, by statement or by the uid index, seeks a page of the table for every
+// row. Nothing of the table is held. A row marked false goes the whole way, to
+// the same decision.
+Result<std::vector<bool>> Merger::unchanged_rows(const SyncedTable& table, const Layout& layout, const DocList& rows) {
+  std::vector<bool> out(rows.size(), false);
+  // A table that held no row as the merge began has none to match yet.
+  if (TableState* state = state_of(table.name); state && state->added) return out;
+  UidRows file_rows;  // uid: the row's position in the file
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const DocRow row = rows[i];
+    if (!row.is_array() || layout.uid_at >= row.size() || !row[layout.uid_at].is_string()) continue;
+    const std::string_view uid = row[layout.uid_at].text();
+    if (!tombstones_.empty() && tombstones_.contains(tomb_key(table.name, uid))) continue;
+    // A uid the file gives again: that row goes the whole way.
+    if (!file_rows.find(uid)) file_rows.add(uid, static_cast<std::int64_t>(i));
+  }
+  if (file_rows.empty()) return out;
+  auto scanned = sql_.each_row(layout.scan, [&](sqlite3_stmt* st) -> Result<void> {
+    if (sqlite3_column_type(st, 0) != SQLITE_TEXT) return {};
+    const std::int64_t* at = file_rows.find(column_text(st, 0));
+    if (!at) return {};
+    const DocRow row = rows[static_cast<std::size_t>(*at)];
+    const std::int64_t time =
+        layout.mtime_at && *layout.mtime_at < row.size() ? row[*layout.mtime_at].whole().value_or(0) : 0;
+    if (time != sqlite3_column_int64(st, 1)) return {};
+    auto same = same_values(table, layout, row, st, 2);
+    if (!same) return std::unexpected(same.error());
+    out[static_cast<std::size_t>(*at)] = *same;
+    return {};
   });
+  if (!scanned) return std::unexpected(scanned.error());
+  return out;
 }
 
 // The local row `rowid` checked as `same_values` does.
@@ -123,7 +163,7 @@ bool Merger::same_value(sqlite3_stmt* st, int col, DocItem item) {
     }
     case SQLITE_TEXT: {
       const std::string_view text = column_text(st, col);
-      return item.is_string() && item.text() == text && is_valid_utf8(text);
+      return item.is_string() && item.text() == text && valid_text(text);
     }
     default:
       return false;

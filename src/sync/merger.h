@@ -58,10 +58,10 @@ struct RowValues {
   }
 };
 
-// Uids and their row ids, in one flat table: a lookup touches a slot and the
-// uid's text, where a node-based map would chase pointers through the heap on
-// each of the hundreds of thousands of lookups of a large import. The uids are
-// views of the document's strings.
+// Uids and a number for each (a row id, or a row's place in the file), in one
+// flat table: a lookup touches a slot and the uid's text, where a node-based map
+// would chase pointers through the heap on each of the hundreds of thousands of
+// lookups of a large import. The uids are views of the document's strings.
 class UidRows {
  public:
   // The row id of `uid`, or null.
@@ -74,6 +74,7 @@ class UidRows {
       if (s.hash == h && s.uid == uid) return &s.rowid;
     }
   }
+  bool empty() const { return size_ == 0; }
   // Adds `uid`, which is not there yet. Grows with the rows kept, never from
   // the count of entries a file claims.
   void add(std::string_view uid, std::int64_t rowid) {
@@ -119,7 +120,7 @@ std::string text_of(sqlite3_stmt* st, int col);
 
 class Merger {
  public:
-  Merger(sqlite3* db, SyncSummary& summary) : sql_(db), summary_(summary) {}
+  Merger(sqlite3* db, SyncSummary& summary, WriteGate& gate) : sql_(db, &gate), summary_(summary) {}
 
   Result<void> run(const CompactDocument& doc, bool adopt, const std::string& farm_id);
 
@@ -155,8 +156,8 @@ class Merger {
     // The columns the equal-time rule weighs, by name, and the query that reads them.
     std::vector<const Mapped*> order;
     std::string local_select;
-    // The same columns after the row id and mtime, of the row that has a given uid.
-    std::string select_by_uid;
+    // The uid and mtime, then the same columns, of every row in the table's own order.
+    std::string scan;
   };
 
   // A well-formed file row that is not deleted here: its uid, time and local row.
@@ -184,7 +185,7 @@ class Merger {
 
   // Which version of a known row wins (merge_weigh.cpp).
   Result<bool> file_wins(const SyncedTable& table, const Layout& layout, DocRow row, const Incoming& in);
-  Result<bool> unchanged(const SyncedTable& table, const Layout& layout, DocRow row);
+  Result<std::vector<bool>> unchanged_rows(const SyncedTable& table, const Layout& layout, const DocList& rows);
   Result<bool> same_as_local(const SyncedTable& table, const Layout& layout, DocRow row, std::int64_t rowid);
   Result<bool> same_values(const SyncedTable& table, const Layout& layout, DocRow row, sqlite3_stmt* st, int first);
   static std::string_view column_text(sqlite3_stmt* st, int col);

@@ -28,6 +28,8 @@ Result<bool> StmtCache::step(sqlite3_stmt* st) {
 }
 
 Result<std::int64_t> StmtCache::run(const std::string& sql, std::span<const SqlValue> params) {
+  if (gate_)
+    if (auto opened = gate_->open(); !opened) return std::unexpected(opened.error());
   if (auto done = each_row(sql, [](sqlite3_stmt*) {}, params); !done) return std::unexpected(done.error());
   return sqlite3_changes64(db_);
 }

@@ -2,19 +2,37 @@
 // per-row queries are prepared once per text.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 #include "lib/sql_values.h"
 #include "lib/sqlite.h"
 
 namespace harvel {
 
+// Something done once, before the first statement of a run that may change the
+// database; a run that changes nothing never does it.
+class WriteGate {
+ public:
+  explicit WriteGate(std::function<Result<void>()> open) : open_(std::move(open)) {}
+  // Does it on the first call; its error is the first statement's. Later calls do nothing.
+  Result<void> open() {
+    if (!open_) return {};
+    return std::exchange(open_, nullptr)();
+  }
+
+ private:
+  std::function<Result<void>()> open_;
+};
+
 class StmtCache {
  public:
-  explicit StmtCache(sqlite3* db) : db_(db) {}
+  // With a `gate`, opened before the first statement that `run` runs.
+  explicit StmtCache(sqlite3* db, WriteGate* gate = nullptr) : db_(db), gate_(gate) {}
   sqlite3* db() const { return db_; }
 
   // The statement for `sql`, reset, with `params` bound from 1; valid until the next call for the same text.
@@ -50,6 +68,7 @@ class StmtCache {
 
  private:
   sqlite3* db_;
+  WriteGate* gate_;
   std::unordered_map<std::string, StmtHandle> prepared_;
 };
 

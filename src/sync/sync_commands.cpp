@@ -48,25 +48,12 @@ Result<json> peek(AppState& state, const CompactDocument& doc) {
   return out;
 }
 
-// Parses and checks, backs up, then merges under the connection lock. Every
-// check that can refuse the file runs before the backup: each backup taken
-// lets retention prune an older one, so a refused import must take none.
-Result<SyncSummary> import_bytes(AppState& state, std::string_view bytes, bool force,
-                                 std::optional<std::uint32_t> expected) {
-  auto doc = read_sync_bytes(bytes, DocumentPart::merge);
+// Checks and merges, with its backup (before_sync_backup.h), a document read
+// (or refused) just before.
+Result<SyncSummary> import_document(AppState& state, const Result<CompactDocument>& doc, bool force,
+                                    std::optional<std::uint32_t> expected) {
   if (!doc) return std::unexpected(doc.error());
-  if (auto same = check_expected_farm(state, expected); !same) return std::unexpected(same.error());
-  {
-    // With no farm open the backup below gives its own "no farm open".
-    auto lock = state.db.lock();
-    if (!lock) return std::unexpected(lock.error());
-    if (**lock)
-      if (auto plan = check_sync_document((*lock)->get(), *doc, force); !plan) return std::unexpected(plan.error());
-  }
-  if (auto backup = take_before_sync_backup(state); !backup) return std::unexpected(backup.error());
-  auto lock = lock_expected_db(state, expected);
-  if (!lock) return std::unexpected(lock.error());
-  return apply_sync_document((*lock)->get(), *doc, force);
+  return import_with_backup(state, *doc, force, expected);
 }
 
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -120,9 +107,7 @@ Reply cmd_sync_export_bytes(AppState& state, const Request& req) {
 Reply cmd_sync_peek(AppState& state, const Request& req) {
   auto arg = Args(req).file_path("path");
   if (!arg) return Reply::error(arg.error());
-  auto bytes = read_file_bytes(*arg);
-  if (!bytes) return Reply::error(bytes.error());
-  auto doc = read_sync_bytes(*bytes, DocumentPart::head);
+  auto doc = read_file_document(*arg, DocumentPart::head);
   if (!doc) return Reply::error(doc.error());
   return to_reply(peek(state, *doc));
 }
@@ -135,16 +120,15 @@ Reply cmd_sync_import(AppState& state, const Request& req) {
   if (!force) return Reply::error(force.error());
   auto expected = expected_farm(req);
   if (!expected) return Reply::error(expected.error());
-  auto bytes = read_file_bytes(*path);
-  if (!bytes) return Reply::error(bytes.error());
-  return to_reply(import_bytes(state, *bytes, *force, *expected));
+  return to_reply(import_document(state, read_file_document(*path, DocumentPart::merge), *force, *expected));
 }
 
 Reply cmd_sync_import_bytes(AppState& state, const Request& req) {
   if (!req.raw) return Reply::error(kNotSyncFile);
   auto expected = expected_farm(req);
   if (!expected) return Reply::error(expected.error());
-  return to_reply(import_bytes(state, *req.raw, req.has_header("x-force"), *expected));
+  return to_reply(
+      import_document(state, read_sync_bytes(*req.raw, DocumentPart::merge), req.has_header("x-force"), *expected));
 }
 
 // The body is the site's file; with the header "x-site-none" the site held none.
@@ -172,10 +156,10 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-Result<std::string> read_file_bytes(const FilePath& path) {
+Result<CompactDocument> read_file_document(const FilePath& path, DocumentPart part) {
   auto local = path.local_path();
   if (!local) return std::unexpected(local.error());
-  return read_sync_file(*local);
+  return read_sync_file(*local, part);
 }
 
 Result<std::string> sync_export_bytes(AppState& state, std::optional<std::uint32_t> expected) {

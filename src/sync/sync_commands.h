@@ -8,8 +8,8 @@
 //  2. An export never leaves a half-written destination: it is written under a
 //     temporary name and renamed. It never replaces a farm's file, the farm list,
 //     the backup settings or a backup.
-//  3. An import reads and checks the file before anything is written; the
-//     before-sync backup comes next, then the merge.
+//  3. An import reads and checks the file before anything is written; its
+//     before-sync backup is taken just before the merge's first write.
 #pragma once
 
 #include <cstdint>
@@ -20,14 +20,16 @@
 #include "lib/app_state.h"
 #include "lib/args.h"
 #include "lib/command.h"
+#include "sync/compact_document.h"
 
 namespace harvel {
 
 inline constexpr const char* kSiteCopyNotRaw = "the site copy must be sent as raw bytes";
 inline constexpr const char* kExportOverOwnFile = "cannot export over a file the program keeps its data in";
 
-// The whole content of a sync file named by a path or a file URL (`read_sync_file`).
-Result<std::string> read_file_bytes(const FilePath& path);
+// The document of a sync file named by a path or a file URL, read from the
+// disk as it is inflated (`read_sync_file`): the file is never held whole.
+Result<CompactDocument> read_file_document(const FilePath& path, DocumentPart part);
 
 // The open farm's sync file bytes, or "database not open" or the first error.
 // The export writes too (a farm's first one gives it its sync identity), so it

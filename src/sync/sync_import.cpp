@@ -54,11 +54,15 @@ class TempStoreInMemory {
 
 // The merge and its audit row, inside the caller's transaction; on failure the caller rolls back.
 Result<void> merge_in_transaction(sqlite3* db, const CompactDocument& doc, bool adopt, const std::string& farm_id,
-                                  SyncSummary& summary) {
-  if (auto r = exec_script(db, "PRAGMA defer_foreign_keys = ON; DELETE FROM sync_lock; INSERT INTO sync_lock VALUES (1);");
-      !r)
-    return r;
-  if (auto r = merge_sync_document(db, doc, adopt, farm_id, summary); !r) return r;
+                                  SyncSummary& summary, const BeforeChange& before_change) {
+  if (auto r = exec_script(db, "PRAGMA defer_foreign_keys = ON;"); !r) return r;
+  // The lock row is the import's first write: `before_change` sees the farm as it was.
+  WriteGate gate([&]() -> Result<void> {
+    if (before_change)
+      if (auto r = before_change(); !r) return r;
+    return exec_script(db, "DELETE FROM sync_lock; INSERT INTO sync_lock VALUES (1);");
+  });
+  if (auto r = merge_sync_document(db, doc, adopt, farm_id, summary, gate); !r) return r;
   if (auto r = exec_script(db, "DELETE FROM sync_lock;"); !r) return r;
   StmtCache sql(db);
   SqlValue details = summary.audit_details();
@@ -95,7 +99,8 @@ Result<SyncPlan> check_sync_document(sqlite3* db, const CompactDocument& doc, bo
   return SyncPlan{*animals == 0 && !same, farm_id};
 }
 
-Result<SyncSummary> apply_sync_document(sqlite3* db, const CompactDocument& doc, bool force) {
+Result<SyncSummary> apply_sync_document(sqlite3* db, const CompactDocument& doc, bool force,
+                                        const BeforeChange& before_change) {
   auto plan = check_sync_document(db, doc, force);
   if (!plan) return std::unexpected(plan.error());
   const bool adopt = plan->adopt;
@@ -114,7 +119,7 @@ Result<SyncSummary> apply_sync_document(sqlite3* db, const CompactDocument& doc,
     if (!begun) return std::unexpected(begun.error());
     tx.emplace(std::move(*begun));
   }
-  Result<void> done = merge_in_transaction(db, doc, adopt, farm_id, summary);
+  Result<void> done = merge_in_transaction(db, doc, adopt, farm_id, summary, before_change);
   // The merge neither commits nor rolls back (a failure may: SQLite ends some itself).
   assert(!done || !sqlite3_get_autocommit(db));
   if (done) done = tx->commit();  // a refused COMMIT is rolled back before it returns

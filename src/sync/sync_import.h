@@ -6,8 +6,12 @@
 //  2. All or nothing: any failure after BEGIN, a refused COMMIT included, is
 //     rolled back explicitly, leaving the farm exactly as before.
 //  3. `sync_lock` is empty when this returns, whatever the outcome.
+//  4. `before_change` runs before the merge's first write, the lock row
+//     included; a merge that changes no record runs it never (the audit row
+//     is written all the same).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -30,9 +34,15 @@ struct SyncPlan {
 // "NOT_SYNC_FILE", "OTHER_FARM" or a database error text.
 Result<SyncPlan> check_sync_document(sqlite3* db, const CompactDocument& document, bool force);
 
+// Run inside the import's transaction just before its first write, while the
+// farm is as it was; its error ends the import, rolled back.
+using BeforeChange = std::function<Result<void>()>;
+
 // The summary of the merge, or "UPDATE_APP", "UPDATE_OTHER", "NOT_SYNC_FILE",
-// "OTHER_FARM" or a database error text.
-Result<SyncSummary> apply_sync_document(sqlite3* db, const CompactDocument& document, bool force);
+// "OTHER_FARM" or a database error text. `before_change` runs only when the
+// merge changes something.
+Result<SyncSummary> apply_sync_document(sqlite3* db, const CompactDocument& document, bool force,
+                                        const BeforeChange& before_change = {});
 // The same for a document held as a tree.
 Result<SyncSummary> apply_sync_document(sqlite3* db, const nlohmann::json& document, bool force);
 

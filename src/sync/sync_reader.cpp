@@ -1,14 +1,47 @@
 #include "sync/sync_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <system_error>
+#include <utility>
 
 #include "lib/bounded_json.h"
-#include "lib/files.h"
 #include "sync/gzip.h"
 #include "sync/sync_document.h"
 #include "sync/sync_values.h"
 
 namespace harvel {
+namespace {
+
+// The marker and a newer format's version, as both readings check them.
+Result<void> check_format(const nlohmann::json* format, const nlohmann::json* version) {
+  if (!format || !format->is_string() || format->get_ref<const std::string&>() != kSyncFormat)
+    return err_text(kNotSyncFile);
+  if (version) {
+    auto v = whole_number(*version);
+    if (v && *v > 1) return err_text(kUpdateApp);
+  }
+  return {};
+}
+
+// The checks of every compact reading, on the text `text` inflates.
+Result<CompactDocument> read_document(GunzipReader& text, DocumentPart part, const SyncReadLimits& limits) {
+  TextChunks chunks = [&] { return text.next_block(); };
+  auto doc = read_compact_document(chunks, part, {limits.max_depth, limits.max_tree_bytes});
+  // A file that could not be read says why, whatever the parser made of the text cut short.
+  if (text.source_failed()) return std::unexpected(text.outcome().error());
+  if (!doc || !text.outcome() || !doc->is_object()) return err_text(kNotSyncFile);
+  if (auto checked = check_format(doc->member("format"), doc->member("formatVersion")); !checked)
+    return std::unexpected(checked.error());
+  return std::move(*doc);
+}
+
+}  // namespace
 
 Result<nlohmann::json> parse_sync_bytes(std::string_view bytes, const SyncReadLimits& limits) {
   GunzipReader text(bytes, limits.max_inflated);
@@ -17,44 +50,67 @@ Result<nlohmann::json> parse_sync_bytes(std::string_view bytes, const SyncReadLi
   auto doc = parse_json_bounded(text.stream(), {limits.max_depth, limits.max_tree_bytes});
   if (!doc || !text.outcome()) return err_text(kNotSyncFile);
   if (!doc->is_object()) return err_text(kNotSyncFile);
-  auto format = doc->find("format");
-  if (format == doc->end() || !format->is_string() || format->get_ref<const std::string&>() != kSyncFormat)
-    return err_text(kNotSyncFile);
-  auto version = doc->find("formatVersion");
-  if (version != doc->end()) {
-    auto v = whole_number(*version);
-    if (v && *v > 1) return err_text(kUpdateApp);
-  }
+  auto member = [&](const char* key) -> const nlohmann::json* {
+    auto it = doc->find(key);
+    return it == doc->end() ? nullptr : &*it;
+  };
+  if (auto checked = check_format(member("format"), member("formatVersion")); !checked)
+    return std::unexpected(checked.error());
   return std::move(*doc);
 }
 
 Result<CompactDocument> read_sync_bytes(std::string_view bytes, DocumentPart part, const SyncReadLimits& limits) {
   GunzipReader text(bytes, limits.max_inflated);
-  TextChunks chunks = [&] { return text.next_block(); };
-  auto doc = read_compact_document(chunks, part, {limits.max_depth, limits.max_tree_bytes});
-  if (!doc || !text.outcome() || !doc->is_object()) return err_text(kNotSyncFile);
-  auto format = doc->member("format");
-  if (!format || !format->is_string() || format->get_ref<const std::string&>() != kSyncFormat)
-    return err_text(kNotSyncFile);
-  if (auto version = doc->member("formatVersion")) {
-    auto v = whole_number(*version);
-    if (v && *v > 1) return err_text(kUpdateApp);
-  }
-  return std::move(*doc);
+  return read_document(text, part, limits);
 }
 
-Result<std::string> read_sync_file(const std::filesystem::path& path, const SyncReadLimits& limits) {
+Result<CompactDocument> read_sync_file(const std::filesystem::path& path, DocumentPart part,
+                                       const SyncReadLimits& limits) {
+  auto file = SyncFileBlocks::open(path, limits);
+  if (!file) return std::unexpected(file.error());
+  GunzipReader text([&file] { return file->next(); }, limits.max_inflated);
+  return read_document(text, part, limits);
+}
+
+Result<SyncFileBlocks> SyncFileBlocks::open(const std::filesystem::path& path, const SyncReadLimits& limits) {
   std::error_code ec;
   auto status = std::filesystem::status(path, ec);
   if (ec) return err_text(os_error_text(ec));
   if (status.type() == std::filesystem::file_type::directory) return err_text(os_error_text(EISDIR));
   if (status.type() != std::filesystem::file_type::regular) return err_text(kNotSyncFile);
-  auto size = std::filesystem::file_size(path, ec);
-  if (ec) return err_text(os_error_text(ec));
-  if (size > limits.max_file) return err_text(kNotSyncFile);
-  auto bytes = read_file(path);
-  if (bytes && bytes->size() > limits.max_file) return err_text(kNotSyncFile);
-  return bytes;
+  // Without waiting: should the name now be a FIFO, the check below refuses it.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return err_text(os_error_text(errno));
+  SyncFileBlocks file(fd, limits);
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) return err_text(os_error_text(errno));
+  if (!S_ISREG(st.st_mode)) return err_text(kNotSyncFile);
+  if (static_cast<std::uintmax_t>(st.st_size) > limits.max_file) return err_text(kNotSyncFile);
+  return file;
+}
+
+SyncFileBlocks::SyncFileBlocks(int fd, const SyncReadLimits& limits)
+    : fd_(fd), block_size_(std::max<std::size_t>(1, limits.file_block)), max_file_(limits.max_file),
+      block_(std::make_unique<char[]>(block_size_)) {}
+
+SyncFileBlocks::SyncFileBlocks(SyncFileBlocks&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), block_size_(other.block_size_), max_file_(other.max_file_),
+      read_(other.read_), block_(std::move(other.block_)) {}
+
+SyncFileBlocks::~SyncFileBlocks() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<std::string_view> SyncFileBlocks::next() {
+  for (;;) {
+    ssize_t n = ::read(fd_, block_.get(), block_size_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return err_text(os_error_text(errno));
+    read_ += static_cast<std::size_t>(n);
+    // The size was checked at opening; a file written to meanwhile is held to it all the same.
+    if (read_ > max_file_) return err_text(kNotSyncFile);
+    return std::string_view(block_.get(), static_cast<std::size_t>(n));
+  }
 }
 
 }  // namespace harvel

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -26,6 +27,7 @@ struct SyncReadLimits {
   std::size_t max_inflated = std::size_t{1} << 30;
   std::size_t max_depth = 32;
   std::size_t max_tree_bytes = std::size_t{2} << 30;  // estimated memory of the parsed document
+  std::size_t file_block = std::size_t{1} << 20;      // a file is read this many bytes at a time
 };
 
 // The document of a sync file, or "NOT_SYNC_FILE" (not exactly one gzip
@@ -39,10 +41,33 @@ Result<nlohmann::json> parse_sync_bytes(std::string_view bytes, const SyncReadLi
 // the merge reads, held compactly. `max_tree_bytes` bounds what is kept.
 Result<CompactDocument> read_sync_bytes(std::string_view bytes, DocumentPart part, const SyncReadLimits& limits = {});
 
-// The bytes of a sync file on disk. Only a regular file of at most `max_file`
-// bytes is read (a FIFO or a device would block or never end): anything else
-// is "NOT_SYNC_FILE"; a folder or a file that cannot be opened gives the
-// system's error text.
-Result<std::string> read_sync_file(const std::filesystem::path& path, const SyncReadLimits& limits = {});
+// A sync file on disk read one block at a time, as the inflater asks for it:
+// a reading holds one block of the file, whatever its size.
+class SyncFileBlocks {
+ public:
+  // Only a regular file of at most `max_file` bytes opens (a FIFO or a device
+  // would block or never end): anything else is "NOT_SYNC_FILE"; a folder or a
+  // file that cannot be opened gives the system's error text.
+  static Result<SyncFileBlocks> open(const std::filesystem::path& path, const SyncReadLimits& limits = {});
+  SyncFileBlocks(SyncFileBlocks&& other) noexcept;
+  SyncFileBlocks& operator=(SyncFileBlocks&&) = delete;
+  ~SyncFileBlocks();
+
+  // The next block of at most `file_block` bytes, valid until the next call,
+  // empty at the end; "NOT_SYNC_FILE" once the file has grown past `max_file`,
+  // or the read error's text.
+  Result<std::string_view> next();
+
+ private:
+  SyncFileBlocks(int fd, const SyncReadLimits& limits);
+  int fd_;
+  std::size_t block_size_, max_file_, read_ = 0;
+  std::unique_ptr<char[]> block_;
+};
+
+// `read_sync_bytes` of a file on disk, read through `SyncFileBlocks`: the
+// file's own errors, or those of its content.
+Result<CompactDocument> read_sync_file(const std::filesystem::path& path, DocumentPart part,
+                                       const SyncReadLimits& limits = {});
 
 }  // namespace harvel

@@ -1,12 +1,12 @@
 // The real window shows the dashboard of an Arabic farm with its two charts
 // drawn right to left, and a screenshot of it is saved; the overview's print
-// button's print request leaves the window answering the driver.
+// button prints the page and leaves the window answering the driver.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { invokeInPage, newFarmInWindow, saveScreenshot, windowForFile } from './window.mjs';
+import { existsSync } from 'node:fs';
+import { invokeInPage, newFarmInWindow, printFromPage, saveScreenshot, windowForFile } from './window.mjs';
+import { dictionaries } from '../e2e/dictionary.mjs';
 import { eventually } from '../settle.mjs';
-
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 const app = await windowForFile();
 const { session } = app;
@@ -59,10 +59,7 @@ test('the dashboard of an Arabic farm shows its charts right to left; printing d
 
   await session.execute(`[...document.querySelectorAll('nav.nav button')].find((b) => b.textContent.includes('🔭')).click()`);
   await app.waitFor(`() => document.querySelector('.by-year')`);
-  // A real click, as the user's: the print request comes with a user gesture.
-  await session.execute(`[...document.querySelectorAll('.page-head button')].find((b) => b.textContent.includes('🖨')).classList.add('print-btn')`);
-  const button = (await session.post('/element', { using: 'css selector', value: '.print-btn' }))[ELEMENT];
-  await session.post(`/element/${button}/click`);
+  assert.ok(existsSync(await printFromPage(app, '🖨 ' + dictionaries.ar.print)), 'no PDF was written');
   // The page still answers after the print request: nothing holds the driver.
   await eventually(async () => assert.equal(await session.execute('return document.documentElement.dir'), 'rtl'));
   await saveScreenshot(session, 'overview-ar.png');

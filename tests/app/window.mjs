@@ -18,14 +18,19 @@ export const appBinary = process.env.HARVEL_APP ?? join(root, 'build/harvel-farm
 export async function startWindow(prepare) {
   // Fresh per-user folders: the data folder and the web view's storage land here.
   const home = mkdtempSync(join(tmpdir(), 'harvel-app-'));
-  for (const dir of ['data', 'state', 'cache']) mkdirSync(join(home, dir));
+  for (const dir of ['data', 'state', 'cache', 'prints']) mkdirSync(join(home, dir));
   process.env.XDG_DATA_HOME = join(home, 'data');
   process.env.XDG_STATE_HOME = join(home, 'state');
   process.env.XDG_CACHE_HOME = join(home, 'cache');
+  // The automation build prints the page to PDF files here instead of opening the print dialog.
+  process.env.HARVEL_PRINT_DIR = join(home, 'prints');
   process.env.MESA_SHADER_CACHE_DISABLE = 'true';
   await prepare?.(home);
   const driver = await startDriver();
   const app = {
+    /** The number of prints asked of the window so far. */
+    prints: 0,
+    printDir: process.env.HARVEL_PRINT_DIR,
     session: await startWithReminderClosed(await newSession(driver.base, appBinary, ['--automation'])),
     /** Ends the session (closing the window) unless the test did. */
     endSession: async () => {
@@ -144,6 +149,18 @@ export async function createFarmInWindow(app, name) {
   );
   await app.waitFor(`() => { const b = document.querySelector('.farm-picker form button[type=submit]'); const ready = b && !b.disabled; if (ready) b.click(); return ready; }`);
   await app.waitFor(`() => document.querySelector('.setup-card input[name=targetEwes]')`);
+}
+
+/**
+ * Prints the current page by a real click on its head's print button (whose
+ * text is given), and waits until WebKit has written it; gives the PDF's path.
+ */
+export async function printFromPage(app, text) {
+  const n = ++app.prints;
+  await windowActions(app).click(`//div[contains(@class, "page-head")]//button[normalize-space()=${JSON.stringify(text)}]`);
+  const error = await app.waitFor(`() => (window.harvelPrintError || window.harvelPrints >= ${n}) && (window.harvelPrintError ?? 'none')`);
+  assert.equal(error, 'none', 'the print failed');
+  return join(app.printDir, `print-${n}.pdf`);
 }
 
 /** Saves a screenshot of the window, once painted, as test-output/<name>; gives its bytes. */

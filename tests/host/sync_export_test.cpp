@@ -270,5 +270,46 @@ TEST(SyncGzip, LargeMembersAreCheckedToTheirEnd) {
   EXPECT_EQ(parse_sync_bytes(gzip_bytes("{\"format\": x" + text).value()), std::unexpected(std::string("NOT_SYNC_FILE")));
 }
 
+// A member taken from a source piece by piece reads the same wherever the
+// pieces end; a source that fails ends the stream with its own text, after
+// every byte it gave before.
+TEST(SyncGzip, MembersFromASourceReadTheSameWhereverThePiecesEnd) {
+  std::string text;
+  for (int i = 0; text.size() < 300000; ++i) text += "[\"" + std::to_string(i * 7919) + "\"],";
+  const std::string z = gzip_bytes(text).value();
+  const std::string kFailed = "Input/output error (os error 5)";
+  struct Case {
+    std::size_t piece;
+    std::size_t fail_after;  // pieces given before the source fails; SIZE_MAX for never
+  };
+  const std::size_t never = SIZE_MAX, pieces_of_10 = (z.size() + 9) / 10;
+  const Case cases[] = {
+      {1, never}, {3, never}, {10, never}, {z.size() - 8, never}, {z.size() - 1, never}, {z.size(), never},
+      {10, 0}, {10, 1}, {10, pieces_of_10 / 2}, {10, pieces_of_10 - 1},
+      {10, pieces_of_10},  // every byte given, the failure comes as the reader looks for more
+  };
+  for (const auto& c : cases) {
+    std::size_t at = 0, given = 0;
+    GunzipReader reader(ByteChunks([&]() -> Result<std::string_view> {
+                          if (given++ == c.fail_after) return err_text(kFailed);
+                          std::string_view piece = std::string_view(z).substr(at, c.piece);
+                          at += piece.size();
+                          return piece;
+                        }),
+                        text.size());
+    std::string out{std::istreambuf_iterator<char>(reader.stream()), std::istreambuf_iterator<char>()};
+    const std::string label = std::to_string(c.piece) + " / " + std::to_string(c.fail_after);
+    if (c.fail_after == never) {
+      EXPECT_TRUE(reader.outcome()) << label;
+      EXPECT_FALSE(reader.source_failed()) << label;
+      EXPECT_TRUE(out == text) << label;
+    } else {
+      EXPECT_EQ(reader.outcome(), std::unexpected(kFailed)) << label;
+      EXPECT_TRUE(reader.source_failed()) << label;
+      EXPECT_TRUE(text.starts_with(out)) << label;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace harvel

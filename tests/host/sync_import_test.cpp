@@ -1,8 +1,11 @@
 // Peek and import through the command table: the checks on bad files, the
 // identity rules, and an import that fails leaving the farm as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -12,7 +15,9 @@
 #include "sync/gzip.h"
 #include "sync/sync_import.h"
 #include "sync/sync_reader.h"
+#include "farm_fixture.h"
 #include "sync_test_support.h"
+#include "bench_support.h"
 
 namespace harvel {
 namespace {
@@ -51,8 +56,24 @@ class SyncImport : public ::testing::Test {
     return call(test::json_request("sync_import", json{{"path", path.string()}, {"force", force}}.dump()));
   }
 
+  // The files in the backups folder, by name.
+  std::vector<std::string> backup_files() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(farm_.state->backup_dir)) out.push_back(e.path().filename());
+    std::ranges::sort(out);
+    return out;
+  }
+
   test::FarmFolder farm_;
 };
+
+// The file's version of animal a1, at `mtime`, with ear tag `tag`.
+json animal_doc(const json& base, const json& tag, int mtime) {
+  json d = base;
+  d["tables"] = {{"animals", {{"cols", {"code", "sex", "origin", "entry_date", "ear_tag", "uid", "mtime"}},
+                              {"rows", {{"S-0001", "F", "initial", "2024-01-01", tag, "a1", mtime}}}}}};
+  return d;
+}
 
 TEST_F(SyncImport, BadFilesAreRefusedWithTheirCodeAndChangeNothing) {
   std::string good = gz(base_doc());
@@ -112,6 +133,64 @@ TEST_F(SyncImport, BadFilesAreRefusedWithTheirCodeAndChangeNothing) {
   }
 }
 
+// The before-sync backup is the farm just before the import's first write:
+// taken once by an import that changes a row, never by one that changes nothing.
+TEST_F(SyncImport, OnlyAnImportThatChangesTakesItsBackupOfTheFarmAsItWas) {
+  const std::string bytes = gz(animal_doc(base_doc(), "NEW", 20));
+  Reply first = import(bytes, false);
+  ASSERT_EQ(first.kind, Reply::Kind::json) << first.body;
+  EXPECT_EQ(json::parse(first.body)["updated"], 1);
+  EXPECT_EQ(test::query_open(*farm_.state, "SELECT ear_tag FROM animals WHERE uid = 'a1'"), "NEW");
+
+  Reply again = import(bytes, false);
+  EXPECT_EQ(again.body, R"({"added":0,"updated":0,"deleted":0,"renamed":[],"farmName":"Autre","device":"web",)"
+                        R"("exportedAt":"2025-01-02 03:04"})");
+  EXPECT_EQ(test::count(farm_.db(), "SELECT COUNT(*) FROM audit_log WHERE action = 'sync'"), 2);
+
+  auto files = backup_files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(files[0].ends_with("-before-sync.db")) << files[0];
+  const auto backup = farm_.state->backup_dir / files[0];
+  EXPECT_EQ(test::query_text(backup, "SELECT COALESCE(ear_tag, 'none') || ' ' || mtime FROM animals WHERE uid = 'a1'"),
+            "none 10");
+  EXPECT_EQ(test::query_text(backup, "SELECT COUNT(*) FROM sync_lock"), "0");
+  EXPECT_EQ(test::query_text(backup, "SELECT COUNT(*) FROM audit_log"), "0");
+}
+
+// A backup that cannot be made ends an import that would change the farm, which
+// stays as it was; one that changes nothing needs none and goes through.
+TEST_F(SyncImport, FailedBackupStopsOnlyAnImportThatChanges) {
+  ASSERT_EQ(import(gz(animal_doc(base_doc(), nullptr, 10)), false).kind, Reply::Kind::json);
+  // A file where the backups folder was: no copy can be written there.
+  std::filesystem::remove_all(farm_.state->backup_dir);
+  test::write_file(farm_.state->backup_dir, "not a folder");
+  struct Case {
+    const char* name;
+    json doc;
+    bool goes_through;
+  };
+  const Case cases[] = {
+      {"a newer row", animal_doc(base_doc(), "NEW", 20), false},
+      {"a new row", base_doc(), false},
+      {"the farm's own rows", animal_doc(base_doc(), nullptr, 10), true},
+  };
+  for (const auto& c : cases) {
+    json before = test::canonical_dump(farm_.db());
+    const auto audits = test::count(farm_.db(), "SELECT COUNT(*) FROM audit_log");
+    Reply r = import(gz(c.doc), false);
+    if (c.goes_through) {
+      EXPECT_EQ(r.kind, Reply::Kind::json) << c.name << ": " << r.body;
+      EXPECT_TRUE(r.body.starts_with(R"({"added":0,"updated":0,"deleted":0,)")) << c.name << ": " << r.body;
+      EXPECT_EQ(test::count(farm_.db(), "SELECT COUNT(*) FROM audit_log"), audits + 1) << c.name;
+      continue;
+    }
+    EXPECT_EQ(r, Reply::error("unable to open database file")) << c.name << ": the backup's error";
+    EXPECT_EQ(test::canonical_dump(farm_.db()), before) << c.name;
+    EXPECT_EQ(test::count(farm_.db(), "SELECT COUNT(*) FROM sync_lock"), 0) << c.name;
+    EXPECT_TRUE(sqlite3_get_autocommit(farm_.db())) << c.name;
+  }
+}
+
 TEST_F(SyncImport, FormatVersionPassesUnlessAWholeNumberAboveOne) {
   for (json v : {json(nullptr), json(0), json(1), json("2"), json(2.5), json(-3)}) {
     json d = base_doc();
@@ -160,14 +239,127 @@ TEST_F(SyncImport, EveryReadBoundHoldsToTheByte) {
       EXPECT_EQ(doc.error(), "NOT_SYNC_FILE") << c.label;
     }
   }
+}
 
+// A file is inflated as it is read, a block at a time: a member is whole, cut
+// short or followed by more wherever the blocks end, and the file cap holds to
+// the byte, also for a file that grows while it is read.
+TEST_F(SyncImport, FilesReadInBlocksGiveTheSameDocumentWhereverTheBlocksEnd) {
+  const std::string file = gz(base_doc());
+  const std::size_t n = file.size();
   test::TempDir dir;
-  test::write_file(dir / "f.morvasync", file);
-  EXPECT_EQ(read_sync_file(dir / "f.morvasync", {.max_file = file.size()}), file);
-  EXPECT_EQ(read_sync_file(dir / "f.morvasync", {.max_file = file.size() - 1}),
-            std::unexpected(std::string("NOT_SYNC_FILE")));
-  EXPECT_EQ(read_sync_file(dir.path()), std::unexpected(std::string("Is a directory (os error 21)")));
-  EXPECT_EQ(read_sync_file(dir / "missing"), std::unexpected(std::string("No such file or directory (os error 2)")));
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* label;
+    std::string bytes;  // written to the file, unless `path` names another
+    std::vector<std::size_t> blocks;
+    std::size_t max_file;
+    const char* result;  // "ok" or the error text
+    std::filesystem::path path = {};
+  };
+  const std::vector<std::size_t> every = {1, 2, 9, 10, 11, n - 8, n - 7, n - 4, n - 1, n, n + 1, std::size_t{1} << 20};
+  const Case cases[] = {
+      {"whole", file, every, n, "ok"},
+      {"one byte over the cap", file, {1, n, n + 1}, n - 1, "NOT_SYNC_FILE"},
+      {"empty", "", {1, 4096}, n, "NOT_SYNC_FILE"},
+      {"the header alone", file.substr(0, 10), {1, 10, 11}, n, "NOT_SYNC_FILE"},
+      {"no last byte", file.substr(0, n - 1), {1, n - 8, n - 1, n}, n, "NOT_SYNC_FILE"},
+      {"no trailer", file.substr(0, n - 8), {1, n - 8, n}, n, "NOT_SYNC_FILE"},
+      {"a byte after the member", file + "x", every, n + 1, "NOT_SYNC_FILE"},
+      {"a second member", file + file, {1, n - 1, n, n + 1, 2 * n}, 2 * n, "NOT_SYNC_FILE"},
+      {"plain JSON", base_doc().dump(), {1, 7, 4096}, 4096, "NOT_SYNC_FILE"},
+      {"a folder", "", {4096}, n, "Is a directory (os error 21)", dir.path()},
+      {"a missing file", "", {4096}, n, "No such file or directory (os error 2)", dir / "missing"},
+      {"a FIFO", "", {4096}, n, "NOT_SYNC_FILE", dir / "fifo"},
+  };
+  for (const auto& c : cases) {
+    auto path = c.path.empty() ? dir / "in.morvasync" : c.path;
+    if (c.path.empty()) test::write_file(path, c.bytes);
+    for (std::size_t block : c.blocks) {
+      auto doc = read_sync_file(path, DocumentPart::merge, {.max_file = c.max_file, .file_block = block});
+      if (std::string_view(c.result) != "ok") {
+        EXPECT_EQ(doc, std::unexpected(std::string(c.result))) << c.label << ", blocks of " << block;
+        continue;
+      }
+      ASSERT_TRUE(doc) << c.label << ", blocks of " << block << ": " << doc.error();
+      EXPECT_EQ(*doc->member("farmId"), kFarmId) << block;
+      const DocTable* zones = doc->table("zones");
+      ASSERT_TRUE(zones) << block;
+      ASSERT_EQ(doc->rows(*zones).size(), 1u) << block;
+      EXPECT_EQ(doc->rows(*zones)[0][1].text(), "z-new") << block;
+    }
+  }
+
+  // Opened within the cap, then written to past it: refused once the reading passes the cap.
+  test::write_file(dir / "grows.morvasync", file);
+  auto blocks = SyncFileBlocks::open(dir / "grows.morvasync", {.max_file = n, .file_block = 16});
+  ASSERT_TRUE(blocks) << blocks.error();
+  std::ofstream(dir / "grows.morvasync", std::ios::binary | std::ios::app) << "more";
+  std::size_t read = 0;
+  Result<std::string_view> block;
+  while ((block = blocks->next()) && !block->empty()) read += block->size();
+  EXPECT_EQ(block, std::unexpected(std::string("NOT_SYNC_FILE")));
+  EXPECT_LE(read, n);
+}
+
+// A sync file of `size` bytes of JSON text, nearly all of it one member that no
+// reading keeps; its blocks are stored, not deflated, so the file is as large
+// as its text. Written as it is made: the test never holds it.
+void write_stored_sync_file(const std::filesystem::path& path, const std::string& head, std::size_t size) {
+  z_stream z{};
+  ASSERT_EQ(deflateInit2(&z, 0, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::ofstream out(path, std::ios::binary);
+  std::vector<char> buf(1 << 16);
+  auto feed = [&](std::string_view part, int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
+    z.avail_in = static_cast<uInt>(part.size());
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buf.data());
+      z.avail_out = static_cast<uInt>(buf.size());
+      deflate(&z, flush);
+      out.write(buf.data(), static_cast<std::streamsize>(buf.size() - z.avail_out));
+    } while (z.avail_out == 0 || z.avail_in != 0);
+  };
+  feed(head + R"("unread":")", Z_NO_FLUSH);
+  const std::string block(std::size_t{1} << 20, 'x');
+  for (std::size_t done = head.size(); done < size; done += block.size()) feed(block, Z_NO_FLUSH);
+  feed(R"("})", Z_FINISH);
+  deflateEnd(&z);
+}
+
+// A peek or an import of a file much larger than what either keeps holds a
+// window of the file, never the whole of it; measured in a child process.
+TEST(SyncFileMemory, PeekAndImportOfALargeFileHoldAWindowOfIt) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine are counted in the peak";
+#endif
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  test::TempDir dir;
+  const auto file = dir / "large.morvasync";
+  write_stored_sync_file(file, std::string(R"({"format":"morva-farm-sync","formatVersion":1,"schema":10,)") +
+                                   R"("farmId":")" + kFarmId + R"(","farmName":"Grande","tables":{},)",
+                         64 * kMiB);
+  ASSERT_GT(std::filesystem::file_size(file), 64 * kMiB);
+  struct Case {
+    const char* command;
+    json args;
+    const char* reply;
+  };
+  const Case cases[] = {
+      {"sync_peek", {{"path", file.string()}},
+       R"({"animals":null,"device":null,"empty":true,"exportedAt":null,"farmName":"Grande","otherFarm":false,"sameFarm":false})"},
+      {"sync_import", {{"path", file.string()}, {"force", false}},
+       R"({"added":0,"updated":0,"deleted":0,"renamed":[],"farmName":"Grande","device":"","exportedAt":""})"},
+  };
+  for (const auto& c : cases) {
+    bench::ChildRun run = bench::in_child([&]() -> std::string {
+      test::FarmFolder farm;
+      return handle_request(test::json_request(c.command, c.args.dump()), *farm.state).body;
+    });
+    ASSERT_TRUE(run.ended) << c.command;
+    EXPECT_EQ(run.answer, c.reply) << c.command;
+    EXPECT_LE(run.added(), 24 * kMiB) << c.command << ": " << run.added() / kMiB << " MiB";
+  }
 }
 
 TEST_F(SyncImport, PeekDescribesTheFileAndTheFarm) {
@@ -252,13 +444,17 @@ TEST_F(SyncImport, SecondImportOfTheSameFileChangesNothingButAddsAnAuditRow) {
   EXPECT_EQ(after_second, after_first);
 }
 
-// An unchanged row costs its own lookups only: the uids its references name
-// are read once for the whole import, not once for each row that names them.
+// An unchanged row costs no statement of its own: its table is read in one
+// pass, and the uids its references name are read once for the whole import,
+// not once for each row that names them.
 TEST_F(SyncImport, UnchangedRowsDoNotLookUpTheirReferencesAgain) {
   json doc = base_doc();
   json rows = json::array();
+  // Uids in byte order unlike their letters' (upper case, accents) and in no order at all.
+  const char* heads[] = {"b", "B", "\xc3\xa9", "e", "\x7f"};
   for (int i = 0; i < 30; ++i)
-    rows.push_back({std::string("S-").append(std::to_string(100 + i)), "F", "initial", "2024-01-01", "z-new", std::string("b").append(std::to_string(i)), 20});
+    rows.push_back({std::string("S-").append(std::to_string(100 + i)), "F", "initial", "2024-01-01", "z-new",
+                    std::string(heads[(i * 7) % 5]).append(std::to_string(29 - i)), 20});
   doc["tables"]["animals"] = {{"cols", {"code", "sex", "origin", "entry_date", "zone_id", "uid", "mtime"}}, {"rows", rows}};
   std::string bytes = gz(doc);
   Reply first = import(bytes, false);
@@ -285,7 +481,8 @@ TEST_F(SyncImport, UnchangedRowsDoNotLookUpTheirReferencesAgain) {
       return s.find(bare) != std::string::npos || s.find(quoted) != std::string::npos;
     });
   };
-  EXPECT_GT(counted("FROM ", "animals", " WHERE uid"), 0) << "the trace sees the import's statements";
+  EXPECT_GT(counted("FROM ", "animals", ""), 0) << "the trace sees the import's statements";
+  EXPECT_EQ(counted("FROM ", "animals", " WHERE uid"), 0) << "one pass over the table, no lookup a row";
   EXPECT_LE(counted("FROM ", "zones", " WHERE id"), 1);
   EXPECT_EQ(counted("UPDATE ", "animals", ""), 0);
   EXPECT_EQ(counted("INSERT INTO ", "animals", ""), 0);

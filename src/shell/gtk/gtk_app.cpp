@@ -50,6 +50,9 @@ class GtkShellApp final : public ShellApp {
     if (content_) {
       g_signal_handlers_disconnect_by_data(content_, this);
       webkit_user_content_manager_unregister_script_message_handler(content_, "pageLang");
+#ifdef HARVEL_AUTOMATION
+      if (automation_) webkit_user_content_manager_unregister_script_message_handler(content_, "harvelPrint");
+#endif
       g_object_unref(content_);
     }
     if (web_context_) {
@@ -92,7 +95,10 @@ class GtkShellApp final : public ShellApp {
                      this);
     webkit_user_content_manager_register_script_message_handler(content_, "pageLang");
 #ifdef HARVEL_AUTOMATION
-    if (automation_) enable_automation();
+    if (automation_) {
+      enable_automation();
+      route_print_to_files();
+    }
 #endif
   }
 
@@ -154,9 +160,6 @@ class GtkShellApp final : public ShellApp {
     gtk::keep_navigation_inside(view_, window_);
     gtk::take_back_button(view_);
     dialogs_ = automation_ ? gtk::cancelled_dialogs() : gtk::native_dialogs(window_);
-#ifdef HARVEL_AUTOMATION
-    if (automation_) stub_print();
-#endif
     server_.dialogs = dialogs_.get();
     // The page closing itself (or the driver ending its session) closes the window.
     g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
@@ -232,16 +235,43 @@ class GtkShellApp final : public ShellApp {
     g_object_add_weak_pointer(G_OBJECT(session), reinterpret_cast<gpointer*>(&kept));
   }
 
-  // The print dialog would hold the driver, as the file dialogs would: the
-  // request that would open it is taken and counted in the page instead.
-  void stub_print() {
-    g_signal_connect(view_, "print", G_CALLBACK(+[](WebKitWebView* view, WebKitPrintOperation*, gpointer) -> gboolean {
-                       g_printerr("harvel: print requested; no dialog under automation\n");
-                       webkit_web_view_evaluate_javascript(view, "window.harvelPrints = (window.harvelPrints || 0) + 1;", -1,
-                                                           nullptr, nullptr, nullptr, nullptr, nullptr);
-                       return TRUE;
+  // A view under WebDriver never emits "print" for the page's window.print(),
+  // and the print dialog would hold the driver: the page's print requests
+  // come here as messages instead and are printed by WebKit to PDF files
+  // $HARVEL_PRINT_DIR/print-1.pdf, print-2.pdf… The page's window.harvelPrints
+  // is the number of the last print finished; window.harvelPrintError says why one failed.
+  void route_print_to_files() {
+    const char* allow[] = {"harvel://*/*", nullptr};
+    WebKitUserScript* script = webkit_user_script_new(
+        "window.print = () => window.webkit.messageHandlers.harvelPrint.postMessage(null);",
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+    g_signal_connect(content_, "script-message-received::harvelPrint",
+                     G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) {
+                       guard_c_callback("printing to a file", [self] { static_cast<GtkShellApp*>(self)->print_to_file(); });
                      }),
-                     nullptr);
+                     this);
+    webkit_user_content_manager_register_script_message_handler(content_, "harvelPrint");
+  }
+
+  void print_to_file() {
+    const int n = ++prints_;
+    const char* dir = g_getenv("HARVEL_PRINT_DIR");
+    if (!dir || !*dir) {
+      report_print(view_, n, "HARVEL_PRINT_DIR is not set");
+      return;
+    }
+    gtk::print_to_pdf(view_, std::string(dir) + "/print-" + std::to_string(n) + ".pdf",
+                      [n](WebKitWebView* view, const std::optional<std::string>& error) { report_print(view, n, error); });
+  }
+
+  static void report_print(WebKitWebView* view, int n, const std::optional<std::string>& error) {
+    if (error) g_printerr("harvel: print %d failed: %s\n", n, error->c_str());
+    const std::string script =
+        error ? "window.harvelPrintError = " + nlohmann::json(*error).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ";"
+              : "window.harvelPrints = " + std::to_string(n) + ";";
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 #endif
 
@@ -259,6 +289,9 @@ class GtkShellApp final : public ShellApp {
   // Sessions connected to `this`, each cleared by GObject when it goes; a list
   // keeps their addresses stable for the weak pointers.
   std::list<WebKitAutomationSession*> sessions_;
+#ifdef HARVEL_AUTOMATION
+  int prints_ = 0;
+#endif
 };
 
 }  // namespace

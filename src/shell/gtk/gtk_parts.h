@@ -3,7 +3,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,5 +42,12 @@ void follow_language(std::string_view lang);
 void keep_navigation_inside(WebKitWebView* view, GtkWindow* window);
 // The mouse's back button (X button 8) takes the page's back step instead of acting as a click.
 void take_back_button(WebKitWebView* view);
+
+#ifdef HARVEL_AUTOMATION
+// Called once a print has ended: the view printed and, when it failed, why.
+using PrintDone = std::function<void(WebKitWebView*, const std::optional<std::string>&)>;
+// Test builds only: prints the view to the PDF file `file` on A4, with no dialog.
+void print_to_pdf(WebKitWebView* view, const std::string& file, PrintDone done);
+#endif
 
 }  // namespace harvel::gtk
