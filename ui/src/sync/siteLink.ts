@@ -12,7 +12,8 @@ export function exportLocalBytes(expectFarm?: number): Promise<Uint8Array> {
 
 /**
  * Imports sync file bytes into the open farm; the host takes its before-sync
- * backup first. Refused when `expectFarm` is given and another farm is open.
+ * backup just before the first change it makes. Refused when `expectFarm` is
+ * given and another farm is open.
  */
 export function importLocalBytes(bytes: Uint8Array, force: boolean, expectFarm?: number): Promise<SyncSummary> {
   const headers: Record<string, string> = {};
