@@ -19,6 +19,9 @@ Result<sqlite3_stmt*> StmtCache::bind(const std::string& sql, std::span<const Sq
 }
 
 Result<bool> StmtCache::step(sqlite3_stmt* st) {
+  // Whatever call runs a statement that may write, the gate opens before it.
+  if (gate_ && !sqlite3_stmt_readonly(st))
+    if (auto opened = gate_->open(); !opened) return std::unexpected(opened.error());
   int rc = sqlite3_step(st);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
@@ -28,8 +31,6 @@ Result<bool> StmtCache::step(sqlite3_stmt* st) {
 }
 
 Result<std::int64_t> StmtCache::run(const std::string& sql, std::span<const SqlValue> params) {
-  if (gate_)
-    if (auto opened = gate_->open(); !opened) return std::unexpected(opened.error());
   if (auto done = each_row(sql, [](sqlite3_stmt*) {}, params); !done) return std::unexpected(done.error());
   return sqlite3_changes64(db_);
 }

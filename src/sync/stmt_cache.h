@@ -31,7 +31,7 @@ class WriteGate {
 
 class StmtCache {
  public:
-  // With a `gate`, opened before the first statement that `run` runs.
+  // With a `gate`, opened before the first statement that may write runs.
   explicit StmtCache(sqlite3* db, WriteGate* gate = nullptr) : db_(db), gate_(gate) {}
   sqlite3* db() const { return db_; }
 
