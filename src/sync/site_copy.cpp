@@ -340,6 +340,10 @@ Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::
     if (*other) doc->drop_settings();
   }
 
+  // The copy is a transient image: a merge that fails discards it whole, so it
+  // needs no journal to roll back into, and keeping one slows every write of a
+  // large merge into an empty copy.
+  if (auto r = exec_script(db, "PRAGMA journal_mode = OFF"); !r) return std::unexpected(r.error());
   MergedSiteCopy out;
   auto merged = apply_sync_document(db, *doc, true);
   if (!merged) return std::unexpected(merged.error());
