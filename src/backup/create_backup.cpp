@@ -84,17 +84,27 @@ Result<std::string> open_farm_prefix(AppState& state) {
   return prefix_for_file((**farm)->file);
 }
 
+// The open farm copied through `db`, its connection under the caller's `db`
+// lock, into the temporary name of its backup `path`; gives the farm's prefix.
+Result<std::string> copy_farm_through(AppState& state, sqlite3* db, std::time_t when, std::string_view kind,
+                                      fs::path& path, DbHandle& dest) {
+  auto prefix = open_farm_prefix(state);
+  if (!prefix) return prefix;
+  path = state.backup_dir / backup_file_name(*prefix, when, kind);
+  if (auto copied = copy_to_temp(db, path, dest); !copied) return std::unexpected(copied.error());
+  return prefix;
+}
+
 // The open farm copied into `temp` under the `db` lock; gives the farm's prefix.
 Result<std::string> copy_open_farm(AppState& state, std::time_t when, std::string_view kind, fs::path& path,
                                    DbHandle& dest) {
   auto db = state.db.lock();
   if (!db) return std::unexpected(db.error());
-  auto prefix = open_farm_prefix(state);
-  if (!prefix) return prefix;
-  if (!**db) return err_text(kDatabaseNotOpen);
-  path = state.backup_dir / backup_file_name(*prefix, when, kind);
-  if (auto copied = copy_to_temp((*db)->get(), path, dest); !copied) return std::unexpected(copied.error());
-  return prefix;
+  if (!**db) {
+    auto prefix = open_farm_prefix(state);  // no farm open says so before the database does
+    return prefix ? err_text(kDatabaseNotOpen) : prefix;
+  }
+  return copy_farm_through(state, (*db)->get(), when, kind, path, dest);
 }
 
 // External copies being written outside the mutex; retention spares them. Under the mutex.
@@ -155,11 +165,10 @@ Result<InternalBackup> backup_locked_farm(AppState& state, const BackupFilesLock
                                           std::string_view kind, const BackupOptions& options) {
   // The copy would wait on its own connection's write lock, and could only hold what is not committed.
   if (sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE) return err_text("backup after a write");
-  auto prefix = open_farm_prefix(state);
-  if (!prefix) return std::unexpected(prefix.error());
-  const fs::path path = state.backup_dir / backup_file_name(*prefix, options.when.value_or(std::time(nullptr)), kind);
+  fs::path path;
   DbHandle dest;
-  if (auto copied = copy_to_temp(db, path, dest); !copied) return std::unexpected(copied.error());
+  auto prefix = copy_farm_through(state, db, options.when.value_or(std::time(nullptr)), kind, path, dest);
+  if (!prefix) return std::unexpected(prefix.error());
   return finish_internal(state, *prefix, path, dest, options);
 }
 

@@ -210,7 +210,7 @@ struct GunzipReader::Inflater : std::streambuf {
     int rc = inflate(&z, Z_NO_FLUSH);
     std::size_t got = kPiece - z.avail_out;
     if (got > max_size - total) {
-      out_end.error = "inflated content too large";
+      out_end.error = kInflatedTooLarge;
       return 0;
     }
     total += got;

@@ -13,6 +13,9 @@
 
 namespace harvel {
 
+// The reading's failure when the content passes its `max_size`.
+inline constexpr const char* kInflatedTooLarge = "inflated content too large";
+
 // Header 1f 8b 08 00 00000000 00 ff, raw deflate at level 6, CRC-32 and length.
 // A large text is deflated in parts of 1 MiB on several threads, each primed
 // with the 32 KiB before it; the parts make one deflate stream.

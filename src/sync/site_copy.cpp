@@ -304,7 +304,7 @@ Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::
 
   if (inflating.valid()) {
     auto got = inflating.get();
-    if (!got && got.error().find("too large") != std::string::npos) return err_text(kSiteCopyTooLarge);
+    if (!got && got.error() == kInflatedTooLarge) return err_text(kSiteCopyTooLarge);
     // A copy that does not inflate is no database, as the engine would say of one it cannot read.
     if (!got) return err_text(std::string(sqlite3_errstr(SQLITE_NOTADB)) + " (" + got.error() + ")");
     inflated = std::move(*got);
