@@ -1,5 +1,8 @@
 #include "lib/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace harvel {
 namespace {
 
@@ -36,11 +39,24 @@ std::size_t sequence_at(std::string_view s, std::size_t i, std::size_t& bad) {
   return need + 1;
 }
 
+// True when the eight bytes at `i` are all ASCII: most texts, and every photo,
+// pass a word at a time.
+bool ascii_word_at(std::string_view s, std::size_t i) {
+  if (i + 8 > s.size()) return false;
+  std::uint64_t word;
+  std::memcpy(&word, s.data() + i, 8);
+  return (word & 0x8080808080808080u) == 0;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view s) {
   std::size_t bad = 0;
   for (std::size_t i = 0; i < s.size();) {
+    if (ascii_word_at(s, i)) {
+      i += 8;
+      continue;
+    }
     std::size_t n = sequence_at(s, i, bad);
     if (n == 0) return false;
     i += n;

@@ -4,27 +4,10 @@
 #include "sync/merger.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "lib/utf8.h"
 
 namespace harvel::merging {
-namespace {
-
-// As is_valid_utf8, with ASCII, most texts and every photo, told apart eight
-// bytes at a time by their high bits.
-bool valid_text(std::string_view text) {
-  std::size_t i = 0;
-  for (std::uint64_t word; i + 8 <= text.size(); i += 8) {
-    std::memcpy(&word, text.data() + i, 8);
-    if (word & 0x8080808080808080u) return is_valid_utf8(text.substr(i));
-  }
-  for (; i < text.size(); ++i)
-    if (static_cast<unsigned char>(text[i]) >= 0x80) return is_valid_utf8(text.substr(i));
-  return true;
-}
-
-}  // namespace
 
 // Whether the file's version replaces the local row: the newer one wins. At equal
 // times the one whose values, as a document carries them (references as the uids
@@ -163,7 +146,7 @@ bool Merger::same_value(sqlite3_stmt* st, int col, DocItem item) {
     }
     case SQLITE_TEXT: {
       const std::string_view text = column_text(st, col);
-      return item.is_string() && item.text() == text && valid_text(text);
+      return item.is_string() && item.text() == text && is_valid_utf8(text);
     }
     default:
       return false;
