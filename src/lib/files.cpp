@@ -13,17 +13,9 @@
 
 namespace harvel {
 namespace fs = std::filesystem;
-namespace {
-
-// Closes a descriptor on every path out.
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-}  // namespace
+Fd::~Fd() {
+  if (fd >= 0) ::close(fd);
+}
 
 Result<std::string> read_file(const fs::path& path) {
   Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};

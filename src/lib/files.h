@@ -4,10 +4,20 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "lib/errors.h"
 
 namespace harvel {
+
+// A descriptor closed on every path out; it moves, never copies.
+struct Fd {
+  int fd = -1;
+  explicit Fd(int d) : fd(d) {}
+  Fd(Fd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+  Fd& operator=(Fd&&) = delete;
+  ~Fd();
+};
 
 // The file's bytes, or the OS error text.
 Result<std::string> read_file(const std::filesystem::path& path);

@@ -93,17 +93,9 @@ SyncFileBlocks::SyncFileBlocks(int fd, const SyncReadLimits& limits)
     : fd_(fd), block_size_(std::max<std::size_t>(1, limits.file_block)), max_file_(limits.max_file),
       block_(std::make_unique<char[]>(block_size_)) {}
 
-SyncFileBlocks::SyncFileBlocks(SyncFileBlocks&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), block_size_(other.block_size_), max_file_(other.max_file_),
-      read_(other.read_), block_(std::move(other.block_)) {}
-
-SyncFileBlocks::~SyncFileBlocks() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 Result<std::string_view> SyncFileBlocks::next() {
   for (;;) {
-    ssize_t n = ::read(fd_, block_.get(), block_size_);
+    ssize_t n = ::read(fd_.fd, block_.get(), block_size_);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return err_text(os_error_text(errno));
     read_ += static_cast<std::size_t>(n);

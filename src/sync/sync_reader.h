@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/errors.h"
+#include "lib/files.h"
 #include "sync/compact_document.h"
 
 namespace harvel {
@@ -49,9 +50,6 @@ class SyncFileBlocks {
   // would block or never end): anything else is "NOT_SYNC_FILE"; a folder or a
   // file that cannot be opened gives the system's error text.
   static Result<SyncFileBlocks> open(const std::filesystem::path& path, const SyncReadLimits& limits = {});
-  SyncFileBlocks(SyncFileBlocks&& other) noexcept;
-  SyncFileBlocks& operator=(SyncFileBlocks&&) = delete;
-  ~SyncFileBlocks();
 
   // The next block of at most `file_block` bytes, valid until the next call,
   // empty at the end; "NOT_SYNC_FILE" once the file has grown past `max_file`,
@@ -60,7 +58,7 @@ class SyncFileBlocks {
 
  private:
   SyncFileBlocks(int fd, const SyncReadLimits& limits);
-  int fd_;
+  Fd fd_;
   std::size_t block_size_, max_file_, read_ = 0;
   std::unique_ptr<char[]> block_;
 };
