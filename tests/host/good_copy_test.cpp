@@ -132,7 +132,8 @@ TEST_F(SmallDiskFarm, ADamagedFarmKeptAsideComesBackWhenTheBackupCannotGoIn) {
 TEST(GoodCopy, AFarmKeptAsideIsOfferedAndRestoredFromThePicker) {
   test::FarmFolder farm(animals_sql(30));
   AppState& state = *farm.state;
-  ASSERT_TRUE(create_backup(state, "close"));
+  // Closing takes the farm's one "close" backup: one more taken here would be a
+  // second file whenever the clock's second turns between the two.
   close_current_farm(state);
   // What an earlier restore left: the whole farm aside, its file gone.
   fs::rename(state.data_dir / "morva.db", state.data_dir / "morva.db.bad");
