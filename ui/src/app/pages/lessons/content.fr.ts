@@ -2,12 +2,21 @@
 // figures; content.ar.ts holds the same lessons, slide for slide.
 import type { BuiltInSlide, LessonContent, LessonSource } from './lessonTypes';
 
+// Lines that several slides say alike.
+const withdrawal =
+  'respectez le délai d’attente de la notice, ou celui du vétérinaire s’il est plus long, avant d’abattre l’animal (même le mouton de l’Aïd à la maison), de le vendre, de boire ou de vendre son lait';
+const urinaryStones =
+  'Un mâle qui force sans rien uriner, ou seulement des gouttes : ce n’est pas une constipation mais des calculs urinaires, une urgence ; appelez le vétérinaire.';
+const beforeGrain = 'Avant le grain : déparasitage et vaccin contre l’entérotoxémie, comme le dit le vétérinaire.';
+const deadAnimal =
+  'Un animal mort d’un coup, ou abattu malade : ne l’ouvrez pas, ne le dépouillez pas, n’en mangez et n’en vendez rien (certaines morts subites passent à l’homme, et la viande peut garder le médicament) ; appelez le vétérinaire.';
+
 const important: BuiltInSlide = {
   art: 'note',
   title: 'Important',
   body: [
     'Ces leçons donnent des repères généraux, pas une ordonnance.',
-    'Médicaments, vaccins et doses : toujours comme le dit votre vétérinaire ; suivez la notice de la boîte et son délai d’attente avant tout abattage, la vente ou le lait.',
+    `Médicaments, vaccins et doses : toujours comme le dit votre vétérinaire ; ${withdrawal}.`,
     'Les âges et les poids varient selon la race, l’alimentation et la saison.',
   ],
 };
@@ -40,7 +49,7 @@ export const fr: LessonContent = {
           '• Notez la date, la mère et le poids',
           'Gardez la mère et l’agneau au calme, à l’abri des courants d’air.',
         ],
-        tip: 'Un agneau qui n’a pas tété dans les premières heures : réchauffez-le d’abord s’il est froid, puis aidez-le à téter ou donnez-lui au biberon le colostrum de sa mère, ou celui d’une autre brebis gardé au congélateur, dégelé doucement dans l’eau tiède, jamais bouilli ni chauffé fort. S’il ne peut ni téter ni avaler, ne forcez pas le biberon (le lait irait dans ses poumons) : appelez le vétérinaire ou le technicien.',
+        tip: 'Un agneau qui n’a pas tété dans les premières heures : réchauffez-le d’abord s’il est froid, puis aidez-le à téter ou donnez-lui au biberon le colostrum de sa mère, ou celui d’une autre brebis gardé au congélateur, dégelé doucement dans l’eau tiède, jamais au micro-ondes, ni bouilli ni chauffé fort. S’il ne peut ni téter ni avaler, ne forcez pas le biberon (le lait irait dans ses poumons) : appelez le vétérinaire ou le technicien.',
       },
       {
         art: 'lamb21',
@@ -50,6 +59,7 @@ export const fr: LessonContent = {
           'À {alert} jours, le programme vous rappelle chaque agneau.',
           'Pesez-le et comparez-le aux agneaux du même âge : un agneau en retard se voit tôt.',
           'Faites les soins prévus avec votre vétérinaire (vaccins, parasites).',
+          'L’agneau reste avec sa mère : la séparation de la mère, que le programme suit aussi, se fait au sevrage, vers 2 à 4 mois.',
           '• Regardez la laine et les yeux, et cherchez une diarrhée',
         ],
       },
@@ -88,8 +98,9 @@ export const fr: LessonContent = {
         art: 'hawli',
         title: 'Le حولي : engraissement et vente',
         body: [
-          'Passez à la ration d’engraissement peu à peu, sur deux à trois semaines.',
-          'Un mâle qui force sans uriner (calculs urinaires) : c’est une urgence, appelez le vétérinaire.',
+          beforeGrain,
+          'Puis passez à la ration d’engraissement peu à peu, sur deux à trois semaines.',
+          urinaryStones,
           'Pesez régulièrement, et vendez quand le gain ralentit ou quand le marché est bon (l’Aïd).',
           '• Eau propre à volonté, fibres et minéraux adaptés tous les jours',
         ],
@@ -154,7 +165,7 @@ export const fr: LessonContent = {
           'Évitez les chocs, les bousculades et les longs trajets.',
           '• Notez la date de lutte pour prévoir la mise bas',
         ],
-        tip: 'Une brebis trop maigre ou trop grasse en fin de gestation a plus de problèmes à la mise bas.',
+        tip: 'Corrigez l’état d’une brebis trop maigre ou trop grasse avant les deux derniers mois ; en fin de gestation, ne réduisez jamais sa ration, même si elle est grasse.',
       },
       {
         art: 'birth',
@@ -163,7 +174,7 @@ export const fr: LessonContent = {
           'Signes : la brebis s’isole, gratte le sol, la mamelle se remplit.',
           'La plupart des mises bas se passent seules : observez sans déranger.',
           'Appelez le vétérinaire si rien n’avance environ une heure après la poche des eaux, ou si l’agneau se présente mal.',
-          'La brucellose, présente chez nous, se transmet à la mise bas : mettez des gants, lavez-vous les mains, gardez le matériel propre.',
+          'La brucellose (fièvre de Malte), présente chez nous, passe à l’homme à la mise bas : mettez des gants, lavez-vous les mains, gardez le matériel propre.',
           '• Une femme enceinte n’aide pas à une mise bas',
         ],
       },
@@ -172,6 +183,7 @@ export const fr: LessonContent = {
         title: 'Après la mise bas',
         body: [
           'Vérifiez que la brebis a délivré et qu’elle accepte ses agneaux.',
+          'Placenta pas sorti dans la journée : appelez le vétérinaire ; ne tirez jamais dessus.',
           'Contrôlez la mamelle : chaude, dure ou douloureuse, ce peut être une mammite ; appelez vite le vétérinaire, certaines tuent.',
           'Donnez à la brebis de l’eau propre et une bonne ration.',
         ],
@@ -200,6 +212,7 @@ export const fr: LessonContent = {
           'Fourrages : paille, foin, vesce-avoine, luzerne, chaumes et parcours.',
           'Concentrés : orge, maïs, son, pulpe de betterave, aliment composé.',
           'Les fourrages sont la base ; le concentré complète selon le stade.',
+          'Luzerne verte : jamais à des animaux affamés ni mouillée de rosée ; un ventre qui gonfle à gauche (météorisation) est une urgence.',
           '• Achetez des aliments propres, sans moisissure',
         ],
       },
@@ -252,9 +265,10 @@ export const fr: LessonContent = {
         art: 'hawli',
         title: 'L’engraissement du حولي',
         body: [
-          'Passez au concentré peu à peu, sur deux à trois semaines, en plusieurs repas par jour.',
+          beforeGrain,
+          'Puis passez au concentré peu à peu, sur deux à trois semaines, en plusieurs repas par jour.',
           'Gardez toujours du fourrage (paille ou foin), de l’eau propre et des minéraux adaptés.',
-          'Un mâle qui force sans uriner (calculs urinaires) : c’est une urgence, appelez le vétérinaire.',
+          urinaryStones,
           '• Les quantités dépendent du poids et de l’aliment : fixez-les avec votre technicien',
         ],
         tip: 'Un changement brusque vers beaucoup de grain peut tuer un agneau : allez doucement.',
@@ -319,6 +333,7 @@ export const fr: LessonContent = {
           'Animal qui ne mange plus, fièvre, respiration difficile.',
           'Plusieurs malades ou morts en peu de temps.',
           'Avortements, mise bas difficile, boiterie qui dure.',
+          deadAnimal,
         ],
         tip: 'Appelez tôt : un traitement tardif coûte plus cher et marche moins bien.',
       },
@@ -420,7 +435,7 @@ export const fr: LessonContent = {
         body: [
           'Séparez : brebis pleines, brebis avec agneaux, agneaux d’engraissement, béliers.',
           'Chaque lot reçoit la ration de son stade.',
-          'Gardez un petit box pour les malades et les mises bas difficiles.',
+          'Un box à part pour les malades, et un autre, propre, pour les mises bas : jamais d’agneaux près des malades.',
         ],
       },
       important,
@@ -478,7 +493,7 @@ export const fr: LessonContent = {
         ],
       },
       {
-        art: 'split',
+        art: 'heat',
         title: 'Le croisement',
         body: [
           'Croiser une brebis prolifique et un bélier de grand format peut combiner les qualités.',
@@ -526,7 +541,7 @@ export const fr: LessonContent = {
         title: 'Qui remplacer',
         body: [
           'Brebis vides deux fois, ou qui perdent leurs agneaux plusieurs fois.',
-          'Mamelle abîmée, dents usées, boiterie qui revient.',
+          'Mamelle abîmée, dents usées ou cassées, boiterie qui revient.',
           'Brebis qui restent maigres malgré les soins.',
         ],
         tip: 'Réformez avant que la brebis ne perde toute sa valeur.',
@@ -585,7 +600,7 @@ export const fr: LessonContent = {
         body: [
           'Faites un calendrier de l’année avec votre vétérinaire.',
           'Ne vaccinez pas pendant un stress : un transport, la mise bas elle-même.',
-          'Le rappel des brebis avant la mise bas, à la date que fixe le vétérinaire, protège les agneaux par le colostrum.',
+          'Le rappel annuel des brebis avant la mise bas, à la date que fixe le vétérinaire, protège les agneaux par le colostrum.',
           'Ne manquez pas les campagnes nationales.',
         ],
       },
@@ -627,6 +642,7 @@ export const fr: LessonContent = {
           'Démangeaisons, laine arrachée, croûtes : pensez à la gale.',
           'Les tiques transmettent des maladies : inspectez les animaux.',
           'Traitez tout le lot en même temps, comme le dit le vétérinaire.',
+          'Bain, pulvérisation ou pédiluve : gants, enfants à l’écart, et jamais vidé près d’un puits ou d’une source.',
         ],
         tip: 'Prévenez le vétérinaire : la gale est très contagieuse et peut devoir être déclarée.',
       },
@@ -637,6 +653,7 @@ export const fr: LessonContent = {
         body: [
           'Mort brutale d’animaux en bon état, souvent après un changement de ration.',
           'La vaccination et les transitions douces la préviennent.',
+          deadAnimal,
         ],
       },
       {
@@ -658,17 +675,17 @@ export const fr: LessonContent = {
           'Parez les onglons seulement s’il le faut, jamais jusqu’au sang ; désinfectez l’outil entre deux animaux.',
           'Le piétin est contagieux : séparez les animaux atteints et gardez la litière sèche.',
         ],
-        tip: 'Un pédiluve aide : le produit et la durée que conseille le vétérinaire, des animaux qui n’ont pas soif (qu’ils n’en boivent jamais), puis un sol sec à la sortie.',
+        tip: 'Un pédiluve aide : le produit et la durée que conseille le vétérinaire, des animaux qui n’ont pas soif (qu’ils n’en boivent jamais), puis un sol sec à la sortie ; jamais vidé près d’un puits.',
       },
       {
-        art: 'ewelamb',
+        art: 'newborn',
         stage: '03 · Maladies',
         title: 'La diarrhée des agneaux',
         body: [
           'Elle peut tuer vite un jeune agneau : il se déshydrate. Appelez le vétérinaire.',
           'Colostrum à temps et litière propre la préviennent.',
           'Gardez l’agneau avec sa mère dans un coin chaud et propre, laissez-le téter et donnez-lui la boisson de réhydratation que dit le vétérinaire.',
-          'Lavez-vous les mains après l’avoir soigné : ces diarrhées passent aux personnes, aux enfants d’abord.',
+          'Lavez-vous les mains après l’avoir soigné : ces diarrhées passent aux personnes, surtout aux enfants.',
         ],
         tip: 'Un agneau qui ne tète plus ne doit pas attendre le lendemain.',
       },
@@ -677,7 +694,7 @@ export const fr: LessonContent = {
         stage: '03 · Maladies',
         title: 'L’acidose à l’engraissement',
         body: [
-          'Trop de grain, trop vite : ventre gonflé, diarrhée, animal abattu.',
+          'Trop de grain, trop vite : ventre gonflé, diarrhée, animal couché qui ne mange plus.',
           'Transition lente et fibres tous les jours.',
           'Si cela arrive : retirez le grain, donnez du foin et appelez vite le vétérinaire.',
         ],
@@ -728,9 +745,9 @@ export const fr: LessonContent = {
         title: 'La finition',
         body: [
           'Ration riche mais toujours avec des fibres, de l’eau propre et des minéraux adaptés.',
-          'Un mâle qui force sans uriner (calculs urinaires) : c’est une urgence, appelez le vétérinaire.',
-          'Un animal propre et calme se vend mieux.',
-          'Le délai d’attente d’un traitement vaut avant tout abattage, celui de la famille à l’Aïd compris, avant la vente et pour le lait.',
+          urinaryStones,
+          'Un animal propre et calme se vend à un bon prix.',
+          `Après un traitement, ${withdrawal}.`,
         ],
       },
       {
@@ -760,10 +777,10 @@ export const fr: LessonContent = {
         title: 'Bien utiliser un vaccin',
         body: [
           'Seulement le vaccin prescrit par le vétérinaire, comme il le dit.',
-          'Au réfrigérateur, jamais congelé, et au froid pendant le transport (glacière) : un vaccin qui a chauffé est la cause la plus fréquente d’une vaccination qui échoue.',
+          'Au réfrigérateur, jamais congelé, et au froid pendant le transport (glacière, sans que le flacon touche la glace) : un vaccin qui a chauffé est la cause la plus fréquente d’une vaccination qui échoue.',
           'Aiguilles stériles, changées souvent ; jamais une aiguille qui a servi dans le flacon, ni un flacon entamé un autre jour sans avis.',
         ],
-        tip: 'Suivez la notice de la boîte et son délai d’attente avant l’abattage, la vente ou le lait.',
+        tip: `Après le vaccin, ${withdrawal}.`,
       },
       {
         art: 'cycle',
@@ -772,7 +789,7 @@ export const fr: LessonContent = {
         body: [
           'Le produit et la quantité : le vétérinaire les fixe selon le poids.',
           'Pesez ou estimez bien le poids : sous-doser rend les vers résistants.',
-          'Respectez le délai d’attente avant tout abattage, même celui de la famille à l’Aïd, avant la vente et pour le lait.',
+          `Après le traitement, ${withdrawal}.`,
         ],
         tip: 'Notez chaque traitement : date, produit et animaux traités.',
       },

@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { ar } from './content.ar';
 import { fr } from './content.fr';
 import { lessonArtNames } from './LessonArt';
-import type { BuiltInSlide } from './lessonTypes';
+import type { BuiltInSlide, LessonContent, LessonKey } from './lessonTypes';
 
 const placeholders = (texts: readonly (string | undefined)[]) =>
   texts
@@ -61,6 +61,78 @@ describe('lesson content', () => {
     ['a withdrawal time', /attente[^.;:]*\d|تسنى[^.؛:]*\d/iu],
   ])('name no %s', (_what, pattern) => {
     expect(texts.filter((text) => pattern.test(text))).toEqual([]);
+  });
+
+  /** The texts of the slide of a lesson whose French title is given, in one language. */
+  const slideText = (lang: LessonContent, key: LessonKey, frTitle: string) => {
+    const at = fr[key].slides.findIndex((slide) => slide.title === frTitle);
+    expect(at, `${key}: ${frTitle}`).toBeGreaterThanOrEqual(0);
+    const slide = lang[key].slides[at]!;
+    return [slide.title, slide.stage ?? '', ...slide.body, slide.tip ?? ''].join('\n');
+  };
+
+  // What a farmer must not miss where the slide leads him, in both languages.
+  it.each<[string, LessonKey, string, RegExp, RegExp]>([
+    ['a fat ewe’s ration never cut late in pregnancy', 'female', 'La gestation', /avant les deux derniers mois ; en fin de gestation, ne réduisez jamais sa ration/, /قبل الشهرين اللخرين؛ فآخر الحمل عمرك ما تنقص ليها الماكلة/],
+    ['protection before grain', 'male', 'Le حولي : engraissement et vente', /Avant le grain : déparasitage et vaccin contre l’entérotoxémie/, /قبل الحب: دوا الديدان والتلقيح ضد التسمم المعوي/],
+    ['protection before grain', 'feed', 'L’engraissement du حولي', /Avant le grain : déparasitage et vaccin contre l’entérotoxémie/, /قبل الحب: دوا الديدان والتلقيح ضد التسمم المعوي/],
+    ['lambing apart from the sick', 'house', 'Organiser en lots', /malades, et un autre, propre, pour les mises bas/, /بلاصة بوحدها للمراض، وبلاصة أخرى نقية للولادة/],
+    ['a sudden death left unopened', 'field', 'L’entérotoxémie', /abattu malade : ne l’ouvrez pas, ne le dépouillez pas, n’en mangez et n’en vendez rien/, /تذبح وهو مريض: ما تحلّوش، ما تسلخوش، ما تاكل منو والو وما تبيع منو والو/],
+    ['a sudden death left unopened', 'health', 'Quand appeler le vétérinaire', /abattu malade : ne l’ouvrez pas, ne le dépouillez pas, n’en mangez et n’en vendez rien/, /تذبح وهو مريض: ما تحلّوش، ما تسلخوش، ما تاكل منو والو وما تبيع منو والو/],
+    ['brucellosis passes to people', 'female', 'Signes et mise bas', /brucellose \(fièvre de Malte\).*passe à l’homme à la mise bas/, /البروسيلا \(حمى مالطا\).*كتعدي للإنسان فالولادة/],
+    ['a retained afterbirth', 'female', 'Après la mise bas', /Placenta pas sorti dans la journée : appelez le vétérinaire ; ne tirez jamais dessus/, /الخلاص ما خرجش فنفس النهار: عيط للبيطري؛ عمرك ما تجبد عليه/],
+    ['green lucerne and bloat', 'feed', 'Les aliments disponibles au Maroc', /Luzerne verte : jamais à des animaux affamés ni mouillée de rosée ; un ventre qui gonfle à gauche/, /الفصة الخضرا: عمرك ما تعطيها لحيوانات جيعانين ولا وهي فازكة بالندى؛ الكرش اللي كتنفخ على اليسر/],
+    ['urinary stones are not constipation', 'male', 'Le حولي : engraissement et vente', /ou seulement des gouttes : ce n’est pas une constipation/, /ولا غير شي نقط: ماشي مقبوض/],
+    ['urinary stones are not constipation', 'feed', 'L’engraissement du حولي', /ou seulement des gouttes : ce n’est pas une constipation/, /ولا غير شي نقط: ماشي مقبوض/],
+    ['urinary stones are not constipation', 'field', 'La finition', /ou seulement des gouttes : ce n’est pas une constipation/, /ولا غير شي نقط: ماشي مقبوض/],
+    ['colostrum never in the microwave', 'male', 'Naissance : les premières heures', /jamais au micro-ondes/, /عمرك ما تحطو فالميكروند/],
+    ['the vial off the ice', 'field', 'Bien utiliser un vaccin', /sans que le flacon touche la glace/, /بلا ما تقيس القرعة الثلج/],
+    ['dips and sprays', 'field', 'Gale, tiques et poux', /Bain, pulvérisation ou pédiluve : gants, enfants à l’écart, et jamais vidé près d’un puits/, /الدوش، الرش ولا حوض الرجلين: لبس الݣوانتات، بعد الدراري، وعمرك ما تخويه حدا بير/],
+    ['a footbath never emptied near a well', 'field', 'Les boiteries', /jamais vidé près d’un puits/, /عمرك ما تخويه حدا البير/],
+    ['the lamb stays with its mother at the alert', 'male', 'Alerte {alert} jours', /L’agneau reste avec sa mère : la séparation de la mère.*se fait au sevrage/, /الخروف كيبقى مع أمو: التفريق على الأم.*كيكون فالفطام/],
+  ])('says %s (%s: %s)', (_what, key, title, inFrench, inArabic) => {
+    expect(slideText(fr, key, title)).toMatch(inFrench);
+    expect(slideText(ar, key, title)).toMatch(inArabic);
+  });
+
+  // The withdrawal wait is the notice's, or the veterinarian's when his is longer.
+  it.each<[LessonKey, string]>([
+    ...(Object.keys(fr) as LessonKey[]).filter((key) => key !== 'field').map((key): [LessonKey, string] => [key, 'Important']),
+    ['field', 'La finition'],
+    ['field', 'Bien utiliser un vaccin'],
+    ['field', 'Bien utiliser un vermifuge'],
+  ])('%s: %s gives the longer wait', (key, title) => {
+    expect(slideText(fr, key, title)).toMatch(/délai d’attente de la notice, ou celui du vétérinaire s’il est plus long, avant d’abattre l’animal \(même le mouton de l’Aïd à la maison\), de le vendre, de boire ou de vendre son lait/);
+    expect(slideText(ar, key, title)).toMatch(/المدة اللي مكتوبة فالورقة ديال العلبة، ولا المدة ديال البيطري إلا كانت طول، قبل ما تذبح الحيوان \(حتى حولي العيد فالدار\)، قبل ما تبيعو، وقبل ما تشرب ولا تبيع الحليب ديالو/);
+  });
+
+  // Words a reader took amiss.
+  it.each([
+    'animal abattu',
+    'avant tout abattage',
+    'aux enfants d’abord',
+    'se vend mieux',
+    'نقط النعاج',
+    'قبل الحليب',
+    'التلقيح الثاني',
+    'شاحب',
+    'عبر اللبا',
+  ])('never writes «%s»', (words) => {
+    expect(texts.filter((text) => text.includes(words))).toEqual([]);
+  });
+
+  it('writes broken teeth among the reasons to replace a ewe, in French too', () => {
+    expect(slideText(fr, 'goal', 'Qui remplacer')).toMatch(/dents usées ou cassées/);
+    expect(slideText(ar, 'goal', 'Qui remplacer')).toMatch(/سنان مكلين ولا مهرسين/);
+  });
+
+  // Each drawing agrees with its slide's text.
+  it.each<[LessonKey, string, string]>([
+    ['breeds', 'Le croisement', 'heat'],
+    ['field', 'La diarrhée des agneaux', 'newborn'],
+  ])('%s: %s shows %s', (key, title, art) => {
+    const at = fr[key].slides.findIndex((slide) => slide.title === title);
+    expect([fr[key].slides[at]?.art, ar[key].slides[at]?.art]).toEqual([art, art]);
   });
 
   it('gives the slide counts and sources of the nine lessons', () => {
