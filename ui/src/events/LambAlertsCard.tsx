@@ -1,5 +1,6 @@
-// Young lambs at the age for vaccination and separation that still lack one
-// of the two. Takes no room when there is none; a failed read says so.
+// Young lambs from the alert age, until they are vaccinated and, at weaning,
+// separated from their mothers. Takes no room when there is none; a failed
+// read says so.
 import { useState } from 'react';
 import type { LambAlert } from '../data/births';
 import { useApp } from '../shared/AppContext';
