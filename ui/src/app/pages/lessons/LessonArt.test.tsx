@@ -23,6 +23,22 @@ describe('LessonArt', () => {
     expect(scenes.size).toBe(24);
   });
 
+  it.each([
+    [undefined, ''],
+    ['30', '30'],
+  ])('writes beside the lamb the figure it is given (%s)', (figure, written) => {
+    const { container } = render(<LessonArt art="lamb21" figure={figure} label="x" />);
+    expect(container.querySelector('svg')!.textContent!.replace(/\p{Extended_Pictographic}|\uFE0F/gu, '')).toBe(written);
+  });
+
+  // The Sardi: a white head with black round the eyes and the muzzle.
+  it('draws the hawli with a white, spotted head', () => {
+    const { container } = render(<LessonArt art="hawli" label="x" />);
+    const head = [...container.querySelectorAll('svg g g > *')].map((shape) => shape.getAttribute('fill'));
+    expect(head.slice(0, 2)).toEqual(['#f4efe4', '#f4efe4']);
+    expect(head.filter((fill) => fill === '#2a221d')).toHaveLength(2);
+  });
+
   it.each(['', 'unknown', null, undefined, '__proto__'])('draws the note for %s', (art) => {
     const note = renderToStaticMarkup(<LessonArt art="note" label="x" />);
     expect(renderToStaticMarkup(<LessonArt art={art} label="x" />)).toBe(note);

@@ -41,6 +41,8 @@ interface SheepProps {
   horns?: boolean;
   flip?: boolean;
   belly?: boolean;
+  /** A white head with black patches round the eye and the muzzle (the Sardi's). */
+  spotted?: boolean;
 }
 
 const LEGS = [-20, -8, 10, 22];
@@ -61,19 +63,29 @@ const BELLY: readonly (readonly [number, number, number])[] = [
   [0, 6, 24],
 ];
 
-function Sheep({ x, y, s = 1, wool = '#f4efe4', head = '#3b3129', horns, flip, belly }: SheepProps) {
+const SPOT = '#2a221d';
+const FACE_LINE = 'rgba(0,0,0,0.25)';
+
+function Sheep({ x, y, s = 1, wool = '#f4efe4', head = '#3b3129', horns, flip, belly, spotted }: SheepProps) {
+  const face = spotted ? { fill: wool, stroke: FACE_LINE, strokeWidth: 1.5 } : { fill: head };
   return (
     <g transform={`translate(${x} ${y}) scale(${flip ? -s : s} ${s})`}>
       {LEGS.map((cx) => (
-        <rect key={cx} x={cx - 3} y={belly ? 18 : 12} width={6} height={22} rx={3} fill={head} />
+        <rect key={cx} x={cx - 3} y={belly ? 18 : 12} width={6} height={22} rx={3} {...face} />
       ))}
       {(belly ? BELLY : BODY).map(([cx, cy, r]) => (
         <circle key={`${cx},${cy}`} cx={cx} cy={cy} r={r} fill={wool} stroke="rgba(0,0,0,0.08)" strokeWidth={1.5} />
       ))}
       <g transform="translate(40 -14)">
-        <ellipse rx={13} ry={16} fill={head} />
-        <ellipse cx={-12} cy={-6} rx={9} ry={4} transform="rotate(-25 -12 -6)" fill={head} />
+        <ellipse rx={13} ry={16} {...face} />
+        <ellipse cx={-12} cy={-6} rx={9} ry={4} transform="rotate(-25 -12 -6)" {...face} />
         <circle cx={-3} cy={-14} r={9} fill={wool} />
+        {spotted ? (
+          <>
+            <ellipse cx={5} cy={-4} rx={5.5} ry={4.5} fill={SPOT} />
+            <ellipse cx={3} cy={10} rx={8} ry={5} fill={SPOT} />
+          </>
+        ) : null}
         <circle cx={5} cy={-4} r={2.2} fill="#fff" />
         {horns ? (
           <path d="M-6 -12 Q-22 -22 -24 -6 Q-22 4 -14 0" fill="none" stroke="#c9a45c" strokeWidth={6} strokeLinecap="round" />
@@ -106,7 +118,8 @@ function Bars() {
 
 const GREY = '#cfc6b8';
 
-const scenes: Record<LessonArtName, () => ReactNode> = {
+/** A scene, given the figure that some scenes write (the lamb alert's age). */
+const scenes: Record<LessonArtName, (figure?: string) => ReactNode> = {
   newborn: () => (
     <>
       <Sheep x={130} y={120} />
@@ -114,13 +127,15 @@ const scenes: Record<LessonArtName, () => ReactNode> = {
       <Sign x={270} y={55} c="🍼" />
     </>
   ),
-  lamb21: () => (
+  lamb21: (figure) => (
     <>
       <Sheep x={130} y={130} s={0.75} />
       <Sign x={240} y={70} c="💉" size={40} />
-      <text x={240} y={130} fontSize={30} fontWeight="bold" fill="var(--green)" textAnchor="middle" dominantBaseline="central">
-        21
-      </text>
+      {figure ? (
+        <text x={240} y={130} fontSize={30} fontWeight="bold" fill="var(--green)" textAnchor="middle" dominantBaseline="central">
+          {figure}
+        </text>
+      ) : null}
     </>
   ),
   weaning: () => (
@@ -152,7 +167,7 @@ const scenes: Record<LessonArtName, () => ReactNode> = {
   ),
   hawli: () => (
     <>
-      <Sheep x={140} y={118} s={1.15} horns belly />
+      <Sheep x={140} y={118} s={1.15} horns belly spotted />
       <Sign x={265} y={130} c="⚖️" size={40} />
     </>
   ),
@@ -298,10 +313,12 @@ export function isLessonArt(name: unknown): name is LessonArtName {
 export interface LessonArtProps {
   art: string | null | undefined;
   label?: string;
+  /** The lamb alert's age that `lamb21` writes beside the syringe; none, no figure. */
+  figure?: string;
 }
 
 /** The scene for a drawing name; any other name draws the note. */
-export function LessonArt({ art, label }: LessonArtProps) {
+export function LessonArt({ art, label, figure }: LessonArtProps) {
   const name: LessonArtName = isLessonArt(art) ? art : 'note';
   return (
     <svg
@@ -319,7 +336,7 @@ export function LessonArt({ art, label }: LessonArtProps) {
         </marker>
       </defs>
       <path d="M0 178 Q160 165 320 178 L320 200 L0 200 Z" fill="var(--art-ground)" />
-      {scenes[name]()}
+      {scenes[name](figure)}
     </svg>
   );
 }

@@ -24,7 +24,7 @@ function SlideView({ slide }: { slide: ShownSlide }) {
   const photo = safePhoto(slide.photo);
   return (
     <div className="tr-slide">
-      <div className="tr-art">{photo ? <img src={photo} alt={slide.title} /> : <LessonArt art={slide.art ?? 'note'} label={slide.title} />}</div>
+      <div className="tr-art">{photo ? <img src={photo} alt={slide.title} /> : <LessonArt art={slide.art ?? 'note'} label={slide.title} figure={slide.figure} />}</div>
       <div className="tr-text">
         {slide.stage ? <span className="tr-stage">{slide.stage}</span> : null}
         <h2>{slide.title}</h2>

@@ -6,7 +6,7 @@ import type { Lang } from '../../../shared/i18n/messages';
 import type { T } from '../../../shared/i18n/translator';
 import type { LessonArtName } from './LessonArt';
 import { fillLessonText, type LessonValues } from './lessonValues';
-import type { BuiltInLesson, LessonSource } from './lessonTypes';
+import type { BuiltInLesson, BuiltInSlide, LessonSource } from './lessonTypes';
 
 export interface ShownSlide {
   id?: number;
@@ -15,6 +15,8 @@ export interface ShownSlide {
   body: string[];
   tip?: string;
   art?: LessonArtName | string;
+  /** The figure the drawing writes: the farm's alert age, on a lamb drawing whose slide speaks of the alert. */
+  figure?: string;
   photo?: string | null;
   sources?: readonly LessonSource[];
 }
@@ -37,6 +39,10 @@ export function iconShown(icon: string): string {
   return icon.replace(/(?=\p{Extended_Pictographic})\P{Emoji_Presentation}(?!\uFE0F)/gu, '$&\uFE0F');
 }
 
+function speaksOfAlert(slide: BuiltInSlide): boolean {
+  return [slide.title, slide.stage, slide.tip, ...slide.body].some((text) => text?.includes('{alert}'));
+}
+
 export function builtInShown(lesson: BuiltInLesson, lang: Lang, values: LessonValues, t: T): ShownLesson {
   const text = lesson[lang];
   const fill = (s: string) => fillLessonText(s, values, lang);
@@ -46,6 +52,7 @@ export function builtInShown(lesson: BuiltInLesson, lang: Lang, values: LessonVa
     body: slide.body.map(fill),
     ...(slide.tip ? { tip: fill(slide.tip) } : {}),
     art: slide.art,
+    ...(slide.art === 'lamb21' && speaksOfAlert(slide) ? { figure: values.alert } : {}),
   }));
   if (text.sources.length) {
     slides.push({ title: t('sources'), art: 'note', body: [t('sourcesHint')], sources: text.sources });
