@@ -43,8 +43,10 @@ test('a lesson is presented in Arabic, right to left, in the real window', async
 
   await eventually(async () => {
     const shown = await session.execute(`return [document.documentElement.dir, document.querySelector('.tr-text h2').textContent,
-      document.querySelector('.tr-slide svg')?.getAttribute('data-art'), getComputedStyle(document.querySelector('.tr-present')).position]`);
-    assert.deepEqual(shown, ['rtl', 'تنبيه 21 يوم', 'lamb21', 'fixed']);
+      document.querySelector('.tr-slide svg')?.getAttribute('data-art'), document.querySelector('.tr-slide svg')?.textContent.replace(/[^0-9]/g, ''),
+      getComputedStyle(document.querySelector('.tr-present')).position]`);
+    // The drawing writes the farm's alert age.
+    assert.deepEqual(shown, ['rtl', 'تنبيه 21 يوم', 'lamb21', '21', 'fixed']);
   });
 
   // The slide's fade-in has ended.

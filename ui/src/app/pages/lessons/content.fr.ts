@@ -9,7 +9,7 @@ const urinaryStones =
   'Un mâle qui force sans rien uriner, ou seulement des gouttes : ce n’est pas une constipation mais des calculs urinaires, une urgence ; appelez le vétérinaire.';
 const beforeGrain = 'Avant le grain : déparasitage et vaccin contre l’entérotoxémie, comme le dit le vétérinaire.';
 const deadAnimal =
-  'Un animal mort d’un coup, ou abattu malade : ne l’ouvrez pas, ne le dépouillez pas, n’en mangez et n’en vendez rien (certaines morts subites passent à l’homme, et la viande peut garder le médicament) ; appelez le vétérinaire.';
+  'Un animal mort d’un coup, ou abattu malade : ne l’ouvrez pas, ne le dépouillez pas, n’en mangez et n’en vendez rien (certaines maladies qui tuent d’un coup passent à l’homme, et la viande peut garder le médicament) ; appelez le vétérinaire.';
 
 const important: BuiltInSlide = {
   art: 'note',
