@@ -212,7 +212,7 @@ export const fr: LessonContent = {
           'Fourrages : paille, foin, vesce-avoine, luzerne, chaumes et parcours.',
           'Concentrés : orge, maïs, son, pulpe de betterave, aliment composé.',
           'Les fourrages sont la base ; le concentré complète selon le stade.',
-          'Luzerne verte : jamais à des animaux affamés ni mouillée de rosée ; un ventre qui gonfle à gauche (météorisation) est une urgence.',
+          'Luzerne verte : jamais à des animaux affamés ni mouillée de rosée ; un ventre qui gonfle à gauche (météorisation) est une urgence : appelez le vétérinaire.',
           '• Achetez des aliments propres, sans moisissure',
         ],
       },
