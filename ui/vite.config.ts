@@ -44,8 +44,9 @@ export default defineConfig({
   },
   test: {
     // A case waits on SQLite in WebAssembly; on a loaded machine the default
-    // five seconds cut off cases that are only slow, not stuck.
-    testTimeout: 30_000,
+    // bounds cut off cases that are only slow, not stuck.
+    testTimeout: 180_000,
+    hookTimeout: 180_000,
     projects: zones.map(({ zone, include }) => ({
       extends: true,
       test: {

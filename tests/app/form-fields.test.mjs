@@ -119,11 +119,12 @@ test('the forms of the window store a decimal comma exactly and refuse what they
   }
   await type('.modal .inline-field input', `1000,50${ENTER}`);
   await app.waitFor(`() => document.querySelector('.modal input[name="price-1"]').value === '500,25'`);
-  await eventually(async () => assert.deepEqual(await sql('SELECT COUNT(*) FROM sales'), [0]));
   await saveScreenshot(session, 'sale-split-ar.png');
 
   await type('.modal input[name="price-1"]', '-5');
   await refused(refusal('negative', `${t.pricePerHead} S-0001`), '.modal input[name="price-1"]');
+  // Checked only once a later refusal is shown: a save that Enter started would have written by now.
+  assert.deepEqual(await sql('SELECT COUNT(*) FROM sales'), [0], 'Enter in the split box saves nothing');
   await type('.modal input[name="price-1"]', '1500,50');
   await type('.modal input[name="price-2"]', '750,25');
   await session.execute(`

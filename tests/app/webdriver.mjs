@@ -1,7 +1,7 @@
 // A minimal W3C WebDriver client over fetch, enough to drive WebKitWebDriver.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
-import { eventually } from '../settle.mjs';
+import { eventually, STUCK_MS } from '../settle.mjs';
 
 async function freePort() {
   return new Promise((resolve, reject) => {
@@ -53,7 +53,12 @@ async function call(base, method, path, body) {
 /** A session on the program `binary` started with `args`. */
 export async function newSession(driverBase, binary, args) {
   const value = await call(driverBase, 'POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
+    capabilities: {
+      alwaysMatch: {
+        'webkitgtk:browserOptions': { binary, args },
+        timeouts: { script: STUCK_MS, pageLoad: STUCK_MS },
+      },
+    },
   });
   const path = `/session/${value.sessionId}`;
   return {

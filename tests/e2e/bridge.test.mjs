@@ -6,7 +6,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { root, startBrowser, startDevhost } from './harness.mjs';
-import { eventually } from '../settle.mjs';
+import { eventually, STUCK_MS } from '../settle.mjs';
 
 let host;
 let chrome;
@@ -16,6 +16,7 @@ before(async () => {
   host = await startDevhost();
   chrome = await startBrowser();
   page = await chrome.context.newPage();
+  page.setDefaultTimeout(STUCK_MS);
   await page.goto(`${host.base}/`);
 });
 

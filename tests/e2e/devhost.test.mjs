@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { gzipSync } from 'node:zlib';
 import { root, startDevhost } from './harness.mjs';
+import { STUCK_MS } from '../settle.mjs';
 
 const binary = process.env.HARVEL_DEVHOST ?? join(root, 'build/harvel-devhost');
 
@@ -98,7 +99,7 @@ test('answers each hostile body with its error and goes on serving', async () =>
 test('a second devhost on the same data folder refuses to start and leaves the first one working', async () => {
   const host = await startDevhost();
   try {
-    const run = spawnSync(binary, ['--data-dir', host.dataDir], { encoding: 'utf8', timeout: 20000 });
+    const run = spawnSync(binary, ['--data-dir', host.dataDir], { encoding: 'utf8', timeout: STUCK_MS });
     assert.deepEqual(
       [run.status, run.stdout, run.stderr],
       [

@@ -56,11 +56,12 @@ for (const lang of ['fr', 'ar']) {
       await sale.getByRole('textbox', { name: t.splitTotal }).press('Enter');
       const prices = sale.getByRole('textbox', { name: new RegExp(`^${t.pricePerHead}`) });
       await eventually(async () => assert.deepEqual(await prices.evaluateAll((inputs) => inputs.map((i) => i.value)), ['500,25', '500,25']));
-      await eventually(async () => assert.equal(await scalar(host, 'SELECT COUNT(*) FROM sales'), 0));
 
       const date = sale.locator('input[name=date]');
       await date.fill('');
       await refused(page, host, sale, fieldRefusal(t, 'required', t.date), date);
+      // Checked only once a later refusal is shown: a save that Enter started would have written by now.
+      assert.equal(await scalar(host, 'SELECT COUNT(*) FROM sales'), 0, 'Enter in the split box saves nothing');
       await date.fill('2024-02-30');
       await eventually(async () => assert.equal(await date.inputValue(), '', 'the engine keeps no impossible day'));
       await date.fill(await scalar(host, "SELECT date('now', 'localtime')"));
@@ -220,10 +221,11 @@ test('the other families in fr: money, birth, treatment, animal, zone and buying
     await treatment.getByRole('searchbox', { name: t.tagSearch }).fill('t77');
     await treatment.getByRole('searchbox', { name: t.tagSearch }).press('Enter');
     await treatment.getByText(`— 1 ${t.selected}`).waitFor();
-    await eventually(async () => assert.equal(await scalar(host, 'SELECT COUNT(*) FROM treatments'), 0));
     await treatment.getByRole('button', { name: t.save, exact: true }).click();
     await treatment.waitFor({ state: 'detached' });
     await eventually(async () => assert.equal(await scalar(host, 'SELECT cost FROM treatments'), 450.5));
+    // Once the save is written, a save that Enter in the tag field started would be too: one treatment only.
+    assert.equal(await scalar(host, 'SELECT COUNT(*) FROM treatments'), 1, 'Enter in the tag field saves nothing');
     await eventually(async () => assert.equal(await scalar(host, "SELECT amount FROM expenses WHERE category = 'health'"), 450.5));
 
     // The animal form: a count of 1.5 is refused, never shown as a group.

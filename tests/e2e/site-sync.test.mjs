@@ -9,7 +9,7 @@ import { after, test } from 'node:test';
 import { startSite } from '../site/server.mjs';
 import { countText, dictionaries, siteDictionaries } from './dictionary.mjs';
 import { browserForFile, createFarm, hostSql, passSetup, pickerInLanguage, startApp, texts } from './steps.mjs';
-import { eventually } from '../settle.mjs';
+import { eventually, STUCK_MS } from '../settle.mjs';
 
 /** The texts these journeys look for, from the front end's dictionaries. */
 const shared = (d, s, lang) => ({
@@ -71,7 +71,7 @@ async function syncBy(app, name) {
         assert.fail(`no site sync ended; panel says ${error.join(' ')}`);
       }
     },
-    { timeout: 60_000 },
+    { timeout: STUCK_MS },
   );
 }
 

@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { after } from 'node:test';
 import { countText, dictionaries } from './dictionary.mjs';
 import { startBrowser, startDevhost } from './harness.mjs';
+import { STUCK_MS } from '../settle.mjs';
 
 export { startBrowser };
 
@@ -48,7 +49,7 @@ export async function startApp(browser) {
   const host = await startDevhost();
   const chrome = browser ?? (await startBrowser());
   const page = await chrome.context.newPage();
-  page.setDefaultTimeout(10_000);
+  page.setDefaultTimeout(STUCK_MS);
   page.on('pageerror', (error) => console.error('page error:', error));
   // The weekly external-folder reminder stays away unless a journey dates its last close back.
   await page.addInitScript(() => {

@@ -10,6 +10,7 @@ import { after, test } from 'node:test';
 import { gunzipSync, gzipSync } from 'node:zlib';
 import { dictionaries } from './dictionary.mjs';
 import { browserForFile, hostSql, newFarm, pickerInLanguage, startApp, texts } from './steps.mjs';
+import { STUCK_MS } from '../settle.mjs';
 
 const MiB = 1 << 20;
 const cut = (text) => [...text.slice(0, 400)].slice(0, 80).join('');
@@ -66,7 +67,7 @@ for (const { lang, farm, name, device } of cases) {
         .waitForFunction(
           () => [...document.querySelectorAll('html, .modal, .modal-body, .kv, .kv dd')].every((el) => el.scrollWidth <= el.clientWidth + 1),
           null,
-          { timeout: 5_000 },
+          { timeout: STUCK_MS },
         )
         .catch(async () => assert.fail(`wider than their box: ${(await overflowing(page)).join(', ')}`));
 

@@ -11,6 +11,7 @@
 
 namespace harvel {
 namespace {
+using test::error_of;
 
 using test::json_request;
 
@@ -56,28 +57,28 @@ TEST(Args, EachKindRefusesOtherValues) {
   auto req = json_request("cmd", R"~({"s":"x","n":5,"nul":null,"b":false,"a":[1],"o":{"k":1}})~");
   Args args(req);
   EXPECT_EQ(*args.text("s"), "x");
-  EXPECT_EQ(args.text("n").error(), arg_error("n", "invalid type: integer `5`, expected a string"));
-  EXPECT_EQ(args.text("nul").error(), arg_error("nul", "invalid type: null, expected a string"));
-  EXPECT_EQ(args.text("missing").error(), arg_error("missing", "command cmd missing required key missing"));
+  EXPECT_EQ(error_of(args.text("n")), arg_error("n", "invalid type: integer `5`, expected a string"));
+  EXPECT_EQ(error_of(args.text("nul")), arg_error("nul", "invalid type: null, expected a string"));
+  EXPECT_EQ(error_of(args.text("missing")), arg_error("missing", "command cmd missing required key missing"));
 
   EXPECT_EQ(*args.optional_text("s"), std::optional<std::string>("x"));
   EXPECT_EQ(*args.optional_text("nul"), std::nullopt);
   EXPECT_EQ(*args.optional_text("missing"), std::nullopt);
-  EXPECT_EQ(args.optional_text("n").error(), arg_error("n", "invalid type: integer `5`, expected a string"));
+  EXPECT_EQ(error_of(args.optional_text("n")), arg_error("n", "invalid type: integer `5`, expected a string"));
 
   EXPECT_EQ(*args.boolean("b"), false);
-  EXPECT_EQ(args.boolean("s").error(), arg_error("s", "invalid type: string \"x\", expected a boolean"));
-  EXPECT_EQ(args.boolean("missing").error(), arg_error("missing", "command cmd missing required key missing"));
+  EXPECT_EQ(error_of(args.boolean("s")), arg_error("s", "invalid type: string \"x\", expected a boolean"));
+  EXPECT_EQ(error_of(args.boolean("missing")), arg_error("missing", "command cmd missing required key missing"));
 
   EXPECT_EQ(*args.array("a"), nlohmann::json::parse("[1]"));
-  EXPECT_EQ(args.array("o").error(), arg_error("o", "invalid type: map, expected a sequence"));
+  EXPECT_EQ(error_of(args.array("o")), arg_error("o", "invalid type: map, expected a sequence"));
 }
 
 TEST(Args, RawBytesPayloadIsRefusedForNamedArguments) {
   auto req = test::raw_request("cmd", "\x1f\x8b");
-  EXPECT_EQ(Args(req).text("path").error(),
+  EXPECT_EQ(error_of(Args(req).text("path")),
             arg_error("path", "command cmd expected a value for key path but the IPC call used a bytes payload"));
-  EXPECT_EQ(Args(req).optional_text("dir").error(),
+  EXPECT_EQ(error_of(Args(req).optional_text("dir")),
             arg_error("dir", "command cmd expected a value for key dir but the IPC call used a bytes payload"));
 }
 

@@ -17,6 +17,7 @@
 
 namespace harvel {
 namespace {
+using test::error_of;
 namespace fs = std::filesystem;
 using test::exec_open;
 using test::OpenFarm;
@@ -159,8 +160,8 @@ TEST(VerifyBackup, AnswersForEachKindOfFile) {
   write_file(tmp / "empty.db", "");
   EXPECT_TRUE(verify_backup(tmp / "good.db"));
   EXPECT_TRUE(verify_backup(tmp / "empty.db"));  // SQLite reads an empty file as an empty database
-  EXPECT_EQ(verify_backup(tmp / "text.db").error(), "file is not a database");
-  EXPECT_EQ(verify_backup(tmp / "missing.db").error(), "unable to open database file");
+  EXPECT_EQ(error_of(verify_backup(tmp / "text.db")), "file is not a database");
+  EXPECT_EQ(error_of(verify_backup(tmp / "missing.db")), "unable to open database file");
   EXPECT_FALSE(fs::exists(tmp / "missing.db"));
 
   // A damaged b-tree: the index of a table rewritten behind SQLite's back.
@@ -223,10 +224,10 @@ TEST_F(Backup, NamesCarryLocalTimeAndKindAndPruneToTwo) {
 TEST_F(Backup, FailuresLeaveNoBackupBehind) {
   // A farm recorded without a connection.
   { state_->db.lock().value()->reset(); }
-  EXPECT_EQ(create_backup(*state_, "manual").error(), "database not open");
+  EXPECT_EQ(error_of(create_backup(*state_, "manual")), "database not open");
   close_current_farm(*state_);
   for (const char* kind : {"manual", "daily", "close", "before-restore", "before-sync"})
-    EXPECT_EQ(create_backup(*state_, kind).error(), "no farm open");
+    EXPECT_EQ(error_of(create_backup(*state_, kind)), "no farm open");
   EXPECT_TRUE(daily_backup_if_due(*state_));
   EXPECT_TRUE(fs::is_empty(backups()));
 }
@@ -310,7 +311,7 @@ TEST_F(Backup, DiskFullDuringTheCopyGivesTheDiskFullText) {
 
 TEST_F(Backup, MissingBackupsFolderGivesSqliteMessage) {
   fs::remove_all(backups());
-  EXPECT_EQ(create_backup(*state_, "manual").error(), "unable to open database file");
+  EXPECT_EQ(error_of(create_backup(*state_, "manual")), "unable to open database file");
 }
 
 TEST_F(Backup, DailyIsDueOncePerLocalDay) {

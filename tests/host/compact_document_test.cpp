@@ -19,7 +19,7 @@
 #include "sync/sync_values.h"
 #include "farm_fixture.h"
 #include "sync_test_support.h"
-#include "bench_support.h"
+#include "child_run.h"
 
 namespace harvel {
 namespace {
@@ -207,7 +207,7 @@ TEST(CompactDocument, PeakMemoryFollowsWhatIsKeptNotWhatTheFileHolds) {
   };
   for (const auto& c : cases) {
     test::TempDir dir;
-    bench::ChildRun run = bench::in_child([&]() -> std::string {
+    measure::ChildRun run = measure::in_child([&]() -> std::string {
       auto doc = read_sync_bytes(c.bytes, c.part);
       if (!doc) return doc.error();
       if (c.part == DocumentPart::head) return "read";

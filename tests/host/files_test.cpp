@@ -10,6 +10,7 @@
 
 namespace harvel {
 namespace {
+using test::error_of;
 namespace fs = std::filesystem;
 
 TEST(WriteFileAtomic, ReplacesWholeOrLeavesTheOldFile) {
@@ -32,7 +33,7 @@ TEST(WriteFileAtomic, ReplacesWholeOrLeavesTheOldFile) {
   for (const auto& e : fs::directory_iterator(tmp.path())) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"farms.json", "farms.json.tmp", "folder"}));
-  EXPECT_EQ(read_file(tmp / "missing").error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(error_of(read_file(tmp / "missing")), "No such file or directory (os error 2)");
 }
 
 TEST(WriteFileAtomic, TemporaryNamesAreKnownAsLeftovers) {
@@ -50,8 +51,17 @@ TEST(CopyFileBytes, CopiesWholeAndKeepsTheSystemsReason) {
   test::write_file(tmp / "to", std::string(500000, 'o'));  // a longer old file is cut to the copy
   ASSERT_TRUE(copy_file_bytes(tmp / "from", tmp / "to"));
   EXPECT_EQ(*read_file(tmp / "to"), big);
-  EXPECT_EQ(copy_file_bytes(tmp / "from", "/dev/full").error(), "No space left on device (os error 28)");
-  EXPECT_EQ(copy_file_bytes(tmp / "missing", tmp / "to").error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(error_of(copy_file_bytes(tmp / "missing", tmp / "to")), "No such file or directory (os error 2)");
+}
+
+TEST(CopyFileBytes, AFullDeviceGivesTheSystemsReason) {
+  // Where /dev/full is missing or a plain file, a copy to it succeeds: nothing to show there.
+  if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full device here";
+  test::TempDir tmp;
+  test::write_file(tmp / "from", std::string(300000, 'x'));
+  auto r = copy_file_bytes(tmp / "from", "/dev/full");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "No space left on device (os error 28)");
 }
 
 TEST(KeepAside, NeverReplacesAnEarlierCopy) {
@@ -64,7 +74,7 @@ TEST(KeepAside, NeverReplacesAnEarlierCopy) {
   EXPECT_EQ(*read_file(tmp / "farms.json.bad"), "first");
   EXPECT_EQ(*read_file(tmp / "farms.json.bad.1"), "second");
   EXPECT_EQ(*read_file(tmp / "farms.json.bad.2"), "third");
-  EXPECT_EQ(keep_aside(tmp / "missing", ".bad").error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(error_of(keep_aside(tmp / "missing", ".bad")), "No such file or directory (os error 2)");
 }
 
 TEST(FileLock, OneHolderAtATime) {
@@ -72,7 +82,7 @@ TEST(FileLock, OneHolderAtATime) {
   {
     auto first = FileLock::take(tmp / "harvel.lock");
     ASSERT_TRUE(first) << first.error();
-    EXPECT_EQ(FileLock::take(tmp / "harvel.lock").error(), "busy");
+    EXPECT_EQ(error_of(FileLock::take(tmp / "harvel.lock")), "busy");
   }
   EXPECT_TRUE(FileLock::take(tmp / "harvel.lock"));
 }

@@ -18,6 +18,7 @@
 
 namespace harvel {
 namespace {
+using test::error_of;
 namespace fs = std::filesystem;
 using test::exec_open;
 using test::names_in;
@@ -169,7 +170,7 @@ TEST(GoodCopy, ACopyTakenBeforeTheMigrationsIsNotOffered) {
   ASSERT_EQ(listed->size(), 1u);
   EXPECT_TRUE((*listed)[0].name.ends_with("-manual.db"));
   EXPECT_EQ(list_farm_backups(state, 1)->size(), 1u);
-  EXPECT_EQ(restore_backup(state, (state.backup_dir / "morva-20200101-000000-daily.db").string()).error(),
+  EXPECT_EQ(error_of(restore_backup(state, (state.backup_dir / "morva-20200101-000000-daily.db").string())),
             kNotListedBackup);
 }
 

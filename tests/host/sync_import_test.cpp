@@ -17,7 +17,7 @@
 #include "sync/sync_reader.h"
 #include "farm_fixture.h"
 #include "sync_test_support.h"
-#include "bench_support.h"
+#include "child_run.h"
 
 namespace harvel {
 namespace {
@@ -236,7 +236,7 @@ TEST_F(SyncImport, EveryReadBoundHoldsToTheByte) {
     auto doc = parse_sync_bytes(c.bytes, c.limits);
     EXPECT_EQ(bool(doc), c.ok) << c.label;
     if (!c.ok) {
-      EXPECT_EQ(doc.error(), "NOT_SYNC_FILE") << c.label;
+      EXPECT_EQ(test::error_of(doc), "NOT_SYNC_FILE") << c.label;
     }
   }
 }
@@ -352,7 +352,7 @@ TEST(SyncFileMemory, PeekAndImportOfALargeFileHoldAWindowOfIt) {
        R"({"added":0,"updated":0,"deleted":0,"renamed":[],"farmName":"Grande","device":"","exportedAt":""})"},
   };
   for (const auto& c : cases) {
-    bench::ChildRun run = bench::in_child([&]() -> std::string {
+    measure::ChildRun run = measure::in_child([&]() -> std::string {
       test::FarmFolder farm;
       return handle_request(test::json_request(c.command, c.args.dump()), *farm.state).body;
     });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -49,6 +50,13 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The error a result holds, or "(succeeded)": reading `.error()` of a success is undefined
+// behaviour, so a refusal that did not come must fail the test cleanly instead.
+template <class T>
+std::string error_of(const std::expected<T, std::string>& r) {
+  return r ? std::string("(succeeded)") : r.error();
+}
 
 inline void write_file(const std::filesystem::path& p, const std::string& content) {
   std::ofstream(p, std::ios::binary) << content;

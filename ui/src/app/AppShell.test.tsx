@@ -93,7 +93,7 @@ describe('AppShell', () => {
     expect(localStorage.getItem('farm.lang')).toBe('ar');
     expect(await new FarmRepository(db).getSettings()).toMatchObject({ setupDone: true, farmName: 'Ferme du Sud', lang: 'ar', targetEwes: 1000 });
     // The whole migration crosses the fake bridge, statement by statement.
-  }, 30_000);
+  });
 
   it('switches theme and language from the sidebar and goes back to the picker', async () => {
     await openDoneFarm({ lang: 'fr', farmName: 'Nord' });

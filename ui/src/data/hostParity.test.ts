@@ -58,8 +58,6 @@ async function entries(db: FarmDb, sql: string, params: SqlParam[] = []): Promis
 
 describe.skipIf(binary.missing)(
   binary.missing ? `parity with the host (skipped: ${binary.missing})` : 'parity with the host',
-  // Every host batch is a durable commit: generous limits for a busy machine.
-  { timeout: 60_000 },
   () => {
     bridgeToDevhost(binary.path);
 

@@ -31,14 +31,13 @@ async function outcome(run: Promise<unknown>): Promise<string> {
 
 describe.skipIf(binary.missing)(
   binary.missing ? `site sync ends (skipped: ${binary.missing})` : 'site sync ends',
-  { timeout: 120_000 },
   () => {
     let stage: SiteStage;
     let other: Site;
     let farms = 0;
     beforeAll(async () => {
       [stage, other] = await Promise.all([startSiteStage(binary.path), startSite()]);
-    }, 60_000);
+    });
     afterAll(async () => {
       globalThis.__HARVEL_SITE_SILENCE_MS__ = undefined;
       await Promise.all([stage?.stop(), other?.stop()]);

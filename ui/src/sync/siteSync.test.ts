@@ -58,12 +58,11 @@ describe('farmStats', () => {
 
 describe.skipIf(binary.missing)(
   binary.missing ? `site sync (skipped: ${binary.missing})` : 'site sync',
-  { timeout: 120_000 },
   () => {
     let stage: SiteStage;
     beforeAll(async () => {
       stage = await startSiteStage(binary.path);
-    }, 60_000);
+    });
     afterAll(() => stage?.stop());
     beforeEach(() => {
       stage.site.knobs = {};

@@ -117,7 +117,6 @@ const gzipText = (text: string) => gzipBytes(new TextEncoder().encode(text));
 
 describe.skipIf(binary.missing)(
   binary.missing ? `sync parity with the host (skipped: ${binary.missing})` : 'sync parity with the host',
-  { timeout: 120_000 },
   () => {
     bridgeToDevhost(binary.path);
 

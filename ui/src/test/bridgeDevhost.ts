@@ -8,7 +8,7 @@ export function bridgeToDevhost(binary: string): void {
   beforeAll(async () => {
     devhost = await startDevhost(binary);
     globalThis.__HARVEL_IPC__ = { base: devhost.base, key: devhost.key };
-  }, 60_000);
+  });
   afterAll(async () => {
     globalThis.__HARVEL_IPC__ = undefined;
     await devhost?.stop();
