@@ -6,7 +6,8 @@ function(harvel_require_node source_dir)
   if(EXISTS "${project_node}")
     set(harvel_node "${project_node}")
   else()
-    find_program(harvel_node node NO_CACHE)
+    # The node the build runs: the first on PATH, not one from the system folders behind it.
+    find_program(harvel_node node NO_CACHE NO_DEFAULT_PATH PATHS ENV PATH)
   endif()
   if(NOT harvel_node)
     message(FATAL_ERROR "The front end's build tools need Node 20.19+ or 22.12+ and there is no node on PATH: "
