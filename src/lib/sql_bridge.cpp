@@ -220,7 +220,9 @@ struct BridgeAuthorizer {
   // next backup to meet), attach another database file, hand fts3_tokenizer() a pointer
   // (or read one from it), nor run a pragma the front end does not use. A table-valued
   // pragma function comes here too, as the pragma it runs.
-  static int refuse_escapes(void* self, int action, const char* arg1, const char* arg2, const char*, const char*) {
+  static int refuse_escapes(void* self, int action, const char* arg1, const char* arg2, const char*,
+                            const char*) noexcept {
+    auto* guard = static_cast<BridgeAuthorizer*>(self);
     switch (action) {
       case SQLITE_TRANSACTION:
       case SQLITE_SAVEPOINT:
@@ -228,21 +230,24 @@ struct BridgeAuthorizer {
       case SQLITE_DETACH:
         return SQLITE_DENY;
       case SQLITE_FUNCTION:
-        if (!arg2 || sqlite3_stricmp(arg2, "fts3_tokenizer") != 0) return SQLITE_OK;
-        static_cast<BridgeAuthorizer*>(self)->refusal = kNotAuthorized;
-        return SQLITE_DENY;
+        return arg2 && sqlite3_stricmp(arg2, "fts3_tokenizer") == 0 ? guard->deny(kNotAuthorized, "") : SQLITE_OK;
       case SQLITE_PRAGMA:
-        if (pragma_allowed(arg1, arg2)) return SQLITE_OK;
-        static_cast<BridgeAuthorizer*>(self)->refusal = kPragmaRefused + ascii_lower(arg1 ? arg1 : "");
-        return SQLITE_DENY;
+        return pragma_allowed(arg1, arg2) ? SQLITE_OK : guard->deny(kPragmaRefused, arg1 ? arg1 : "");
       default:
         return SQLITE_OK;
     }
   }
 
-  static std::string ascii_lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+  // Notes the refusal's words, `text` and `name` in lower case; should that fail for
+  // want of memory, SQLite's own text stands. No exception may cross SQLite's frames.
+  int deny(const char* text, const char* name) noexcept {
+    try {
+      refusal = text;
+      for (const char* c = name; *c; ++c) refusal += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    } catch (...) {
+      refusal.clear();
+    }
+    return SQLITE_DENY;
   }
 };
 
