@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cctype>
 #include <map>
+#include <string>
 
 #include "lib/args.h"
 #include "lib/expected_farm.h"
@@ -187,39 +188,67 @@ nlohmann::json resolve_batch_refs(const nlohmann::json& params, const std::vecto
 
 namespace {
 
-// True for a pragma whose setting would loosen what keeps the farm whole: its journal,
-// its syncs, its foreign keys, its schema. Reading them stays allowed.
-bool is_safety_pragma(const char* name) {
+// True when the bridge may run pragma `name`, given a value (`value` set) or not.
+bool pragma_allowed(const char* name, const char* value) {
   if (!name) return false;
-  for (const char* p : kSafetyPragmas)
-    if (sqlite3_stricmp(name, p) == 0) return true;
+  for (const auto& p : kBridgePragmas)
+    if (sqlite3_stricmp(name, p.name) == 0) return p.takes_value || !value;
   return false;
 }
 
-// The bridge's statements may not end or nest a transaction (inside a batch that would
-// commit part of it; outside, it would leave one open on the shared connection for the
-// next backup to meet), attach another database file, nor set a safety pragma.
-int refuse_bridge_escapes(void*, int action, const char* arg1, const char* arg2, const char*, const char*) {
-  switch (action) {
-    case SQLITE_TRANSACTION:
-    case SQLITE_SAVEPOINT:
-    case SQLITE_ATTACH:
-    case SQLITE_DETACH:
-      return SQLITE_DENY;
-    case SQLITE_PRAGMA:
-      return arg2 && is_safety_pragma(arg1) ? SQLITE_DENY : SQLITE_OK;
-    default:
-      return SQLITE_OK;
-  }
-}
-
-// Holds the refusal on the connection while the bridge prepares and runs its statements.
+// Holds the refusal on the connection while the bridge prepares and runs its statements,
+// and words what it refused: SQLite's own texts vary with the action and carry the
+// statement and an offset, which the browser engine cannot give.
 struct BridgeAuthorizer {
   sqlite3* db;
-  explicit BridgeAuthorizer(sqlite3* d) : db(d) { sqlite3_set_authorizer(db, refuse_bridge_escapes, nullptr); }
+  std::string refusal;
+
+  explicit BridgeAuthorizer(sqlite3* d) : db(d) { sqlite3_set_authorizer(db, refuse_escapes, this); }
   ~BridgeAuthorizer() { sqlite3_set_authorizer(db, nullptr, nullptr); }
   BridgeAuthorizer(const BridgeAuthorizer&) = delete;
   BridgeAuthorizer& operator=(const BridgeAuthorizer&) = delete;
+
+  // `r`, its failure worded as the refusal when a refused action caused it.
+  template <class T>
+  Result<T> explained(Result<T> r) const {
+    if (!r && !refusal.empty()) return err_text(refusal);
+    return r;
+  }
+
+  // The bridge's statements may not end or nest a transaction (inside a batch that would
+  // commit part of it; outside, it would leave one open on the shared connection for the
+  // next backup to meet), attach another database file, hand fts3_tokenizer() a pointer
+  // (or read one from it), nor run a pragma the front end does not use. A table-valued
+  // pragma function comes here too, as the pragma it runs.
+  static int refuse_escapes(void* self, int action, const char* arg1, const char* arg2, const char*,
+                            const char*) noexcept {
+    auto* guard = static_cast<BridgeAuthorizer*>(self);
+    switch (action) {
+      case SQLITE_TRANSACTION:
+      case SQLITE_SAVEPOINT:
+      case SQLITE_ATTACH:
+      case SQLITE_DETACH:
+        return SQLITE_DENY;
+      case SQLITE_FUNCTION:
+        return arg2 && sqlite3_stricmp(arg2, "fts3_tokenizer") == 0 ? guard->deny(kNotAuthorized, "") : SQLITE_OK;
+      case SQLITE_PRAGMA:
+        return pragma_allowed(arg1, arg2) ? SQLITE_OK : guard->deny(kPragmaRefused, arg1 ? arg1 : "");
+      default:
+        return SQLITE_OK;
+    }
+  }
+
+  // Notes the refusal's words, `text` and `name` in lower case; should that fail for
+  // want of memory, SQLite's own text stands. No exception may cross SQLite's frames.
+  int deny(const char* text, const char* name) noexcept {
+    try {
+      refusal = text;
+      for (const char* c = name; *c; ++c) refusal += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    } catch (...) {
+      refusal.clear();
+    }
+    return SQLITE_DENY;
+  }
 };
 
 }  // namespace
@@ -232,7 +261,7 @@ Result<std::vector<ExecResult>> run_batch(sqlite3* db, const std::vector<Stmt>& 
   {
     BridgeAuthorizer guard(db);
     for (const auto& stmt : stmts) {
-      auto r = exec_statement(db, stmt.sql, resolve_batch_refs(stmt.params, done));
+      auto r = guard.explained(exec_statement(db, stmt.sql, resolve_batch_refs(stmt.params, done)));
       if (!r) return std::unexpected(r.error());  // the transaction guard rolls back
       done.push_back(*r);
     }
@@ -245,14 +274,14 @@ Result<ExecResult> db_execute(AppState& state, std::string_view sql, const nlohm
                               std::optional<std::uint32_t> expected) {
   return with_db(state, expected, [&](sqlite3* db) {
     BridgeAuthorizer guard(db);
-    return exec_statement(db, sql, params);
+    return guard.explained(exec_statement(db, sql, params));
   });
 }
 
 Result<std::string> db_select(AppState& state, std::string_view sql, const nlohmann::json& params) {
   return with_db(state, std::nullopt, [&](sqlite3* db) {
     BridgeAuthorizer guard(db);
-    return select_rows_text(db, sql, params);
+    return guard.explained(select_rows_text(db, sql, params));
   });
 }
 

@@ -6,7 +6,10 @@
 //  2. No path out of a batch leaves a transaction open: each ends in COMMIT or ROLLBACK.
 //  3. A failed statement or batch leaves the database as it was before the command.
 //  4. The front end's statements never control transactions, attach or detach a database,
-//     or VACUUM: each is refused with SQLite's "not authorized" before it runs.
+//     VACUUM, or call fts3_tokenizer(): each is refused with SQLite's "not authorized"
+//     before it runs.
+//  5. They run only the pragmas of kBridgePragmas, in the forms listed there; any other
+//     pragma (a table-valued pragma_* function too) is refused with kPragmaRefused.
 #pragma once
 
 #include <cstdint>
@@ -25,11 +28,21 @@ namespace harvel {
 
 inline constexpr const char* kNotAuthorized = "not authorized";
 
-// Pragmas the bridge refuses to set (reading them is allowed): each would change how
-// safely the shared connection keeps the farm. The browser engine refuses the same list.
-inline constexpr const char* kSafetyPragmas[] = {
-    "journal_mode", "synchronous", "foreign_keys", "writable_schema", "locking_mode", "ignore_check_constraints",
-    "schema_version", "trusted_schema", "recursive_triggers", "query_only",
+// The refusal of every pragma outside kBridgePragmas, followed by its name in lower case.
+inline constexpr const char* kPragmaRefused = "pragma not allowed: ";
+
+// The pragmas the front end runs through the bridge: the schema and key inspections of
+// its data and sync code, the deferral of key checks to a batch's commit, and reading
+// the two connection settings its triggers rely on. Any other could loosen how safely
+// the shared connection keeps the farm, or reach past it (process-wide heap limits,
+// folders, the file's size). The browser engine allows the same list.
+struct BridgePragma {
+  const char* name;
+  bool takes_value;  // false: read only, `PRAGMA name` alone
+};
+inline constexpr BridgePragma kBridgePragmas[] = {
+    {"table_info", true},      {"foreign_key_list", true}, {"foreign_key_check", true}, {"integrity_check", true},
+    {"defer_foreign_keys", true}, {"foreign_keys", false},  {"recursive_triggers", false},
 };
 
 // Opens (creating when missing) a farm database with the farm pragmas: WAL,

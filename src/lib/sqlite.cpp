@@ -16,6 +16,9 @@ Result<DbHandle> open_db(const std::string& path, int flags) {
   int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   DbHandle db(raw);
   if (rc != SQLITE_OK) return err_text(raw ? sqlite_message(raw) : sqlite3_errstr(rc));
+  // Debian's SQLite lets fts3_tokenizer() register a tokenizer from a blob literal, which
+  // SQLite then calls as a pointer: no connection of ours needs that.
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
   return db;
 }
 

@@ -29,7 +29,8 @@ using StmtHandle = std::unique_ptr<sqlite3_stmt, FinalizeStmt>;
 // full disk it is, so that the farmer sees the same text as for SQLITE_FULL.
 std::string sqlite_message(sqlite3* db);
 
-// Opens `path` with `flags`; on failure nothing stays open.
+// Opens `path` with `flags`, fts3_tokenizer()'s pointer form turned off; on failure
+// nothing stays open.
 Result<DbHandle> open_db(const std::string& path, int flags);
 
 // Runs a script of statements, ignoring any rows they answer.

@@ -5,6 +5,8 @@ if(EXISTS "${UI_DIR}/../.tools/node/bin/node")
   get_filename_component(project_node_bin "${UI_DIR}/../.tools/node/bin" ABSOLUTE)
   set(ENV{PATH} "${project_node_bin}:$ENV{PATH}")
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/node_check.cmake)
+harvel_require_node("${UI_DIR}/..")
 if(NOT EXISTS "${UI_DIR}/node_modules")
   execute_process(COMMAND npm ci --no-audit --no-fund --loglevel=error WORKING_DIRECTORY "${UI_DIR}"
                   RESULT_VARIABLE rc)

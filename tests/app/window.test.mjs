@@ -36,14 +36,17 @@ test('a screenshot of the window is saved', async () => {
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
 });
 
-test('the scheme serves the wasm so that streaming compilation takes it', async () => {
-  const wasm = readdirSync(join(root, 'build/ui-dist/assets')).find((f) => f.endsWith('.wasm'));
+test('the scheme serves each built file with its content type in the headers', async () => {
+  const assets = readdirSync(join(root, 'build/ui-dist/assets'));
+  const files = [assets.find((f) => f.endsWith('.js')), assets.find((f) => f.endsWith('.css'))].map((f) => `/assets/${f}`);
   const outcome = await session.executeAsync(`
     const done = arguments[arguments.length - 1];
-    fetch(arguments[0]).then((r) => [r.status, r.headers.get('content-type')])
-      .then(async (head) => [...head, WebAssembly.Module.exports(await WebAssembly.compileStreaming(fetch(arguments[0]))).length > 0])
-      .then(done, (e) => done(['failed', String(e)]));`, [`/assets/${wasm}`]);
-  assert.deepEqual(outcome, [200, 'application/wasm', true]);
+    Promise.all(arguments[0].map((path) => fetch(path).then((r) => [r.status, r.headers.get('content-type')])))
+      .then(done, (e) => done(['failed', String(e)]));`, [files]);
+  assert.deepEqual(outcome, [
+    [200, 'text/javascript; charset=utf-8'],
+    [200, 'text/css; charset=utf-8'],
+  ]);
 });
 
 test('a command answers through the invoke bridge', async () => {

@@ -78,9 +78,10 @@ describe('the page', () => {
     }));
   });
 
-  test('gets every embedded file with its content type; the wasm compiles by streaming', async () => {
-    const wasm = readdirSync(join(root, 'build/ui-dist/assets')).find((f) => f.endsWith('.wasm'));
-    assert.ok(wasm, 'the build holds the sql.js WebAssembly module');
+  test('gets every embedded file with its content type', async () => {
+    const assets = readdirSync(join(root, 'build/ui-dist/assets'));
+    const script = assets.find((f) => f.endsWith('.js'));
+    const sheet = assets.find((f) => f.endsWith('.css'));
     const types = await page.evaluate(async (paths) => {
       const out = [];
       for (const p of paths) {
@@ -88,18 +89,25 @@ describe('the page', () => {
         out.push([p, res.status, res.headers.get('content-type')]);
       }
       return out;
-    }, ['/favicon.svg', `/assets/${wasm}`, '/assets/none.js']);
+    }, ['/favicon.svg', `/assets/${script}`, `/assets/${sheet}`, '/assets/none.js']);
     assert.deepEqual(types, [
       ['/favicon.svg', 200, 'image/svg+xml'],
-      [`/assets/${wasm}`, 200, 'application/wasm'],
+      [`/assets/${script}`, 200, 'text/javascript; charset=utf-8'],
+      [`/assets/${sheet}`, 200, 'text/css; charset=utf-8'],
       ['/assets/none.js', 404, 'text/plain; charset=utf-8'],
     ]);
-    // Streaming compilation refuses any other content type.
-    const exports = await page.evaluate(
-      async (url) => WebAssembly.Module.exports(await WebAssembly.compileStreaming(fetch(url))).length,
-      `/assets/${wasm}`,
-    );
-    assert.ok(exports > 0);
+  });
+
+  test('ships no WebAssembly, and the page asks for none', async () => {
+    assert.deepEqual(readdirSync(join(root, 'build/ui-dist'), { recursive: true }).filter((f) => String(f).endsWith('.wasm')), []);
+    const fresh = await chrome.context.newPage();
+    const asked = [];
+    fresh.on('request', (request) => asked.push(request.url()));
+    await fresh.goto(`${host.base}/`);
+    await fresh.waitForSelector('.farm-picker h2');
+    assert.ok(asked.some((url) => url.endsWith('.js')), asked.join(' '));
+    assert.deepEqual(asked.filter((url) => url.includes('wasm')), []);
+    await fresh.close();
   });
 });
 
@@ -129,6 +137,15 @@ describe('the invoke bridge', () => {
       'application/json',
       [{ v: 'نعجة' }],
     ]);
+  });
+
+  test('refuses fts3_tokenizer() and a pragma the page does not use, and answers the next call', async () => {
+    const sql = (command, text, params = []) => callFromPage(command, { body: { sql: text, params } });
+    assert.deepEqual(await sql('db_select', "SELECT fts3_tokenizer('evil', X'4141414141414141')"), [500, 'application/json', 'not authorized']);
+    assert.deepEqual(await sql('db_select', "SELECT fts3_tokenizer('evil', ?)", ['AAAAAAAA']), [500, 'application/json', 'not authorized']);
+    assert.deepEqual(await sql('db_execute', 'CREATE VIRTUAL TABLE temp.t USING fts3(x, tokenize=evil)'), [500, 'application/json', 'unknown tokenizer: evil']);
+    assert.deepEqual(await sql('db_execute', 'PRAGMA hard_heap_limit=1000000'), [500, 'application/json', 'pragma not allowed: hard_heap_limit']);
+    assert.deepEqual(await sql('db_select', 'SELECT count(*) AS n FROM animals'), [200, 'application/json', [{ n: 0 }]]);
   });
 
   test('carries raw bytes both ways: an exported sync file imported again', async () => {

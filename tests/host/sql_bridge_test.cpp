@@ -37,12 +37,22 @@ class SqlBridge : public ::testing::Test {
     return r.kind == Reply::Kind::json ? json::parse(r.body) : json();
   }
   // `sql` refused alone by db_execute and db_select, and inside a batch after an insert.
-  void expect_not_authorized(const std::string& sql) {
+  void expect_not_authorized(const std::string& sql) { expect_refused(sql, "not authorized"); }
+  // `sql` refused with `error` by db_execute and db_select, and inside a batch after an insert.
+  void expect_refused(const std::string& sql, const std::string& error) {
     json one = {{"sql", sql}, {"params", json::array()}};
     for (const char* command : {"db_execute", "db_select"})
-      EXPECT_EQ(call(command, one.dump()), Reply::error("not authorized")) << command << ": " << sql;
+      EXPECT_EQ(call(command, one.dump()), Reply::error(error)) << command << ": " << sql;
     json batch = {{"stmts", json::array({json{{"sql", "INSERT INTO t (u) VALUES ('x')"}, {"params", json::array()}}, one})}};
-    EXPECT_EQ(call("db_batch", batch.dump()), Reply::error("not authorized")) << sql;
+    EXPECT_EQ(call("db_batch", batch.dump()), Reply::error(error)) << sql;
+  }
+  // The first column of the first row as text, read on the farm's connection itself.
+  std::string on_connection(const std::string& sql) {
+    auto db = state_->db.lock();
+    auto st = prepare((*db)->get(), sql);
+    if (!st || !*st || sqlite3_step(st->get()) != SQLITE_ROW) return "<no row>";
+    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st->get(), 0));
+    return text ? text : "<null>";
   }
   json rows(const std::string& sql) {
     Reply r = call("db_select", json{{"sql", sql}, {"params", json::array()}}.dump());
@@ -240,7 +250,7 @@ TEST_F(SqlBridge, TransactionControlAttachAndVacuumAreRefusedEverywhere) {
   for (const auto& sql : refused) expect_not_authorized(sql);
   EXPECT_FALSE(std::filesystem::exists(outside));
   EXPECT_EQ(rows("SELECT u FROM t"), json::parse(R"([{"u":"kept"}])"));
-  EXPECT_EQ(rows("PRAGMA database_list").size(), 1u);
+  EXPECT_EQ(on_connection("SELECT count(*) FROM pragma_database_list"), "1");
   // The connection stays usable for the host's own work, and words that only start alike pass.
   ok(R"~({"sql":"CREATE TABLE vacuum_log (beginning TEXT)","params":[]})~");
   ok(R"~({"sql":"INSERT INTO vacuum_log VALUES ('end')","params":[]})~");
@@ -253,32 +263,174 @@ TEST_F(SqlBridge, EmptyBatchGivesAnEmptyArray) {
 }
 
 TEST_F(SqlBridge, ConnectionRunsWithTheFarmPragmas) {
-  EXPECT_EQ(rows("PRAGMA journal_mode")[0]["journal_mode"], "wal");
-  EXPECT_EQ(rows("PRAGMA foreign_keys")[0]["foreign_keys"], 1);
-  EXPECT_EQ(rows("PRAGMA synchronous")[0]["synchronous"], 2);
-  EXPECT_EQ(rows("PRAGMA busy_timeout")[0]["timeout"], 5000);
-  EXPECT_EQ(rows("PRAGMA cache_size")[0]["cache_size"], -65536);
+  EXPECT_EQ(on_connection("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(on_connection("PRAGMA foreign_keys"), "1");
+  EXPECT_EQ(on_connection("PRAGMA synchronous"), "2");
+  EXPECT_EQ(on_connection("PRAGMA busy_timeout"), "5000");
+  EXPECT_EQ(on_connection("PRAGMA cache_size"), "-65536");
 }
 
-TEST_F(SqlBridge, SafetyPragmasCanBeReadButNotSet) {
-  const std::string refused[] = {
-      "PRAGMA journal_mode=OFF", "PRAGMA journal_mode = DELETE", "pragma main.journal_mode=memory",
-      "PRAGMA synchronous=OFF", "PRAGMA synchronous(0)", "PRAGMA foreign_keys=OFF", "PRAGMA \"foreign_keys\" = 0",
-      "PRAGMA /* c */ Foreign_Keys = off", "PRAGMA writable_schema=ON", "PRAGMA locking_mode=EXCLUSIVE",
-      "PRAGMA ignore_check_constraints=1", "PRAGMA schema_version=1", "PRAGMA trusted_schema=1",
-      "PRAGMA recursive_triggers=1", "PRAGMA query_only=1", "PRAGMA query_only = ON", "EXPLAIN PRAGMA foreign_keys=OFF",
+// Every pragma but the front end's few is refused, read or set, alone, through a
+// table-valued pragma function, or inside a batch; nothing of it takes effect.
+TEST_F(SqlBridge, RunsOnlyThePragmasTheFrontEndUses) {
+  struct Case {
+    const char* sql;
+    const char* name;
   };
-  for (const auto& sql : refused) expect_not_authorized(sql);
+  const Case refused[] = {
+      // Process-wide, or past the farm: they would outlive the farm and the command.
+      {"PRAGMA hard_heap_limit=1000000", "hard_heap_limit"},
+      {"PRAGMA hard_heap_limit", "hard_heap_limit"},
+      {"PRAGMA soft_heap_limit = 1000", "soft_heap_limit"},
+      {"PRAGMA max_page_count=1", "max_page_count"},
+      {"PRAGMA temp_store_directory = '/tmp'", "temp_store_directory"},
+      {"PRAGMA data_store_directory = '/tmp'", "data_store_directory"},
+      {"PRAGMA threads=8", "threads"},
+      {"PRAGMA shrink_memory", "shrink_memory"},
+      {"SELECT * FROM pragma_hard_heap_limit", "hard_heap_limit"},
+      {"SELECT * FROM pragma_soft_heap_limit", "soft_heap_limit"},
+      // The connection's settings: the farm's safety and its waits.
+      {"PRAGMA journal_mode=OFF", "journal_mode"},
+      {"PRAGMA journal_mode = DELETE", "journal_mode"},
+      {"pragma main.journal_mode=memory", "journal_mode"},
+      {"PRAGMA journal_mode", "journal_mode"},
+      {"PRAGMA synchronous=OFF", "synchronous"},
+      {"PRAGMA synchronous(0)", "synchronous"},
+      {"PRAGMA foreign_keys=OFF", "foreign_keys"},
+      {"PRAGMA \"foreign_keys\" = 0", "foreign_keys"},
+      {"PRAGMA /* c */ Foreign_Keys = off", "foreign_keys"},
+      {"PRAGMA main.foreign_keys(0)", "foreign_keys"},
+      {"EXPLAIN PRAGMA foreign_keys=OFF", "foreign_keys"},
+      {"PRAGMA recursive_triggers=1", "recursive_triggers"},
+      {"PRAGMA writable_schema=ON", "writable_schema"},
+      {"PRAGMA locking_mode=EXCLUSIVE", "locking_mode"},
+      {"PRAGMA ignore_check_constraints=1", "ignore_check_constraints"},
+      {"PRAGMA schema_version=1", "schema_version"},
+      {"PRAGMA trusted_schema=1", "trusted_schema"},
+      {"PRAGMA query_only = ON", "query_only"},
+      {"PRAGMA cache_size=1", "cache_size"},
+      {"PRAGMA busy_timeout=0", "busy_timeout"},
+      {"PRAGMA mmap_size=268435456", "mmap_size"},
+      {"PRAGMA temp_store=MEMORY", "temp_store"},
+      {"PRAGMA wal_autocheckpoint=0", "wal_autocheckpoint"},
+      {"PRAGMA wal_checkpoint(TRUNCATE)", "wal_checkpoint"},
+      {"PRAGMA journal_size_limit=0", "journal_size_limit"},
+      {"PRAGMA case_sensitive_like=1", "case_sensitive_like"},
+      {"PRAGMA optimize", "optimize"},
+      {"SELECT * FROM pragma_cache_size", "cache_size"},
+      // Unknown to SQLite: refused all the same, not silently ignored.
+      {"PRAGMA no_such_pragma = 1", "no_such_pragma"},
+  };
+  const auto hard = sqlite3_hard_heap_limit64(-1);
+  const auto soft = sqlite3_soft_heap_limit64(-1);
+  const std::string max_pages = on_connection("PRAGMA max_page_count");
+  for (const auto& c : refused) {
+    expect_refused(c.sql, std::string("pragma not allowed: ") + c.name);
+    // Should one slip through, the next cases still run on a usable SQLite.
+    EXPECT_EQ(sqlite3_hard_heap_limit64(hard), hard) << c.sql;
+    EXPECT_EQ(sqlite3_soft_heap_limit64(soft), soft) << c.sql;
+  }
+  EXPECT_EQ(on_connection("PRAGMA max_page_count"), max_pages);
+  EXPECT_EQ(on_connection("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(on_connection("PRAGMA synchronous"), "2");
+  EXPECT_EQ(on_connection("PRAGMA foreign_keys"), "1");
+  EXPECT_EQ(on_connection("PRAGMA writable_schema"), "0");
+  EXPECT_EQ(on_connection("PRAGMA query_only"), "0");
+  EXPECT_EQ(on_connection("PRAGMA cache_size"), "-65536");
+  EXPECT_EQ(on_connection("PRAGMA busy_timeout"), "5000");
+  EXPECT_EQ(on_connection("PRAGMA temp_store"), "0");
   EXPECT_EQ(rows("SELECT count(*) AS n FROM t")[0]["n"], 0);
-  // Reading them, and setting a pragma that keeps the farm as safe, still work.
-  EXPECT_EQ(rows("PRAGMA journal_mode")[0]["journal_mode"], "wal");
-  EXPECT_EQ(rows("PRAGMA foreign_keys")[0]["foreign_keys"], 1);
-  EXPECT_EQ(rows("PRAGMA synchronous")[0]["synchronous"], 2);
-  EXPECT_EQ(rows("SELECT * FROM pragma_foreign_keys")[0]["foreign_keys"], 1);
+  ok(R"~({"sql":"INSERT INTO t (u) VALUES ('after')","params":[]})~");
+  EXPECT_EQ(rows("SELECT u FROM t"), json::parse(R"([{"u":"after"}])"));
+}
+
+TEST_F(SqlBridge, ThePragmasTheFrontEndUsesStillRun) {
+  ok(R"~({"sql":"INSERT INTO t (id, u) VALUES (1, 'a')","params":[]})~");
+  struct Case {
+    const char* sql;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"PRAGMA foreign_keys", R"([{"foreign_keys":1}])"},
+      {"SELECT * FROM pragma_foreign_keys", R"([{"foreign_keys":1}])"},
+      {"PRAGMA recursive_triggers", R"([{"recursive_triggers":0}])"},
+      {"SELECT * FROM pragma_foreign_keys, pragma_recursive_triggers", R"([{"foreign_keys":1,"recursive_triggers":0}])"},
+      {"SELECT name FROM pragma_table_info('t')", R"([{"name":"id"},{"name":"v"},{"name":"u"}])"},
+      {"SELECT name FROM pragma_table_info('c')", R"([{"name":"id"},{"name":"t_id"}])"},
+      {"SELECT \"table\", \"from\" FROM pragma_foreign_key_list('c')", R"([{"from":"t_id","table":"t"}])"},
+      {"PRAGMA foreign_key_check", "[]"},
+      {"PRAGMA foreign_key_check(c)", "[]"},
+      {"PRAGMA integrity_check", R"([{"integrity_check":"ok"}])"},
+      {"PRAGMA Integrity_Check(1)", R"([{"integrity_check":"ok"}])"},
+      {"PRAGMA defer_foreign_keys", R"([{"defer_foreign_keys":0}])"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rows(c.sql), json::parse(c.want)) << c.sql;
   EXPECT_EQ(rows("PRAGMA table_info(t)").size(), 3u);
-  EXPECT_EQ(rows("PRAGMA writable_schema")[0]["writable_schema"], 0);
-  EXPECT_EQ(rows("PRAGMA query_only")[0]["query_only"], 0);
-  EXPECT_TRUE(rows("PRAGMA cache_size=-65536").is_array());
+  EXPECT_EQ(rows("PRAGMA main.table_info(\"t\")").size(), 3u);
+  EXPECT_EQ(rows("PRAGMA foreign_key_list(c)").size(), 1u);
+  // Deferred key checks let a batch insert a child before its parent.
+  EXPECT_EQ(call("db_batch", R"~({"stmts":[{"sql":"PRAGMA defer_foreign_keys = ON","params":[]},
+                                          {"sql":"INSERT INTO c (t_id) VALUES (2)","params":[]},
+                                          {"sql":"INSERT INTO t (id, u) VALUES (2, 'b')","params":[]}]})~")
+                .kind,
+            Reply::Kind::json);
+  EXPECT_EQ(rows("SELECT count(*) AS n FROM c")[0]["n"], 1);
+  // The deferral ended with its transaction: the keys are checked at once again.
+  EXPECT_EQ(on_connection("PRAGMA defer_foreign_keys"), "0");
+  EXPECT_EQ(call("db_execute", R"~({"sql":"INSERT INTO c (t_id) VALUES (3)","params":[]})~"),
+            Reply::error("FOREIGN KEY constraint failed"));
+}
+
+// fts3_tokenizer() in its two-argument form registers a tokenizer from a blob as a
+// pointer that a full-text table then calls; the one-argument form hands one out.
+TEST_F(SqlBridge, Fts3TokenizerIsRefusedAndTheHostCarriesOn) {
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"db_select", R"~({"sql":"SELECT fts3_tokenizer('evil', X'4141414141414141')","params":[]})~", "not authorized"},
+      {"db_execute", R"~({"sql":"CREATE VIRTUAL TABLE temp.t USING fts3(x, tokenize=evil)","params":[]})~",
+       "unknown tokenizer: evil"},
+      {"db_select", R"~({"sql":"SELECT fts3_tokenizer('evil', ?)","params":["AAAAAAAA"]})~", "not authorized"},
+      {"db_execute", R"~({"sql":"CREATE VIRTUAL TABLE temp.t USING fts3(x, tokenize=evil)","params":[]})~",
+       "unknown tokenizer: evil"},
+      {"db_select", R"~({"sql":"SELECT FTS3_Tokenizer('simple') AS p","params":[]})~", "not authorized"},
+      {"db_execute", R"~({"sql":"INSERT INTO t (v) SELECT fts3_tokenizer('evil', ?)","params":["BBBBBBBB"]})~",
+       "not authorized"},
+      {"db_batch", R"~({"stmts":[{"sql":"INSERT INTO t (u) VALUES ('x')","params":[]},
+                                {"sql":"INSERT INTO t (v) SELECT fts3_tokenizer('evil', ?)","params":["CCCCCCCC"]}]})~",
+       "not authorized"},
+      {"db_execute", R"~({"sql":"CREATE VIRTUAL TABLE temp.t USING fts3(x, tokenize=evil)","params":[]})~",
+       "unknown tokenizer: evil"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(call(c.command, c.args), Reply::error(c.error)) << c.args;
+  EXPECT_EQ(rows("SELECT count(*) AS n FROM t")[0]["n"], 0);
+  EXPECT_EQ(rows("SELECT name FROM sqlite_temp_master"), json::array());
+  // The host is alive and the farm still answers.
+  ok(R"~({"sql":"INSERT INTO t (u) VALUES ('after')","params":[]})~");
+  EXPECT_EQ(rows("SELECT u FROM t"), json::parse(R"([{"u":"after"}])"));
+}
+
+// Every connection the host opens (the farm's, the others on farm files, the
+// copies in memory) goes through open_db, which turns the pointer form off.
+TEST(OpenDb, TurnsTheFts3TokenizerPointerFormOff) {
+  test::TempDir tmp;
+  auto farm = open_farm_db(tmp / "farm.db");
+  ASSERT_TRUE(farm) << farm.error();
+  auto memory = open_db(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  ASSERT_TRUE(memory) << memory.error();
+  auto reader = open_db((tmp / "farm.db").string(), SQLITE_OPEN_READONLY);
+  ASSERT_TRUE(reader) << reader.error();
+  for (sqlite3* db : {farm->get(), memory->get(), reader->get()}) {
+    int on = -1;
+    ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, -1, &on), SQLITE_OK);
+    EXPECT_EQ(on, 0);
+    auto r = exec_script(db, "SELECT fts3_tokenizer('evil', X'4141414141414141')");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "fts3tokenize disabled");
+  }
 }
 
 TEST(OpenFarmDb, CreatesMissingFilesAndRefusesOthers) {

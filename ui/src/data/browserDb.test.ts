@@ -232,35 +232,76 @@ describe('statement rules', () => {
   );
 
   it.each([
-    'PRAGMA journal_mode=OFF',
-    'pragma main.journal_mode = memory',
-    'PRAGMA synchronous=OFF',
-    'PRAGMA synchronous(0)',
-    'PRAGMA foreign_keys=OFF',
-    'PRAGMA "foreign_keys" = 0',
-    'PRAGMA /* c */ Foreign_Keys = off',
-    'PRAGMA writable_schema=ON',
-    'PRAGMA locking_mode=EXCLUSIVE',
-    'PRAGMA ignore_check_constraints=1',
-    'PRAGMA schema_version=1',
-    'PRAGMA recursive_triggers=1',
-    'PRAGMA query_only=1',
-    'EXPLAIN PRAGMA foreign_keys=OFF',
-  ])('refuses to set %s, in a batch or not', async (sql) => {
-    await expect(db.execute(sql)).rejects.toBe('not authorized');
-    await expect(db.select(sql)).rejects.toBe('not authorized');
-    await expect(db.batch([{ sql: "INSERT INTO t (v) VALUES ('a')" }, { sql }])).rejects.toBe('not authorized');
+    ['PRAGMA hard_heap_limit=1000000', 'hard_heap_limit'],
+    ['PRAGMA hard_heap_limit', 'hard_heap_limit'],
+    ['PRAGMA soft_heap_limit = 1000', 'soft_heap_limit'],
+    ['PRAGMA max_page_count=1', 'max_page_count'],
+    ["PRAGMA temp_store_directory = '/tmp'", 'temp_store_directory'],
+    ['SELECT * FROM pragma_hard_heap_limit', 'hard_heap_limit'],
+    ['SELECT * FROM "pragma_cache_size"', 'cache_size'],
+    ['PRAGMA journal_mode=OFF', 'journal_mode'],
+    ['pragma main.journal_mode = memory', 'journal_mode'],
+    ['PRAGMA journal_mode', 'journal_mode'],
+    ['PRAGMA synchronous=OFF', 'synchronous'],
+    ['PRAGMA synchronous(0)', 'synchronous'],
+    ['PRAGMA foreign_keys=OFF', 'foreign_keys'],
+    ['PRAGMA "foreign_keys" = 0', 'foreign_keys'],
+    ['PRAGMA /* c */ Foreign_Keys = off', 'foreign_keys'],
+    ['PRAGMA writable_schema=ON', 'writable_schema'],
+    ['PRAGMA locking_mode=EXCLUSIVE', 'locking_mode'],
+    ['PRAGMA ignore_check_constraints=1', 'ignore_check_constraints'],
+    ['PRAGMA schema_version=1', 'schema_version'],
+    ['PRAGMA recursive_triggers=1', 'recursive_triggers'],
+    ['PRAGMA query_only=1', 'query_only'],
+    ['PRAGMA cache_size = -2000', 'cache_size'],
+    ['PRAGMA no_such_pragma = 1', 'no_such_pragma'],
+    ['EXPLAIN PRAGMA foreign_keys=OFF', 'foreign_keys'],
+  ])('refuses %s, in a batch or not', async (sql, name) => {
+    const refusal = `pragma not allowed: ${name}`;
+    await expect(db.execute(sql)).rejects.toBe(refusal);
+    await expect(db.select(sql)).rejects.toBe(refusal);
+    await expect(db.batch([{ sql: "INSERT INTO t (v) VALUES ('a')" }, { sql }])).rejects.toBe(refusal);
     expect(rawRows(db, 'SELECT COUNT(*) AS c FROM t')).toEqual([{ c: 0 }]);
     expect(rawRows(db, 'PRAGMA foreign_keys')).toEqual([{ foreign_keys: 1 }]);
     expect(rawRows(db, 'PRAGMA writable_schema')).toEqual([{ writable_schema: 0 }]);
     expect(rawRows(db, 'PRAGMA query_only')).toEqual([{ query_only: 0 }]);
+    expect(rawRows(db, 'PRAGMA max_page_count')).not.toEqual([{ max_page_count: 1 }]);
+    expect(rawRows(db, 'PRAGMA cache_size')).toEqual([{ cache_size: -2000 }]);
   });
 
-  it('reads the safety pragmas and sets the others', async () => {
+  it('runs the pragmas the front end uses', async () => {
     expect(await db.select('PRAGMA foreign_keys')).toEqual([{ foreign_keys: 1 }]);
-    expect(await db.select('SELECT * FROM pragma_foreign_keys')).toEqual([{ foreign_keys: 1 }]);
+    expect(await db.select('SELECT * FROM pragma_foreign_keys, pragma_recursive_triggers')).toEqual([{ foreign_keys: 1, recursive_triggers: 0 }]);
     expect(await db.select('PRAGMA table_info(t)')).toHaveLength(2);
-    expect(await db.select('PRAGMA cache_size = -2000')).toEqual([]);
+    expect(await db.select("SELECT name FROM pragma_table_info('t')")).toEqual([{ name: 'id' }, { name: 'v' }]);
+    expect(await db.select("SELECT 'pragma_cache_size' AS s")).toEqual([{ s: 'pragma_cache_size' }]);
+    expect(await db.select('PRAGMA foreign_key_check')).toEqual([]);
+    expect(await db.select('PRAGMA integrity_check')).toEqual([{ integrity_check: 'ok' }]);
+    db.raw.run('CREATE TABLE c (t_id INTEGER REFERENCES t(id))');
+    expect(await db.select('PRAGMA foreign_key_list(c)')).toHaveLength(1);
+    // Deferred key checks let a batch insert a child before its parent.
+    await db.batch([
+      { sql: 'PRAGMA defer_foreign_keys = ON' },
+      { sql: 'INSERT INTO c VALUES (7)' },
+      { sql: "INSERT INTO t (id, v) VALUES (7, 'p')" },
+    ]);
+    expect(rawRows(db, 'SELECT t_id FROM c')).toEqual([{ t_id: 7 }]);
+  });
+
+  it.each([
+    ["SELECT fts3_tokenizer('evil', X'4141414141414141')", []],
+    ["SELECT fts3_tokenizer('evil', ?)", ['AAAAAAAA']],
+    ["SELECT FTS3_Tokenizer('simple') AS p", []],
+    ['INSERT INTO t (v) SELECT fts3_tokenizer(?)', ['simple']],
+  ])('refuses %s, also after an export', async (sql, params) => {
+    for (const round of [1, 2]) {
+      await expect(db.select(sql, params), `round ${round}`).rejects.toBe('not authorized');
+      await expect(db.execute(sql, params), `round ${round}`).rejects.toBe('not authorized');
+      db.exportBytes();
+    }
+    await expect(db.execute('CREATE VIRTUAL TABLE temp.f USING fts3(x, tokenize=evil)')).rejects.toBe('unknown tokenizer: evil');
+    expect(rawRows(db, 'SELECT COUNT(*) AS c FROM t')).toEqual([{ c: 0 }]);
+    expect(await db.select('SELECT 1 AS one')).toEqual([{ one: 1 }]);
   });
 
   it('takes statements whose first word only starts alike', async () => {

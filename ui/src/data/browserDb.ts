@@ -45,7 +45,7 @@ export async function browserDb(
   const engine = await sqlEngine();
   const raw = new engine.Database(image ?? undefined);
   try {
-    raw.run('PRAGMA foreign_keys = ON');
+    guardConnection(raw);
     // Reads the header, so an image that is no database fails here, not later.
     raw.exec('SELECT COUNT(*) FROM sqlite_master');
   } catch (error) {
@@ -59,7 +59,7 @@ export async function browserDb(
     exportBytes() {
       const bytes = raw.export();
       // Making the image may reopen the engine's connection.
-      raw.run('PRAGMA foreign_keys = ON');
+      guardConnection(raw);
       return bytes;
     },
     async execute(sql, params) {
@@ -76,6 +76,21 @@ export async function browserDb(
       return results;
     },
   };
+}
+
+/**
+ * The connection's settings, as the host's farm connection has them: foreign keys
+ * enforced, and fts3_tokenizer() refused as the host's bridge refuses it (a call
+ * of it fails with "not authorized", in a trigger or view too).
+ */
+function guardConnection(raw: Database): void {
+  raw.run('PRAGMA foreign_keys = ON');
+  const refuse = (): never => {
+    throw NOT_AUTHORIZED;
+  };
+  // sql.js registers a function for as many arguments as the JavaScript function takes.
+  raw.create_function('fts3_tokenizer', (_name: unknown) => refuse());
+  raw.create_function('fts3_tokenizer', (_name: unknown, _pointer: unknown) => refuse());
 }
 
 /** Runs `fn`, turning whatever it throws into the plain error text. */
@@ -311,12 +326,25 @@ export const NOT_AUTHORIZED = 'not authorized';
 // them included, as SQLite's authorizer sees them; and VACUUM (INTO a file too).
 const REFUSED = /^(?:(?:EXPLAIN\s+(?:QUERY\s+PLAN\s+)?)?(?:BEGIN|COMMIT|END|ROLLBACK|SAVEPOINT|RELEASE|ATTACH|DETACH)|VACUUM)\b/i;
 
-// Pragmas whose setting would loosen what keeps the farm whole; reading them stays
-// allowed. The host's bridge refuses the same list.
-const SAFETY_PRAGMAS = new Set([
-  'journal_mode', 'synchronous', 'foreign_keys', 'writable_schema', 'locking_mode', 'ignore_check_constraints',
-  'schema_version', 'trusted_schema', 'recursive_triggers', 'query_only',
+/** The refusal of a pragma the bridge does not run, followed by its name in lower case. */
+export const PRAGMA_REFUSED = 'pragma not allowed: ';
+
+// The pragmas the front end runs through the bridge, and whether each may be given a
+// value (false: read only); any other is refused. The host's bridge allows the same list.
+const BRIDGE_PRAGMAS = new Map<string, boolean>([
+  ['table_info', true],
+  ['foreign_key_list', true],
+  ['foreign_key_check', true],
+  ['integrity_check', true],
+  ['defer_foreign_keys', true],
+  ['foreign_keys', false],
+  ['recursive_triggers', false],
 ]);
+
+function pragmaAllowed(name: string, withValue: boolean): boolean {
+  const takesValue = BRIDGE_PRAGMAS.get(name);
+  return takesValue !== undefined && (takesValue || !withValue);
+}
 
 /** The identifier at `i` (bare or quoted, unquoted and in lower case) and the index after it. */
 function identifierAt(text: string, i: number): [string, number] {
@@ -329,31 +357,71 @@ function identifierAt(text: string, i: number): [string, number] {
   return [bare.toLowerCase(), i + bare.length];
 }
 
-/** Whether `sql` (EXPLAIN of it too) sets one of the safety pragmas, as the host's authorizer sees it. */
-function setsSafetyPragma(sql: string): boolean {
+/** The statement's first word after EXPLAIN [QUERY PLAN], the index after it, and whether EXPLAIN came first. */
+function leadingWord(sql: string): [word: string, after: number, explained: boolean] {
   let i = skipSpaceAndComments(sql, 0);
   let word: string;
   [word, i] = identifierAt(sql, i);
-  if (word === 'explain') {
+  if (word !== 'explain') return [word, i, false];
+  [word, i] = identifierAt(sql, skipSpaceAndComments(sql, i));
+  if (word === 'query') {
+    [, i] = identifierAt(sql, skipSpaceAndComments(sql, i));
     [word, i] = identifierAt(sql, skipSpaceAndComments(sql, i));
-    if (word === 'query') {
-      [, i] = identifierAt(sql, skipSpaceAndComments(sql, i));
-      [word, i] = identifierAt(sql, skipSpaceAndComments(sql, i));
-    }
   }
-  if (word !== 'pragma') return false;
+  return [word, i, true];
+}
+
+/**
+ * The name of the pragma that `sql` (EXPLAIN of it too) runs when the bridge does
+ * not allow it, as the host's authorizer sees it while preparing; else null.
+ */
+function refusedPragmaStatement(sql: string): string | null {
+  const [word, after] = leadingWord(sql);
+  if (word !== 'pragma') return null;
+  let i = after;
   let name: string;
   [name, i] = identifierAt(sql, skipSpaceAndComments(sql, i));
   i = skipSpaceAndComments(sql, i);
   if (sql[i] === '.') [name, i] = identifierAt(sql, skipSpaceAndComments(sql, i + 1));
   i = skipSpaceAndComments(sql, i);
-  return SAFETY_PRAGMAS.has(name) && (sql[i] === '=' || sql[i] === '(');
+  return pragmaAllowed(name, sql[i] === '=' || sql[i] === '(') ? null : name;
+}
+
+/**
+ * The name of a table-valued pragma function (pragma_<name>) in the one statement
+ * `sql` that the bridge does not allow; else null. The host refuses it when the
+ * statement runs, as the pragma the function runs; its EXPLAIN runs none.
+ */
+function refusedPragmaFunction(sql: string): string | null {
+  if (leadingWord(sql)[2]) return null;
+  let i = 0;
+  while ((i = skipSpaceAndComments(sql, i)) < sql.length) {
+    if (sql[i] === "'") {
+      // A string: '' stands for one quote inside it.
+      do {
+        const end = sql.indexOf("'", i + 1);
+        i = end < 0 ? sql.length : end + 1;
+      } while (sql[i] === "'");
+      continue;
+    }
+    const [word, next] = identifierAt(sql, i);
+    if (next === i) {
+      i += 1;
+      continue;
+    }
+    i = next;
+    if (word.startsWith('pragma_') && !pragmaAllowed(word.slice('pragma_'.length), false)) {
+      return word.slice('pragma_'.length);
+    }
+  }
+  return null;
 }
 
 /** Prepares the one statement of `sql`; null when the text holds none. */
 function prepareOne(db: Database, sql: string): Prepared | null {
   // Before preparing: SQLite sets a flag pragma while it compiles it.
-  if (setsSafetyPragma(sql)) throw NOT_AUTHORIZED;
+  const pragma = refusedPragmaStatement(sql);
+  if (pragma !== null) throw PRAGMA_REFUSED + pragma;
   const iterator = db.iterateStatements(wellFormed(sql));
   const first = iterator.next();
   if (first.done) return null;
@@ -366,6 +434,11 @@ function prepareOne(db: Database, sql: string): Prepared | null {
   if (!onlySpaceAndComments(iterator.getRemainingSQL())) {
     closeIterator(iterator);
     throw MULTIPLE_STATEMENTS;
+  }
+  const viaFunction = refusedPragmaFunction(first.value.getSQL());
+  if (viaFunction !== null) {
+    closeIterator(iterator);
+    throw PRAGMA_REFUSED + viaFunction;
   }
   return { stmt: first.value, iterator };
 }

@@ -274,6 +274,35 @@ describe.skipIf(binary.missing)(
           await entries(db, 'SELECT v FROM t'),
         ]],
         ['foreign keys on, recursive triggers off', selected('SELECT * FROM pragma_foreign_keys, pragma_recursive_triggers')],
+        ['pragmas the front end does not use', async (db) => [
+          ...(await Promise.all(
+            [
+              'PRAGMA hard_heap_limit=1000000', 'PRAGMA hard_heap_limit', 'PRAGMA soft_heap_limit = 1000', 'PRAGMA max_page_count=1',
+              "PRAGMA temp_store_directory = '/tmp'", 'PRAGMA cache_size=1', 'PRAGMA temp_store=MEMORY', 'PRAGMA "Journal_Mode"',
+              'PRAGMA no_such_pragma', 'SELECT * FROM pragma_hard_heap_limit', 'SELECT * FROM pragma_cache_size',
+            ].flatMap((sql) => [attempt(db.execute(sql)), attempt(db.select(sql)), attempt(db.batch([insert('a'), { sql }]))]),
+          )),
+          await entries(db, 'SELECT v FROM t'),
+        ]],
+        ['pragmas the front end uses', async (db) => [
+          await db.execute('CREATE TABLE c (t_id INTEGER REFERENCES t(id))'),
+          await db.batch([{ sql: 'PRAGMA defer_foreign_keys = ON' }, { sql: 'INSERT INTO c VALUES (7)' }, { sql: "INSERT INTO t (id, v) VALUES (7, 'p')" }]),
+          ...(await Promise.all(
+            [
+              'PRAGMA foreign_keys', 'PRAGMA recursive_triggers', 'PRAGMA table_info(t)', "SELECT name, pk FROM pragma_table_info('c')",
+              'PRAGMA foreign_key_list(c)', 'PRAGMA foreign_key_check', 'PRAGMA integrity_check', 'PRAGMA defer_foreign_keys',
+            ].map((sql) => attempt(entries(db, sql))),
+          )),
+        ]],
+        ['fts3_tokenizer refused, and the engine carries on', async (db) => [
+          await attempt(db.select("SELECT fts3_tokenizer('evil', X'4141414141414141')")),
+          await attempt(db.select("SELECT fts3_tokenizer('evil', ?)", ['AAAAAAAA'])),
+          await attempt(db.execute('CREATE VIRTUAL TABLE temp.f USING fts3(x, tokenize=evil)')),
+          await attempt(db.select("SELECT fts3_tokenizer('simple') AS p")),
+          await attempt(db.batch([insert('a'), { sql: 'INSERT INTO t (v) SELECT fts3_tokenizer(?)', params: ['simple'] }])),
+          await db.execute("INSERT INTO t (v) VALUES ('after')"),
+          await entries(db, 'SELECT v FROM t'),
+        ]],
       ];
 
       it.each(cases)('%s', async (_name, run) => {
