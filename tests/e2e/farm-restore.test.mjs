@@ -18,13 +18,14 @@ const texts = {
   ar: {
     ...shared(dictionaries.ar),
     damaged: 'ملف الضيعة تالف أو ليس ملف ضيعة.\nالتفاصيل: file is not a database',
-    missing: 'ملف الضيعة (morva.db) غير موجود.\nالتفاصيل: farm file missing: morva.db',
+    // The sentence says all the host's text does: no details line.
+    missing: 'ملف الضيعة (morva.db) غير موجود.',
     aside: 'الضيعة كما كانت قبل الاسترجاع الفاشل',
   },
   fr: {
     ...shared(dictionaries.fr),
     damaged: "Le fichier de la ferme est abîmé ou n'est pas un fichier de ferme.\nDétails: file is not a database",
-    missing: 'Le fichier de la ferme (morva.db) est introuvable.\nDétails: farm file missing: morva.db',
+    missing: 'Le fichier de la ferme (morva.db) est introuvable.',
     aside: "La ferme telle qu'elle était avant la restauration échouée",
   },
 };
