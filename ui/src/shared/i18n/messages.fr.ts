@@ -419,6 +419,7 @@ export const fr = {
   sysErr_denied: "Le système refuse l'accès à ce fichier ou à ce dossier : choisissez-en un autre, ou demandez le droit de l'utiliser.",
   sysErr_exists: "Un fichier porte déjà ce nom là où le programme devait créer un dossier ou un fichier : déplacez-le ou renommez-le, ou choisissez un autre endroit.",
   sysErr_io: "Le disque n'a pas pu être lu ou écrit (disque abîmé ou débranché) : vérifiez-le, puis réessayez.",
+  sysErr_folderUnwritable: "Harvel Farm ne peut pas créer le dossier {path} ni y écrire : vérifiez que le disque est branché, qu'il n'est ni plein ni en lecture seule et que vous avez le droit d'écrire dans ce dossier, puis relancez le programme.",
   backupKindManual: 'manuelle',
   backupKindDaily: 'du jour',
   backupKindClose: 'à la fermeture',
