@@ -123,6 +123,10 @@ Result<void> claim_data_dir(AppState& state) {
     for (const auto& owner : owners)
       if (is_atomic_write_leftover(name, owner)) leftovers.push_back(it->path());
   }
+  // The writing check of the backups folder.
+  ec.clear();
+  for (fs::directory_iterator b(state.backup_dir, ec); !ec && b != fs::directory_iterator(); b.increment(ec))
+    if (is_atomic_write_leftover(b->path().filename().string(), kWriteProbe)) leftovers.push_back(b->path());
   for (const auto& p : leftovers) fs::remove(p, ec);
   for (const auto& farm : farms) remove_backup_leftovers(state.backup_dir, prefix_for_file(farm.file));
   return {};

@@ -236,12 +236,12 @@ TEST(ClaimDataDir, RemovesWhatKilledWritesLeftAndNothingElse) {
   auto state = *create_app_state(tmp.path());
   ASSERT_TRUE(save_registry(tmp.path(), Registry{{Farm{1, "a", "morva.db"}, Farm{2, "b", "farm-2.db"}}, 1}));
   const char* leftovers[] = {"farms.json.tmp-Ab12Cd", "backup-settings.json.tmp-x9Y8z7", "ui-lang.tmp-q1W2e3",
-                             "write-probe.tmp-Pr0be1",
+                             "write-probe.tmp-Pr0be1", "backups/write-probe.tmp-Pr0be2",
                              "farm-2.db.tmp-Zz0011",
                              "farm-2.db.tmp-Zz0011-journal",
                              "backups/morva-20250101-000000-daily.db.tmp",
                              "backups/farm-2-20250101-000000-close.db.tmp-journal"};
-  const char* kept[] = {"farms.json.tmp", "notes.tmp-Ab12Cd", "ui-lang", "farm-3.db.tmp-Zz0011", "morva.db.bad", "backups/morva-20250101-000000-daily.db",
+  const char* kept[] = {"farms.json.tmp", "notes.tmp-Ab12Cd", "backups/write-probe.tmp", "ui-lang", "farm-3.db.tmp-Zz0011", "morva.db.bad", "backups/morva-20250101-000000-daily.db",
                         "backups/farm-9-20250101-000000-daily.db.tmp"};
   for (const char* f : leftovers) test::write_file(tmp / f, "x");
   for (const char* f : kept) test::write_file(tmp / f, "x");
