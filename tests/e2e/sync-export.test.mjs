@@ -27,7 +27,7 @@ for (const lang of ['fr', 'ar']) {
     const before = await errors.count();
     await page.getByRole('button', { name: '📤 ' + d.syncExport }).click();
     await page.waitForFunction((n) => document.querySelectorAll('.toast.err').length > n, before);
-    assert.equal(await errors.last().textContent(), `${d.sysErr_notFound}\n${d.errDetails}: No such file or directory (os error 2)`);
+    assert.equal(await errors.last().textContent(), `${d.sysErr_notFound}\n${d.errDetails}: \u2068No such file or directory (os error 2)\u2069`);
     assert.equal(existsSync(join(files, 'gone')), false);
   });
 }

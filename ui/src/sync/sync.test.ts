@@ -39,7 +39,7 @@ describe('sync failures in the user language', () => {
     [
       'No such file or directory (os error 2)',
       'ar',
-      'هذا الملف أو المجلد غير موجود (أو لم يعد موجودا): ربما نُقل أو غُيّر اسمه أو حُذف، أو فُصل القرص. اختره من جديد.\nالتفاصيل: No such file or directory (os error 2)',
+      'هذا الملف أو المجلد غير موجود (أو لم يعد موجودا): ربما نُقل أو غُيّر اسمه أو حُذف، أو فُصل القرص. اختره من جديد.\nالتفاصيل: \u2068No such file or directory (os error 2)\u2069',
     ],
   ] as const)('%s in %s', (error, lang, text) => {
     expect(errorText(error, translator(lang))).toBe(text);

@@ -22,10 +22,11 @@ describe('system failures in the user language', () => {
     ],
   ])('%s', (message, text) => {
     expect(errorWords(message, fr)).toEqual({ text, details: message });
-    expect(errorText(message, fr)).toBe(`${text}\nDétails: ${message}`);
+    // The details sit in an isolate: a system's text keeps its order (brackets too) on an Arabic line.
+    expect(errorText(message, fr)).toBe(`${text}\nDétails: \u2068${message}\u2069`);
     // Arabic has its own sentence, and the same details line.
     const arabic = errorText(new Error(message), ar);
-    expect(arabic.endsWith(`\nالتفاصيل: ${message}`)).toBe(true);
+    expect(arabic.endsWith(`\nالتفاصيل: \u2068${message}\u2069`)).toBe(true);
     expect(arabic).toMatch(/[\u0600-\u06ff]/);
   });
 

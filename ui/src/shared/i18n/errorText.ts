@@ -150,8 +150,15 @@ export function errorWords(error: unknown, t: T): ErrorWords {
   return { text: `${t('err_unknown')}: ${cutText(message)}`, details: null };
 }
 
+/**
+ * Words as one text, the details on a line of their own inside an isolate: a
+ * system's text keeps its own order (its closing bracket too) on an Arabic line.
+ */
+export function withDetails({ text, details }: ErrorWords, t: T): string {
+  return details ? `${text}\n${t('errDetails')}: \u2068${details}\u2069` : text;
+}
+
 /** `errorWords` as one text, the details on a line of their own. */
 export function errorText(error: unknown, t: T): string {
-  const { text, details } = errorWords(error, t);
-  return details ? `${text}\n${t('errDetails')}: ${details}` : text;
+  return withDetails(errorWords(error, t), t);
 }
