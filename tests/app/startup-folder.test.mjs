@@ -2,6 +2,7 @@
 // exists: the window names the folder in the interface language last used
 // (else in both languages), with the system's reason under it.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -28,8 +29,10 @@ function freshHome() {
 }
 
 // Root writes in any folder whatever its modes: for root the folder is made a
-// read-only mount, in a mount namespace of the program's own that ends with it.
+// read-only mount, in a mount namespace of the program's own that ends with it;
+// where root may not mount, those cases are skipped.
 const root = process.getuid() === 0;
+const noReadOnly = root && spawnSync('unshare', ['--mount', 'true']).status !== 0 ? 'no mount namespace can be made here' : false;
 function readOnly(dir) {
   if (root) {
     const mountReadOnly = 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && exec "$2"';
@@ -60,7 +63,7 @@ test('a plain file in the way of the data folder: named in both languages, none 
 });
 
 for (const lang of ['ar', 'fr']) {
-  test(`a data folder that cannot be written: named in the language last used (${lang})`, async () => {
+  test(`a data folder that cannot be written: named in the language last used (${lang})`, { skip: noReadOnly }, async () => {
     const { env } = freshHome();
     const dataDir = join(env.XDG_DATA_HOME, 'app.harvel.farm');
     mkdirSync(join(dataDir, 'backups'), { recursive: true });
@@ -72,7 +75,7 @@ for (const lang of ['ar', 'fr']) {
   });
 }
 
-test('a home folder that cannot be written: the data folder under it is named', async () => {
+test('a home folder that cannot be written: the data folder under it is named', { skip: noReadOnly }, async () => {
   const { home, env } = freshHome();
   delete env.XDG_DATA_HOME;
   const { command, args, code } = readOnly(home);
