@@ -8,10 +8,12 @@
 #include "farms/registry.h"
 #include "lib/files.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
@@ -57,6 +59,34 @@ void keep_large_buffers() {
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
 }
 
+namespace {
+
+// The name of the file that proves a folder writable, `<name>.tmp-XXXXXX` like
+// the temporary files of atomic writes, so a killed start's leftover is known.
+constexpr const char* kWriteProbe = "write-probe";
+
+// Creates a file in `dir` and removes it: a folder that exists but cannot be
+// written (read-only, or another user's) is known at start-up, not at the
+// first save. Gives the OS error text.
+Result<void> probe_writable(const fs::path& dir) {
+  std::string name = (dir / (std::string(kWriteProbe) + ".tmp-XXXXXX")).string();
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return err_text(os_error_text(errno));
+  ::close(fd);
+  // Another start may have taken it for a leftover already.
+  if (::unlink(name.c_str()) != 0 && errno != ENOENT) return err_text(os_error_text(errno));
+  return {};
+}
+
+// The refusal for `dir`, named in full: a relative data folder is the working folder's.
+std::string unwritable(const fs::path& dir, const std::string& reason) {
+  std::error_code ec;
+  const fs::path full = fs::absolute(dir, ec);
+  return kFolderUnwritable + path_text(ec ? dir : full) + ": " + reason;
+}
+
+}  // namespace
+
 Result<std::shared_ptr<AppState>> create_app_state(const fs::path& data_dir) {
   keep_large_buffers();
   auto state = std::make_shared<AppState>(data_dir);
@@ -65,8 +95,9 @@ Result<std::shared_ptr<AppState>> create_app_state(const fs::path& data_dir) {
     fs::create_directories(dir, ec);
     // A file in the way is "File exists", whatever the library reports for it.
     if (std::error_code is_dir_ec; !fs::is_directory(dir, is_dir_ec) && fs::exists(dir, is_dir_ec))
-      return err_text(os_error_text(EEXIST));
-    if (ec) return err_text(os_error_text(ec));
+      return err_text(unwritable(dir, os_error_text(EEXIST)));
+    if (ec) return err_text(unwritable(dir, os_error_text(ec)));
+    if (auto written = probe_writable(dir); !written) return err_text(unwritable(dir, written.error()));
   }
   return state;
 }
@@ -79,9 +110,9 @@ Result<void> claim_data_dir(AppState& state) {
   state.data_lock.emplace(std::move(*lock));
 
   // Temporary files of killed writes: the farm list, the backup settings, the interface
-  // language, a farm file being restored.
+  // language, the writing check, a farm file being restored.
   const auto farms = load_registry(state.data_dir).farms;
-  std::vector<std::string> owners = {kRegistryFile, state.settings_path.filename().string(), kUiLangFile};
+  std::vector<std::string> owners = {kRegistryFile, state.settings_path.filename().string(), kUiLangFile, kWriteProbe};
   for (const auto& farm : farms) owners.push_back(farm.file);
   std::vector<fs::path> leftovers;
   std::error_code ec;
@@ -92,6 +123,10 @@ Result<void> claim_data_dir(AppState& state) {
     for (const auto& owner : owners)
       if (is_atomic_write_leftover(name, owner)) leftovers.push_back(it->path());
   }
+  // The writing check of the backups folder.
+  ec.clear();
+  for (fs::directory_iterator b(state.backup_dir, ec); !ec && b != fs::directory_iterator(); b.increment(ec))
+    if (is_atomic_write_leftover(b->path().filename().string(), kWriteProbe)) leftovers.push_back(b->path());
   for (const auto& p : leftovers) fs::remove(p, ec);
   for (const auto& farm : farms) remove_backup_leftovers(state.backup_dir, prefix_for_file(farm.file));
   return {};

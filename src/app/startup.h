@@ -15,6 +15,8 @@ namespace harvel {
 inline constexpr const char* kAppIdentifier = "app.harvel.farm";
 // Followed by the data folder.
 inline constexpr const char* kSecondCopy = "another copy of Harvel Farm is already using the data folder ";
+// Followed by the folder (in full), ": " and the system's reason.
+inline constexpr const char* kFolderUnwritable = "cannot create or write the folder ";
 
 // What the data-folder choice looks at, so it can be decided without touching
 // the real executable's folder.
@@ -37,15 +39,18 @@ DataDirInputs system_data_dir_inputs();
 // thousands of page faults each. Process-wide; create_app_state calls it.
 void keep_large_buffers();
 
-// Creates the data folder and its "backups" folder and gives the state with
-// no farm open. A creation failure gives the OS error text; there is no fallback.
+// Creates the data folder and its "backups" folder, checks that a file can be
+// written in each (one is created and removed), and gives the state with no farm
+// open. A folder that cannot be created or written gives kFolderUnwritable, the
+// folder in full and the OS error text; there is no fallback.
 Result<std::shared_ptr<AppState>> create_app_state(const std::filesystem::path& data_dir);
 
 
 // Makes this program the one user of the data folder for its whole life: takes the
 // lock on "harvel.lock" (another program holding it gives "another copy of Harvel Farm
 // is already using the data folder <path>"), then removes what killed writes left:
-// temporary files of the farm list and the backup settings, and temporary backup copies.
+// temporary files of the farm list, the backup settings and the writing check, and
+// temporary backup copies.
 Result<void> claim_data_dir(AppState& state);
 
 // The start-up hook: the data folder of this process, the managed state with the

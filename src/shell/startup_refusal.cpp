@@ -41,6 +41,30 @@ std::string in_language(const json& texts, const std::optional<std::string>& lan
   return ar + std::string(between) + fr;
 }
 
+// Every "{path}" of `text` replaced by `path` in a left-to-right isolate, so
+// that a path inside an Arabic sentence keeps its order.
+std::string with_path(std::string text, std::string_view path) {
+  const std::string isolated = "\u2066" + std::string(path) + "\u2069";
+  constexpr std::string_view hole = "{path}";
+  for (auto at = text.find(hole); at != std::string::npos; at = text.find(hole, at + isolated.size()))
+    text.replace(at, hole.size(), isolated);
+  return text;
+}
+
+struct UnwritableFolder {
+  std::string_view path;
+  std::string_view reason;  // the system's text
+};
+
+// "<kFolderUnwritable><folder>: <reason>" taken apart; the reason is what follows
+// the last ": " (the system's texts hold none, a folder may). None for any other text.
+std::optional<UnwritableFolder> unwritable_folder(std::string_view error) {
+  const std::string_view prefix = kFolderUnwritable;
+  const auto at = error.rfind(": ");
+  if (!error.starts_with(prefix) || at == std::string_view::npos || at < prefix.size()) return std::nullopt;
+  return UnwritableFolder{error.substr(prefix.size(), at - prefix.size()), error.substr(at + 2)};
+}
+
 }  // namespace
 
 StartupRefusal startup_refusal(const EmbeddedFileSet& files, std::string_view error,
@@ -53,6 +77,11 @@ StartupRefusal startup_refusal(const EmbeddedFileSet& files, std::string_view er
     if (std::string message = in_language(texts, known, "secondCopy", "\n\n"); !message.empty()) {
       out.message = std::move(message);
       out.details = std::string(error);
+    }
+  } else if (const auto folder = unwritable_folder(error)) {
+    if (std::string message = in_language(texts, known, "folderUnwritable", "\n\n"); !message.empty()) {
+      out.message = with_path(std::move(message), folder->path);
+      out.details = std::string(folder->reason);
     }
   }
   out.rtl = known == "ar";

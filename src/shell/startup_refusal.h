@@ -21,7 +21,9 @@ struct StartupRefusal {
 };
 
 // `error` is the start-up hook's failure, `lang` the language last used ("ar",
-// "fr" or none). An error without a translation is shown as it is; texts that
+// "fr" or none). A second copy and a folder that cannot be created or written
+// are said in the user's words (the folder named in them), the host's or the
+// system's text as details; any other error is shown as it is; texts that
 // cannot be read leave the English ones.
 StartupRefusal startup_refusal(const EmbeddedFileSet& files, std::string_view error,
                                const std::optional<std::string>& lang);

@@ -2,13 +2,13 @@
 // page exists: the window says so in the interface language last used (which
 // the page keeps in the data folder), else in both languages.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
 import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { dictionaries } from '../e2e/dictionary.mjs';
 import { eventually } from '../settle.mjs';
-import { appBinary, windowActions, windowForFile } from './window.mjs';
+import { refusedStart } from './refusal.mjs';
+import { windowActions, windowForFile } from './window.mjs';
 
 const app = await windowForFile();
 const dataDir = join(process.env.XDG_DATA_HOME, 'app.harvel.farm');
@@ -18,33 +18,6 @@ const storedLang = () => readFileSync(langFile, 'utf8');
 const { fr } = dictionaries;
 // Arabic paragraphs open with a right-to-left mark: the text starts with a Latin name.
 const ar = { sysErr_secondCopy: `\u200F${dictionaries.ar.sysErr_secondCopy}` };
-
-/** Starts a second copy; gives what its window says once its dialog is on screen, then ends it. */
-async function refusedStart() {
-  const child = spawn(appBinary, [], { env: process.env, stdio: ['ignore', 'ignore', 'pipe'] });
-  let stderr = '';
-  child.stderr.on('data', (chunk) => (stderr += chunk));
-  const exited = new Promise((r) => child.once('exit', r));
-  try {
-    const said = await eventually(() => JSON.parse(/^harvel: the window says: (".*")$/m.exec(stderr)[1]));
-    await eventually(() => {
-      let shown = '';
-      try {
-        shown = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(child.pid)], {
-          encoding: 'utf8',
-          stdio: ['ignore', 'pipe', 'ignore'],
-        });
-      } catch {
-        // xdotool ends with 1 while it finds no window
-      }
-      assert.ok(shown.trim(), `no dialog on screen; stderr: ${stderr}`);
-    });
-    return said;
-  } finally {
-    child.kill('SIGTERM');
-    await exited;
-  }
-}
 
 test('the page keeps its language in the data folder as it changes', async () => {
   await eventually(() => assert.equal(storedLang(), 'ar\n'));
@@ -62,6 +35,6 @@ const cases = [
 for (const { what, prepare, says } of cases) {
   test(`a second copy is refused in ${what}`, async () => {
     prepare();
-    assert.equal(await refusedStart(), says);
+    assert.deepEqual(await refusedStart(), { says, details: `another copy of Harvel Farm is already using the data folder ${dataDir}` });
   });
 }

@@ -57,7 +57,7 @@ test('refuses bad command lines and a data folder it cannot create', () => {
       [['--data-dir', dir, '--port', 'x'], 2, usage],
       [['--data-dir', dir, '--port', '70000'], 2, usage],
       [['--data-dir', dir, '--verbose', '1'], 2, usage],
-      [['--data-dir', file], 1, 'Failed to setup app: error encountered during setup hook: File exists (os error 17)\n'],
+      [['--data-dir', file], 1, `Failed to setup app: error encountered during setup hook: cannot create or write the folder ${file}: File exists (os error 17)\n`],
     ]) {
       const run = spawnSync(binary, args, { encoding: 'utf8' });
       assert.deepEqual([run.status, run.stdout, run.stderr], [status, '', stderr], args.join(' '));

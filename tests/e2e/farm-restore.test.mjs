@@ -17,14 +17,15 @@ const shared = (d) => ({
 const texts = {
   ar: {
     ...shared(dictionaries.ar),
-    damaged: 'ملف الضيعة تالف أو ليس ملف ضيعة.\nالتفاصيل: file is not a database',
-    missing: 'ملف الضيعة (morva.db) غير موجود.\nالتفاصيل: farm file missing: morva.db',
+    damaged: 'ملف الضيعة تالف أو ليس ملف ضيعة.\nالتفاصيل: \u2068file is not a database\u2069',
+    // The sentence says all the host's text does: no details line.
+    missing: 'ملف الضيعة (morva.db) غير موجود.',
     aside: 'الضيعة كما كانت قبل الاسترجاع الفاشل',
   },
   fr: {
     ...shared(dictionaries.fr),
-    damaged: "Le fichier de la ferme est abîmé ou n'est pas un fichier de ferme.\nDétails: file is not a database",
-    missing: 'Le fichier de la ferme (morva.db) est introuvable.\nDétails: farm file missing: morva.db',
+    damaged: "Le fichier de la ferme est abîmé ou n'est pas un fichier de ferme.\nDétails: \u2068file is not a database\u2069",
+    missing: 'Le fichier de la ferme (morva.db) est introuvable.',
     aside: "La ferme telle qu'elle était avant la restauration échouée",
   },
 };

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <functional>
 #include <set>
 
 #include "farms/registry.h"
@@ -70,27 +74,127 @@ TEST(CreateAppState, CreatesFoldersAndStartsWithNoFarm) {
   EXPECT_TRUE(fs::exists(tmp / "a" / "harvel-data" / "keep.txt"));
 }
 
-TEST(CreateAppState, FailsWithTheSystemErrorWhenAFileIsInTheWay) {
-  test::TempDir tmp;
-  test::write_file(tmp / "harvel-data", "not a folder");
-  auto state = create_app_state(tmp / "harvel-data");
-  ASSERT_FALSE(state);
-  EXPECT_EQ(state.error(), "File exists (os error 17)");
-
-  fs::create_directory(tmp / "d");
-  test::write_file(tmp / "d" / "backups", "");
-  state = create_app_state(tmp / "d");
-  ASSERT_FALSE(state);
-  EXPECT_EQ(state.error(), "File exists (os error 17)");
+// Runs `step` as an ordinary user when this process is root, whom folder
+// permissions do not stop; gives the user back afterwards.
+template <class Step>
+auto as_ordinary_user(Step step) {
+  const bool root = geteuid() == 0;
+  if (root) {
+    EXPECT_EQ(seteuid(65534), 0);
+  }
+  auto out = step();
+  if (root) {
+    EXPECT_EQ(seteuid(0), 0);
+  }
+  return out;
 }
 
-TEST(CreateAppState, FailsUnderAFileWithoutFallingBack) {
+constexpr auto kReadOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+
+// A folder that cannot be created or written is caught at start-up, never later, and
+// named with the system's reason; nothing is made elsewhere instead.
+TEST(CreateAppState, RefusesAFolderThatCannotBeCreatedOrWritten) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& tmp)> prepare;
+    fs::path data_dir;  // under the test's folder
+    fs::path named;     // the folder the refusal names, under the test's folder
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a file in the way of the data folder", [](const fs::path& t) { test::write_file(t / "harvel-data", "not a folder"); },
+       "harvel-data", "harvel-data", "File exists (os error 17)"},
+      {"a file in the way of its backups folder",
+       [](const fs::path& t) {
+         fs::create_directory(t / "d");
+         fs::permissions(t / "d", fs::perms::all);  // writable by the user who runs the check
+         test::write_file(t / "d" / "backups", "");
+       },
+       "d", "d/backups", "File exists (os error 17)"},
+      {"a file in the way of a parent", [](const fs::path& t) { test::write_file(t / "plain", ""); },
+       "plain/harvel-data", "plain/harvel-data", "Not a directory (os error 20)"},
+      {"a read-only data folder",
+       [](const fs::path& t) {
+         fs::create_directories(t / "ro" / "backups");
+         fs::permissions(t / "ro", kReadOnly);
+       },
+       "ro", "ro", "Permission denied (os error 13)"},
+      {"a read-only backups folder",
+       [](const fs::path& t) {
+         fs::create_directories(t / "d" / "backups");
+         fs::permissions(t / "d", fs::perms::all);
+         fs::permissions(t / "d" / "backups", kReadOnly);
+       },
+       "d", "d/backups", "Permission denied (os error 13)"},
+      {"a read-only home folder",
+       [](const fs::path& t) {
+         fs::create_directory(t / "home");
+         fs::permissions(t / "home", kReadOnly);
+       },
+       "home/.local/share/app.harvel.farm", "home/.local/share/app.harvel.farm", "Permission denied (os error 13)"},
+  };
+  for (const auto& c : cases) {
+    test::TempDir tmp;
+    c.prepare(tmp.path());
+    const auto before = test::names_in(tmp.path());
+    auto state = as_ordinary_user([&] { return create_app_state(tmp / c.data_dir); });
+    ASSERT_FALSE(state) << c.what;
+    EXPECT_EQ(state.error(), kFolderUnwritable + (tmp / c.named).string() + ": " + c.reason) << c.what;
+    EXPECT_EQ(test::names_in(tmp.path()), before) << c.what;
+    EXPECT_FALSE(fs::exists("harvel-data")) << c.what;  // no fallback in the working folder
+  }
+}
+
+TEST(CreateAppState, NamesARelativeDataFolderInFull) {
+  // No home folder at all: "harvel-data" in the working folder, here a read-only one.
   test::TempDir tmp;
-  test::write_file(tmp / "plain", "");
-  auto state = create_app_state(tmp / "plain" / "harvel-data");
+  fs::create_directory(tmp / "cwd");
+  fs::permissions(tmp / "cwd", kReadOnly);
+  const fs::path cwd = fs::current_path();
+  fs::current_path(tmp / "cwd");
+  auto state = as_ordinary_user([] { return create_app_state("harvel-data"); });
+  fs::current_path(cwd);
   ASSERT_FALSE(state);
-  EXPECT_EQ(state.error(), "Not a directory (os error 20)");
-  EXPECT_FALSE(fs::exists("harvel-data"));
+  EXPECT_EQ(state.error(), kFolderUnwritable + (tmp / "cwd" / "harvel-data").string() + ": Permission denied (os error 13)");
+}
+
+TEST(CreateAppState, RefusesAFolderOnAReadOnlyDisk) {
+  test::TempDir tmp;
+  fs::create_directories(tmp / "disk" / "harvel-data" / "backups");
+  if (::mount("tmpfs", (tmp / "disk").c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  auto state = create_app_state(tmp / "disk");
+  ::umount2((tmp / "disk").c_str(), MNT_DETACH);
+  ASSERT_FALSE(state);
+  EXPECT_EQ(state.error(), kFolderUnwritable + (tmp / "disk").string() + ": Read-only file system (os error 30)");
+}
+
+TEST(CreateAppState, LeavesNoTraceOfItsWritingCheck) {
+  test::TempDir tmp;
+  fs::create_directories(tmp / "d" / "backups");
+  ASSERT_TRUE(create_app_state(tmp / "d"));
+  EXPECT_EQ(test::names_in(tmp / "d"), std::vector<std::string>{"backups"});
+  EXPECT_TRUE(fs::is_empty(tmp / "d" / "backups"));
+}
+
+// Without HOME the account's own home folder is taken, as the system records it.
+TEST(SystemDataDirInputs, WithoutHomeTakeTheAccountsHomeFolder) {
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  };
+  Saved saved[] = {{"HOME", {}}, {"XDG_DATA_HOME", {}}};
+  for (auto& s : saved)
+    if (const char* v = std::getenv(s.name)) s.value = v;
+  ::unsetenv("HOME");
+  ::unsetenv("XDG_DATA_HOME");
+  const DataDirInputs in = system_data_dir_inputs();
+  for (const auto& s : saved)
+    if (s.value) ::setenv(s.name, s.value->c_str(), 1);
+  const passwd* pw = getpwuid(getuid());
+  ASSERT_TRUE(pw && pw->pw_dir && *pw->pw_dir);
+  EXPECT_EQ(in.user_data_dir, fs::path(pw->pw_dir) / ".local" / "share");
 }
 
 // Claims the folder in a process of its own, as a second program would; gives the error text or "ok".
@@ -132,11 +236,12 @@ TEST(ClaimDataDir, RemovesWhatKilledWritesLeftAndNothingElse) {
   auto state = *create_app_state(tmp.path());
   ASSERT_TRUE(save_registry(tmp.path(), Registry{{Farm{1, "a", "morva.db"}, Farm{2, "b", "farm-2.db"}}, 1}));
   const char* leftovers[] = {"farms.json.tmp-Ab12Cd", "backup-settings.json.tmp-x9Y8z7", "ui-lang.tmp-q1W2e3",
+                             "write-probe.tmp-Pr0be1", "backups/write-probe.tmp-Pr0be2",
                              "farm-2.db.tmp-Zz0011",
                              "farm-2.db.tmp-Zz0011-journal",
                              "backups/morva-20250101-000000-daily.db.tmp",
                              "backups/farm-2-20250101-000000-close.db.tmp-journal"};
-  const char* kept[] = {"farms.json.tmp", "notes.tmp-Ab12Cd", "ui-lang", "farm-3.db.tmp-Zz0011", "morva.db.bad", "backups/morva-20250101-000000-daily.db",
+  const char* kept[] = {"farms.json.tmp", "notes.tmp-Ab12Cd", "backups/write-probe.tmp", "ui-lang", "farm-3.db.tmp-Zz0011", "morva.db.bad", "backups/morva-20250101-000000-daily.db",
                         "backups/farm-9-20250101-000000-daily.db.tmp"};
   for (const char* f : leftovers) test::write_file(tmp / f, "x");
   for (const char* f : kept) test::write_file(tmp / f, "x");

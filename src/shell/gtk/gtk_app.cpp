@@ -184,9 +184,12 @@ class GtkShellApp final : public ShellApp {
   void refuse_start(const std::string& error, const std::optional<std::string>& lang) {
     std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n", error.c_str());
     const StartupRefusal shown = startup_refusal(context_.files, error, lang);
-    // On one line, as a JSON string, whatever the text holds.
-    std::fprintf(stderr, "harvel: the window says: %s\n",
-                 nlohmann::json(shown.message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    // Each on one line, as a JSON string, whatever the text holds.
+    const auto one_line = [](const std::string& text) {
+      return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    std::fprintf(stderr, "harvel: the window says: %s\n", one_line(shown.message).c_str());
+    if (!shown.details.empty()) std::fprintf(stderr, "harvel: its details: %s\n", one_line(shown.details).c_str());
     GtkWidget* dialog = gtk_message_dialog_new(window_, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s",
                                                shown.message.c_str());
     if (!shown.details.empty())

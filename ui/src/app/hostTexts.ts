@@ -8,6 +8,7 @@ export const HOST_TEXTS_FILE = 'host-texts.json';
 /** The program's name for each text, and the dictionary key it comes from. */
 const HOST_TEXT_KEYS = {
   secondCopy: 'sysErr_secondCopy',
+  folderUnwritable: 'sysErr_folderUnwritable',
   close: 'close',
 } as const satisfies Record<string, MessageKey>;
 

@@ -143,7 +143,8 @@ describe('FarmPicker', () => {
       await userEvent.click(await screen.findByRole('button', { name: /Nord/ }));
       const panel = await screen.findByRole('region', { name: /Cette ferme ne s'ouvre pas/ });
       // The host's text translated, its own words kept on a details line.
-      expect(screen.getByRole('alert').textContent).toBe('Le fichier de la ferme (morva.db) est introuvable.\nDétails: farm file missing: morva.db');
+      // The sentence says all the host's text does: no details line.
+      expect(screen.getByRole('alert').textContent).toBe('Le fichier de la ferme (morva.db) est introuvable.');
       expect(backups.backups).toHaveBeenCalledWith(1);
       const choices = panel.querySelectorAll('button');
       expect(Array.from(choices, (b) => b.textContent)).toEqual([
@@ -182,7 +183,7 @@ describe('FarmPicker', () => {
 
       const none = failing([]);
       await userEvent.click(await screen.findByRole('button', { name: /Nord/ }));
-      await screen.findByText(/farm file missing: morva.db/);
+      await screen.findByText('Le fichier de la ferme (morva.db) est introuvable.');
       expect(none.backups.backups).toHaveBeenCalledWith(1);
       expect(screen.queryByRole('region')).toBeNull();
     });

@@ -39,6 +39,15 @@ it.each<[string, RunOptions | undefined, () => Promise<unknown>, string | null |
   ['a success that changes nothing', { changes: false }, async () => {}, undefined, [['Enregistré', 'ok']], 0, null],
   ['a failure as a toast', undefined, refused, undefined, [['Montant invalide', 'err']], 0, null],
   ['a failure in its own words', { word: () => 'Hors ligne' }, refused, undefined, [['Hors ligne', 'err']], 0, null],
+  [
+    'a system failure as a toast, its words isolated on the details line',
+    undefined,
+    () => Promise.reject('No such file or directory (os error 2)'),
+    undefined,
+    [[`${translator('fr')('sysErr_notFound')}\nDétails: \u2068No such file or directory (os error 2)\u2069`, 'err']],
+    0,
+    null,
+  ],
   ['a failure on the error line', { failure: 'line' }, refused, undefined, [], 0, 'Montant invalide'],
   ['a success with an error line says nothing', { failure: 'line', changes: false }, async () => {}, undefined, [], 0, null],
 ])('%s', async (_name, options, action, success, toasts, changes, line) => {
@@ -47,7 +56,7 @@ it.each<[string, RunOptions | undefined, () => Promise<unknown>, string | null |
   await act(async () => {
     done = await result.current.run(action, success);
   });
-  expect(done).toBe(action !== refused);
+  expect(done).toBe(toasts.every(([, kind]) => kind !== 'err') && line === null);
   expect(toast.mock.calls).toEqual(toasts);
   expect(changed).toHaveBeenCalledTimes(changes);
   expect(result.current.error).toBe(line);

@@ -6,7 +6,7 @@
 // a toast instead.
 import { useCallback, useContext, useEffect, useRef, useState } from 'react';
 import { AppContext, type AppContextValue } from './AppContext';
-import { errorWords, type ErrorWords } from './i18n/errorText';
+import { errorWords, withDetails, type ErrorWords } from './i18n/errorText';
 import { useI18n } from './i18n/I18nContext';
 
 export interface RunOptions {
@@ -70,7 +70,7 @@ export function useRun(options: RunOptions = {}): Runner {
     if (options.failure === 'line' && mounted.current) {
       setLine(words);
     } else {
-      toast(words.details ? `${words.text}\n${say('errDetails')}: ${words.details}` : words.text, 'err');
+      toast(withDetails(words, say), 'err');
     }
     if (!mounted.current) return;
     try {

@@ -36,7 +36,11 @@ describe('sync failures in the user language', () => {
     ['NOT_SYNC_FILE', 'ar', 'هذا ليس ملف مزامنة خاصا بالبرنامج.'],
     ['database not open', 'fr', 'Une erreur est survenue: database not open'],
     [new Error('UPDATE_APP'), 'fr', 'Le fichier vient d\'une version plus récente : mettez à jour le programme sur cet appareil.'],
-    ['No such file or directory (os error 2)', 'ar', 'وقع خطأ: No such file or directory (os error 2)'],
+    [
+      'No such file or directory (os error 2)',
+      'ar',
+      'هذا الملف أو المجلد غير موجود (أو لم يعد موجودا): ربما نُقل أو غُيّر اسمه أو حُذف، أو فُصل القرص. اختره من جديد.\nالتفاصيل: \u2068No such file or directory (os error 2)\u2069',
+    ],
   ] as const)('%s in %s', (error, lang, text) => {
     expect(errorText(error, translator(lang))).toBe(text);
   });

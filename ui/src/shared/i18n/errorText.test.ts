@@ -12,8 +12,6 @@ describe('system failures in the user language', () => {
     ['No space left on device (os error 28)', 'Le disque est plein : libérez de la place (supprimez des fichiers inutiles, videz la corbeille), puis réessayez.'],
     ['Read-only file system (os error 30)', "Un dossier du programme n'accepte pas l'écriture (disque protégé ou en lecture seule) : retirez la protection ou choisissez un autre dossier."],
     ["Permission denied: '/media/usb/sauvegardes'", "Le dossier /media/usb/sauvegardes n'accepte pas l'écriture (disque protégé ou en lecture seule) : retirez la protection ou choisissez un autre dossier."],
-    ['farm file missing: morva.db', 'Le fichier de la ferme (morva.db) est introuvable.'],
-    ['farm file empty: farm-2.db', 'Le fichier de la ferme (farm-2.db) est vide.'],
     ['not a farm database: morva.db', "Le fichier de la ferme est abîmé ou n'est pas un fichier de ferme."],
     ['file is not a database', "Le fichier de la ferme est abîmé ou n'est pas un fichier de ferme."],
     ['another copy of Harvel Farm is already using the data folder /home/a/.local/share/harvel', "Harvel Farm est déjà ouvert sur cet ordinateur avec ce dossier : fermez l'autre fenêtre, puis réessayez."],
@@ -24,11 +22,45 @@ describe('system failures in the user language', () => {
     ],
   ])('%s', (message, text) => {
     expect(errorWords(message, fr)).toEqual({ text, details: message });
-    expect(errorText(message, fr)).toBe(`${text}\nDétails: ${message}`);
+    // The details sit in an isolate: a system's text keeps its order (brackets too) on an Arabic line.
+    expect(errorText(message, fr)).toBe(`${text}\nDétails: \u2068${message}\u2069`);
     // Arabic has its own sentence, and the same details line.
     const arabic = errorText(new Error(message), ar);
-    expect(arabic.endsWith(`\nالتفاصيل: ${message}`)).toBe(true);
+    expect(arabic.endsWith(`\nالتفاصيل: \u2068${message}\u2069`)).toBe(true);
     expect(arabic).toMatch(/[\u0600-\u06ff]/);
+  });
+
+  // The system's failures by their number, as the host words them ("<text> (os error N)"),
+  // alone or inside a host text; a number of no usual case keeps the generic text.
+  it.each([
+    ['No such file or directory (os error 2)', 'sysErr_notFound'],
+    ['Not a directory (os error 20)', 'sysErr_notFound'],
+    ['Permission denied (os error 13)', 'sysErr_denied'],
+    ['Operation not permitted (os error 1)', 'sysErr_denied'],
+    ['No space left on device (os error 28)', 'sysErr_diskFull'],
+    ['Disk quota exceeded (os error 122)', 'sysErr_diskFull'],
+    ['Read-only file system (os error 30)', 'sysErr_readOnlyAny'],
+    ['File exists (os error 17)', 'sysErr_exists'],
+    ['Input/output error (os error 5)', 'sysErr_io'],
+    ['cannot replace /d/farms.json: No such file or directory (os error 2)', 'sysErr_notFound'],
+  ])('%s reads as %s', (message, key) => {
+    for (const t of [fr, ar]) {
+      expect(t(key)).not.toBe(key);
+      expect(errorWords(message, t)).toEqual({ text: t(key), details: message });
+    }
+  });
+
+  it.each(['Too many open files (os error 24)', 'Broken pipe (os error 32)'])('%s keeps the generic text', (message) => {
+    expect(errorWords(message, fr)).toEqual({ text: `Une erreur est survenue: ${message}`, details: null });
+  });
+
+  // The host's own words that the sentence says in full are no details of use.
+  it.each([
+    ['farm file missing: farm-2.db', 'Le fichier de la ferme (farm-2.db) est introuvable.', 'ملف الضيعة (farm-2.db) غير موجود.'],
+    ['farm file empty: farm-2.db', 'Le fichier de la ferme (farm-2.db) est vide.', 'ملف الضيعة (farm-2.db) فارغ.'],
+  ])('%s has no details line', (message, inFrench, inArabic) => {
+    expect(errorText(message, fr)).toBe(inFrench);
+    expect(errorText(new Error(message), ar)).toBe(inArabic);
   });
 
   it('leaves every other failure to the generic text', () => {

@@ -1,7 +1,7 @@
 // The user's words for any failure, in one place: a domain error's code, a
-// sync or site code, one of the host's common system failures (recognised by
-// the host's own texts, `HOST_TEXTS`), else the generic text. A details line
-// keeps the technical words where they help.
+// sync or site code, one of the host's common failures (recognised by the
+// host's own texts, `HOST_TEXTS`, and the system's by error number), else the
+// generic text. A details line keeps the technical words where they help.
 import { failureMessage } from '../../data/failure';
 import { HOST_TEXTS as H } from './hostTexts';
 import { fill, type T } from './translator';
@@ -29,13 +29,41 @@ function beforeReason(rest: string): string {
   return at > 0 ? rest.slice(0, at) : rest;
 }
 
-// The host's common failures, first match wins: the dictionary key and its placeholders, or null.
-const SYSTEM: readonly [key: string, match: (m: string) => Record<string, string> | null][] = [
+/** The system's error number of a failure: the last "(os error N)" the host put in it. */
+function osErrorIn(message: string): number | null {
+  const found = [...message.matchAll(/\(os error (\d+)\)/g)].at(-1);
+  return found ? Number(found[1]) : null;
+}
+
+/** The usual system failures by number (Linux's), and the key that words each. */
+const OS_ERRORS: Readonly<Partial<Record<number, string>>> = {
+  1: 'sysErr_denied', // EPERM
+  2: 'sysErr_notFound', // ENOENT
+  5: 'sysErr_io', // EIO
+  13: 'sysErr_denied', // EACCES
+  17: 'sysErr_exists', // EEXIST
+  20: 'sysErr_notFound', // ENOTDIR
+  28: 'sysErr_diskFull', // ENOSPC
+  30: 'sysErr_readOnly', // EROFS
+  122: 'sysErr_diskFull', // EDQUOT
+};
+
+type Match = (m: string) => Record<string, string> | null;
+
+// The host's common failures, first match wins: the dictionary key and its
+// placeholders, or null. The host's own texts come first (they may hold a
+// system failure as their reason), then the system's by number, then SQLite's.
+// `full`: the sentence says all that the host's text does, so it has no details.
+const SYSTEM: readonly [key: string, match: Match, full?: boolean][] = [
   ['sysErr_restoreNoCopy', (m) => (m.startsWith(H.restoreNoSafetyCopy) ? { path: beforeReason(m.slice(H.restoreNoSafetyCopy.length)) } : null)],
   ['sysErr_secondCopy', (m) => (m.startsWith(H.secondCopy) ? {} : null)],
-  ['sysErr_farmMissing', (m) => (m.startsWith(H.farmFileMissing) ? { file: m.slice(H.farmFileMissing.length) } : null)],
-  ['sysErr_farmEmpty', (m) => (m.startsWith(H.farmFileEmpty) ? { file: m.slice(H.farmFileEmpty.length) } : null)],
+  ['sysErr_farmMissing', (m) => (m.startsWith(H.farmFileMissing) ? { file: m.slice(H.farmFileMissing.length) } : null), true],
+  ['sysErr_farmEmpty', (m) => (m.startsWith(H.farmFileEmpty) ? { file: m.slice(H.farmFileEmpty.length) } : null), true],
   ['sysErr_farmDamaged', (m) => (m.startsWith(H.notFarmDatabase) || m.startsWith(H.integrityCheck) || damagedDatabase(m) ? {} : null)],
+  ...Object.entries(OS_ERRORS).map(([code, key]): [string, Match] => [
+    key!,
+    (m) => (osErrorIn(m) === Number(code) ? { path: pathIn(m) } : null),
+  ]),
   ['sysErr_diskFull', (m) => (m.includes(H.diskFull) || m.includes(H.noSpace) ? {} : null)],
   [
     'sysErr_readOnly',
@@ -113,17 +141,24 @@ export function errorWords(error: unknown, t: T): ErrorWords {
     if (found.site) return { text: cutText(found.code), details: found.details };
   }
   const message = failureMessage(error);
-  for (const [key, match] of SYSTEM) {
+  for (const [key, match, full] of SYSTEM) {
     const values = match(message);
     if (!values) continue;
     const text = key === 'sysErr_readOnly' && !values.path ? t('sysErr_readOnlyAny') : fill(t(key), values);
-    return { text, details: message };
+    return { text, details: full ? null : message };
   }
   return { text: `${t('err_unknown')}: ${cutText(message)}`, details: null };
 }
 
+/**
+ * Words as one text, the details on a line of their own inside an isolate: a
+ * system's text keeps its own order (its closing bracket too) on an Arabic line.
+ */
+export function withDetails({ text, details }: ErrorWords, t: T): string {
+  return details ? `${text}\n${t('errDetails')}: \u2068${details}\u2069` : text;
+}
+
 /** `errorWords` as one text, the details on a line of their own. */
 export function errorText(error: unknown, t: T): string {
-  const { text, details } = errorWords(error, t);
-  return details ? `${text}\n${t('errDetails')}: ${details}` : text;
+  return withDetails(errorWords(error, t), t);
 }
