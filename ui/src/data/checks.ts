@@ -90,8 +90,13 @@ export function checkWhole(value: unknown, code: DomainErrorCode): number | null
 export function checkName(value: unknown): string {
   const text = typeof value === 'string' ? value.trim() : '';
   if (text === '') throw new DomainError('name_required');
-  if ([...text].length > NAME_MAX_CHARS) throw new DomainError('name_too_long');
-  return text;
+  return checkNameLength(text);
+}
+
+/** A name that may be left out (the breed typed on an animal): `name_too_long` past NAME_MAX_CHARS characters. */
+export function checkNameLength<V>(value: V): V {
+  if (typeof value === 'string' && [...value.trim()].length > NAME_MAX_CHARS) throw new DomainError('name_too_long');
+  return value;
 }
 
 /**
