@@ -102,10 +102,11 @@ export function checkNameLength<V>(value: V): V {
 /**
  * A name as a farmer reads it: composed, blanks trimmed and inner runs of
  * blanks read as one, in small letters the Unicode way. Two names that fold
- * alike are the same name.
+ * alike are the same name. The lower case is Unicode's own, never the
+ * system locale's (a Turkish one reads "I" as "ı"), as the host folds names.
  */
 export function foldName(name: string): string {
-  return name.normalize('NFC').trim().replace(/\s+/g, ' ').toLocaleLowerCase();
+  return name.normalize('NFC').trim().replace(/\s+/g, ' ').toLowerCase();
 }
 
 /** Refuses a name that another row of the table already holds, in any case. */
