@@ -1,4 +1,4 @@
-// Renders a piece of the interface as the shell provides it: in French, over
+// Renders a piece of the interface as the shell provides it: in French (or the language given), over
 // a test farm's repository, with the farm's default settings; and a fresh farm per test.
 import { cleanup, render } from '@testing-library/react';
 import { afterEach, beforeEach, vi, type Mock } from 'vitest';
@@ -6,10 +6,11 @@ import type { ReactNode } from 'react';
 import { settingsDefaults } from '../data/rules';
 import { AppContext, type AppContextValue } from '../shared/AppContext';
 import { I18nContext } from '../shared/i18n/I18nContext';
+import type { Lang } from '../shared/i18n/messages';
 import { translator } from '../shared/i18n/translator';
 import { testFarm, type TestFarm } from './farm';
 
-export function renderInFarm(node: ReactNode, farm: TestFarm, toast: AppContextValue['toast'] = () => {}) {
+export function renderInFarm(node: ReactNode, farm: TestFarm, toast: AppContextValue['toast'] = () => {}, lang: Lang = 'fr') {
   const app = {
     farmId: 1,
     repo: farm.repo,
@@ -25,7 +26,7 @@ export function renderInFarm(node: ReactNode, farm: TestFarm, toast: AppContextV
   } satisfies AppContextValue;
   return render(
     <AppContext.Provider value={app}>
-      <I18nContext.Provider value={{ lang: 'fr', t: translator('fr') }}>{node}</I18nContext.Provider>
+      <I18nContext.Provider value={{ lang, t: translator(lang) }}>{node}</I18nContext.Provider>
     </AppContext.Provider>,
   );
 }
