@@ -15,12 +15,13 @@ export interface MonthBarProps {
 }
 
 export function MonthBar({ month, onMonth, children, totals }: MonthBarProps) {
-  const { t } = useI18n();
+  const { t, lang } = useI18n();
   return (
     <FilterBar>
       <label className="inline-field">
         {t('month')}
-        <input type="month" value={month} onChange={(e) => onMonth(e.target.value)} />
+        {/* The engine words the box in the language it was made in: a new language makes it anew. */}
+        <input key={lang} type="month" value={month} onChange={(e) => onMonth(e.target.value)} />
       </label>
       <button type="button" className="btn small ghost" aria-pressed={month === ''} onClick={() => onMonth('')}>
         {t('allMonths')}
