@@ -116,10 +116,10 @@ for (const lang of ['ar', 'fr']) {
       await openMenu(page, t.expenses);
       await page.locator('td', { hasText: `${straw[lang]} × 10 ${unitWord(t, lang, 10)}` }).waitFor();
 
-      // A purchase deleted after the count leaves the stock below 0: no count of days is left.
+      // The initial stock deleted after the count leaves the stock below 0: no count of days is left.
       await openMenu(page, t.feed);
       await host.queueDialogAnswers(['Yes']);
-      await history.filter({ has: page.locator('.mv', { hasText: new RegExp(`^${t.mv_in}$`) }) }).getByRole('button', { name: t.delete }).click();
+      await history.filter({ hasText: t.mv_initial }).getByRole('button', { name: t.delete }).click();
       await eventually(async () => assert.ok((await scalar(host, "SELECT SUM(CASE kind WHEN 'out' THEN -qty ELSE qty END) FROM feed_moves")) < 0));
       await eventually(async () => assert.match(plain(await card.locator('.feed-facts').textContent()), new RegExp(`${t.daysLeft}: —`)));
       const below = await scalar(host, "SELECT SUM(CASE kind WHEN 'out' THEN -qty ELSE qty END) FROM feed_moves");
