@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { cleanup, render } from '@testing-library/react';
+import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, expect, it } from 'vitest';
 import { I18nContext } from '../shared/i18n/I18nContext';
 import type { Lang } from '../shared/i18n/messages';
@@ -23,6 +23,19 @@ it('makes its month box anew in the page\'s new language, keeping the month', ()
   const after = container.querySelector<HTMLInputElement>('input[type=month]');
   expect(after).not.toBe(before);
   expect(after?.value).toBe('2026-12');
+  // Made before the page's own language has changed: it carries the new one itself.
+  expect(after?.lang).toBe('ar');
   rerender(bar('ar'));
   expect(container.querySelector('input[type=month]')).toBe(after);
+});
+
+it('makes its month box anew once the web view takes the new languages', () => {
+  const { container } = render(bar('ar'));
+  const before = container.querySelector('input[type=month]');
+  act(() => {
+    window.dispatchEvent(new Event('languagechange'));
+  });
+  const after = container.querySelector<HTMLInputElement>('input[type=month]');
+  expect(after).not.toBe(before);
+  expect(after?.value).toBe('2026-12');
 });
