@@ -63,7 +63,10 @@ for (const [lang, farmName] of [
       await form.getByRole('button', { name: other.language, exact: true }).click();
       await form.getByLabel(other.targetEwes).fill('450,50');
       await form.getByRole('button', { name: other.start, exact: true }).click();
-      await page.locator('.toast', { hasText: words.err_field_whole.replace('{field}', words.targetEwes) }).waitFor();
+      const refusal = page.locator('.toast', { hasText: words.err_field_whole.replace('{field}', words.targetEwes) });
+      await refusal.waitFor();
+      // It reads in its own language's direction, whatever the page's.
+      assert.equal(await refusal.evaluate((e) => getComputedStyle(e).direction), lang === 'ar' ? 'ltr' : 'rtl');
       await form.getByRole('button', { name: t.language, exact: true }).click();
       await form.getByLabel(t.targetEwes).waitFor();
     });
