@@ -51,9 +51,11 @@ const dateTests = [
   'src/shared/i18n/format.test.ts',
   'src/sync/sync.test.ts',
 ];
-const zones = [
+const zones: { zone: string; include: string[]; lang?: string }[] = [
   { zone: 'Europe/Paris', include: ['src/**/*.test.{ts,tsx}'] },
   { zone: 'Africa/Casablanca', include: dateTests },
+  // Names fold alike whatever the system's locale: once more under one with its own casing.
+  { zone: 'Europe/Istanbul', include: ['src/data/nameFold.test.ts'], lang: 'tr_TR.UTF-8' },
 ];
 
 export default defineConfig({
@@ -68,13 +70,13 @@ export default defineConfig({
     // bounds cut off cases that are only slow, not stuck.
     testTimeout: 180_000,
     hookTimeout: 180_000,
-    projects: zones.map(({ zone, include }) => ({
+    projects: zones.map(({ zone, include, lang }) => ({
       extends: true,
       test: {
         name: zone,
         include,
         setupFiles: ['src/test/setup.ts'],
-        env: { TZ: zone },
+        env: lang ? { TZ: zone, LANG: lang, LC_ALL: lang } : { TZ: zone },
       },
     })),
   },

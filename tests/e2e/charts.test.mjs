@@ -1,6 +1,6 @@
 // Chart axes on a farm of very large amounts: the dashboard's and the
 // overview's money charts write their Y figures grouped or short ("1,2 Md"),
-// in the page's language, each whole inside its chart.
+// in the page's language, each whole inside its chart, on round gridlines.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserForFile, hostSql } from './steps.mjs';
@@ -55,6 +55,27 @@ for (const lang of ['ar', 'fr']) {
           assert.ok(texts.length >= 2, menu);
           for (const text of texts) assert.ok(short.test(text) || grouped.test(text), `${menu}: "${text}"`);
           assert.equal(cut, 0, `${menu}: ${texts.join(' | ')}`);
+        });
+      }
+
+      // A bar of 1 240 658 DH: every gridline on a round figure, written whole or exact.
+      await hostSql(host, 'db_batch', {
+        stmts: [
+          { sql: 'DELETE FROM incomes', params: [] },
+          { sql: "INSERT INTO incomes (date, category, amount) VALUES (?, 'wool', 1240658)", params: [localDay()] },
+        ],
+      });
+      const million = t.axisMillions.replace('{n}', '');
+      const round = ['0', '500 000', `1${million}`, `1,5${million}`].map((text) => text.replace(/\s+/g, ' '));
+      for (const [menu, card] of [
+        [t.overviewNav, '.card:has(.by-year)'],
+        [t.dashboard, '.money-chart'],
+      ]) {
+        await openMenu(page, menu);
+        const chart = page.locator(card);
+        await eventually(async () => {
+          const { texts } = await yAxis(chart);
+          assert.deepEqual(texts.map((text) => text.replace(/[\u2066-\u2069]/g, '').replace(/[\s\u202f\u00a0]+/g, ' ')).sort(), [...round].sort(), menu);
         });
       }
     } finally {

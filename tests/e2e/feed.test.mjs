@@ -14,6 +14,8 @@ const browser = await browserForFile();
 
 const plain = (text) => text.replace(/[\u2066-\u2069]/g, '').replace(/[\u202f\u00a0]/g, ' ');
 const straw = { ar: 'تبن', fr: 'Paille' };
+/** The word of a sack after a quantity, in the form the quantity takes. */
+const unitWord = (t, lang, qty) => t[`qtySack_${new Intl.PluralRules(lang).select(Math.abs(qty))}`] ?? t.qtySack;
 
 for (const lang of ['ar', 'fr']) {
   test(`feed page in ${lang}: initial stock, buy, use, count, a weekly rate, stopped`, async () => {
@@ -57,6 +59,9 @@ for (const lang of ['ar', 'fr']) {
       await buy.waitFor({ state: 'detached' });
       await page.waitForFunction(() => document.querySelector('.feed-stock b')?.textContent?.includes('22,5'));
       await eventually(async () => assert.equal(await scalar(host, "SELECT amount FROM expenses WHERE source_type = 'feed'"), 25));
+      // The record keeps the unit as stored; the pages word it for the quantity.
+      assert.equal(await scalar(host, "SELECT notes FROM expenses WHERE source_type = 'feed'"), `${straw[lang]} × 10 sack`);
+      await eventually(async () => assert.equal(plain(await card.locator('.feed-stock').textContent()), `22,5 ${unitWord(t, lang, 22.5)}`));
 
       // A use opens on the rate form; a one-time use above the stock is refused.
       await card.getByRole('button', { name: `🥣 ${t.useFeed}` }).click();
@@ -106,6 +111,24 @@ for (const lang of ['ar', 'fr']) {
       await stop.waitFor({ state: 'detached' });
       await card.getByRole('button', { name: `⚙ ${t.setRate}` }).waitFor();
       await eventually(async () => assert.equal(await scalar(host, 'SELECT rate_qty FROM feed_types'), null));
+
+      // The purchase's note on the expenses page, in the page's words.
+      await openMenu(page, t.expenses);
+      await page.locator('td', { hasText: `${straw[lang]} × 10 ${unitWord(t, lang, 10)}` }).waitFor();
+
+      // The initial stock deleted after the count leaves the stock below 0: no count of days is left.
+      await openMenu(page, t.feed);
+      await host.queueDialogAnswers(['Yes']);
+      await history.filter({ hasText: t.mv_initial }).getByRole('button', { name: t.delete }).click();
+      await eventually(async () => assert.ok((await scalar(host, "SELECT SUM(CASE kind WHEN 'out' THEN -qty ELSE qty END) FROM feed_moves")) < 0));
+      await eventually(async () => assert.match(plain(await card.locator('.feed-facts').textContent()), new RegExp(`${t.daysLeft}: —`)));
+      const below = await scalar(host, "SELECT SUM(CASE kind WHEN 'out' THEN -qty ELSE qty END) FROM feed_moves");
+      const written = String(Math.abs(Math.round(below * 100) / 100)).replace('.', ',');
+      await eventually(async () => assert.equal(plain(await card.locator('.feed-stock').textContent()), `-${written} ${unitWord(t, lang, below)}`));
+      // The dashboard's alert says the same, in the same words.
+      await openMenu(page, t.dashboard);
+      const pill = page.locator('.feed-alerts .pill', { hasText: straw[lang] });
+      await eventually(async () => assert.equal(plain(await pill.textContent()), `${straw[lang]}: -${written} ${unitWord(t, lang, below)}`));
     } finally {
       await app.stop();
     }

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { browserForFile, documentState, pickerInLanguage, startApp, texts } from './steps.mjs';
+import { dictionaries } from './dictionary.mjs';
 import { eventually } from '../settle.mjs';
 
 // One browser for both languages; each language has its own devhost, data folder and origin.
@@ -53,6 +54,21 @@ for (const [lang, farmName] of [
       await eventually(async () => assert.equal(await form.getByLabel(t.farmName).inputValue(), farmName));
       await eventually(async () => assert.equal(await form.getByLabel(t.targetEwes).inputValue(), '1000'));
       await eventually(async () => assert.deepEqual(await documentState(page), { lang, dir: t.dir, theme: 'light', title: `${farmName} — Farm` }));
+    });
+
+    test('a target refused in the form\'s other language reads in that language alone', async () => {
+      const other = texts[lang === 'ar' ? 'fr' : 'ar'];
+      const words = dictionaries[lang === 'ar' ? 'fr' : 'ar'];
+      const form = page.locator('.setup-card');
+      await form.getByRole('button', { name: other.language, exact: true }).click();
+      await form.getByLabel(other.targetEwes).fill('450,50');
+      await form.getByRole('button', { name: other.start, exact: true }).click();
+      const refusal = page.locator('.toast', { hasText: words.err_field_whole.replace('{field}', words.targetEwes) });
+      await refusal.waitFor();
+      // It reads in its own language's direction, whatever the page's.
+      assert.equal(await refusal.evaluate((e) => getComputedStyle(e).direction), lang === 'ar' ? 'ltr' : 'rtl');
+      await form.getByRole('button', { name: t.language, exact: true }).click();
+      await form.getByLabel(t.targetEwes).waitFor();
     });
 
     test('passing the setup form shows the main layout on the dashboard', async () => {

@@ -28,6 +28,10 @@ TEST(NameFold, LookAlikesFoldAlikeAndOthersDoNot) {
   for (const auto& c : cases)
     EXPECT_EQ(fold_name(c.a) == fold_name(c.b), c.same) << c.a << " / " << c.b;
   EXPECT_EQ(fold_name(" ÉTÉ  Sud "), "été sud");
+  // Unicode's own lower case, as the front end's: the dotted capital I keeps its dot.
+  EXPECT_EQ(fold_name("İrma"), "i\u0307rma");
+  EXPECT_EQ(fold_name("Irmak ılık"), "irmak ılık");
+  EXPECT_EQ(fold_name("ΣΊΤΟΣ"), "σίτος");
   EXPECT_EQ(fold_name("a\xff"), "a\xef\xbf\xbd");  // ill-formed bytes read as U+FFFD
 }
 

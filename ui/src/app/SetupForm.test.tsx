@@ -3,6 +3,8 @@ import '@testing-library/jest-dom/vitest';
 import { screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { expect, it } from 'vitest';
+import { messages, type Lang } from '../shared/i18n/messages';
+import { fill } from '../shared/i18n/translator';
 import { rows } from '../test/farm';
 import { farmPerTest, renderInFarm } from '../test/renderInFarm';
 import { SetupForm } from './SetupForm';
@@ -36,4 +38,22 @@ it.each([
     await waitFor(() => expect(stored('setupDone')).toBe('1'));
     expect(stored('targetEwes')).toBe(saved);
   }
+});
+
+// The form speaks the language chosen in it: a refusal too, its sentence and
+// the field's name alike, whatever language the farm has saved so far.
+it.each<[Lang, Lang]>([
+  ['fr', 'ar'],
+  ['ar', 'fr'],
+])('a farm saved in %s, the form in %s: the refusal in the form\'s language', async (saved, chosen) => {
+  renderInFarm(<SetupForm />, test.farm, test.toast, { lang: saved });
+  const words = messages[chosen];
+  await userEvent.click(screen.getByRole('button', { name: chosen === 'ar' ? 'العربية' : 'Français' }));
+  await userEvent.type(screen.getByRole('textbox', { name: words.farmName }), 'Ferme du Sud');
+  const target = screen.getByRole('textbox', { name: words.targetEwes });
+  await userEvent.clear(target);
+  await userEvent.type(target, '450,50');
+  await userEvent.click(screen.getByRole('button', { name: words.start }));
+  await waitFor(() => expect(test.toast).toHaveBeenCalledWith(fill(words.err_field_whole, { field: words.targetEwes }), 'err'));
+  expect(stored('setupDone')).toBeNull();
 });

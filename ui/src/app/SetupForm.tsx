@@ -3,8 +3,10 @@
 import { useState, type FormEvent } from 'react';
 import { settingBounds } from '../data/rules';
 import { useApp } from '../shared/AppContext';
-import { fieldReader } from '../shared/formFields';
+import { FieldRefusal, fieldReader } from '../shared/formFields';
 import { brandName, defaultFarmName } from '../shared/i18n/brand';
+import { errorWords } from '../shared/i18n/errorText';
+import { useI18n } from '../shared/i18n/I18nContext';
 import { langNames, toLang, type Lang } from '../shared/i18n/messages';
 import { translator } from '../shared/i18n/translator';
 import { useRun } from '../shared/useRun';
@@ -14,11 +16,14 @@ import { WholeInput } from '../shared/widgets/NumberInputs';
 
 export function SetupForm() {
   const { repo, settings, reloadSettings, switchFarm } = useApp();
-  const { run, busy } = useRun();
+  const { t: savedT } = useI18n();
   const [lang, setLang] = useState<Lang>(() => toLang(settings.lang));
   const [name, setName] = useState(() => settings.farmName || defaultFarmName);
   const [target, setTarget] = useState(() => String(settings.targetEwes > 0 ? settings.targetEwes : 1000));
   const t = translator(lang);
+  // A field the form refuses is worded whole in the form's language, as its labels are;
+  // a failed save speaks the farm's saved language, as every toast does until the submit.
+  const { run, busy } = useRun({ word: (error) => errorWords(error, error instanceof FieldRefusal ? t : savedT) });
 
   const submit = (event: FormEvent) => {
     event.preventDefault();

@@ -90,17 +90,23 @@ export function checkWhole(value: unknown, code: DomainErrorCode): number | null
 export function checkName(value: unknown): string {
   const text = typeof value === 'string' ? value.trim() : '';
   if (text === '') throw new DomainError('name_required');
-  if ([...text].length > NAME_MAX_CHARS) throw new DomainError('name_too_long');
-  return text;
+  return checkNameLength(text);
+}
+
+/** A name that may be left out (the breed typed on an animal): `name_too_long` past NAME_MAX_CHARS characters. */
+export function checkNameLength<V>(value: V): V {
+  if (typeof value === 'string' && [...value.trim()].length > NAME_MAX_CHARS) throw new DomainError('name_too_long');
+  return value;
 }
 
 /**
  * A name as a farmer reads it: composed, blanks trimmed and inner runs of
  * blanks read as one, in small letters the Unicode way. Two names that fold
- * alike are the same name.
+ * alike are the same name. The lower case is Unicode's own, never the
+ * system locale's (a Turkish one reads "I" as "ı"), as the host folds names.
  */
 export function foldName(name: string): string {
-  return name.normalize('NFC').trim().replace(/\s+/g, ' ').toLocaleLowerCase();
+  return name.normalize('NFC').trim().replace(/\s+/g, ' ').toLowerCase();
 }
 
 /** Refuses a name that another row of the table already holds, in any case. */

@@ -190,15 +190,14 @@ describe('feed moves', () => {
   });
 
   it.each([
-    ['كلغ', 'Hay × 2,5 كلغ'],
-    [' sac ', 'Hay × 2,5 sac'],
-    [undefined, 'Hay × 2,5 kg'],
-  ])('notes a purchase with the unit text %j', async (unit_label, note) => {
+    ['kg', 'Hay × 2,5 kg'],
+    ['sack', 'Hay × 2,5 sack'],
+    ['bidon', 'Hay × 2,5 bidon'],
+  ])('notes a purchase with the unit as stored, %j', async (unit, note) => {
     const { db, repo } = await hay(0, null, null);
-    await repo.buyFeed({ type_id: 1, qty: 2.5, total: 30, date: TODAY, unit_label });
+    await repo.saveFeedType({ id: 1, name: 'Hay', unit });
+    await repo.buyFeed({ type_id: 1, qty: 2.5, total: 30, date: TODAY });
     expect(rows(db, 'SELECT notes FROM expenses')).toEqual([{ notes: note }]);
-    // The type keeps its unit's code.
-    expect(rows(db, 'SELECT unit FROM feed_types')).toEqual([{ unit: 'kg' }]);
   });
 
   it('buys with a unit price, uses exactly the stock, and counts below it', async () => {

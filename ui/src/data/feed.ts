@@ -39,8 +39,6 @@ export interface FeedPurchase {
   unit_price?: number | string | null;
   supplier?: string | null;
   notes?: string | null;
-  /** The unit's text in the farm's language for the expense note; the stored unit when missing. */
-  unit_label?: string | null;
 }
 
 export interface FeedUse {
@@ -245,8 +243,8 @@ export async function buyFeed(repo: Repo, purchase: FeedPurchase): Promise<numbe
   ]);
   if (!type) throw new DomainError('not_found');
   const supplier = cleanText(purchase.supplier);
-  const unitText = cleanText(purchase.unit_label) ?? type.unit;
-  const note = `${type.name} × ${qtyText(qty)} ${unitText}${supplier ? ` · ${supplier}` : ''}`;
+  // The unit as stored, never a language's word for it: other copies and the other language read the note too.
+  const note = `${type.name} × ${qtyText(qty)} ${type.unit}${supplier ? ` · ${supplier}` : ''}`;
 
   const batch = new BatchBuilder();
   const move = batch.add(

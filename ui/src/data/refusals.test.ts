@@ -99,6 +99,13 @@ const nameOps: [string, Op][] = [
   ['saveSettings', (r, n) => r.saveSettings({ farmName: n as string })],
 ];
 
+/** The operations that store a breed typed on an animal. */
+const breedOps: [string, (r: FarmRepository, breed: string) => Promise<unknown>][] = [
+  ['addInitialAnimals', (r, breed) => r.addInitialAnimals({ sex: 'F', breed })],
+  ['updateAnimal', (r, breed) => r.updateAnimal(ewe, { sex: 'F', birth_date: '2022-01-01', breed })],
+  ['buyAnimal', (r, breed) => r.buyAnimal({ animal: { sex: 'F', breed }, price: 1, date: TODAY, lambs: [{ sex: 'M' }] })],
+];
+
 async function expectNothingWritten(call: () => Promise<unknown>, code: string): Promise<void> {
   const before = dump();
   await expect(call()).rejects.toMatchObject({ code });
@@ -138,6 +145,8 @@ describe('the repository refuses', () => {
     ['a next date of year 18', (r: FarmRepository) => r.recordTreatment({ typeId, animalIds: [ewe], date: TODAY, nextDate: '0018-12-06' }), 'bad_date'],
     ['a target of 10^13 ewes', (r: FarmRepository) => r.saveSettings({ targetEwes: 1e13 }), 'bad_count'],
     ...nameOps.map(([op, call]) => [`${op} with a name of 81 characters`, (r: FarmRepository) => call(r, 'é'.repeat(81)), 'name_too_long'] as [string, (r: FarmRepository) => Promise<unknown>, string]),
+    // The breed typed on an animal is held to the breed list's length, whichever form sends it.
+    ...breedOps.map(([op, call]) => [`${op} with a breed of 81 characters`, (r: FarmRepository) => call(r, 'ب'.repeat(81)), 'name_too_long'] as [string, (r: FarmRepository) => Promise<unknown>, string]),
   ])('%s', async (_what, call, code) => {
     await expectNothingWritten(() => call(farm.repo), code);
   });
@@ -201,6 +210,12 @@ describe('figures as the forms send them', () => {
     const name = 'ز'.repeat(80);
     const id = await farm.repo.saveZone({ name });
     expect(rows(farm.db, 'SELECT name FROM zones WHERE id = ?', [id])).toEqual([{ name }]);
+  });
+
+  it('keeps a breed of 80 characters whole on an animal', async () => {
+    const breed = 'ب'.repeat(80);
+    const [id] = (await farm.repo.addInitialAnimals({ sex: 'F', breed: ` ${breed} ` })) as [number];
+    expect(rows(farm.db, 'SELECT breed FROM animals WHERE id = ?', [id])).toEqual([{ breed }]);
   });
 
   it('stores money to the cent, typed or computed', async () => {

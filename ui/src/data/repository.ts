@@ -5,7 +5,7 @@
 // statements, audit rows last, as one batch; a failed batch writes nothing
 // and, since codes follow the highest one stored, uses up no animal code.
 import { auditStmt } from './batch';
-import { checkMeasure, checkMoney, checkName, checkOptionalDay, MEASURE_BOUND } from './checks';
+import { checkMeasure, checkMoney, checkName, checkNameLength, checkOptionalDay, MEASURE_BOUND } from './checks';
 import { DomainError } from './domainError';
 import { today as localToday } from './dates';
 import type { FarmDb, SqlParam, Stmt } from './farmDb';
@@ -161,6 +161,8 @@ export class RepositoryFrame implements Omit<Repo, 'today'> {
     checkOptionalDay(a.birth_date, this.today());
     checkMeasure(a.purchase_price, 'bad_amount');
     checkMeasure(a.birth_weight, 'bad_amount');
+    // The form's breed box caps what is typed; a caller without it is held to the same length.
+    checkNameLength(a.breed);
   }
 }
 

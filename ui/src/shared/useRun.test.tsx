@@ -112,7 +112,8 @@ it('cancels the run in progress through the signal it was handed', async () => {
 
 it.each<[string, unknown, string, string | null]>([
   ['a host failure keeps its words below', 'database or disk is full', 'Le disque est plein : libérez de la place (supprimez des fichiers inutiles, videz la corbeille), puis réessayez.', 'database or disk is full'],
-  ['a site code keeps its code below', Object.assign(new Error('HTTP_502'), { code: 'HTTP_502', details: null }), 'Le site est en panne pour le moment (erreur 502). Réessayez plus tard.', 'HTTP_502'],
+  ['a site code alone has no details', Object.assign(new Error('HTTP_502'), { code: 'HTTP_502', details: null }), 'Le site est en panne pour le moment (erreur 502). Réessayez plus tard.', null],
+  ['a site code keeps its own words below', Object.assign(new Error('WEB_PAGE'), { code: 'WEB_PAGE', details: '<html>' }), 'Le site a répondu par une page web, pas par le site de la ferme : vérifiez la connexion.', '<html>'],
   ['a domain code has no details', new DomainError('bad_amount'), 'Montant invalide', null],
 ])('puts the details of a failure on a line of their own: %s', async (_name, failure, error, details) => {
   const result = runner({ failure: 'line' });

@@ -100,9 +100,6 @@ function codeOf(error: unknown): Coded | null {
   return isCode(message) ? { code: message, coded: false, site: false, details: null } : null;
 }
 
-/** Ends the user brought about: no failure whose code is worth showing. */
-const USER_ENDS = new Set(['CANCELLED', 'BUSY']);
-
 /** The words of a failure that carries a code; null when no dictionary knows it. */
 function codeWords(error: unknown, found: Coded, t: T): ErrorWords | null {
   const { code, coded, details } = found;
@@ -121,10 +118,11 @@ function codeWords(error: unknown, found: Coded, t: T): ErrorWords | null {
       const values = (error as { values?: unknown }).values;
       return { text: values && typeof values === 'object' ? fill(text, values as Record<string, string | number>) : text, details };
     }
-    return { text, details: details ?? (prefix === 'siteErr_' && !USER_ENDS.has(code) ? code : null) };
+    // A bare code under its sentence tells the farmer nothing more: only the failure's own words go there.
+    return { text, details };
   }
   const http = /^HTTP_(\d{3})$/.exec(code);
-  if (http) return { text: fill(t(http[1]!.startsWith('5') ? 'siteErr_HTTP5' : 'siteErr_HTTP'), { status: http[1]! }), details: details ?? code };
+  if (http) return { text: fill(t(http[1]!.startsWith('5') ? 'siteErr_HTTP5' : 'siteErr_HTTP'), { status: http[1]! }), details };
   return null;
 }
 

@@ -3,7 +3,20 @@ import { messages, type Lang } from './messages';
 import { fill } from './translator';
 
 /** The nouns kept with their count forms in the dictionaries. */
-export const countKeys = ['slidesN', 'lessonDays', 'lessonMonths', 'lessonEwes', 'lessonRams', 'yearsN', 'headsN', 'lambAlertTitle'] as const;
+export const countKeys = [
+  'slidesN',
+  'lessonDays',
+  'lessonMonths',
+  'lessonEwes',
+  'lessonRams',
+  'yearsN',
+  'headsN',
+  'lambAlertTitle',
+  // The word alone: a quantity is written apart from it.
+  'qtySack',
+  'qtyBale',
+  'qtyUnit',
+] as const;
 export type CountKey = (typeof countKeys)[number];
 
 /** The dictionaries hold these forms; any other category takes the general one. */

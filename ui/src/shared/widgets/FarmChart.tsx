@@ -25,30 +25,60 @@ export function moneySeries(t: T): ChartSeries[] {
 }
 
 const grouped = new Intl.NumberFormat('fr-FR', { maximumFractionDigits: 2 });
-const oneDecimal = new Intl.NumberFormat('fr-FR', { maximumFractionDigits: 1 });
+// Short figures keep every digit down to the unit: a label never rounds its gridline away.
+const millions = new Intl.NumberFormat('fr-FR', { maximumFractionDigits: 6 });
+const billions = new Intl.NumberFormat('fr-FR', { maximumFractionDigits: 9 });
 
-/** A Y axis figure: grouped below a million ("120 000"), else short ("1,2 M", "1,2 Md"). */
+/** A Y axis figure: grouped below a million ("120 000"), else short and exact ("1,5 M", "1,05 M", "1,2 Md"). */
 export function axisText(value: number, t: T): string {
   const size = Math.abs(value);
-  if (size >= 1e9) return t('axisBillions').replace('{n}', oneDecimal.format(value / 1e9));
-  if (size >= 1e6) return t('axisMillions').replace('{n}', oneDecimal.format(value / 1e6));
+  if (size >= 1e9) return t('axisBillions').replace('{n}', billions.format(value / 1e9));
+  if (size >= 1e6) return t('axisMillions').replace('{n}', millions.format(value / 1e6));
   return grouped.format(value);
 }
 
-/** The Y axis width its longest figure needs, in pixels at the axis's font size. */
-export function axisWidth<R>(rows: readonly R[], series: readonly ChartSeries[], t: T): number {
+/** The highest and lowest sums the chart draws: stacked series add up, the others stand alone. */
+function dataRange<R>(rows: readonly R[], series: readonly ChartSeries[]): { top: number; bottom: number } {
   let top = 0;
+  let bottom = 0;
   for (const row of rows) {
     const sums = new Map<string, number>();
     for (const s of series) {
       const value = Number((row as Record<string, unknown>)[s.key]) || 0;
       const stack = s.stack ?? s.key;
-      sums.set(stack, (sums.get(stack) ?? 0) + Math.abs(value));
+      sums.set(stack, (sums.get(stack) ?? 0) + value);
     }
-    for (const sum of sums.values()) top = Math.max(top, sum);
+    for (const sum of sums.values()) {
+      top = Math.max(top, sum);
+      bottom = Math.min(bottom, sum);
+    }
   }
-  // The axis rounds up its top tick: leave room for one more digit than the data's top.
-  const longest = Math.max(axisText(top, t).length, axisText(top * 10, t).length - 1);
+  return { top, bottom };
+}
+
+/**
+ * Y axis ticks on round values, 1, 2 or 5 times a power of ten apart, from 0
+ * to the first tick at or above the data's top (about five in all), so that
+ * every gridline reads as a round figure. None for a chart without figures
+ * above 0 or with some below it: the chart's own choice stands then.
+ */
+export function axisTicks(top: number, bottom = 0, whole = false): number[] | undefined {
+  if (!(top > 0) || !Number.isFinite(top) || bottom < 0) return undefined;
+  const rough = top / 4;
+  const power = 10 ** Math.floor(Math.log10(rough));
+  let step = [1, 2, 5, 10].map((m) => m * power).find((s) => s >= rough * (1 - 1e-12)) ?? 10 * power;
+  if (whole) step = Math.max(1, Math.ceil(step));
+  const count = Math.ceil(top / step - 1e-9);
+  // toPrecision drops the float dust of steps such as 0.1 × 3.
+  return Array.from({ length: count + 1 }, (_, i) => Number((i * step).toPrecision(12)));
+}
+
+/** The Y axis width its longest figure needs, in pixels at the axis's font size. */
+export function axisWidth(ticks: readonly number[] | undefined, top: number, t: T): number {
+  // Without ticks of its own the axis rounds up its top tick: leave room for one more digit than the data's top.
+  const longest = ticks
+    ? Math.max(...ticks.map((tick) => axisText(tick, t).length))
+    : Math.max(axisText(top, t).length, axisText(top * 10, t).length - 1);
   return Math.ceil(longest * 7 + 14);
 }
 
@@ -79,6 +109,8 @@ export function FarmChart<R>({ type, rows, xKey, series, height, money, whole }:
   const { lang, t } = useI18n();
   const layout = chartLayout(rows, lang);
   const data = layout.rows as Record<string, unknown>[];
+  const { top, bottom } = dataRange(rows, series);
+  const ticks = axisTicks(top, bottom, whole);
   const axes = [
     <CartesianGrid key="grid" strokeDasharray="3 3" stroke="var(--line)" />,
     <XAxis key="x" dataKey={xKey as string} tick={tick} interval="preserveStartEnd" />,
@@ -87,7 +119,9 @@ export function FarmChart<R>({ type, rows, xKey, series, height, money, whole }:
       orientation={layout.yAxis}
       tick={tick}
       allowDecimals={!whole}
-      width={axisWidth(rows, series, t)}
+      ticks={ticks}
+      domain={ticks ? [0, ticks[ticks.length - 1]!] : undefined}
+      width={axisWidth(ticks, top, t)}
       tickFormatter={(value: number) => axisText(value, t)}
     />,
     <Tooltip

@@ -4,7 +4,7 @@ import { describe, expect, it } from 'vitest';
 import { I18nContext } from '../i18n/I18nContext';
 import { translator } from '../i18n/translator';
 import { CategoryTable, groupCategories } from './CategoryTable';
-import { chartLayout } from './FarmChart';
+import { axisText, axisTicks, chartLayout } from './FarmChart';
 import { editText, formatQty, readDecimal, unitLabel } from './qty';
 
 const fr = translator('fr');
@@ -80,6 +80,36 @@ describe('unitLabel', () => {
   ])('%s', (unit, french, arabic) => {
     expect(unitLabel(fr, unit)).toBe(french);
     expect(unitLabel(ar, unit)).toBe(arabic);
+  });
+});
+
+describe('chart axis figures', () => {
+  // Gridlines stand on round values, and a short figure keeps every digit.
+  it.each([
+    [1_240_658, false, [0, 500_000, 1_000_000, 1_500_000], ['0', '500 000', '1 M', '1,5 M']],
+    [1_050_000, false, [0, 500_000, 1_000_000, 1_500_000], ['0', '500 000', '1 M', '1,5 M']],
+    [45_000, false, [0, 20_000, 40_000, 60_000], ['0', '20 000', '40 000', '60 000']],
+    [1.2e12, false, [0, 5e11, 1e12, 1.5e12], ['0', '500 Md', '1 000 Md', '1 500 Md']],
+    [3, true, [0, 1, 2, 3], ['0', '1', '2', '3']],
+    [1, true, [0, 1], ['0', '1']],
+    [0.3, false, [0, 0.1, 0.2, 0.3], ['0', '0,1', '0,2', '0,3']],
+  ])('a top of %d', (top, whole, ticks, labels) => {
+    expect(axisTicks(top, 0, whole)).toEqual(ticks);
+    expect(ticks.map((tick) => bare(axisText(tick, fr)))).toEqual(labels);
+  });
+
+  it('leaves an empty chart and one below 0 to the chart', () => {
+    expect(axisTicks(0)).toBeUndefined();
+    expect(axisTicks(100, -5)).toBeUndefined();
+  });
+
+  it.each([
+    [1_050_000, '1,05 M'],
+    [1_240_658, '1,240658 M'],
+    [2_500_000_000, '2,5 Md'],
+    [999_999, '999 999'],
+  ])('writes %d as %j, never rounded', (value, text) => {
+    expect(bare(axisText(value, fr))).toBe(text);
   });
 });
 

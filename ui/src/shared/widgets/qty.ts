@@ -1,5 +1,7 @@
 // Quantities of feed: their text, the decimal-comma input, and unit labels.
 import { decimalText, isolate, ltr, NBSP } from '../i18n/format';
+import type { Lang } from '../i18n/messages';
+import { countForm, type CountKey } from '../i18n/plural';
 import type { T } from '../i18n/translator';
 
 const qtyFormat = new Intl.NumberFormat('fr-FR', { maximumFractionDigits: 2 });
@@ -76,4 +78,44 @@ export function isFeedUnit(unit: string): boolean {
 export function unitLabel(t: T, unit: string | null | undefined): string {
   if (!unit) return '';
   return isFeedUnit(unit) ? t(`u_${unit}`) : unit;
+}
+
+// The known units whose word changes with the quantity ("1 sac", "40 sacs"); kg never does.
+const countedUnits: Readonly<Record<string, CountKey>> = { sack: 'qtySack', bale: 'qtyBale', unit: 'qtyUnit' };
+
+/** A unit's word after a quantity, in the form the quantity takes; a unit of the farmer's own wording as typed. */
+export function unitWord(t: T, lang: Lang, unit: string | null | undefined, qty: number | null | undefined): string {
+  const key = unit && Object.hasOwn(countedUnits, unit) ? countedUnits[unit] : undefined;
+  if (!key) return unitLabel(t, unit);
+  // The form of the figure as written: two decimals at most, its sign aside.
+  const shown = typeof qty === 'number' && Number.isFinite(qty) ? Math.abs(Math.round(qty * 100) / 100) : 0;
+  return countForm(lang, key, shown);
+}
+
+/** A quantity and its unit's word in the form the quantity takes ("12,5 sacs"). */
+export function formatQtyOf(t: T, lang: Lang, qty: number | null | undefined, unit: string | null | undefined): string {
+  return formatQty(qty, unitWord(t, lang, unit, qty));
+}
+
+/**
+ * The days a feed lasts, to show: none when the stock is not above 0 (what is
+ * left of nothing is no count of days) or when the use per day is unknown.
+ */
+export function feedDaysLeft(type: { stock: number; days_left: number | null }): number | null {
+  return type.stock > 0 && type.days_left != null ? type.days_left : null;
+}
+
+// A feed purchase's expense note as the repository writes it: name × quantity, the unit as stored, then the supplier.
+const FEED_NOTE = /^(.+ × )(\d+(?:,\d+)?) (sack|kg|bale|unit)((?: · .*)?)$/s;
+
+/**
+ * A feed purchase's note in the page's language: its stored unit as the
+ * unit's word for the quantity. A note of another shape (written by hand, or
+ * before notes kept the stored unit) is shown as written.
+ */
+export function feedNoteText(t: T, lang: Lang, note: string | null | undefined): string {
+  const m = FEED_NOTE.exec(note ?? '');
+  if (!m) return note ?? '';
+  const [, head, qty, unit, rest] = m as unknown as [string, string, string, string, string];
+  return `${head}${qty} ${unitWord(t, lang, unit, Number(qty.replace(',', '.')))}${rest}`;
 }

@@ -9,7 +9,7 @@ import { decimalText, formatDate, formatMoney } from '../../../shared/i18n/forma
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { countText } from '../../../shared/i18n/plural';
 import { useLoad } from '../../../shared/useLoad';
-import { Card, CategoryTable, Empty, FarmChart, LoadError, moneySeries, Pending, Stat, categoryOrder, formatQty, unitLabel, PageHead } from '../../../shared/widgets';
+import { Card, CategoryTable, Empty, FarmChart, LoadError, moneySeries, Pending, Stat, categoryOrder, feedDaysLeft, formatQtyOf, PageHead } from '../../../shared/widgets';
 
 type Open = 'sale' | 'death' | null;
 
@@ -88,15 +88,18 @@ export function DashboardPage() {
           }
         >
           <div className="pills">
-            {alerts.map((a) => (
-              <span key={a.id} className="pill">
-                <b>
-                  <bdi>{a.name}</bdi>
-                </b>
-                {`: ${formatQty(a.stock, unitLabel(t, a.unit))}`}
-                {a.days_left != null ? <span className="muted">{` · ${t('daysLeft')} `}<span className="nowrap">{countText(lang, 'lessonDays', a.days_left)}</span></span> : null}
-              </span>
-            ))}
+            {alerts.map((a) => {
+              const days = feedDaysLeft(a);
+              return (
+                <span key={a.id} className="pill">
+                  <b>
+                    <bdi>{a.name}</bdi>
+                  </b>
+                  {`: ${formatQtyOf(t, lang, a.stock, a.unit)}`}
+                  {days != null ? <span className="muted">{` · ${t('daysLeft')} `}<span className="nowrap">{countText(lang, 'lessonDays', days)}</span></span> : null}
+                </span>
+              );
+            })}
           </div>
         </Card>
       ) : null}

@@ -13,7 +13,7 @@ import { safePhoto } from '../../../shared/photo';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
 import { useViewState } from '../../../shared/viewState';
-import { Card, IconButton, ListTable, Modal, prefixedLabel, Segmented, TotalPill, PageHead } from '../../../shared/widgets';
+import { Card, feedNoteText, IconButton, ListTable, Modal, prefixedLabel, Segmented, TotalPill, PageHead } from '../../../shared/widgets';
 import { ExpenseDialog } from './ExpenseDialog';
 
 type Kind = 'all' | 'operating' | 'capital';
@@ -30,7 +30,7 @@ function sums(rows: readonly ExpenseRow[]): { operating: number; capital: number
 
 export function ExpensesPage() {
   const { repo, toast } = useApp();
-  const { t } = useI18n();
+  const { t, lang } = useI18n();
   const { run } = useRun();
   const look = useRun({ changes: false });
   const [month, setMonth] = useViewState<string>('expenses.month', today().slice(0, 7));
@@ -117,7 +117,7 @@ export function ExpensesPage() {
                     <b>{formatMoney(r.amount)}</b>
                   </td>
                   <td>
-                    {r.notes}
+                    {r.source_type === 'feed' ? feedNoteText(t, lang, r.notes) : r.notes}
                     {r.source_type ? <span className="badge">{t('linked')}</span> : null}
                   </td>
                   <td className="nowrap">

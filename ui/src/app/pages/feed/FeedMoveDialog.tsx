@@ -7,7 +7,7 @@ import { useApp } from '../../../shared/AppContext';
 import { formatMoney } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useRun } from '../../../shared/useRun';
-import { DecimalInput, editText, Field, FormActions, Modal, Segmented, formatQty, readDecimal, unitLabel, DateInput } from '../../../shared/widgets';
+import { DecimalInput, editText, Field, FormActions, Modal, Segmented, formatQtyOf, readDecimal, unitLabel, DateInput } from '../../../shared/widgets';
 import { fieldReader } from '../../../shared/formFields';
 import { FeedRateDialog } from './FeedRateDialog';
 
@@ -30,7 +30,7 @@ export interface FeedMoveDialogProps {
 
 export function FeedMoveDialog({ kind, typeId, types, onClose }: FeedMoveDialogProps) {
   const { repo } = useApp();
-  const { t } = useI18n();
+  const { t, lang } = useI18n();
   const { run, busy } = useRun();
   const today = localToday();
   const [chosen, setChosen] = useState<number>(typeId ?? types[0]?.id ?? 0);
@@ -58,7 +58,7 @@ export function FeedMoveDialog({ kind, typeId, types, onClose }: FeedMoveDialogP
         // One of the two is enough; typing in one empties the other.
         const unit_price = read.money(unitPrice, { name: 'unitPrice', label: t('unitPrice'), required: total.trim() === '', min: 0.01 });
         const paid = read.money(total, { name: 'total', label: t('total'), min: 0.01 });
-        return repo.buyFeed({ type_id, date: day, qty: amount, unit_price, total: paid, supplier, notes, unit_label: unit });
+        return repo.buyFeed({ type_id, date: day, qty: amount, unit_price, total: paid, supplier, notes });
       }
       if (mode === 'initial') return repo.addInitialFeed({ type_id, date: day, qty: amount, unit_price: unitPriceOf(), notes });
       if (mode === 'once') return repo.useFeed({ type_id, date: day, qty: amount, notes });
@@ -108,7 +108,7 @@ export function FeedMoveDialog({ kind, typeId, types, onClose }: FeedMoveDialogP
           </Field>
           <Field
             label={`${t(kind === 'adjust' ? 'countedQty' : 'qty')} (${unit})`}
-            hint={type ? `${t('inStock')}: ${formatQty(type.stock)} ${unit}` : undefined}
+            hint={type ? `${t('inStock')}: ${formatQtyOf(t, lang, type.stock, type.unit)}` : undefined}
           >
             <DecimalInput
               name="qty"

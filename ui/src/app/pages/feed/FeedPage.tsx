@@ -11,7 +11,7 @@ import { countText } from '../../../shared/i18n/plural';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
 import { useViewState } from '../../../shared/viewState';
-import { Card, Empty, formatQty, IconButton, ListTable, Pending, TotalPill, unitLabel, WindowedRows, PageHead } from '../../../shared/widgets';
+import { Card, Empty, feedDaysLeft, formatQty, formatQtyOf, IconButton, ListTable, Pending, TotalPill, unitLabel, unitWord, WindowedRows, PageHead } from '../../../shared/widgets';
 import { FeedMoveDialog, type MoveKind } from './FeedMoveDialog';
 import { FeedTypesDialog } from './FeedTypesDialog';
 
@@ -47,6 +47,7 @@ export function FeedPage() {
 
   const typeCard = (type: FeedTypeRow) => {
     const kgLine = type.kg_per_unit && type.unit !== 'kg';
+    const daysLeft = feedDaysLeft(type);
     return (
       <section key={type.id} className={type.low ? 'card feed-card low' : 'card feed-card'} aria-label={type.name}>
         <div className="card-head">
@@ -60,7 +61,7 @@ export function FeedPage() {
         </div>
         <div className="feed-stock">
           <b className={type.stock > 0 ? 'pos' : 'neg'}>{formatQty(type.stock)}</b>
-          {NBSP + unit(type.unit)}
+          {NBSP + unitWord(t, lang, type.unit, type.stock)}
           {kgLine ? <span className="muted">{` ≈ ${formatQty(type.stock * type.kg_per_unit!, t('u_kg'))}`}</span> : null}
         </div>
         <button
@@ -71,7 +72,7 @@ export function FeedPage() {
           {type.rate_qty ? (
             <>
               {`⚙ ${t('autoUse')}: `}
-              <b>{formatQty(type.rate_qty, unit(type.unit))}</b>
+              <b>{formatQtyOf(t, lang, type.rate_qty, type.unit)}</b>
               {` / ${t(type.rate_period === 'week' ? 'perWeek' : 'perDayShort')}`}
             </>
           ) : (
@@ -85,16 +86,16 @@ export function FeedPage() {
             {` / ${unit(type.unit)}`}
           </div>
           <div>{`${t('value')}: ${formatMoney(type.value)}`}</div>
-          <div>{`${t('perDay')}: ` + (type.per_day ? formatQty(type.per_day, unit(type.unit)) : '—')}</div>
+          <div>{`${t('perDay')}: ` + (type.per_day ? formatQtyOf(t, lang, type.per_day, type.unit) : '—')}</div>
           <div>
             {`${t('daysLeft')}: `}
-            {type.days_left == null ? (
+            {daysLeft == null ? (
               '—'
             ) : (
-              <span className={type.days_left <= 7 ? 'nowrap neg' : 'nowrap'}>{countText(lang, 'lessonDays', type.days_left)}</span>
+              <span className={daysLeft <= 7 ? 'nowrap neg' : 'nowrap'}>{countText(lang, 'lessonDays', daysLeft)}</span>
             )}
           </div>
-          {type.min_stock ? <div className="muted">{`${t('minStock')}: ${formatQty(type.min_stock, unit(type.unit))}`}</div> : null}
+          {type.min_stock ? <div className="muted">{`${t('minStock')}: ${formatQtyOf(t, lang, type.min_stock, type.unit)}`}</div> : null}
         </dl>
         <div className="card-actions">
           <button type="button" className="btn small primary" onClick={() => setOpen({ dialog: 'move', kind: 'in', typeId: type.id })}>
@@ -128,7 +129,7 @@ export function FeedPage() {
         <td>
           <span className={chipClass[m.kind]}>{label}</span>
         </td>
-        <td className={minus ? 'nowrap neg' : 'nowrap pos'}>{`${minus ? '−' : '+'}${formatQty(Math.abs(m.qty), unit(m.unit))}`}</td>
+        <td className={minus ? 'nowrap neg' : 'nowrap pos'}>{`${minus ? '−' : '+'}${formatQtyOf(t, lang, Math.abs(m.qty), m.unit)}`}</td>
         <td className="nowrap">{m.unit_price ? formatMoney(m.unit_price) : ''}</td>
         <td className="nowrap">{m.total ? formatMoney(m.total) : ''}</td>
         <td>{[m.supplier, m.notes].filter(Boolean).join(' · ')}</td>

@@ -7,7 +7,7 @@ import { useApp } from '../../../shared/AppContext';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { countText } from '../../../shared/i18n/plural';
 import { useRun } from '../../../shared/useRun';
-import { DecimalInput, editText, Field, FormActions, Segmented, formatQty, readDecimal, unitLabel, DateInput } from '../../../shared/widgets';
+import { DecimalInput, editText, Field, FormActions, Segmented, formatQtyOf, readDecimal, unitLabel, DateInput } from '../../../shared/widgets';
 import { fieldReader } from '../../../shared/formFields';
 
 type Period = 'day' | 'week';
@@ -63,7 +63,7 @@ export function FeedRateDialog({ type, onClose }: { type: FeedTypeRow; onClose: 
       )}
       {daily > 0 ? (
         <p className="rate-line">
-          {`≈ ${formatQty(daily)} ${unit} / ${t('perDayShort')} · ${formatQty(daily * 30)} ${unit} / ${t('perMonth')}`}
+          {`≈ ${formatQtyOf(t, lang, daily, type.unit)} / ${t('perDayShort')} · ${formatQtyOf(t, lang, daily * 30, type.unit)} / ${t('perMonth')}`}
           {type.stock > 0 ? ` · ${t('daysLeft')} ${countText(lang, 'lessonDays', Math.floor(type.stock / daily + QTY_EPSILON))}` : ''}
         </p>
       ) : null}

@@ -30,7 +30,8 @@ export function SalesPage() {
       repo.saleTotals(period),
       month ? repo.saleTotals() : Promise.resolve(null),
     ]);
-    return { sales, incomes, deaths, breeds: breeds.filter((b) => b.sales || b.purchases || b.active), totals, allTime };
+    // The month read goes with its rows: a failed reload keeps both, whatever the month box says.
+    return { month, sales, incomes, deaths, breeds: breeds.filter((b) => b.sales || b.purchases || b.active), totals, allTime };
   }, [month]);
 
   const removeIncome = async (id: number) => {
@@ -101,7 +102,7 @@ export function SalesPage() {
       ) : (
         <>
           {data.breeds.length ? (
-            <Card title={'🧬 ' + t('byBreed') + (month ? ` · ${ltr(month)}` : '')}>
+            <Card title={'🧬 ' + t('byBreed') + (data.month ? ` · ${ltr(data.month)}` : '')}>
               <table className="table">
                 <thead>
                   <tr>

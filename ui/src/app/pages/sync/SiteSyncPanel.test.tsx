@@ -27,6 +27,7 @@ import type { AppContextValue } from '../../../shared/AppContext';
 import { AppContext } from '../../../shared/AppContext';
 import { I18nContext } from '../../../shared/i18n/I18nContext';
 import { translator } from '../../../shared/i18n/translator';
+import { messages } from '../../../shared/i18n/messages';
 import { SiteError } from '../../../sync/siteError';
 import { SiteSyncPanel } from './SiteSyncPanel';
 
@@ -178,9 +179,12 @@ describe('what the site sends, as shown', () => {
   it.each([
     ['fr', new SiteError('SITE_COPY_DAMAGED', 'file is not a database'), 'La copie sur le site est endommagée.', 'file is not a database'],
     ['ar', new SiteError('SITE_COPY_DAMAGED', 'file is not a database'), 'النسخة الموجودة على الموقع تالفة.', 'file is not a database'],
-    ['fr', new SiteError('CONFLICT'), 'Un autre appareil synchronisait cette ferme au même moment. Réessayez dans un instant.', 'CONFLICT'],
-    ['ar', new SiteError('HTTP_502'), 'الموقع معطل حاليا (خطأ 502). أعد المحاولة لاحقا.', 'HTTP_502'],
-    ['fr', new SiteError('INTERNAL'), 'Le site a rencontré une erreur interne. Réessayez plus tard.', 'INTERNAL'],
+    // A bare code under its sentence helps no farmer: no details line then.
+    ['fr', new SiteError('CONFLICT'), 'Un autre appareil synchronisait cette ferme au même moment. Réessayez dans un instant.', null],
+    ['ar', new SiteError('HTTP_502'), 'الموقع معطل حاليا (خطأ 502). أعد المحاولة لاحقا.', null],
+    ['fr', new SiteError('INTERNAL'), 'Le site a rencontré une erreur interne. Réessayez plus tard.', null],
+    ['fr', new SiteError('NETWORK'), "Pas d'internet ou le site ne répond pas. Réessayez plus tard.", null],
+    ['ar', new SiteError('NETWORK'), messages.ar.siteErr_NETWORK, null],
     ['fr', new SiteError('x'.repeat(300)), `${'x'.repeat(200)}…`, null],
     ['fr', new Error('database not open'), 'Une erreur est survenue: database not open', null],
   ] as const)('%s: a failure "%s" reads "%s" with its details', async (lang, failure, text, details) => {
