@@ -4,9 +4,10 @@
 // list shows rows over the whole part of the window it takes, wherever it is
 // scrolled. Screenshots of the refusal and of the scrolled lists are saved.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
-import { invokeInPage, newFarmInWindow, root, saveScreenshot, windowForFile } from './window.mjs';
+import { dictionaries } from '../e2e/dictionary.mjs';
+import { fieldRefusal } from '../e2e/events.mjs';
+import { invokeInPage, newFarmInWindow, saveScreenshot, windowForFile } from './window.mjs';
 import { eventually } from '../settle.mjs';
 import { LIST_PLACES, scrollThroughList, windowedFarm } from '../windowed.mjs';
 
@@ -15,15 +16,8 @@ const { session } = app;
 const ENTER = '\uE007';
 
 /** The Arabic dictionary, the window's language for a new farm. */
-const t = (() => {
-  const source = readFileSync(`${root}/ui/src/shared/i18n/messages.ar.ts`, 'utf8');
-  const texts = {};
-  for (const [, key, quote, body] of source.matchAll(/^\s{2}(\w+):\s*(['"])(.*)\2,\s*$/gm)) texts[key] = body.replaceAll(`\\${quote}`, quote);
-  return texts;
-})();
-const figure = (n) => `\u2066${new Intl.NumberFormat('fr-FR', { maximumFractionDigits: 2 }).format(n)}\u2069`;
-const refusal = (code, field, values = {}) =>
-  Object.entries({ field, ...values }).reduce((text, [k, v]) => text.replace(`{${k}}`, typeof v === 'number' ? figure(v) : String(v)), t[`err_field_${code}`]);
+const t = dictionaries.ar;
+const refusal = (code, field, values) => fieldRefusal(t, code, field, values);
 
 async function sql(query) {
   const [status, rows] = await invokeInPage(session, 'db_select', { sql: query, params: [] });
@@ -43,7 +37,8 @@ async function type(selector, text) {
   const id = Object.values(await session.post('/element', { using: 'css selector', value: selector }))[0];
   await eventually(async () => {
     await session.post(`/element/${id}/clear`);
-    if (keys) await session.post(`/element/${id}/value`, { text: keys });
+    // The driver's clear sends no input event: a field emptied is typed into and erased, as a user would.
+    await session.post(`/element/${id}/value`, { text: keys || 'x\uE003' });
     assert.equal(await session.execute('return document.querySelector(arguments[0]).value', [selector]), keys);
   });
   if (enter) await session.post(`/element/${id}/value`, { text: ENTER });
@@ -71,15 +66,19 @@ async function coveredAllTheWay(where, label, shot) {
 
 test('the split box and the long lists in the window', async () => {
   await newFarmInWindow(app, 'ضيعة القوائم');
-  const [status] = await invokeInPage(session, 'db_batch', { stmts: windowedFarm() });
-  assert.equal(status, 200);
+  // In parts: one call of the bridge is one script the driver waits for.
+  const stmts = windowedFarm();
+  for (let at = 0; at < stmts.length; at += 1000) {
+    const [status] = await invokeInPage(session, 'db_batch', { stmts: stmts.slice(at, at + 1000) });
+    assert.equal(status, 200);
+  }
   const sales = await sql('SELECT COUNT(*) FROM sales');
 
   // The sale dialog: two active ewes, each case typed and Enter pressed in the box.
   await openPage(t.sales);
   await click('.page-head button', t.recordSale);
-  await type('.modal input[type=search]', 'B-000');
-  for (const code of ['B-0002', 'B-0004']) {
+  await type('.modal input[type=search]', 'B-00');
+  for (const code of ['B-0006', 'B-0012']) {
     await app.waitFor(`() => { const l = [...document.querySelectorAll('.modal label')].find((e) => e.textContent.includes('${code}')); const c = l && l.querySelector('input[type=checkbox]'); if (c && !c.checked) c.click(); return c && c.checked; }`);
   }
   const box = '.modal input[name=splitTotal]';
@@ -92,7 +91,12 @@ test('the split box and the long lists in the window', async () => {
     ['abc', { refusal: refusal('number', t.splitTotal) }],
     ['', { refusal: refusal('required', t.splitTotal) }],
   ]) {
-    for (const name of ['price-2', 'price-4']) await type(`.modal input[name="${name}"]`, '');
+    // Emptied as React hears it: the driver's clear sends no input event.
+    await session.execute(`for (const input of document.querySelectorAll('.modal input[name^="price-"]')) {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, '');
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    }`);
+    await eventually(async () => assert.deepEqual(await prices(), ['', '']));
     await session.execute(`document.querySelectorAll('.toasts .toast.err').forEach((e) => { e.dataset.seen = '1'; })`);
     await type(box, `${typed}${ENTER}`);
     if (expected.refusal) {
