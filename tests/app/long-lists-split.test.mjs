@@ -2,11 +2,12 @@
 // box reads its total by the money rules or says why it refuses, Enter there
 // never saves; and on a farm whose rows are of several heights every long
 // list shows rows over the whole part of the window it takes, wherever it is
-// scrolled. Screenshots of the refusal and of the scrolled lists are saved.
+// scrolled, in Arabic and in French. Screenshots of the refusal and of the
+// scrolled lists are saved.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { dictionaries } from '../e2e/dictionary.mjs';
-import { fieldRefusal } from '../e2e/events.mjs';
+import { fieldRefusal, splitBoxCases } from '../e2e/events.mjs';
 import { invokeInPage, newFarmInWindow, saveScreenshot, windowForFile } from './window.mjs';
 import { eventually } from '../settle.mjs';
 import { LIST_PLACES, scrollThroughList, windowedFarm } from '../windowed.mjs';
@@ -17,7 +18,6 @@ const ENTER = '\uE007';
 
 /** The Arabic dictionary, the window's language for a new farm. */
 const t = dictionaries.ar;
-const refusal = (code, field, values) => fieldRefusal(t, code, field, values);
 
 async function sql(query) {
   const [status, rows] = await invokeInPage(session, 'db_select', { sql: query, params: [] });
@@ -42,6 +42,15 @@ async function type(selector, text) {
     assert.equal(await session.execute('return document.querySelector(arguments[0]).value', [selector]), keys);
   });
   if (enter) await session.post(`/element/${id}/value`, { text: ENTER });
+}
+
+/** Opens the sale dialog by its button's text and ticks two active ewes. */
+async function openSale(label) {
+  await click('.page-head button', label);
+  await type('.modal input[type=search]', 'B-00');
+  for (const code of ['B-0006', 'B-0012']) {
+    await app.waitFor(`() => { const l = [...document.querySelectorAll('.modal label')].find((e) => e.textContent.includes('${code}')); const c = l && l.querySelector('input[type=checkbox]'); if (c && !c.checked) c.click(); return c && c.checked; }`);
+  }
 }
 
 const prices = () => session.execute(`return [...document.querySelectorAll('.modal .sale-lines input[name^="price-"]')].map((i) => i.value)`);
@@ -76,21 +85,9 @@ test('the split box and the long lists in the window', async () => {
 
   // The sale dialog: two active ewes, each case typed and Enter pressed in the box.
   await openPage(t.sales);
-  await click('.page-head button', t.recordSale);
-  await type('.modal input[type=search]', 'B-00');
-  for (const code of ['B-0006', 'B-0012']) {
-    await app.waitFor(`() => { const l = [...document.querySelectorAll('.modal label')].find((e) => e.textContent.includes('${code}')); const c = l && l.querySelector('input[type=checkbox]'); if (c && !c.checked) c.click(); return c && c.checked; }`);
-  }
+  await openSale(t.recordSale);
   const box = '.modal input[name=splitTotal]';
-  for (const [typed, expected] of [
-    ['1.500', { refusal: refusal('ambiguous', t.splitTotal, { typed: '1.500', whole: '1500', decimal: '1,5' }) }],
-    ['1500', { prices: ['750', '750'] }],
-    ['1 500', { prices: ['750', '750'] }],
-    ['1500,50', { prices: ['750,25', '750,25'] }],
-    ['-300', { refusal: refusal('min', t.splitTotal, { min: 0.01 }) }],
-    ['abc', { refusal: refusal('number', t.splitTotal) }],
-    ['', { refusal: refusal('required', t.splitTotal) }],
-  ]) {
+  for (const [typed, expected] of splitBoxCases(t)) {
     // Emptied as React hears it: the driver's clear sends no input event.
     await session.execute(`for (const input of document.querySelectorAll('.modal input[name^="price-"]')) {
       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, '');
@@ -123,4 +120,18 @@ test('the split box and the long lists in the window', async () => {
   await app.waitFor(`() => { const c = document.querySelector('.page-head input[type=checkbox]'); if (c && c.checked) c.click(); return c && !c.checked; }`);
   await app.waitFor(`() => document.querySelector('table.ranking tfoot')?.textContent.includes('(720)')`);
   await coveredAllTheWay({ selector: 'table.ranking > tbody' }, 'ewe ranking', 'ranking-scrolled-ar.png');
+
+  // The same in French, and the split box's refusal in French.
+  const fr = dictionaries.fr;
+  await click('aside.sidebar button', 'Français');
+  await app.waitFor(`() => document.documentElement.lang === 'fr'`);
+  await coveredAllTheWay({ selector: 'table.ranking > tbody' }, 'ewe ranking in French', 'ranking-scrolled-fr.png');
+  await openPage(fr.sales);
+  await openSale(fr.recordSale);
+  await type(box, `1.500${ENTER}`);
+  const text = fieldRefusal(fr, 'ambiguous', fr.splitTotal, { typed: '1.500', whole: '1500', decimal: '1,5' });
+  await app.waitFor(`() => [...document.querySelectorAll('.toasts .toast.err')].some((e) => e.textContent.includes(${JSON.stringify(text)}))`);
+  await saveScreenshot(session, 'sale-split-refused-fr.png');
+  assert.deepEqual(await prices(), ['', '']);
+  await eventually(async () => assert.deepEqual(await sql('SELECT COUNT(*) FROM sales'), sales));
 });

@@ -6,21 +6,10 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserForFile } from './steps.mjs';
 import { flockApp, toast } from './flock.mjs';
-import { eventTexts, fieldRefusal, openMenu, scalar, seedAnimals } from './events.mjs';
+import { eventTexts, openMenu, scalar, seedAnimals, splitBoxCases } from './events.mjs';
 import { eventually } from '../settle.mjs';
 
 const browser = await browserForFile();
-
-/** The box's cases: what is typed, then the two prices it gives or the refusal it shows. */
-const cases = (t) => [
-  ['1.500', { refusal: fieldRefusal(t, 'ambiguous', t.splitTotal, { typed: '1.500', whole: '1500', decimal: '1,5' }) }],
-  ['1500', { prices: ['750', '750'] }],
-  ['1 500', { prices: ['750', '750'] }],
-  ['1500,50', { prices: ['750,25', '750,25'] }],
-  ['-300', { refusal: fieldRefusal(t, 'min', t.splitTotal, { min: 0.01 }) }],
-  ['abc', { refusal: fieldRefusal(t, 'number', t.splitTotal) }],
-  ['', { refusal: fieldRefusal(t, 'required', t.splitTotal) }],
-];
 
 for (const lang of ['fr', 'ar']) {
   const t = eventTexts[lang];
@@ -41,7 +30,7 @@ for (const lang of ['fr', 'ar']) {
       const prices = sale.getByRole('textbox', { name: new RegExp(`^${t.pricePerHead}`) });
       const shown = () => prices.evaluateAll((inputs) => inputs.map((i) => i.value));
 
-      for (const [typed, expected] of cases(t)) {
+      for (const [typed, expected] of splitBoxCases(t)) {
         for (const price of await prices.all()) await price.fill('');
         await page.locator('.toasts .toast.err').evaluateAll((toasts) => toasts.forEach((e) => e.setAttribute('data-seen', '')));
         await box.fill(typed);
