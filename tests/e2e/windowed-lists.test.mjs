@@ -42,6 +42,11 @@ for (const lang of ['fr', 'ar']) {
         await page.locator('.card', { hasText: card }).locator('tbody > tr:not(.spacer)').first().waitFor();
       }
       for (const card of [`✝ ${t.deaths}`, `🧶 ${t.otherIncome}`, t.salesList, `✝ ${t.deaths}`]) await coveredAllTheWay(page, { card }, card);
+      // The deaths end before the other incomes beside them: their card ends with its last row, never an empty card below it.
+      const below = await page
+        .locator('.card', { hasText: `✝ ${t.deaths}` })
+        .evaluate((card) => card.getBoundingClientRect().bottom - card.querySelector('table').getBoundingClientRect().bottom);
+      assert.ok(below < 40, `the card of deaths goes on ${below} px under its list`);
 
       await openMenu(page, flockTexts[lang].nav.ewes);
       await page.getByRole('checkbox', { name: t.s_active }).uncheck();
