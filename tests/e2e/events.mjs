@@ -52,3 +52,14 @@ export async function openCard(page, t, code) {
   await page.locator('.animal-list tbody tr > td:first-child', { hasText: code }).first().click();
   await page.getByRole('heading', { name: new RegExp(`${t.animalCard}: ${code}`) }).waitFor();
 }
+
+/** The sale dialog's split box over two animals: what is typed, then the two prices it gives or the refusal it shows. */
+export const splitBoxCases = (t) => [
+  ['1.500', { refusal: fieldRefusal(t, 'ambiguous', t.splitTotal, { typed: '1.500', whole: '1500', decimal: '1,5' }) }],
+  ['1500', { prices: ['750', '750'] }],
+  ['1 500', { prices: ['750', '750'] }],
+  ['1500,50', { prices: ['750,25', '750,25'] }],
+  ['-300', { refusal: fieldRefusal(t, 'min', t.splitTotal, { min: 0.01 }) }],
+  ['abc', { refusal: fieldRefusal(t, 'number', t.splitTotal) }],
+  ['', { refusal: fieldRefusal(t, 'required', t.splitTotal) }],
+];

@@ -27,7 +27,7 @@ export interface SaleDialogProps {
 export function SaleDialog({ onClose, animalId }: SaleDialogProps) {
   const { repo } = useApp();
   const { t } = useI18n();
-  const { run, busy } = useRun();
+  const { run, busy, fail } = useRun();
   const today = localToday();
   const [date, setDate] = useState(today);
   const [buyer, setBuyer] = useState('');
@@ -52,8 +52,16 @@ export function SaleDialog({ onClose, animalId }: SaleDialogProps) {
     });
   const setLine = (id: number, changes: Partial<Line>) =>
     setChosen((old) => new Map(old).set(id, { ...old.get(id)!, ...changes }));
+  // The total is read as every amount is: "1.500" is refused, never split as 1,5.
   const split = () => {
-    const shares = splitTotal(readDecimal(total), ids.length);
+    let shares: number[] | null;
+    try {
+      const amount = fieldReader(null).money(total, { name: 'splitTotal', label: t('splitTotal'), required: true, min: 0.01 })!;
+      shares = splitTotal(amount, ids.length);
+    } catch (refusal) {
+      void fail(refusal);
+      return;
+    }
     if (!shares) return;
     setChosen((old) => new Map(ids.map((id, i) => [id, { ...old.get(id)!, price: decimalText(shares[i]!) }])));
   };
@@ -107,7 +115,7 @@ export function SaleDialog({ onClose, animalId }: SaleDialogProps) {
             <div className="row">
               <label className="inline-field">
                 {t('splitTotal')}
-                <DecimalInput value={total} onChange={(e) => setTotal(e.target.value)} onKeyDown={enterRuns(split)} />
+                <DecimalInput name="splitTotal" value={total} onChange={(e) => setTotal(e.target.value)} onKeyDown={enterRuns(split)} />
               </label>
               <button type="button" className="btn small" onClick={split}>
                 {`÷ ${ids.length}`}

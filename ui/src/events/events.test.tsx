@@ -103,6 +103,39 @@ describe('SaleDialog', () => {
   });
 });
 
+// The split box reads the total as every amount is read, and says why it refuses one.
+describe('SaleDialog split box', () => {
+  const refusal = (text: string) => ({ toast: text, prices: ['', ''] });
+  it.each([
+    ['1.500', refusal('« Répartir un prix total » : « 1.500 » peut se lire de deux façons ; écrivez « 1500 » ou « 1,5 »')],
+    ['1500', { toast: null, prices: ['750', '750'] }],
+    ['1 500', { toast: null, prices: ['750', '750'] }],
+    ['1500,50', { toast: null, prices: ['750,25', '750,25'] }],
+    ['-300', refusal('« Répartir un prix total » : au moins \u20660,01\u2069')],
+    ['0', refusal('« Répartir un prix total » : au moins \u20660,01\u2069')],
+    ['abc', refusal('« Répartir un prix total » : nombre illisible (exemple : 1500,50)')],
+    ['', refusal('« Répartir un prix total » : champ obligatoire')],
+  ])('%j then Enter', async (typed, expected) => {
+    for (const tag of ['11', '12']) await farm.repo.addInitialAnimals({ sex: 'M', birth_date: '2025-01-01', ear_tag: tag });
+    show(<SaleDialog onClose={() => {}} />);
+    const user = userEvent.setup();
+    const list = await screen.findByRole('group', { name: 'Choisissez les animaux vendus' });
+    for (const tag of ['11', '12']) await user.click(within(list).getByRole('checkbox', { name: new RegExp(`#${tag} `) }));
+    const box = screen.getByRole('textbox', { name: 'Répartir un prix total' });
+    if (typed) await user.type(box, typed);
+    await user.type(box, '{Enter}');
+    if (expected.toast) {
+      await waitFor(() => expect(toast).toHaveBeenCalledWith(expected.toast, 'err'));
+      expect(box).toHaveFocus();
+    } else {
+      await waitFor(() => expect(screen.getAllByRole('textbox', { name: /^Prix/ })[0]).toHaveValue(expected.prices[0]));
+      expect(toast).not.toHaveBeenCalled();
+    }
+    expect(screen.getAllByRole('textbox', { name: /^Prix/ }).map((input) => (input as HTMLInputElement).value)).toEqual(expected.prices);
+    expect(count(farm.db, 'sales')).toBe(0);
+  });
+});
+
 describe('SaleDialog buyer', () => {
   it.each([
     ['blanks alone', '   ', null, 'S-0001'],

@@ -89,3 +89,27 @@ describe('a date field', () => {
     expect(errorText(outcome(() => fieldReader(form).date('2025-03-15', day)), fr)).toBe('« Date » : ce jour n\'existe pas dans le calendrier');
   });
 });
+
+// An edit form fills a field with the stored figure whole; while the field
+// still shows it so, the stored figure goes back exactly as it was.
+describe('a field filled with a stored figure', () => {
+  it.each([
+    ['decimal', 3.538, '3,538', 3.538],
+    ['decimal', 0.125, '0,125', 0.125],
+    ['decimal', 3.538061778061092, '3,53806177806109', 3.538061778061092],
+    ['decimal', 0.1 + 0.2, '0,3', 0.1 + 0.2],
+    ['money', 1234.567, '1234,567', 1234.567],
+    ['money', 1500, '1500', 1500],
+    ['decimal', 3.538, '3,54', 3.54],
+    ['decimal', 3.538, '3,5', 3.5],
+    ['decimal', 0.125, '', null],
+  ] as const)('a %s stored as %s, showing %j, reads back %s', (kind, stored, text, value) => {
+    expect(read[kind](text, { ...spec, stored })).toBe(value);
+  });
+
+  it('refuses what replaced the stored figure as any typed text', () => {
+    expect(errorText(outcome(() => read.money('1.500', { ...spec, stored: 1234.567 })), fr)).toBe(
+      '« Montant » : « 1.500 » peut se lire de deux façons ; écrivez « 1500 » ou « 1,5 »',
+    );
+  });
+});

@@ -6,7 +6,7 @@
 import type { KeyboardEvent } from 'react';
 import { dayYear, FIRST_YEAR, isRealDay, MEASURE_BOUND } from '../data/checks';
 import { decimalText } from './i18n/format';
-import { formatQty, parseDecimal } from './widgets/qty';
+import { editText, formatQty, parseDecimal } from './widgets/qty';
 
 export type FieldCode =
   | 'field_required'
@@ -49,6 +49,11 @@ export interface NumberSpec extends FieldSpec {
   /** The lowest value allowed (default 0: no negative figure). */
   min?: number;
   max?: number;
+  /**
+   * The stored figure an edit form filled the field with (`editText`): while
+   * the field still shows it so, it is given back exactly as stored, unread.
+   */
+  stored?: number | null;
 }
 
 export interface DateSpec extends FieldSpec {
@@ -90,6 +95,7 @@ export function fieldReader(form: EventTarget | null | undefined): FieldReader {
   };
 
   const number = (text: string | null | undefined, spec: NumberSpec, whole: boolean, cents = false): number | null => {
+    if (spec.stored != null && text === editText(spec.stored) && text !== '') return spec.stored;
     if ((text ?? '').trim() === '') return spec.required ? refuse('field_required', spec) : null;
     const typed = parseDecimal(text);
     const n = typed.value;

@@ -1,12 +1,14 @@
 // Table rows rendered only around the window's view when the list is long;
-// short lists, and every list while printing, are rendered whole. Rows are
-// taken at their estimated height, not measured: a row measured before it
-// is laid out (height 0) made the window render again without end. The
-// list's place on the page is read again whenever the page scrolls or
-// changes size, since what stands above it (another windowed list, a card
+// short lists, and every list while printing, are rendered whole. Each row
+// drawn is measured, and placed after the measured heights of the rows above
+// it (the estimate standing for those never drawn), so the rows drawn always
+// fill the window whatever their real height. A row not laid out (height 0)
+// keeps its estimate: taken as 0, it made the window render again without
+// end. The list's place on the page is read again whenever the page scrolls
+// or changes size, since what stands above it (another windowed list, a card
 // that loads) moves it after it first appeared.
-import { useWindowVirtualizer } from '@tanstack/react-virtual';
-import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { measureElement, useWindowVirtualizer, type Virtualizer } from '@tanstack/react-virtual';
+import { cloneElement, isValidElement, useLayoutEffect, useRef, useState, type ReactElement, type ReactNode, type Ref } from 'react';
 import { usePrinting } from './print';
 
 /** Lists up to this length are rendered whole. */
@@ -17,6 +19,7 @@ export interface WindowedRowsProps {
   /** The row at an index. */
   row: (index: number) => ReactNode;
   columns: number;
+  /** The usual height of a row in pixels, for the rows not drawn yet. */
   estimate?: number;
 }
 
@@ -28,7 +31,12 @@ export function WindowedRows(props: WindowedRowsProps) {
   return <Windowed {...props} />;
 }
 
-function Windowed({ count, row, columns, estimate = 41 }: WindowedRowsProps) {
+/** A one-line row of the table style. */
+const ONE_LINE = 39;
+
+type Measured = ReactElement<{ ref?: Ref<HTMLTableRowElement>; 'data-index'?: number }>;
+
+function Windowed({ count, row, columns, estimate = ONE_LINE }: WindowedRowsProps) {
   const body = useRef<HTMLTableSectionElement>(null);
   const [margin, setMargin] = useState(0);
   useLayoutEffect(() => {
@@ -47,7 +55,16 @@ function Windowed({ count, row, columns, estimate = 41 }: WindowedRowsProps) {
       window.removeEventListener('resize', place);
     };
   }, []);
-  const virtualizer = useWindowVirtualizer({ count, estimateSize: () => estimate, overscan: 12, scrollMargin: margin });
+  const virtualizer = useWindowVirtualizer({
+    count,
+    estimateSize: () => estimate,
+    overscan: 12,
+    scrollMargin: margin,
+    measureElement: (element: Element, entry: ResizeObserverEntry | undefined, instance: Virtualizer<Window, Element>) => {
+      const size = measureElement(element, entry, instance);
+      return size > 0 ? size : estimate;
+    },
+  });
   const items = virtualizer.getVirtualItems();
   const before = items.length ? items[0]!.start - margin : 0;
   const after = items.length ? virtualizer.getTotalSize() - (items[items.length - 1]!.end - margin) : 0;
@@ -58,7 +75,11 @@ function Windowed({ count, row, columns, estimate = 41 }: WindowedRowsProps) {
           <td colSpan={columns} style={{ height: before, padding: 0, border: 0 }} />
         </tr>
       ) : null}
-      {items.map((item) => row(item.index))}
+      {items.map((item) => {
+        const node = row(item.index);
+        // The row itself is measured: its index tells the virtualizer which one it is.
+        return isValidElement(node) ? cloneElement(node as Measured, { ref: virtualizer.measureElement, 'data-index': item.index }) : node;
+      })}
       {after > 0 ? (
         <tr aria-hidden="true" className="spacer">
           <td colSpan={columns} style={{ height: after, padding: 0, border: 0 }} />

@@ -5,7 +5,7 @@ import { I18nContext } from '../i18n/I18nContext';
 import { translator } from '../i18n/translator';
 import { CategoryTable, groupCategories } from './CategoryTable';
 import { axisText, axisTicks, chartLayout } from './FarmChart';
-import { editText, formatQty, readDecimal, unitLabel } from './qty';
+import { centsText, editText, formatQty, readDecimal, unitLabel } from './qty';
 
 const fr = translator('fr');
 const ar = translator('ar');
@@ -57,18 +57,35 @@ describe('readDecimal', () => {
 });
 
 describe('editText', () => {
-  // A stored figure put back into a field reads as the card shows it.
+  // A stored figure put back into an edit field whole: what the farmer did not touch is not rounded.
   it.each([
     [450.5, '450,5'],
     [1.5, '1,5'],
-    [3.538061778061092, '3,54'],
+    [3.538, '3,538'],
+    [0.125, '0,125'],
+    [3.538061778061092, '3,53806177806109'],
     [0.30000000000000004, '0,3'],
     [1500, '1500'],
+    [1234567.891, '1234567,891'],
+    [0.0000001, '0,0000001'],
+    [-0, '0'],
     [null, ''],
     [Number.NaN, ''],
   ])('%s is %j', (value, text) => {
     expect(editText(value)).toBe(text);
-    if (text) expect(readDecimal(text)).toBe(Math.round(value! * 100) / 100);
+    if (text) expect(readDecimal(text)).toBe(Number(value!.toPrecision(15)));
+  });
+});
+
+describe('centsText', () => {
+  // A hint beside a price field: rounded to the cent as the card shows it.
+  it.each([
+    [3.538061778061092, '3,54'],
+    [0.30000000000000004, '0,3'],
+    [1500, '1500'],
+    [null, ''],
+  ])('%s is %j', (value, text) => {
+    expect(centsText(value)).toBe(text);
   });
 });
 

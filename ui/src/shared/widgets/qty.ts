@@ -61,8 +61,23 @@ export function readDecimal(text: string | null | undefined): number {
   return parseDecimal(text).value;
 }
 
-/** A stored figure as a form shows it for editing: rounded as displayed, with the decimal comma, no grouping. */
+// Fifteen significant digits: every figure a farmer types, without the last
+// digits of binary noise (0.1 + 0.2 shows as 0,3).
+const editFormat = new Intl.NumberFormat('en-US', { maximumSignificantDigits: 15, useGrouping: false });
+
+/**
+ * A stored figure as an edit form fills its field: whole, not rounded as the
+ * card shows it, with the decimal comma and no grouping. A field that still
+ * holds this text gives back the stored figure itself (`NumberSpec.stored`).
+ */
 export function editText(value: number | null | undefined): string {
+  if (typeof value !== 'number' || !Number.isFinite(value)) return '';
+  // Adding 0 turns -0 into 0.
+  return decimalText(editFormat.format(value + 0));
+}
+
+/** A figure rounded to the cent, as a field's hint shows a price: decimal comma, no grouping. */
+export function centsText(value: number | null | undefined): string {
   if (typeof value !== 'number' || !Number.isFinite(value)) return '';
   return decimalText(String(Math.round(value * 100) / 100));
 }

@@ -38,6 +38,35 @@ describe('AnimalForm', () => {
     expect(rows(farm.db, 'SELECT name, photo FROM animals')).toEqual([{ name: 'Zahra', photo: PHOTO }]);
   });
 
+  // The field shows the stored figure whole, and an edit of another field sends it back as stored.
+  it.each([
+    ['born', 'birth_weight', 'Poids à la naissance', 3.538, '3,538'],
+    ['born', 'birth_weight', 'Poids à la naissance', 3.538061778061092, '3,53806177806109'],
+    ['purchased', 'purchase_price', "Prix d'achat", 1234.56, '1234,56'],
+  ])('a %s animal keeps its %s (%s: %s) when only the name changes', async (origin, column, label, stored, shown) => {
+    await farm.db.execute(
+      `INSERT INTO animals (code, sex, origin, entry_date, birth_date, ${column}) VALUES ('S-0001', 'F', ?, '2025-01-01', '2025-01-01', ?)`,
+      [origin, stored],
+    );
+    show((await farm.repo.getAnimal(1))!.animal);
+    expect(screen.getByRole('textbox', { name: label })).toHaveValue(shown);
+    await userEvent.type(screen.getByLabelText('Nom'), 'Zina');
+    await userEvent.click(screen.getByRole('button', { name: 'Enregistrer' }));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(rows(farm.db, `SELECT name, ${column} AS v FROM animals`)).toEqual([{ name: 'Zina', v: stored }]);
+  });
+
+  it('stores a birth weight typed anew as typed', async () => {
+    await farm.db.execute("INSERT INTO animals (code, sex, origin, entry_date, birth_weight) VALUES ('S-0001', 'F', 'born', '2025-01-01', 3.538)");
+    show((await farm.repo.getAnimal(1))!.animal);
+    const weight = screen.getByRole('textbox', { name: 'Poids à la naissance' });
+    await userEvent.clear(weight);
+    await userEvent.type(weight, '3,54');
+    await userEvent.click(screen.getByRole('button', { name: 'Enregistrer' }));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(rows(farm.db, 'SELECT birth_weight FROM animals')).toEqual([{ birth_weight: 3.54 }]);
+  });
+
   it.each([
     ['a group with an ear tag', '3', '77', 'Pas de n° de boucle pour un groupe : ajoutez-le ensuite à chaque animal'],
     ['a group above 500', '501', '', '« Nombre » : au plus \u2066500\u2069'],

@@ -45,10 +45,15 @@ export function ageField(birth: string | null | undefined, today: string): strin
   return months === null ? '' : String(months);
 }
 
-/** A stored figure as the form shows it (decimal comma, rounded as displayed), or the text as typed. */
+/** A stored figure as the form shows it (whole, with the decimal comma), or the text as typed. */
 export function fieldText(value: unknown): string {
   if (value == null) return '';
   return typeof value === 'number' ? editText(value) : String(value);
+}
+
+/** A figure the form still holds as it was stored (typing turns it into text). */
+function untouched(value: unknown): number | null {
+  return typeof value === 'number' ? value : null;
 }
 
 /**
@@ -75,8 +80,8 @@ export function readAnimalForm(
     ...form,
     birth_date: birth,
     birth_date_estimated: ageText !== null ? true : form.birth_date_estimated,
-    purchase_price: read.money(fieldText(form.purchase_price), { name: 'purchasePrice', label: t('purchasePrice') }),
-    birth_weight: read.decimal(fieldText(form.birth_weight), { name: 'birthWeight', label: t('birthWeight') }),
+    purchase_price: read.money(fieldText(form.purchase_price), { name: 'purchasePrice', label: t('purchasePrice'), stored: untouched(form.purchase_price) }),
+    birth_weight: read.decimal(fieldText(form.birth_weight), { name: 'birthWeight', label: t('birthWeight'), stored: untouched(form.birth_weight) }),
   };
   return { animal, count };
 }

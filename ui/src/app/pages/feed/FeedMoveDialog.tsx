@@ -7,7 +7,7 @@ import { useApp } from '../../../shared/AppContext';
 import { formatMoney } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useRun } from '../../../shared/useRun';
-import { DecimalInput, editText, Field, FormActions, Modal, Segmented, formatQtyOf, readDecimal, unitLabel, DateInput } from '../../../shared/widgets';
+import { centsText, DecimalInput, Field, FormActions, Modal, Segmented, formatQtyOf, readDecimal, unitLabel, DateInput } from '../../../shared/widgets';
 import { fieldReader } from '../../../shared/formFields';
 import { FeedRateDialog } from './FeedRateDialog';
 
@@ -132,7 +132,7 @@ export function FeedMoveDialog({ kind, typeId, types, onClose }: FeedMoveDialogP
                 <Field label={`${t('unitPrice')} (DH / ${unit})`}>
                   <DecimalInput
                     name="unitPrice"
-                    placeholder={type?.avg_price != null ? editText(type.avg_price) : undefined}
+                    placeholder={type?.avg_price != null ? centsText(type.avg_price) : undefined}
                     value={unitPrice}
                     onChange={(e) => {
                       setUnitPrice(e.target.value);

@@ -31,7 +31,7 @@ export function FeedRateDialog({ type, onClose }: { type: FeedTypeRow; onClose: 
     event.preventDefault();
     const read = fieldReader(event.currentTarget);
     void save(
-      () => read.decimal(qty, { name: 'rateQty', label: t('avgUse'), required: true }),
+      () => read.decimal(qty, { name: 'rateQty', label: t('avgUse'), required: true, stored: type.rate_qty }),
       // The start is asked only before the first rate.
       () => (type.rate_qty ? since : read.date(since, { name: 'since', label: t('rateSince'), latest: today })!),
     );

@@ -26,6 +26,8 @@ interface Form {
   initialQty: string;
   initialPrice: string;
   active: boolean;
+  /** The edited type's figures as stored: an untouched field saves them unchanged. */
+  stored: { kgPerUnit: number | null; minStock: number | null };
 }
 
 const blank: Form = {
@@ -39,6 +41,7 @@ const blank: Form = {
   initialQty: '',
   initialPrice: '',
   active: true,
+  stored: { kgPerUnit: null, minStock: null },
 };
 
 /** A figure read from the form, null when empty or 0. */
@@ -58,6 +61,7 @@ function formOf(type: FeedTypeRow): Form {
     minStock: type.min_stock ? editText(type.min_stock) : '',
     notes: type.notes ?? '',
     active: type.active === 1,
+    stored: { kgPerUnit: type.kg_per_unit, minStock: type.min_stock },
   };
 }
 
@@ -78,8 +82,8 @@ export function FeedTypesDialog({ onClose }: { onClose: () => void }) {
     const ok = await run(() => {
       const name = read.text(form.name, { name: 'name', label: t('name'), required: true });
       const own = form.unit === OTHER ? read.text(form.ownUnit, { name: 'ownUnit', label: t('unitName'), required: true }) : unit;
-      const kgPerUnit = unit === 'kg' ? null : optional(read.decimal(form.kgPerUnit, { name: 'kgPerUnit', label: t('kgPerUnit') }));
-      const minStock = optional(read.decimal(form.minStock, { name: 'minStock', label: t('minStock') }));
+      const kgPerUnit = unit === 'kg' ? null : optional(read.decimal(form.kgPerUnit, { name: 'kgPerUnit', label: t('kgPerUnit'), stored: form.stored.kgPerUnit }));
+      const minStock = optional(read.decimal(form.minStock, { name: 'minStock', label: t('minStock'), stored: form.stored.minStock }));
       // A typed quantity that cannot be read is refused, not dropped.
       const typed = editing ? null : optional(read.decimal(form.initialQty, { name: 'initialQty', label: t('initialQty') }));
       const initialPrice = typed === null ? null : optional(read.money(form.initialPrice, { name: 'initialPrice', label: t('unitPrice') }));

@@ -142,7 +142,7 @@ export function SalesPage() {
               {(sales) => <WindowedRows count={sales.length} columns={6} row={saleRow} />}
             </ListTable>
           </Card>
-          <div className="grid2">
+          <div className="grid2 lists">
             <Card title={'🧶 ' + t('otherIncome')}>
               {others.length === 0 ? (
                 <Empty>—</Empty>
