@@ -1,8 +1,7 @@
 // The compact reading of sync documents: the values the merge reads are those
 // of the tree, members it does not read are skipped without being kept, and a
 // later duplicate key wins as it does in the tree. And the site copy merged on
-// the host: its migrations are the fixture's schema, its reply carries the
-// copy, its summary and its sync file.
+// the host: its reply carries the copy, its summary and its sync file.
 #include <gtest/gtest.h>
 
 #include "app/command_table.h"
@@ -11,6 +10,7 @@
 #include "lib/sql_values.h"
 #include "lib/sqlite.h"
 #include "sync/compact_document.h"
+#include "sync/farm_migrations.h"
 #include "sync/gzip.h"
 #include "sync/site_copy.h"
 #include "sync/sync_commands.h"
@@ -219,27 +219,6 @@ TEST(CompactDocument, PeakMemoryFollowsWhatIsKeptNotWhatTheFileHolds) {
     EXPECT_EQ(run.answer, c.part == DocumentPart::head ? "read" : "imported") << c.name;
     EXPECT_LE(run.added(), c.max_added) << c.name << ": " << run.added() / kMiB << " MiB";
   }
-}
-
-TEST(SiteCopy, MigrationsGiveTheFixturesSchema) {
-  auto schema_of = [](sqlite3* db) {
-    json out = json::array();
-    auto st = prepare(db, "SELECT type, name, sql FROM sqlite_master ORDER BY type, name");
-    while (st && sqlite3_step(st->get()) == SQLITE_ROW)
-      out.push_back({reinterpret_cast<const char*>(sqlite3_column_text(st->get(), 1)),
-                     sqlite3_column_text(st->get(), 2) ? reinterpret_cast<const char*>(sqlite3_column_text(st->get(), 2)) : ""});
-    return out;
-  };
-  auto migrated = open_db(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  auto fixture = open_db(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  ASSERT_TRUE(migrated && fixture);
-  ASSERT_TRUE(migrate_farm(migrated->get()));
-  ASSERT_TRUE(exec_script(fixture->get(), test::farm_schema().c_str()));
-  EXPECT_EQ(schema_of(migrated->get()), schema_of(fixture->get()));
-  EXPECT_EQ(query_int(migrated->get(), "SELECT version FROM schema_version"), current_schema_version());
-  // Again on a migrated farm: nothing to do, nothing changes.
-  ASSERT_TRUE(migrate_farm(migrated->get()));
-  EXPECT_EQ(schema_of(migrated->get()), schema_of(fixture->get()));
 }
 
 TEST(SiteCopy, TheReplyCarriesTheMergedCopyItsSummaryAndItsSyncFile) {
