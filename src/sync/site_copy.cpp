@@ -65,16 +65,14 @@ Result<DbHandle> open_copy(std::optional<std::string_view> file) {
   return db;
 }
 
-// True when the copy holds animals and names another farm than `farm_id`: a
-// farm without animals then adopts the copy when the copy comes back to it.
-Result<bool> other_farm_with_records(sqlite3* db, const std::string& farm_id) {
-  auto st = prepare(db,
-                    "SELECT EXISTS (SELECT 1 FROM animals) AND "
-                    "COALESCE((SELECT value FROM settings WHERE key = 'syncFarmId'), '') <> ?");
+// The copy's `syncFarmId`, none when it has none.
+Result<std::optional<std::string>> copy_farm_id(sqlite3* db) {
+  auto st = prepare(db, "SELECT value FROM settings WHERE key = 'syncFarmId' AND value IS NOT NULL");
   if (!st) return std::unexpected(st.error());
-  sqlite3_bind_text(st->get(), 1, farm_id.data(), static_cast<int>(farm_id.size()), SQLITE_TRANSIENT);
-  if (sqlite3_step(st->get()) != SQLITE_ROW) return err_text(sqlite_message(db));
-  return sqlite3_column_int(st->get(), 0) != 0;
+  int rc = sqlite3_step(st->get());
+  if (rc == SQLITE_DONE) return std::optional<std::string>{};
+  if (rc != SQLITE_ROW) return err_text(sqlite_message(db));
+  return std::optional<std::string>(reinterpret_cast<const char*>(sqlite3_column_text(st->get(), 0)));
 }
 
 // The rows of this farm's document by table, for leaving them out of the
@@ -211,15 +209,18 @@ Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::
   auto doc = parsing.get();
   if (!doc) return err_text(kNotSyncFile);
 
-  // A farm without records of its own that links to another farm's copy takes
-  // that farm's name and settings back (the import adopts the copy), as an
-  // import into an empty farm does: its first-run settings, newer by time,
-  // must not overwrite the site farm's here.
+  // A farm without animals that links to another farm's copy takes that farm's
+  // identity, name and settings back (the import adopts the copy), whatever the
+  // copy holds: its first-run settings, newer by time, must not overwrite the
+  // site farm's here, nor its identity replace the copy's.
   if (site_held && own_animals == 0) {
     const nlohmann::json* id = doc->member("farmId");
-    auto other = other_farm_with_records(db, id && id->is_string() ? id->get<std::string>() : std::string());
-    if (!other) return std::unexpected(other.error());
-    if (*other) doc->drop_settings();
+    auto site_id = copy_farm_id(db);
+    if (!site_id) return std::unexpected(site_id.error());
+    if (*site_id && !(id && id->is_string() && id->get<std::string>() == **site_id)) {
+      doc->drop_settings();
+      doc->set_farm_id(**site_id);
+    }
   }
 
   // The copy is a transient image: a merge that fails discards it whole, so it
