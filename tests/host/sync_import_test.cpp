@@ -20,6 +20,7 @@
 #include "farm_fixture.h"
 #include "sync_test_support.h"
 #include "bench_support.h"
+#include "gzip_pattern.h"
 
 namespace harvel {
 namespace {
@@ -373,30 +374,7 @@ void write_stored_sync_file(const std::filesystem::path& path, const std::string
 // A gzip member of `head`, then `unit` `count` times, then `tail`, deflated as
 // it is made: the text itself is never held whole.
 std::string gz_repeated(const std::string& head, const std::string& unit, std::size_t count, const std::string& tail) {
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
-  std::string out;
-  auto feed = [&](const std::string& part, int flush) {
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
-    z.avail_in = static_cast<uInt>(part.size());
-    char buffer[1 << 16];
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(buffer);
-      z.avail_out = sizeof buffer;
-      deflate(&z, flush);
-      out.append(buffer, sizeof buffer - z.avail_out);
-    } while (z.avail_out == 0 || z.avail_in != 0);
-  };
-  feed(head, Z_NO_FLUSH);
-  std::string block;
-  const std::size_t per_block = std::max<std::size_t>(1, (std::size_t{1} << 20) / unit.size());
-  for (std::size_t i = 0; i < per_block; ++i) block += unit;
-  std::size_t done = 0;
-  for (; done + per_block <= count; done += per_block) feed(block, Z_NO_FLUSH);
-  feed(block.substr(0, (count - done) * unit.size()), Z_NO_FLUSH);
-  feed(tail, Z_FINISH);
-  deflateEnd(&z);
-  return out;
+  return bench::gzip_pattern(head, unit, head.size() + count * unit.size() + tail.size(), tail);
 }
 
 // Small files whose texts or entries no farm can hold: each import keeps only
