@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
 
 #include "bench_support.h"
+#include "gzip_pattern.h"
 #include "farms/farm_commands.h"
 #include "app/command_table.h"
 #include "lib/sql_bridge.h"
@@ -51,6 +51,7 @@ namespace {
 
 using bench::Clock;
 using bench::fail;
+using support::gzip_pattern;
 using bench::median;
 using bench::seconds_since;
 
@@ -141,39 +142,6 @@ double shared_tag_import(const fs::path& empty, const fs::path& dir, int n) {
 }
 
 double mib(std::size_t bytes) { return bytes / 1048576.0; }
-
-// A gzip member of `head`, then `unit` repeated to `size` bytes of text in all,
-// then `tail`: deflated as it is made, so that no text of that size is ever held.
-std::string gzip_pattern(const std::string& head, const std::string& unit, std::size_t size, const std::string& tail) {
-  z_stream z{};
-  if (deflateInit2(&z, 1, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) fail("deflateInit2");
-  std::string out;
-  char buf[1 << 16];
-  auto feed = [&](std::string_view part, int flush) {
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
-    z.avail_in = static_cast<uInt>(part.size());
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(buf);
-      z.avail_out = sizeof buf;
-      deflate(&z, flush);
-      out.append(buf, sizeof buf - z.avail_out);
-    } while (z.avail_out == 0 || z.avail_in != 0);
-  };
-  feed(head, Z_NO_FLUSH);
-  std::string block;
-  while (block.size() < (1 << 20)) block += unit;
-  std::size_t body = size - std::min(size, head.size() + tail.size());
-  for (std::size_t done = 0; done < body;) {
-    std::size_t n = std::min(block.size(), body - done);
-    n -= n % unit.size();
-    if (n == 0) break;
-    feed(std::string_view(block).substr(0, n), Z_NO_FLUSH);
-    done += n;
-  }
-  feed(tail, Z_FINISH);
-  deflateEnd(&z);
-  return out;
-}
 
 Reply peek(AppState& state, const fs::path& file) {
   Request req;

@@ -4,9 +4,10 @@
 // Invariants:
 //  1. The backup is taken inside the import's transaction, just before its
 //     first write: it holds the farm exactly as it was, nothing of the import.
-//  2. An import that changes no record takes none, nor does a refused file:
-//     with no change there is nothing to go back to, and each backup lets
-//     retention prune an older one.
+//  2. An import that changes no farm record takes none (the audit rows a
+//     file carries and sync bookkeeping are no records), nor does a refused
+//     file: with no change there is nothing to go back to, and each backup
+//     lets retention prune an older one.
 //  3. A failed backup ends the import with the backup's error, the farm unchanged.
 //  4. Lock order as every backup's: the backup files, then `db`. The external
 //     copy is made once `db` is let go.

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "farms/farm_names.h"
 
 #include "sync/sync_tables.h"
+#include "sync/text_caps.h"
 #include "sync/sync_values.h"
 
 namespace harvel {
@@ -126,7 +129,18 @@ class DocumentBuilder {
   bool string(json::string_t& s) {
     if (!capture_) {
       Slot to = slot();
-      if (to == Slot::item) return store_string(s) && item(last_string_);
+      if (to == Slot::item) {
+        cut_to_chars(s, item_cap());
+        if (tombstone_key()) {
+          // A tombstone's texts are kept once, however often the file repeats them.
+          auto known = tomb_strings_.find(s);
+          if (known != tomb_strings_.end()) return item(known->second);
+          if (!store_string(s)) return false;
+          tomb_strings_.emplace(DocItem(&doc_, last_string_).text(), last_string_);
+          return item(last_string_);
+        }
+        return store_string(s) && item(last_string_);
+      }
       if (to == Slot::skip) return true;
     }
     return scalar(json(std::move(s)));
@@ -138,7 +152,11 @@ class DocumentBuilder {
   StringKeep keep_string() const {
     if (capture_) return {room(), false};
     switch (slot()) {
-      case Slot::item: return {room(), false};
+      case Slot::item: {
+        // Enough bytes for the characters kept, whatever their width; cut to them once read.
+        const std::size_t bytes = 4 * item_cap();
+        return bytes < room() ? StringKeep{bytes, true} : StringKeep{room(), false};
+      }
       case Slot::head: return is_head_text(key_) ? StringKeep{kHeadTextBytes, true} : StringKeep{room(), false};
       default: return {0, true};
     }
@@ -180,8 +198,36 @@ class DocumentBuilder {
   struct Level {
     Frame frame;
     DocRows* rows = nullptr;   // list or row: where its entries or items go
-    DocTable* table = nullptr;  // table: the one being read
+    DocTable* table = nullptr;  // table, its rows' list and each row: the one being read
   };
+
+  // How many characters of the next string item are kept (see text_caps.h).
+  std::size_t item_cap() const {
+    const Level& row = stack_.back();
+    const DocRows& rows = *row.rows;
+    const std::size_t at = rows.items.size() - (rows.ends.empty() ? 0 : rows.ends.back());
+    auto text_at = [&](const DocRows& of, std::size_t begin, std::size_t i) -> std::string_view {
+      return begin + i < of.items.size() ? DocItem(&doc_, of.items[begin + i]).text() : std::string_view();
+    };
+    if (row.table) {
+      if (row.table->cols && &rows == &*row.table->cols) return kKeyMaxChars;
+      if (!row.table->cols || table_of(row.table).empty()) return kTextMaxChars;
+      return text_cap(table_of(row.table), text_at(*row.table->cols, 0, at));
+    }
+    const std::size_t begin = rows.ends.empty() ? 0 : rows.ends.back();
+    if (doc_.settings_ && &rows == &*doc_.settings_)
+      return at == 0 ? kKeyMaxChars : at == 1 ? setting_cap(text_at(rows, begin, 0)) : kTextMaxChars;
+    // A tombstone's time is read as a whole number only: nothing of a text there is needed.
+    if (doc_.tombstones_ && &rows == &*doc_.tombstones_) return at == 0 ? kKeyMaxChars : at == 1 ? kTextMaxChars : 0;
+    return kTextMaxChars;
+  }
+
+  // The name of the synced table whose member `table` is.
+  std::string_view table_of(const DocTable* table) const {
+    for (std::size_t i = 0; i < doc_.tables_.size(); ++i)
+      if (doc_.tables_[i] && &*doc_.tables_[i] == table) return synced_tables()[i].name;
+    return {};
+  }
 
   Slot slot() const {
     if (stack_.empty()) return Slot::root;
@@ -296,15 +342,20 @@ class DocumentBuilder {
         return push({array ? Frame::skip : Frame::table, nullptr, &t});
       }
       case Slot::cols: {
-        auto& cols = stack_.back().table->cols;
-        cols.reset();
+        DocTable* table = stack_.back().table;
+        table->cols.reset();
         if (!array) return push({Frame::skip});
-        return push({Frame::row, &cols.emplace()});
+        return push({Frame::row, &table->cols.emplace(), table});
       }
-      case Slot::rows: return list_or_skip(stack_.back().table->rows, array);
+      case Slot::rows: {
+        DocTable* table = stack_.back().table;
+        if (!list_or_skip(table->rows, array)) return false;
+        stack_.back().table = table;
+        return true;
+      }
       case Slot::entry:
         if (!array) return push({Frame::skip});
-        return push({Frame::row, stack_.back().rows});
+        return push({Frame::row, stack_.back().rows, stack_.back().table});
       case Slot::item:
         return item(other_bits(json())) && begin_capture(doc_.others_.back(), array);
       case Slot::skip: return push({Frame::skip});
@@ -331,6 +382,10 @@ class DocumentBuilder {
   }
 
   bool list_or_skip(std::optional<DocRows>& list, bool array) {
+    if (&list == &doc_.tombstones_) {
+      tomb_strings_.clear();
+      tomb_rows_.clear();
+    }
     list.reset();
     if (!array) return push({Frame::skip});
     return push({Frame::list, &list.emplace()});
@@ -357,7 +412,21 @@ class DocumentBuilder {
     return true;
   }
 
+  // The next item belongs to a tombstone.
+  bool tombstone_key() const { return doc_.tombstones_ && stack_.back().rows == &*doc_.tombstones_; }
+
   bool end_row(DocRows& rows, bool array) {
+    const std::size_t begin = rows.ends.empty() ? 0 : rows.ends.back();
+    if (doc_.tombstones_ && &rows == &*doc_.tombstones_ && rows.items.size() - begin >= 2 &&
+        (rows.items[begin] & 7) == DocItem::kString && (rows.items[begin + 1] & 7) == DocItem::kString) {
+      // A tombstone that repeats an earlier one's table and uid changes nothing
+      // the first did not (its time goes to a tombstone already written): not kept.
+      if (!tomb_rows_.emplace(rows.items[begin], rows.items[begin + 1]).second) {
+        doc_.held_ -= (rows.items.size() - begin) * sizeof(std::uint64_t);
+        rows.items.resize(begin);
+        return true;
+      }
+    }
     if (!charge(sizeof(std::uint32_t) + 1)) return false;
     rows.ends.push_back(static_cast<std::uint32_t>(rows.items.size()));
     rows.arrays.push_back(array);
@@ -435,6 +504,14 @@ class DocumentBuilder {
   std::size_t used_ = kBlock;  // of it: none yet
   std::uint64_t last_string_ = 0;
   JsonFault fault_ = JsonFault::syntax;
+  // The tombstones' texts kept so far, and their pairs of table and uid.
+  std::unordered_map<std::string_view, std::uint64_t> tomb_strings_;
+  struct PairHash {
+    std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& p) const {
+      return std::hash<std::uint64_t>{}(p.first * 0x9E3779B97F4A7C15ULL ^ p.second);
+    }
+  };
+  std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, PairHash> tomb_rows_;
 };
 
 namespace {

@@ -128,6 +128,8 @@ class CompactDocument {
   DocList settings() const { return list(settings_); }
   // Leaves the settings out of the merge: the farm merged into keeps its own.
   void drop_settings() { settings_.reset(); }
+  // Makes the document name the farm `farm_id`.
+  void set_farm_id(std::string farm_id) { head_["farmId"] = std::move(farm_id); }
   DocList tombstones() const { return list(tombstones_); }
   // The member of `tables` named `table` (one of the synced tables), null when
   // there is none or `tables` is not an object.

@@ -83,7 +83,12 @@ Result<std::string> gzip_bytes(std::string_view data) {
       std::size_t from = i * kPartSize;
       std::string_view part = data.substr(from, kPartSize);
       std::string_view dictionary = data.substr(from - std::min(from, kWindow), std::min(from, kWindow));
-      deflated[i] = deflate_part(dictionary, part, i + 1 == parts);
+      // No exception may leave a helper thread: an allocation that fails is this part's error.
+      try {
+        deflated[i] = deflate_part(dictionary, part, i + 1 == parts);
+      } catch (const std::exception& e) {
+        deflated[i] = std::unexpected(std::string(e.what()));
+      }
       crcs[i] = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(part.data()), static_cast<uInt>(part.size()));
     }
   };
@@ -225,7 +230,28 @@ struct GunzipReader::Inflater : std::streambuf {
     return got;
   }
 
+  // The helper thread: no exception may leave it (that would end the program);
+  // one thrown by the source or an allocation ends the stream as its error.
   void inflate_ahead() {
+    try {
+      inflate_blocks();
+    } catch (const std::exception& e) {
+      end_with(e.what());
+    } catch (...) {
+      end_with("inflating failed");
+    }
+  }
+
+  void end_with(const char* error) {
+    {
+      std::lock_guard lock(mutex);
+      last_queued = true;
+      queued_end = End{false, error, false};
+    }
+    changed.notify_all();
+  }
+
+  void inflate_blocks() {
     End here;
     while (!here.finished && here.error.empty()) {
       std::unique_ptr<Block> block;

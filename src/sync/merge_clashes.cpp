@@ -2,6 +2,8 @@
 
 #include "sync/merger.h"
 
+#include <limits>
+
 namespace harvel::merging {
 
 Result<bool> Merger::value_taken(std::string_view table, const std::string& column, const SqlValue& value,
@@ -25,25 +27,65 @@ Result<bool> Merger::value_taken(std::string_view table, const std::string& colu
   return *row;
 }
 
-// One past the highest "S-" number, zero-filled to four digits. Numbers
-// that do not fit (SQLite reads them as the largest integer) are skipped;
-// should the result still be taken, the lowest free number is used.
+namespace {
+
+// The numbers of "S-" codes as SQLite reads them; those that do not fit (read
+// as the largest integer) are left out.
+constexpr const char* kCodeNumbers =
+    "(SELECT CAST(SUBSTR(code, 3) AS INTEGER) AS n FROM animals WHERE code LIKE 'S-%') "
+    "WHERE n >= 0 AND n < 9223372036854775807";
+constexpr const char* kCodeNumber =
+    "SELECT n FROM (SELECT CAST(SUBSTR(?1, 3) AS INTEGER) AS n WHERE ?1 LIKE 'S-%') "
+    "WHERE n >= 0 AND n < 9223372036854775807";
+
+}  // namespace
+
+// The highest "S-" number of the farm and of the file's animals, none when neither has one.
+Result<std::optional<std::int64_t>> Merger::highest_code_number() {
+  auto highest = query_one(std::string("SELECT MAX(n) FROM ") + kCodeNumbers);
+  if (!highest) return std::unexpected(highest.error());
+  if (!doc_ || !animals_) return highest;
+  const DocRow cols = doc_->cols(*animals_);
+  std::optional<std::size_t> code_at;
+  for (std::size_t i = 0; i < cols.size() && !code_at; ++i)
+    if (cols[i].is_string() && cols[i].text() == "code") code_at = i;
+  if (!code_at) return highest;
+  for (DocRow row : doc_->rows(*animals_)) {
+    if (!row.is_array() || *code_at >= row.size() || !row[*code_at].is_string()) continue;
+    SqlValue code = std::string(row[*code_at].text());
+    auto st = sql_.bind(kCodeNumber, {&code, 1});
+    if (!st) return std::unexpected(st.error());
+    auto found = sql_.step(*st);
+    if (!found) return std::unexpected(found.error());
+    if (*found && (!*highest || sqlite3_column_int64(*st, 0) > **highest)) *highest = sqlite3_column_int64(*st, 0);
+    sqlite3_reset(*st);
+  }
+  return highest;
+}
+
+// One past the highest "S-" number of the farm and the file, zero-filled to
+// four digits, then the next ones in turn: kept in memory for the merge.
+// Should the code still be taken (numbers at the top of the range), the
+// lowest free number is used.
 Result<std::string> Merger::next_animal_code() {
-  static const std::string kNumbers =
-      "(SELECT CAST(SUBSTR(code, 3) AS INTEGER) AS n FROM animals WHERE code LIKE 'S-%') "
-      "WHERE n >= 0 AND n < 9223372036854775807";
   auto code_of = [](std::int64_t n) {
     std::string digits = std::to_string(n);
     if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
     return "S-" + digits;
   };
-  auto highest = query_one("SELECT MAX(n) FROM " + kNumbers);
-  if (!highest) return std::unexpected(highest.error());
-  std::string code = code_of(*highest ? **highest + 1 : 1);
+  if (!next_code_) {
+    auto highest = highest_code_number();
+    if (!highest) return std::unexpected(highest.error());
+    next_code_ = *highest ? **highest + 1 : 1;
+  }
+  std::string code = code_of(*next_code_);
   auto taken = value_taken("animals", "code", code, std::nullopt);
   if (!taken) return std::unexpected(taken.error());
-  if (!*taken) return code;
-  auto lowest = query_one("SELECT MIN(n + 1) FROM (SELECT n FROM " + kNumbers +
+  if (!*taken && *next_code_ < std::numeric_limits<std::int64_t>::max()) {
+    ++*next_code_;
+    return code;
+  }
+  auto lowest = query_one(std::string("SELECT MIN(n + 1) FROM (SELECT n FROM ") + kCodeNumbers +
                           " UNION ALL SELECT 0) WHERE printf('S-%04d', n + 1) NOT IN (SELECT code FROM animals)");
   if (!lowest) return std::unexpected(lowest.error());
   return code_of(lowest->value_or(1));

@@ -2,6 +2,7 @@
 // writing of each row, its references and its INSERT or UPDATE.
 
 #include "sync/merger.h"
+#include "sync/text_caps.h"
 
 #include <cassert>
 #include <limits>
@@ -101,6 +102,10 @@ Result<std::optional<Merger::Incoming>> Merger::incoming(const SyncedTable& tabl
 Result<void> Merger::merge_table(const SyncedTable& table, const CompactDocument& doc, const DocTable& member) {
   auto locals = local_columns(sql_, table.name);
   if (!locals) return std::unexpected(locals.error());
+  if (table.name == "animals") {
+    doc_ = &doc;
+    animals_ = &member;
+  }
   const DocRow cols = doc.cols(member);
   const DocList rows = doc.rows(member);
 
@@ -218,11 +223,15 @@ bool Merger::all_local(const Layout& layout, const std::vector<std::string_view>
   });
 }
 
-// A file row unknown here: deleted through its alias, matched by name, or added.
+// A file row unknown here when the table's passes began: deleted through its
+// alias, matched by name, or added; or weighed against what an earlier row of
+// its uid wrote in this pass.
 Result<void> Merger::merge_new_row(const SyncedTable& table, const Layout& layout, DocRow row) {
   auto in = incoming(table, layout, row);
   if (!in) return std::unexpected(in.error());
-  if (!*in || (*in)->local) return {};
+  if (!*in) return {};
+  // A later row of a uid this pass already wrote is weighed against it, as in pass 1.
+  if ((*in)->local) return write_row(table, layout, row, **in);
   std::string_view file_uid = (*in)->uid;
   if (table.name_keyed) {
     // A name matched earlier, and deleted here since: the file's row is deleted too.
@@ -289,7 +298,10 @@ Result<void> Merger::write_row(const SyncedTable& table, const Layout& layout, D
       }
       values.add(m.column, id ? SqlValue(*id) : SqlValue(std::monostate{}));
     } else {
-      values.add(m.column, value.sql_value());
+      // The reader cut texts to their column's cap when the file named its columns first.
+      SqlValue v = value.sql_value();
+      if (auto* text = std::get_if<std::string>(&v)) cut_to_chars(*text, text_cap(table.name, m.column));
+      values.add(m.column, std::move(v));
     }
   }
   if (local) values.erase("uid");

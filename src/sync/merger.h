@@ -221,6 +221,7 @@ class Merger {
   Result<bool> value_taken(std::string_view table, const std::string& column, const SqlValue& value,
                            std::optional<std::int64_t> rowid);
   Result<std::string> next_animal_code();
+  Result<std::optional<std::int64_t>> highest_code_number();
   Result<std::optional<std::int64_t>> query_one(const std::string& query);
   Result<bool> rename_clashes(const SyncedTable& table, RowValues& values, std::optional<std::int64_t> rowid);
 
@@ -249,6 +250,12 @@ class Merger {
     std::string_view table;
     std::unordered_map<std::string, std::vector<std::int64_t>> rows;
   } names_;
+  // The next animal code to give, once a code clashed: above every code of the
+  // farm and of the file's animals (read from `animals_`), so that a renamed row
+  // takes no code that another incoming row brings.
+  std::optional<std::int64_t> next_code_;
+  const CompactDocument* doc_ = nullptr;
+  const DocTable* animals_ = nullptr;
   std::string_view insert_table_;                      // the last INSERT built, for the next row
   std::vector<std::string> insert_columns_;
   std::string insert_text_;

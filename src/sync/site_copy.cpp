@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
-#include <iterator>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,7 +13,8 @@
 #include "lib/expected_farm.h"
 #include "lib/sqlite.h"
 #include "sync/compact_document.h"
-#include "sync/farm_migrations.inc"
+#include "sync/compact_scan.h"
+#include "sync/farm_migrations.h"
 #include "sync/gzip.h"
 #include "sync/sync_document.h"
 #include "sync/sync_import.h"
@@ -65,105 +65,14 @@ Result<DbHandle> open_copy(std::optional<std::string_view> file) {
   return db;
 }
 
-// True when the copy holds animals and names another farm than `farm_id`: a
-// farm without animals then adopts the copy when the copy comes back to it.
-Result<bool> other_farm_with_records(sqlite3* db, const std::string& farm_id) {
-  auto st = prepare(db,
-                    "SELECT EXISTS (SELECT 1 FROM animals) AND "
-                    "COALESCE((SELECT value FROM settings WHERE key = 'syncFarmId'), '') <> ?");
+// The copy's `syncFarmId`, none when it has none.
+Result<std::optional<std::string>> copy_farm_id(sqlite3* db) {
+  auto st = prepare(db, "SELECT value FROM settings WHERE key = 'syncFarmId' AND value IS NOT NULL");
   if (!st) return std::unexpected(st.error());
-  sqlite3_bind_text(st->get(), 1, farm_id.data(), static_cast<int>(farm_id.size()), SQLITE_TRANSIENT);
-  if (sqlite3_step(st->get()) != SQLITE_ROW) return err_text(sqlite_message(db));
-  return sqlite3_column_int(st->get(), 0) != 0;
-}
-
-constexpr std::size_t kBad = std::string_view::npos;
-
-// Past the JSON value that starts at `at` in compact text; kBad when it does not end.
-std::size_t skip_value(std::string_view t, std::size_t at) {
-  if (at >= t.size()) return kBad;
-  if (t[at] == '"') {
-    for (++at; at < t.size(); ++at) {
-      if (t[at] == '\\') ++at;
-      else if (t[at] == '"') return at + 1;
-    }
-    return kBad;
-  }
-  if (t[at] == '[' || t[at] == '{') {
-    int depth = 0;
-    for (; at < t.size(); ++at) {
-      const char c = t[at];
-      if (c == '"') {
-        at = skip_value(t, at);
-        if (at == kBad) return kBad;
-        --at;
-      } else if (c == '[' || c == '{') {
-        ++depth;
-      } else if ((c == ']' || c == '}') && --depth == 0) {
-        return at + 1;
-      }
-    }
-    return kBad;
-  }
-  while (at < t.size() && t[at] != ',' && t[at] != ']' && t[at] != '}') ++at;
-  return at;
-}
-
-// One member of a document's `tables`, as views into its text.
-struct TableRows {
-  std::string_view name;          // the key, quotes included
-  std::string_view cols;          // the array of column names
-  std::size_t rows_begin = 0;     // just inside the rows' '['
-  std::size_t rows_end = 0;       // at their ']'
-  std::vector<std::string_view> rows;
-};
-
-// The tables' rows of a compact document text; none when its shape is not the writer's.
-std::optional<std::vector<TableRows>> table_rows(std::string_view t) {
-  auto at = [&](std::size_t pos, std::string_view literal) { return pos != kBad && t.substr(pos, literal.size()) == literal; };
-  if (!at(0, "{")) return std::nullopt;
-  std::vector<TableRows> out;
-  for (std::size_t pos = 1;;) {
-    const std::size_t key_end = skip_value(t, pos);
-    if (!at(pos, "\"") || !at(key_end, ":")) return std::nullopt;
-    const bool tables = t.substr(pos, key_end - pos) == "\"tables\"";
-    pos = key_end + 1;
-    if (tables) {
-      if (!at(pos, "{")) return std::nullopt;
-      ++pos;
-      while (!at(pos, "}")) {
-        TableRows table;
-        const std::size_t name_end = skip_value(t, pos);
-        if (!at(pos, "\"") || !at(name_end, ":{\"cols\":")) return std::nullopt;
-        table.name = t.substr(pos, name_end - pos);
-        const std::size_t cols_begin = name_end + 9;
-        const std::size_t cols_end = skip_value(t, cols_begin);
-        if (!at(cols_begin, "[") || !at(cols_end, ",\"rows\":[")) return std::nullopt;
-        table.cols = t.substr(cols_begin, cols_end - cols_begin);
-        pos = table.rows_begin = cols_end + 9;
-        while (!at(pos, "]")) {
-          const std::size_t row_end = skip_value(t, pos);
-          if (!at(pos, "[") || row_end == kBad) return std::nullopt;
-          table.rows.push_back(t.substr(pos, row_end - pos));
-          pos = row_end;
-          if (at(pos, ",")) ++pos;
-          else if (!at(pos, "]")) return std::nullopt;
-        }
-        table.rows_end = pos;
-        if (!at(pos, "]}")) return std::nullopt;
-        pos += 2;
-        out.push_back(std::move(table));
-        if (at(pos, ",")) ++pos;
-        else if (!at(pos, "}")) return std::nullopt;
-      }
-      ++pos;
-    } else {
-      pos = skip_value(t, pos);
-    }
-    if (at(pos, "}")) return pos + 1 == t.size() ? std::optional(std::move(out)) : std::nullopt;
-    if (!at(pos, ",")) return std::nullopt;
-    ++pos;
-  }
+  int rc = sqlite3_step(st->get());
+  if (rc == SQLITE_DONE) return std::optional<std::string>{};
+  if (rc != SQLITE_ROW) return err_text(sqlite_message(db));
+  return std::optional<std::string>(reinterpret_cast<const char*>(sqlite3_column_text(st->get(), 0)));
 }
 
 // The rows of this farm's document by table, for leaving them out of the
@@ -212,13 +121,6 @@ std::string without_rows_held(std::string_view copy, const HeldRows& held) {
   return out;
 }
 
-Result<void> run_in_transaction(sqlite3* db, const std::string& script) {
-  auto tx = Transaction::begin(db, "BEGIN");
-  if (!tx) return std::unexpected(tx.error());
-  if (auto r = exec_script(db, script.c_str()); !r) return r;
-  return tx->commit();
-}
-
 }  // namespace
 
 std::string MergedSiteCopy::reply_bytes() const {
@@ -232,28 +134,6 @@ std::string MergedSiteCopy::reply_bytes() const {
 }
 
 std::string without_rows_held(std::string_view copy, std::string_view own) { return without_rows_held(copy, HeldRows(own)); }
-
-std::int64_t current_schema_version() { return static_cast<std::int64_t>(std::size(kFarmMigrations)); }
-
-Result<void> migrate_farm(sqlite3* db) {
-  if (auto r = exec_script(db, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"); !r) return r;
-  auto st = prepare(db, "SELECT version FROM schema_version");
-  if (!st) return std::unexpected(st.error());
-  int rc = sqlite3_step(st->get());
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return err_text(sqlite_message(db));
-  std::int64_t version = rc == SQLITE_ROW ? sqlite3_column_int64(st->get(), 0) : 0;
-  st->reset();
-  if (rc == SQLITE_DONE)
-    if (auto r = exec_script(db, "INSERT INTO schema_version (version) VALUES (0)"); !r) return r;
-  const std::int64_t last = current_schema_version();
-  for (; version >= 0 && version < last; ++version) {
-    std::string script = kFarmMigrations[version];
-    script += "UPDATE schema_version SET version = " + std::to_string(version + 1) + ";";
-    if (auto r = run_in_transaction(db, script); !r) return r;
-  }
-  if (version == last) return run_in_transaction(db, kAfterMigrations);
-  return {};
-}
 
 json farm_stats(sqlite3* db) {
   std::string name;
@@ -329,15 +209,18 @@ Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::
   auto doc = parsing.get();
   if (!doc) return err_text(kNotSyncFile);
 
-  // A farm without records of its own that links to another farm's copy takes
-  // that farm's name and settings back (the import adopts the copy), as an
-  // import into an empty farm does: its first-run settings, newer by time,
-  // must not overwrite the site farm's here.
+  // A farm without animals that links to another farm's copy takes that farm's
+  // identity, name and settings back (the import adopts the copy), whatever the
+  // copy holds: its first-run settings, newer by time, must not overwrite the
+  // site farm's here, nor its identity replace the copy's.
   if (site_held && own_animals == 0) {
     const nlohmann::json* id = doc->member("farmId");
-    auto other = other_farm_with_records(db, id && id->is_string() ? id->get<std::string>() : std::string());
-    if (!other) return std::unexpected(other.error());
-    if (*other) doc->drop_settings();
+    auto site_id = copy_farm_id(db);
+    if (!site_id) return std::unexpected(site_id.error());
+    if (*site_id && !(id && id->is_string() && id->get<std::string>() == **site_id)) {
+      doc->drop_settings();
+      doc->set_farm_id(**site_id);
+    }
   }
 
   // The copy is a transient image: a merge that fails discards it whole, so it

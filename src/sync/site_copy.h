@@ -41,13 +41,6 @@ struct MergedSiteCopy {
 // in them, and the members besides the tables' rows, pass unchanged.
 std::string without_rows_held(std::string_view copy, std::string_view own);
 
-// The schema version this program's migrations reach.
-std::int64_t current_schema_version();
-
-// Brings `db` to the current schema as the front end's `migrate` does: each
-// missing version in its own transaction, then the indexes and triggers.
-Result<void> migrate_farm(sqlite3* db);
-
 // The farm summary of `db`: {name, stats: {animals, ewes, rams, lambs, births,
 // sales, expenses}}; a count or sum that cannot be read counts as 0.
 nlohmann::json farm_stats(sqlite3* db);

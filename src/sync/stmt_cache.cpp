@@ -1,13 +1,55 @@
 #include "sync/stmt_cache.h"
 
+#include <algorithm>
+#include <array>
+
 namespace harvel {
+namespace {
+
+// Set while a statement is prepared: notes whether it writes any table that is not quiet.
+int note_writes(void* loud, int action, const char* table, const char*, const char*, const char*) {
+  if ((action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && table && !quiet_table(table))
+    *static_cast<bool*>(loud) = true;
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+bool quiet_table(std::string_view table) {
+  static constexpr std::array<std::string_view, 4> kQuiet = {"audit_log", "sync_alias", "sync_lock", "sync_tombstones"};
+  return std::ranges::find(kQuiet, table) != kQuiet.end();
+}
+
+Result<void> WriteGate::open(bool quiet) {
+  if (failed_) return err_text(*failed_);
+  if (changed_ || (quiet && locked_)) return {};
+  auto fail = [&](std::string error) -> Result<void> {
+    failed_ = error;
+    return err_text(std::move(error));
+  };
+  if (!quiet || !quiet_first_) {
+    if (locked_ && before_change_) return err_text(kBackupFirst);  // invariant 2: not a failure of the gate
+    if (before_change_)
+      if (auto r = before_change_(); !r) return fail(r.error());
+    changed_ = true;
+  }
+  if (!locked_) {
+    if (auto r = lock_(); !r) return fail(r.error());
+    locked_ = true;
+  }
+  return {};
+}
 
 Result<sqlite3_stmt*> StmtCache::bind(const std::string& sql, std::span<const SqlValue> params) {
   auto it = prepared_.find(sql);
   if (it == prepared_.end()) {
+    bool loud = false;
+    if (gate_) sqlite3_set_authorizer(db_, note_writes, &loud);
     auto st = prepare(db_, sql);
+    if (gate_) sqlite3_set_authorizer(db_, nullptr, nullptr);
     if (!st) return std::unexpected(st.error());
     if (!*st) return err_text("empty statement: " + sql);
+    if (!loud) quiet_.insert(st->get());
     it = prepared_.emplace(sql, std::move(*st)).first;
   }
   sqlite3_stmt* st = it->second.get();
@@ -21,7 +63,7 @@ Result<sqlite3_stmt*> StmtCache::bind(const std::string& sql, std::span<const Sq
 Result<bool> StmtCache::step(sqlite3_stmt* st) {
   // Whatever call runs a statement that may write, the gate opens before it.
   if (gate_ && !sqlite3_stmt_readonly(st))
-    if (auto opened = gate_->open(); !opened) return std::unexpected(opened.error());
+    if (auto opened = gate_->open(quiet_.contains(st)); !opened) return std::unexpected(opened.error());
   int rc = sqlite3_step(st);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "lib/sql_values.h"
@@ -14,20 +16,39 @@
 
 namespace harvel {
 
-// Something done once, before the first statement of a run that may change the
-// database; a run that changes nothing never does it.
+// What runs before the first write of an import: `lock` before any write, and
+// `before_change` (the before-sync backup) before the first write of a farm
+// record. Rows that are not farm records (the audit rows a file carries, sync
+// bookkeeping) are quiet: an import that writes only those takes no backup.
+//
+// Invariants:
+//  1. `before_change` runs at most once, before any write that is not quiet.
+//  2. A quiet write before it would put what the import wrote into the backup:
+//     the record write then fails with kBackupFirst, and the caller begins
+//     again with a gate made with `quiet_first` false.
+//  3. Once a step failed, every later open fails with the same error.
 class WriteGate {
  public:
-  explicit WriteGate(std::function<Result<void>()> open) : open_(std::move(open)) {}
-  // Does it on the first call; its error is the first statement's. Later calls do nothing.
-  Result<void> open() {
-    if (!open_) return {};
-    return std::exchange(open_, nullptr)();
-  }
+  using Step = std::function<Result<void>()>;
+  WriteGate(Step lock, Step before_change = {}, bool quiet_first = true)
+      : lock_(std::move(lock)), before_change_(std::move(before_change)), quiet_first_(quiet_first) {}
+  // Opens the gate for a write; `quiet` when it writes no farm record.
+  Result<void> open(bool quiet);
 
  private:
-  std::function<Result<void>()> open_;
+  Step lock_;
+  Step before_change_;
+  bool quiet_first_;
+  bool locked_ = false;
+  bool changed_ = false;
+  std::optional<std::string> failed_;
 };
+
+// The error of a record write that came after quiet writes, while the backup is still due.
+inline constexpr const char* kBackupFirst = "BACKUP_FIRST";
+
+// The tables whose rows are not farm records.
+bool quiet_table(std::string_view table);
 
 class StmtCache {
  public:
@@ -70,6 +91,8 @@ class StmtCache {
   sqlite3* db_;
   WriteGate* gate_;
   std::unordered_map<std::string, StmtHandle> prepared_;
+  // The statements that write only quiet tables, triggers and cascades included.
+  std::unordered_set<sqlite3_stmt*> quiet_;
 };
 
 // "name" with inner quotes doubled: an identifier safe to splice into SQL text.

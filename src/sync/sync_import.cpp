@@ -52,16 +52,15 @@ class TempStoreInMemory {
   std::optional<std::int64_t> previous_;
 };
 
-// The merge and its audit row, inside the caller's transaction; on failure the caller rolls back.
+// The merge and its audit row, inside the caller's transaction; on failure the
+// caller rolls back. With `quiet_first`, the rows that are not farm records may
+// be written before `before_change` runs (see WriteGate).
 Result<void> merge_in_transaction(sqlite3* db, const CompactDocument& doc, bool adopt, const std::string& farm_id,
-                                  SyncSummary& summary, const BeforeChange& before_change) {
+                                  SyncSummary& summary, const BeforeChange& before_change, bool quiet_first) {
   if (auto r = exec_script(db, "PRAGMA defer_foreign_keys = ON;"); !r) return r;
-  // The lock row is the import's first write: `before_change` sees the farm as it was.
-  WriteGate gate([&]() -> Result<void> {
-    if (before_change)
-      if (auto r = before_change(); !r) return r;
-    return exec_script(db, "DELETE FROM sync_lock; INSERT INTO sync_lock VALUES (1);");
-  });
+  // The lock row comes before any write of the merge; `before_change` sees the farm as it was.
+  WriteGate gate([&] { return exec_script(db, "DELETE FROM sync_lock; INSERT INTO sync_lock VALUES (1);"); },
+                 before_change, quiet_first);
   if (auto r = merge_sync_document(db, doc, adopt, farm_id, summary, gate); !r) return r;
   if (auto r = exec_script(db, "DELETE FROM sync_lock;"); !r) return r;
   StmtCache sql(db);
@@ -107,28 +106,34 @@ Result<SyncSummary> apply_sync_document(sqlite3* db, const CompactDocument& doc,
   const std::string& farm_id = plan->farm_id;
 
   SyncSummary summary;
-  summary.farm_name = member_text(doc, "farmName");
-  summary.device = member_text(doc, "device");
-  summary.exported_at = member_text(doc, "exportedAt");
-
   assert(sqlite3_get_autocommit(db));  // invariant 1: nothing was begun, so nothing was written
-  TempStoreInMemory journals(db);      // outlives the transaction below
-  std::optional<Transaction> tx;
-  {
-    auto begun = Transaction::begin(db);
-    if (!begun) return std::unexpected(begun.error());
-    tx.emplace(std::move(*begun));
-  }
-  Result<void> done = merge_in_transaction(db, doc, adopt, farm_id, summary, before_change);
-  // The merge neither commits nor rolls back (a failure may: SQLite ends some itself).
-  assert(!done || !sqlite3_get_autocommit(db));
-  if (done) done = tx->commit();  // a refused COMMIT is rolled back before it returns
-  tx.reset();                     // any other failure: ROLLBACK here
-  assert(sqlite3_get_autocommit(db));  // invariant 2
-  if (!done) {
-    // A lock row left from before this import would freeze every later mtime.
-    (void)exec_script(db, "DELETE FROM sync_lock");
-    return std::unexpected(done.error());
+  TempStoreInMemory journals(db);      // outlives the transactions below
+  // A merge that wrote rows that are not farm records before its first record
+  // runs again, its backup taken before any write.
+  for (bool quiet_first : {true, false}) {
+    summary = SyncSummary();
+    summary.farm_name = member_text(doc, "farmName");
+    summary.device = member_text(doc, "device");
+    summary.exported_at = member_text(doc, "exportedAt");
+    std::optional<Transaction> tx;
+    {
+      auto begun = Transaction::begin(db);
+      if (!begun) return std::unexpected(begun.error());
+      tx.emplace(std::move(*begun));
+    }
+    Result<void> done = merge_in_transaction(db, doc, adopt, farm_id, summary, before_change, quiet_first);
+    // The merge neither commits nor rolls back (a failure may: SQLite ends some itself).
+    assert(!done || !sqlite3_get_autocommit(db));
+    if (done) done = tx->commit();  // a refused COMMIT is rolled back before it returns
+    tx.reset();                     // any other failure: ROLLBACK here
+    assert(sqlite3_get_autocommit(db));  // invariant 2
+    if (!done && done.error() == kBackupFirst && quiet_first) continue;
+    if (!done) {
+      // A lock row left from before this import would freeze every later mtime.
+      (void)exec_script(db, "DELETE FROM sync_lock");
+      return std::unexpected(done.error());
+    }
+    break;
   }
   assert(query_int(db, "SELECT COUNT(*) FROM sync_lock").value_or(-1) == 0);  // invariant 3
   return summary;

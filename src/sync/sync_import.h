@@ -6,9 +6,11 @@
 //  2. All or nothing: any failure after BEGIN, a refused COMMIT included, is
 //     rolled back explicitly, leaving the farm exactly as before.
 //  3. `sync_lock` is empty when this returns, whatever the outcome.
-//  4. `before_change` runs before the merge's first write, the lock row
-//     included; a merge that changes no record runs it never (the audit row
-//     is written all the same).
+//  4. `before_change` runs before the merge's first write of a farm record,
+//     and before any write of the merge; a merge that writes only rows that
+//     are not farm records (audit rows from the file, sync bookkeeping) runs
+//     it never (its own audit row is written all the same). One that wrote
+//     such rows before its first record is rolled back and run again.
 #pragma once
 
 #include <functional>
@@ -40,7 +42,7 @@ using BeforeChange = std::function<Result<void>()>;
 
 // The summary of the merge, or "UPDATE_APP", "UPDATE_OTHER", "NOT_SYNC_FILE",
 // "OTHER_FARM" or a database error text. `before_change` runs only when the
-// merge changes something.
+// merge changes a farm record.
 Result<SyncSummary> apply_sync_document(sqlite3* db, const CompactDocument& document, bool force,
                                         const BeforeChange& before_change = {});
 // The same for a document held as a tree.

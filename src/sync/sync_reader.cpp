@@ -22,10 +22,11 @@ namespace {
 Result<void> check_format(const nlohmann::json* format, const nlohmann::json* version) {
   if (!format || !format->is_string() || format->get_ref<const std::string&>() != kSyncFormat)
     return err_text(kNotSyncFile);
-  if (version) {
-    auto v = whole_number(*version);
-    if (v && *v > 1) return err_text(kUpdateApp);
-  }
+  // Only the whole number 1 is this format (absent: a file from before the
+  // member); any number above it is a newer one, anything else no sync file.
+  if (!version) return {};
+  if (version->is_number() && version->get<double>() > 1) return err_text(kUpdateApp);
+  if (whole_number(*version) != 1) return err_text(kNotSyncFile);
   return {};
 }
 

@@ -131,43 +131,64 @@ for (const lang of ['fr', 'ar']) {
   });
 }
 
-test('a new farm linked to a site farm takes its name and settings, and the site farm keeps them', async () => {
-  site.reset();
-  const token = site.addAccount({ name: 'Samir', phone, password: 'secret1' });
-  const a = await farmOnSyncPage('fr', token, 'Bergerie du Col', '380');
-  const b = await farmOnSyncPage('ar', token, 'ضيعة جديدة', '250');
-  const settings = async (app) =>
-    Object.fromEntries(
-      (await select(app, "SELECT key, value FROM settings WHERE key IN ('farmName', 'targetEwes', 'lang') ORDER BY key")).map(
-        (row) => [row.key, row.value],
-      ),
-    );
-  const colSettings = { farmName: 'Bergerie du Col', lang: 'fr', targetEwes: '380' };
-  try {
-    await hostSql(a.host, 'db_execute', {
-      sql: "INSERT INTO animals (code, sex, birth_date, origin, entry_date) VALUES ('S-0001', 'F', '2020-01-01', 'initial', '2024-01-01')",
-      params: [],
-    });
-    await syncBy(a, words.fr.putNew);
-    await panel(a).getByRole('button', { name: words.fr.sync }).waitFor();
+// Whatever the site farm holds, animals or none: the new farm takes its identity too,
+// so both share one syncFarmId and the names never flip, even once B adds an animal.
+for (const siteAnimals of [1, 0]) {
+  test(`a new farm linked to a site farm with ${siteAnimals} animal(s) takes its name and settings, and the site farm keeps them`, async () => {
+    site.reset();
+    const token = site.addAccount({ name: 'Samir', phone, password: 'secret1' });
+    const a = await farmOnSyncPage('fr', token, 'Bergerie du Col', '380');
+    const b = await farmOnSyncPage('ar', token, 'ضيعة جديدة', '250');
+    const settings = async (app) =>
+      Object.fromEntries(
+        (await select(app, "SELECT key, value FROM settings WHERE key IN ('farmName', 'targetEwes', 'lang') ORDER BY key")).map(
+          (row) => [row.key, row.value],
+        ),
+      );
+    const farmId = async (app) => (await select(app, "SELECT value FROM settings WHERE key = 'syncFarmId'"))[0]?.value;
+    const colSettings = { farmName: 'Bergerie du Col', lang: 'fr', targetEwes: '380' };
+    try {
+      if (siteAnimals) {
+        await hostSql(a.host, 'db_execute', {
+          sql: "INSERT INTO animals (code, sex, birth_date, origin, entry_date) VALUES ('S-0001', 'F', '2020-01-01', 'initial', '2024-01-01')",
+          params: [],
+        });
+      }
+      await syncBy(a, words.fr.putNew);
+      await panel(a).getByRole('button', { name: words.fr.sync }).waitFor();
 
-    // Farm B, new and empty, is told what linking does before it links.
-    await reopenSyncPage(b, 'ar');
-    await panel(b).locator('.farm-item').first().waitFor();
-    await panel(b).getByText(words.ar.takesSite).waitFor();
-    await syncBy(b, words.ar.link);
-    await eventually(async () => assert.deepEqual(await settings(b), colSettings));
-    // Its window follows: French, left to right, under the site farm's name.
-    await b.page.waitForFunction(() => document.documentElement.lang === 'fr' && document.documentElement.dir === 'ltr');
-    await b.page.locator('aside.sidebar .brand-name', { hasText: 'Bergerie du Col' }).waitFor();
+      // Farm B, new and empty, is told what linking does before it links.
+      await reopenSyncPage(b, 'ar');
+      await panel(b).locator('.farm-item').first().waitFor();
+      await panel(b).getByText(words.ar.takesSite).waitFor();
+      await syncBy(b, words.ar.link);
+      await eventually(async () => assert.deepEqual(await settings(b), colSettings));
+      assert.equal(await farmId(b), await farmId(a));
+      // Its window follows: French, left to right, under the site farm's name.
+      await b.page.waitForFunction(() => document.documentElement.lang === 'fr' && document.documentElement.dir === 'ltr');
+      await b.page.locator('aside.sidebar .brand-name', { hasText: 'Bergerie du Col' }).waitFor();
+      assert.equal(site.state.farms[0].meta.name, 'Bergerie du Col');
 
-    // Farm A syncs again and stays itself.
-    await syncBy(a, words.fr.sync);
-    await eventually(async () => assert.deepEqual(await settings(a), colSettings));
-    await eventually(() => assert.equal(site.state.farms[0].meta.name, 'Bergerie du Col'));
-    await eventually(async () => assert.equal((await animals(b)).length, 1));
-  } finally {
-    await a.stop();
-    await b.stop();
-  }
-});
+      // Farm A syncs again and stays itself.
+      await syncBy(a, words.fr.sync);
+      await eventually(async () => assert.deepEqual(await settings(a), colSettings));
+      await eventually(() => assert.equal(site.state.farms[0].meta.name, 'Bergerie du Col'));
+      await eventually(async () => assert.equal((await animals(b)).length, siteAnimals));
+
+      // B adds an animal; both sync; nobody is renamed and both keep one identity.
+      await hostSql(b.host, 'db_execute', {
+        sql: "INSERT INTO animals (code, sex, birth_date, origin, entry_date) VALUES ('S-0009', 'M', '2021-01-01', 'initial', '2024-01-01')",
+        params: [],
+      });
+      await syncBy(b, words.fr.sync); // B speaks French now, as the site farm does
+      await syncBy(a, words.fr.sync);
+      for (const app of [a, b]) await eventually(async () => assert.deepEqual(await settings(app), colSettings));
+      assert.equal(await farmId(b), await farmId(a));
+      assert.equal(site.state.farms[0].meta.name, 'Bergerie du Col');
+      await eventually(async () => assert.equal((await animals(a)).length, siteAnimals + 1));
+    } finally {
+      await a.stop();
+      await b.stop();
+    }
+  });
+}

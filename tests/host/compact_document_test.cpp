@@ -1,8 +1,7 @@
 // The compact reading of sync documents: the values the merge reads are those
 // of the tree, members it does not read are skipped without being kept, and a
 // later duplicate key wins as it does in the tree. And the site copy merged on
-// the host: its migrations are the fixture's schema, its reply carries the
-// copy, its summary and its sync file.
+// the host: its reply carries the copy, its summary and its sync file.
 #include <gtest/gtest.h>
 
 #include "app/command_table.h"
@@ -11,6 +10,8 @@
 #include "lib/sql_values.h"
 #include "lib/sqlite.h"
 #include "sync/compact_document.h"
+#include "sync/farm_migrations.h"
+#include "sync/text_caps.h"
 #include "sync/gzip.h"
 #include "sync/site_copy.h"
 #include "sync/sync_commands.h"
@@ -48,7 +49,13 @@ TEST(CompactDocument, ItemsReadAsTheTreeReadsThem) {
   DocRow row = doc->rows(*zones)[0];
   ASSERT_EQ(row.size(), values.size());
   for (std::size_t i = 0; i < values.size(); ++i) {
-    const json& v = values[i];
+    // A text past the cap of its column (here none: ours for any text) is cut to it as it is read.
+    json v = values[i];
+    if (v.is_string()) {
+      std::string text = v.get<std::string>();
+      cut_to_chars(text, kTextMaxChars);
+      v = text;
+    }
     EXPECT_EQ(row[i].sql_value(), json_to_sql_value(v)) << v.dump().substr(0, 40);
     EXPECT_EQ(row[i].whole(), whole_number(v)) << v.dump().substr(0, 40);
     EXPECT_EQ(row[i].is_string(), v.is_string()) << i;
@@ -221,27 +228,6 @@ TEST(CompactDocument, PeakMemoryFollowsWhatIsKeptNotWhatTheFileHolds) {
   }
 }
 
-TEST(SiteCopy, MigrationsGiveTheFixturesSchema) {
-  auto schema_of = [](sqlite3* db) {
-    json out = json::array();
-    auto st = prepare(db, "SELECT type, name, sql FROM sqlite_master ORDER BY type, name");
-    while (st && sqlite3_step(st->get()) == SQLITE_ROW)
-      out.push_back({reinterpret_cast<const char*>(sqlite3_column_text(st->get(), 1)),
-                     sqlite3_column_text(st->get(), 2) ? reinterpret_cast<const char*>(sqlite3_column_text(st->get(), 2)) : ""});
-    return out;
-  };
-  auto migrated = open_db(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  auto fixture = open_db(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  ASSERT_TRUE(migrated && fixture);
-  ASSERT_TRUE(migrate_farm(migrated->get()));
-  ASSERT_TRUE(exec_script(fixture->get(), test::farm_schema().c_str()));
-  EXPECT_EQ(schema_of(migrated->get()), schema_of(fixture->get()));
-  EXPECT_EQ(query_int(migrated->get(), "SELECT version FROM schema_version"), current_schema_version());
-  // Again on a migrated farm: nothing to do, nothing changes.
-  ASSERT_TRUE(migrate_farm(migrated->get()));
-  EXPECT_EQ(schema_of(migrated->get()), schema_of(fixture->get()));
-}
-
 TEST(SiteCopy, TheReplyCarriesTheMergedCopyItsSummaryAndItsSyncFile) {
   test::FarmFolder farm("INSERT INTO settings (key, value) VALUES ('farmName', 'Bergerie');"
                         "INSERT INTO animals (code, sex, origin, entry_date) VALUES ('S-0001', 'F', 'initial', '2019-01-01');");
@@ -332,6 +318,45 @@ TEST(SiteCopy, AFarmWithoutAnimalsLeavesAnotherFarmsSettingsAlone) {
     EXPECT_EQ(test::query_text(dir / "copy.db", "SELECT value FROM settings WHERE key = 'farmName'"), c.kept_name);
     EXPECT_EQ(test::query_text(dir / "copy.db", "SELECT value FROM settings WHERE key = 'targetEwes'"), c.kept_target);
     EXPECT_EQ(test::query_text(dir / "copy.db", "PRAGMA integrity_check"), "ok");
+  }
+}
+
+// A farm without animals that links to a site farm takes that farm's identity,
+// name and settings whatever the site farm holds: the copy keeps its own, and
+// the farm takes them back, so both share one identity and names never flip.
+TEST(SiteCopy, AFarmWithoutAnimalsTakesTheSiteFarmsIdentityEvenWithoutAnimalsThere) {
+  const std::string site_id(24, 'c');
+  for (const char* site_rows : {"", "INSERT INTO animals (code, sex, origin, entry_date) VALUES ('S-0001', 'F', 'initial', '2019-01-01');"}) {
+    SCOPED_TRACE(*site_rows ? "site farm with an animal" : "site farm without animals");
+    test::TempDir dir;
+    test::make_farm_file(dir / "site.db",
+                         "UPDATE settings SET value = 'Bergerie du Col' WHERE key = 'farmName';"
+                         "INSERT OR REPLACE INTO settings (key, value) VALUES ('farmName', 'Bergerie du Col'), ('targetEwes', '380'), "
+                         "('syncFarmId', '" + site_id + "');"
+                         "UPDATE settings SET mtime = 1000 WHERE key NOT LIKE 'sync%';" + std::string(site_rows) +
+                         "PRAGMA journal_mode = DELETE;");
+    auto site = read_file(dir / "site.db");
+    ASSERT_TRUE(site);
+    test::FarmFolder farm("INSERT OR REPLACE INTO settings (key, value) VALUES ('farmName', 'Nouvelle'), ('targetEwes', '250');");
+    Reply reply = handle_request(test::raw_request("sync_merge_site_copy", *site), *farm.state);
+    ASSERT_EQ(reply.kind, Reply::Kind::bytes) << reply.body;
+    auto line = reply.body.find('\n');
+    json head = json::parse(reply.body.substr(0, line));
+    const auto gzipped = head["imageGzip"].get<std::size_t>();
+    auto image = gunzip_member(std::string_view(reply.body).substr(line + 1, gzipped), std::size_t{1} << 30);
+    ASSERT_TRUE(image) << image.error();
+    test::write_file(dir / "copy.db", *image);
+    EXPECT_EQ(test::query_text(dir / "copy.db",
+                               "SELECT group_concat(value, ' ') FROM (SELECT value FROM settings WHERE key IN "
+                               "('farmName', 'targetEwes', 'syncFarmId') ORDER BY key)"),
+              "Bergerie du Col " + site_id + " 380");
+    Request back = test::raw_request("sync_import_bytes", reply.body.substr(line + 1 + gzipped));
+    back.headers["x-force"] = "1";
+    ASSERT_EQ(handle_request(back, *farm.state).kind, Reply::Kind::json);
+    EXPECT_EQ(test::query_open(*farm.state,
+                               "SELECT group_concat(value, ' ') FROM (SELECT value FROM settings WHERE key IN "
+                               "('farmName', 'targetEwes', 'syncFarmId') ORDER BY key)"),
+              "Bergerie du Col " + site_id + " 380");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string_view>
@@ -13,11 +14,13 @@
 #include "lib/bounded_json.h"
 #include "app/command_table.h"
 #include "sync/gzip.h"
+#include "sync/stmt_cache.h"
 #include "sync/sync_import.h"
 #include "sync/sync_reader.h"
 #include "farm_fixture.h"
 #include "sync_test_support.h"
 #include "child_run.h"
+#include "gzip_pattern.h"
 
 namespace harvel {
 namespace {
@@ -191,12 +194,53 @@ TEST_F(SyncImport, FailedBackupStopsOnlyAnImportThatChanges) {
   }
 }
 
-TEST_F(SyncImport, FormatVersionPassesUnlessAWholeNumberAboveOne) {
-  for (json v : {json(nullptr), json(0), json(1), json("2"), json(2.5), json(-3)}) {
+// An exception on the inflating thread (from the source, as a failed
+// allocation throws) ends the stream with its error, not the program.
+TEST(GunzipThread, AnExceptionOnTheInflatingThreadIsTheStreamsError) {
+  measure::ChildRun run = measure::in_child([]() -> std::string {
+    GunzipReader reader(ByteChunks([]() -> Result<std::string_view> { throw std::bad_alloc(); }), std::size_t{1} << 20);
+    while (!reader.next_block().empty()) {
+    }
+    auto outcome = reader.outcome();
+    return outcome ? "read" : outcome.error();
+  });
+  ASSERT_TRUE(run.ended) << "the program ended";
+  EXPECT_EQ(run.answer, "std::bad_alloc");
+}
+
+// A gate whose backup failed stays failed: no later write of the run, quiet or
+// not, gets through, and the lock row is never written.
+TEST(WriteGateTest, ABackupThatFailedLetsNoLaterWriteThrough) {
+  int locks = 0, backups = 0;
+  WriteGate gate([&]() -> Result<void> { ++locks; return {}; },
+                 [&]() -> Result<void> { ++backups; return err_text("disk full"); });
+  for (bool quiet : {false, false, true, false})
+    EXPECT_EQ(gate.open(quiet), std::unexpected(std::string("disk full"))) << quiet;
+  EXPECT_EQ(backups, 1);
+  EXPECT_EQ(locks, 0);
+  // Quiet writes first: the lock alone; a record after them asks for the backup first.
+  WriteGate quiet_first([&]() -> Result<void> { ++locks; return {}; }, [&]() -> Result<void> { return {}; });
+  EXPECT_TRUE(quiet_first.open(true));
+  EXPECT_EQ(locks, 1);
+  EXPECT_EQ(quiet_first.open(false), std::unexpected(std::string(kBackupFirst)));
+}
+
+// Only the whole number 1 is this format: a number above it is a newer one,
+// anything else (a text, 0, a fraction) no sync file; an absent member passes.
+TEST_F(SyncImport, FormatVersionIsTheWholeNumberOneOrAbsent) {
+  const std::pair<json, const char*> cases[] = {
+      {json(nullptr), "ok"}, {json(1), "ok"}, {json(2), "UPDATE_APP"}, {json(2.5), "UPDATE_APP"},
+      {json(1.5), "UPDATE_APP"}, {json("2"), "NOT_SYNC_FILE"}, {json("1"), "NOT_SYNC_FILE"}, {json(0), "NOT_SYNC_FILE"},
+      {json(-3), "NOT_SYNC_FILE"}, {json(0.5), "NOT_SYNC_FILE"}, {json(true), "NOT_SYNC_FILE"},
+      {json::array({1}), "NOT_SYNC_FILE"}};
+  for (const auto& [v, expected] : cases) {
     json d = base_doc();
     if (v.is_null()) d.erase("formatVersion");
     else d["formatVersion"] = v;
-    EXPECT_TRUE(parse_sync_bytes(gz(d))) << v.dump();
+    auto parsed = parse_sync_bytes(gz(d));
+    EXPECT_EQ(parsed ? "ok" : parsed.error(), expected) << v.dump();
+    auto read = read_sync_bytes(gz(d), DocumentPart::merge);
+    EXPECT_EQ(read ? "ok" : read.error(), expected) << v.dump();
   }
 }
 
@@ -327,6 +371,68 @@ void write_stored_sync_file(const std::filesystem::path& path, const std::string
   deflateEnd(&z);
 }
 
+// A gzip member of `head`, then `unit` `count` times, then `tail`, deflated as
+// it is made: the text itself is never held whole.
+std::string gz_repeated(const std::string& head, const std::string& unit, std::size_t count, const std::string& tail) {
+  return support::gzip_pattern(head, unit, head.size() + count * unit.size() + tail.size(), tail);
+}
+
+// Small files whose texts or entries no farm can hold: each import keeps only
+// what the program lets a farmer write (texts cut at their column's cap, on a
+// character boundary; a tombstone repeated held once), within twice what it
+// keeps and 100 MiB; measured in a child process, the stored lengths after.
+TEST(SyncFileMemory, HostileFilesKeepOnlyWhatAFarmCanHold) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine are counted in the peak";
+#endif
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const std::string head = std::string(R"({"format":"morva-farm-sync","formatVersion":1,"schema":10,"farmId":")") + kFarmId +
+                           R"(","farmName":"Sud",)";
+  const std::string zone = R"("tables":{"zones":{"cols":["name","uid","mtime"],"rows":[[")";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* stored_sql;  // what the farm holds afterwards
+    const char* stored;
+    std::size_t kept;        // the bytes of text kept
+  };
+  const Case cases[] = {
+      {"one zone whose name is 200 MB", gz_repeated(head + zone, "x", 200'000'000, R"(","z1",5]]}}})"),
+       "SELECT length(name) || ' ' || substr(name, 1, 3) FROM zones", "80 xxx", 80},
+      {"40 million identical tombstones",
+       gz_repeated(head + R"("tombstones":[["zones","z9",5])", R"(,["zones","z9",5])", 40'000'000, "]}"),
+       "SELECT COUNT(*) || ' ' || group_concat(uid) FROM sync_tombstones", "1 z9", 64},
+      {"the setting notes of 200 MB",
+       gz_repeated(head + R"("settings":[["notes",")", "n", 200'000'000, R"(",5]]})"),
+       "SELECT length(value) FROM settings WHERE key = 'notes'", "1048576", kMiB},
+      {"a zone name of 20,971,520 characters of two bytes", gz_repeated(head + zone, "\u00e9", 20'971'520, R"(","z1",5]]}}})"),
+       "SELECT length(name) || ' ' || length(CAST(name AS BLOB)) FROM zones", "80 160", 160},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    // The farm of the file, with one animal: the import merges, it does not adopt.
+    {
+      DbHandle db = test::make_farm_db(dir / "farm.db");
+      test::exec_sql(db.get(), std::string("INSERT INTO settings (key, value) VALUES ('syncFarmId', '") + kFarmId + "');"
+                               "INSERT INTO animals (code, sex, origin, entry_date) VALUES ('S-0001', 'F', 'initial', '2024-01-01');");
+    }
+    measure::ChildRun run = measure::in_child([&]() -> std::string {
+      auto doc = read_sync_bytes(c.bytes, DocumentPart::merge);
+      if (!doc) return doc.error();
+      auto db = open_farm_db(dir / "farm.db");
+      if (!db) return db.error();
+      auto summary = apply_sync_document(db->get(), *doc, false);
+      return summary ? "imported" : summary.error();
+    });
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.answer, "imported");
+    EXPECT_LE(run.added(), 2 * c.kept + 100 * kMiB) << run.added() / kMiB << " MiB";
+    EXPECT_EQ(test::query_text(dir / "farm.db", c.stored_sql), c.stored);
+    EXPECT_EQ(test::query_text(dir / "farm.db", "PRAGMA integrity_check"), "ok");
+  }
+}
+
 // A peek or an import of a file much larger than what either keeps holds a
 // window of the file, never the whole of it; measured in a child process.
 TEST(SyncFileMemory, PeekAndImportOfALargeFileHoldAWindowOfIt) {
@@ -442,6 +548,40 @@ TEST_F(SyncImport, SecondImportOfTheSameFileChangesNothingButAddsAnAuditRow) {
   after_first["tables"].erase("audit_log");
   after_second["tables"].erase("audit_log");
   EXPECT_EQ(after_second, after_first);
+}
+
+// A farm that holds two animals and no identity yet takes another farm's file
+// of 16,000: only the two incoming codes that clash are renamed, to codes that
+// neither the farm nor the file uses; every other code arrives as it is.
+TEST(SyncImportRenames, OnlyTheIncomingCodesThatClashAreRenamedAboveBothFarms) {
+  test::FarmFolder farm("INSERT INTO animals (code, sex, origin, entry_date) VALUES "
+                        "('S-0001', 'F', 'initial', '2024-01-01'), ('S-0002', 'M', 'initial', '2024-01-01');");
+  constexpr int kAnimals = 16000;
+  json rows = json::array();
+  for (int i = 1; i <= kAnimals; ++i) {
+    char code[16], uid[40];
+    std::snprintf(code, sizeof code, "S-%04d", i);
+    std::snprintf(uid, sizeof uid, "%032x", i);
+    rows.push_back({code, "F", "initial", "2020-01-01", uid, 5});
+  }
+  json doc = {{"format", "morva-farm-sync"}, {"formatVersion", 1}, {"schema", 10}, {"farmId", std::string(24, 'b')},
+              {"farmName", "Grande"}, {"device", "linux"}, {"exportedAt", "2025-01-02 03:04"},
+              {"tables", {{"animals", {{"cols", {"code", "sex", "origin", "entry_date", "uid", "mtime"}}, {"rows", rows}}}}}};
+  Request r = test::raw_request("sync_import_bytes", *gzip_bytes(doc.dump()));
+  Reply reply = handle_request(r, *farm.state);
+  ASSERT_EQ(reply.kind, Reply::Kind::json) << reply.body;
+  json summary = json::parse(reply.body);
+  EXPECT_EQ(summary["added"], kAnimals);
+  EXPECT_EQ(summary["renamed"], json::array({"S-0001 \u2192 S-16001", "S-0002 \u2192 S-16002"}));
+  // The file's S-0001 and S-0002 took the new codes; the farm's own keep theirs.
+  EXPECT_EQ(test::query_open(*farm.state, "SELECT group_concat(code, ' ') FROM (SELECT code FROM animals WHERE uid IN "
+                                          "(printf('%032x', 1), printf('%032x', 2), printf('%032x', 3)) ORDER BY uid)"),
+            "S-16001 S-16002 S-0003");
+  EXPECT_EQ(test::count(farm.db(), "SELECT COUNT(DISTINCT code) FROM animals"), kAnimals + 2);
+  EXPECT_EQ(test::query_open(*farm.state, "SELECT group_concat(code, ' ') FROM (SELECT code FROM animals "
+                                          "WHERE code IN ('S-0003', 'S-8000', 'S-16000', 'S-16001', 'S-16002', 'S-16003') ORDER BY code)"),
+            "S-0003 S-16000 S-16001 S-16002 S-8000");
+  EXPECT_EQ(test::check_farm(farm.db()), "ok");
 }
 
 // An unchanged row costs no statement of its own: its table is read in one

@@ -140,6 +140,23 @@ describe('gzip', () => {
 });
 
 describe('decode', () => {
+  // Only the whole number 1 is this format; a number above it is a newer one; absent passes.
+  it.each([
+    ['absent', undefined, null],
+    ['1', 1, null],
+    ['2', 2, 'UPDATE_APP'],
+    ['2.5', 2.5, 'UPDATE_APP'],
+    ['"2"', '2', 'NOT_SYNC_FILE'],
+    ['0', 0, 'NOT_SYNC_FILE'],
+    ['-3', -3, 'NOT_SYNC_FILE'],
+    ['0.5', 0.5, 'NOT_SYNC_FILE'],
+    ['null', null, 'NOT_SYNC_FILE'],
+  ] as const)('formatVersion %s', async (_, formatVersion, refused) => {
+    const read = decode(await encode({ format: 'morva-farm-sync', farmId: 'f', ...(formatVersion === undefined ? {} : { formatVersion }) }));
+    if (refused) await expect(read).rejects.toThrow(refused);
+    else await expect(read).resolves.toMatchObject({ farmId: 'f' });
+  });
+
   it('cuts the head texts to a farm name at a character boundary, and leaves the identity whole', async () => {
     const farmId = 'f'.repeat(300);
     const doc = await decode(

@@ -310,8 +310,13 @@ export async function decode(bytes: Uint8Array): Promise<Record<string, unknown>
   if (doc === null || typeof doc !== 'object' || Array.isArray(doc)) throw fail(NOT_SYNC_FILE);
   const record = doc as Record<string, unknown>;
   if (record.format !== SYNC_FORMAT) throw fail(NOT_SYNC_FILE);
-  const version = wholeNumber(record.formatVersion);
-  if (version !== null && version > 1) throw fail(UPDATE_APP);
+  // Only the whole number 1 is this format (absent: a file from before the
+  // member); any number above it is a newer one, anything else no sync file.
+  if (Object.hasOwn(record, 'formatVersion')) {
+    const given = record.formatVersion;
+    if (typeof given === 'number' && given > 1) throw fail(UPDATE_APP);
+    if (wholeNumber(given) !== 1) throw fail(NOT_SYNC_FILE);
+  }
   for (const key of HEAD_TEXTS) {
     const text = record[key];
     if (typeof text === 'string') record[key] = capFarmName(text);

@@ -90,6 +90,10 @@ class Merger {
   private readonly deferred: DeferredRef[] = [];
   private readonly parked = new Set<number>();
   private readonly nextSuffix = new Map<string, number>();
+  /** The next animal code to give once a code clashed: above every code of the farm and of the file. */
+  private nextCode: bigint | null = null;
+  /** The file's animal codes, read when the first code clashes. */
+  private fileCodes: unknown[] = [];
 
   constructor(
     private readonly sql: SyncSql,
@@ -194,6 +198,10 @@ class Merger {
     });
     if (uidAt === null) return;
     layout.uidAt = uidAt;
+    if (table.name === 'animals') {
+      const codeAt = cols.indexOf('code');
+      if (codeAt >= 0) this.fileCodes = rows.map((row) => (Array.isArray(row) ? (row as unknown[])[codeAt] : undefined));
+    }
     for (const c of locals) {
       if (c.name === 'mtime') layout.localMtime = true;
       if (taken.has(c.name) && table.clashes.includes(c.name)) layout.parkable.push(c);
@@ -201,8 +209,11 @@ class Merger {
 
     // Pass 1: the rows known here that the file changes, in file order.
     const updates: [row: unknown[], incoming: Incoming][] = [];
+    // The rows not known here, for pass 2.
+    const unknown: unknown[] = [];
     for (const row of rows) {
       const inc = this.incoming(table, layout, row);
+      if (inc && !inc.local) unknown.push(row);
       if (inc?.local && this.fileWins(table, layout, row as unknown[], inc)) updates.push([row as unknown[], inc]);
     }
     this.parkClashValues(table, layout, updates);
@@ -220,7 +231,7 @@ class Merger {
     if (this.parked.size > 0) throw new Error('a parked row was not written');
 
     // Pass 2: the rows new here.
-    for (const row of rows) this.mergeNewRow(table, layout, row);
+    for (const row of unknown) this.mergeNewRow(table, layout, row);
   }
 
   /**
@@ -244,11 +255,19 @@ class Merger {
     }
   }
 
-  /** A file row unknown here: deleted through its alias, matched by name, or added. */
+  /**
+   * A file row unknown here when the table's passes began: deleted through its
+   * alias, matched by name, or added; or weighed against what an earlier row
+   * of its uid wrote in this pass.
+   */
   private mergeNewRow(table: SyncedTable, layout: Layout, row: unknown): void {
     const inc = this.incoming(table, layout, row);
-    if (!inc || inc.local) return;
+    if (!inc) return;
     const items = row as unknown[];
+    if (inc.local) {
+      this.writeRow(table, layout, items, inc);
+      return;
+    }
     if (table.nameKeyed) {
       // A name matched earlier, and deleted here since: the file's row is deleted too.
       const alias = this.aliasedUid(table.name, inc.uid);
@@ -442,17 +461,34 @@ class Merger {
   }
 
   /**
-   * One past the highest "S-" number, zero-filled to four digits. Numbers that
-   * do not fit (SQLite reads them as the largest integer) are skipped; should
-   * the result still be taken, the lowest free number is used.
+   * One past the highest "S-" number of the farm and of the file, zero-filled
+   * to four digits, then the next ones in turn, kept for the merge. Numbers
+   * that do not fit (SQLite reads them as the largest integer) are skipped;
+   * should the code still be taken, the lowest free number is used.
    */
   private nextAnimalCode(): string {
     const numbers =
       "(SELECT CAST(SUBSTR(code, 3) AS INTEGER) AS n FROM animals WHERE code LIKE 'S-%') WHERE n >= 0 AND n < 9223372036854775807";
     const codeOf = (n: bigint) => `S-${String(n).padStart(4, '0')}`;
-    const highest = this.sql.one(`SELECT MAX(n) FROM ${numbers}`, [], true)?.[0];
-    const code = codeOf(highest == null ? 1n : BigInt(highest as unknown as bigint) + 1n);
-    if (!this.valueTaken('animals', 'code', code, null)) return code;
+    if (this.nextCode === null) {
+      const top = this.sql.one(`SELECT MAX(n) FROM ${numbers}`, [], true)?.[0];
+      let highest = top == null ? null : BigInt(top as unknown as bigint);
+      for (const code of this.fileCodes) {
+        if (typeof code !== 'string') continue;
+        const n = this.sql.one(
+          "SELECT n FROM (SELECT CAST(SUBSTR(?1, 3) AS INTEGER) AS n WHERE ?1 LIKE 'S-%') WHERE n >= 0 AND n < 9223372036854775807",
+          [code],
+          true,
+        )?.[0];
+        if (n != null && (highest === null || BigInt(n as unknown as bigint) > highest)) highest = BigInt(n as unknown as bigint);
+      }
+      this.nextCode = highest === null ? 1n : highest + 1n;
+    }
+    const code = codeOf(this.nextCode);
+    if (!this.valueTaken('animals', 'code', code, null) && this.nextCode < 9223372036854775807n) {
+      this.nextCode += 1n;
+      return code;
+    }
     const lowest = this.sql.one(
       `SELECT MIN(n + 1) FROM (SELECT n FROM ${numbers} UNION ALL SELECT 0) WHERE printf('S-%04d', n + 1) NOT IN (SELECT code FROM animals)`,
       [],

@@ -52,3 +52,25 @@ describe('two copies that have met', () => {
     }
   });
 });
+
+describe('codes of another farm', () => {
+  it('renames only the incoming codes that clash, above every code of the farm and of the file', async () => {
+    const farm = await copy();
+    farm.run(
+      "INSERT INTO animals (code, sex, origin, entry_date) VALUES ('S-0001', 'F', 'initial', '2024-01-01'), ('S-0002', 'M', 'initial', '2024-01-01')",
+    );
+    const count = 400;
+    const rows = Array.from({ length: count }, (_, i) => [`S-${String(i + 1).padStart(4, '0')}`, 'F', 'initial', '2020-01-01', `u${i + 1}`, 5]);
+    const doc = {
+      format: 'morva-farm-sync',
+      formatVersion: 1,
+      schema: Number(farm.exec('SELECT version FROM schema_version')[0]!.values[0]![0]),
+      farmId: 'b'.repeat(24),
+      tables: { animals: { cols: ['code', 'sex', 'origin', 'entry_date', 'uid', 'mtime'], rows } },
+    };
+    const summary = importJson(farm, doc, false);
+    expect(summary.added).toBe(count);
+    expect(summary.renamed).toEqual(['S-0001 \u2192 S-0401', 'S-0002 \u2192 S-0402']);
+    expect(farm.exec("SELECT code FROM animals WHERE uid IN ('u1', 'u2', 'u3') ORDER BY uid")[0]!.values).toEqual([['S-0401'], ['S-0402'], ['S-0003']]);
+  });
+});
