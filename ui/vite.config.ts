@@ -1,6 +1,6 @@
 import react from '@vitejs/plugin-react';
 import { defineConfig, type Plugin } from 'vitest/config';
-import { HOST_TEXTS_FILE, hostTexts } from './src/app/hostTexts';
+import { HOST_TEXTS_FILE, hostTexts } from './src/app/hostTexts.ts';
 
 // The desktop program's own texts go out with the build, from the same dictionaries.
 const hostTextsFile: Plugin = {
@@ -64,6 +64,10 @@ export default defineConfig({
   build: {
     outDir: 'dist',
     assetsInlineLimit: 0,
+    // The page is served from inside the executable, never over a network: one script of
+    // about 1.1 MB costs no download, so splitting it would buy nothing. The bound still
+    // warns should the bundle grow by half.
+    chunkSizeWarningLimit: 1600,
   },
   test: {
     // A case waits on SQLite in WebAssembly; on a loaded machine the default

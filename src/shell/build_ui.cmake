@@ -1,12 +1,10 @@
 # Builds the front end into OUT_DIR: installs its packages first when they are missing.
-# Usage: cmake -DUI_DIR=… -DOUT_DIR=… -DSTAMP=… [-DSITE_URL=…] -P build_ui.cmake
-# The Node that scripts/setup installs into .tools/ when the system's is too old comes first.
-if(EXISTS "${UI_DIR}/../.tools/node/bin/node")
-  get_filename_component(project_node_bin "${UI_DIR}/../.tools/node/bin" ABSOLUTE)
-  set(ENV{PATH} "${project_node_bin}:$ENV{PATH}")
-endif()
+# Usage: cmake -DUI_DIR=… -DOUT_DIR=… -DSTAMP=… [-DSITE_URL=…] [-DHARVEL_NODE=…] -P build_ui.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/node_check.cmake)
 harvel_require_node("${UI_DIR}/..")
+# The chosen Node, and the npm beside it, come first for npm and the tools it starts.
+get_filename_component(node_bin "${harvel_node}" DIRECTORY)
+set(ENV{PATH} "${node_bin}:$ENV{PATH}")
 if(NOT EXISTS "${UI_DIR}/node_modules")
   execute_process(COMMAND npm ci --no-audit --no-fund --loglevel=error WORKING_DIRECTORY "${UI_DIR}"
                   RESULT_VARIABLE rc)

@@ -7,6 +7,7 @@
 // Every handler given `this` is disconnected in the destructor, from each object
 // still alive (the window and the automation sessions are watched by weak pointers).
 #include <cstdio>
+#include <cstdlib>
 #include <list>
 #include <optional>
 #include <string>
@@ -297,6 +298,19 @@ class GtkShellApp final : public ShellApp {
 #endif
 };
 
+// What a person starting the program without a usable screen needs to know.
+std::string no_display_text() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string where;
+  if (x11 && *x11) where = std::string("DISPLAY=") + x11;
+  if (wayland && *wayland) where += (where.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+  if (where.empty())
+    return "the window could not be shown: no display is set (DISPLAY and WAYLAND_DISPLAY are empty); "
+           "start the program from a desktop session";
+  return "the window could not be shown: the display " + where + " did not answer";
+}
+
 }  // namespace
 
 Result<std::unique_ptr<ShellApp>> build_shell_app(ShellContext context, ShellHooks hooks, int argc, char** argv) {
@@ -304,7 +318,7 @@ Result<std::unique_ptr<ShellApp>> build_shell_app(ShellContext context, ShellHoo
 #ifdef HARVEL_AUTOMATION
   for (int i = 1; i < argc; ++i) automation = automation || std::string(argv[i]) == "--automation";
 #endif
-  if (!gtk_init_check(&argc, &argv)) return err_text("cannot open the display");
+  if (!gtk_init_check(&argc, &argv)) return err_text(no_display_text());
   gtk::prepare_language();
   install_token_store(with_memory_fallback(gtk::secret_token_store()));
   auto app = std::make_unique<GtkShellApp>(std::move(context), std::move(hooks), automation);

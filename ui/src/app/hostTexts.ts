@@ -1,7 +1,7 @@
 // The few texts the desktop program shows by itself, before any page exists (a
 // refusal at start-up): taken from the dictionaries when the front end is built
 // and carried beside its files as `host-texts.json`.
-import { messages, type Lang, type MessageKey } from '../shared/i18n/messages';
+import { messages, type Lang, type MessageKey } from '../shared/i18n/messages.ts';
 
 export const HOST_TEXTS_FILE = 'host-texts.json';
 

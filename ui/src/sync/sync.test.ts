@@ -135,7 +135,8 @@ describe('gzip', () => {
     const packed = await gzipBytes(text);
     expect([packed[0], packed[1]]).toEqual([0x1f, 0x8b]);
     expect(await gunzipBytes(packed)).toEqual(text);
-    await expect(gunzipBytes(text)).rejects.toThrow('incorrect header check');
+    // The refusal, not its wording: each Node words zlib's complaint its own way.
+    await expect(gunzipBytes(text)).rejects.toThrow();
   });
 });
 

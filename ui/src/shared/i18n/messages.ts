@@ -1,6 +1,6 @@
 // The two-language dictionary and the language codes.
-import { ar } from './messages.ar';
-import { fr, type MessageKey } from './messages.fr';
+import { ar } from './messages.ar.ts';
+import { fr, type MessageKey } from './messages.fr.ts';
 
 export type { MessageKey };
 export type Lang = 'ar' | 'fr';
