@@ -42,10 +42,10 @@ describe('countText', () => {
     ['fr', 'yearsN', 1, '1 an'],
     ['fr', 'lambAlertTitle', 1, 'Agneaux à 1 jour : vaccin, puis séparation de la mère au sevrage'],
     ['fr', 'lambAlertTitle', 21, 'Agneaux à 21 jours : vaccin, puis séparation de la mère au sevrage'],
-    ['ar', 'lambAlertTitle', 21, 'خرفان عمرها 21 يوما: التلقيح، ومن بعد التفريق على الأم فالفطام'],
-    ['ar', 'lambAlertTitle', 1, 'خرفان عمرها يوم واحد: التلقيح، ومن بعد التفريق على الأم فالفطام'],
-    ['ar', 'lambAlertTitle', 2, 'خرفان عمرها يومين: التلقيح، ومن بعد التفريق على الأم فالفطام'],
-    ['ar', 'lambAlertTitle', 5, 'خرفان عمرها 5 أيام: التلقيح، ومن بعد التفريق على الأم فالفطام'],
+    ['ar', 'lambAlertTitle', 21, 'خرفان عندهم 21 يوم: التلقيح، ومن بعد التفريق على الأم فالفطام'],
+    ['ar', 'lambAlertTitle', 1, 'خرفان عندهم يوم واحد: التلقيح، ومن بعد التفريق على الأم فالفطام'],
+    ['ar', 'lambAlertTitle', 2, 'خرفان عندهم يومين: التلقيح، ومن بعد التفريق على الأم فالفطام'],
+    ['ar', 'lambAlertTitle', 5, 'خرفان عندهم 5 أيام: التلقيح، ومن بعد التفريق على الأم فالفطام'],
   ] as const)('%s %s %i: %s', (lang, key, n, text) => {
     expect(countText(lang, key, n)).toBe(text);
   });

@@ -39,6 +39,32 @@ describe('LessonArt', () => {
     expect(head.filter((fill) => fill === '#2a221d')).toHaveLength(2);
   });
 
+  /** The sheep of a drawing, by their scale, and its texts. */
+  const drawn = (art: string) => {
+    const { container } = render(<LessonArt art={art} label="x" />);
+    const svg = container.querySelector('svg')!;
+    // A sheep is the one group that holds a head of its own.
+    const sheep = [...svg.querySelectorAll(':scope > g[transform]')]
+      .filter((g) => g.querySelector(':scope > g') !== null)
+      .map((g) => Number(/scale\((-?[\d.]+)/.exec(g.getAttribute('transform')!)![1]));
+    return { svg, sheep, texts: [...svg.querySelectorAll('text')].map((t) => t.textContent) };
+  };
+
+  it('draws the ewe beside the lamb of the alert', () => {
+    const { sheep } = drawn('lamb21');
+    expect(sheep).toHaveLength(2);
+    // A ewe and a lamb: one well bigger than the other.
+    expect(Math.max(...sheep) / Math.min(...sheep)).toBeGreaterThanOrEqual(1.5);
+  });
+
+  // The 📅 sign is drawn as a page with a date that depends on the system's fonts.
+  it.each(['pregnant', 'calendar'])('draws the %s calendar as shapes, with no emoji', (art) => {
+    const { svg, texts } = drawn(art);
+    expect(texts.join('')).not.toMatch(/\p{Extended_Pictographic}/u);
+    expect(svg.querySelectorAll('rect[fill="var(--panel)"]')).toHaveLength(1);
+    expect(svg.querySelectorAll('circle[fill="var(--gold)"]')).toHaveLength(1);
+  });
+
   it.each(['', 'unknown', null, undefined, '__proto__'])('draws the note for %s', (art) => {
     const note = renderToStaticMarkup(<LessonArt art="note" label="x" />);
     expect(renderToStaticMarkup(<LessonArt art={art} label="x" />)).toBe(note);

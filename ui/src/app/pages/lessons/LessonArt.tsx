@@ -118,6 +118,23 @@ function Bars() {
 
 const GREY = '#cfc6b8';
 
+/**
+ * A calendar sheet of plain shapes, its top start corner at (x, y), `size`
+ * wide and high: a green top band and twelve days, one marked in gold. Drawn,
+ * not an emoji, whose look (a page with a date) varies with the system.
+ */
+function CalendarSheet({ x, y, size }: { x: number; y: number; size: number }) {
+  return (
+    <g transform={`translate(${x} ${y}) scale(${size / 130})`}>
+      <rect width={130} height={130} rx={12} fill="var(--panel)" stroke="var(--green)" strokeWidth={4} />
+      <path d="M0 30 V12 a12 12 0 0 1 12 -12 H118 a12 12 0 0 1 12 12 V30 Z" fill="var(--green)" />
+      {Array.from({ length: 12 }, (_, k) => (
+        <circle key={k} cx={23 + 28 * (k % 4)} cy={53 + 26 * Math.floor(k / 4)} r={7} fill={k === 5 ? 'var(--gold)' : 'var(--art-bar)'} />
+      ))}
+    </g>
+  );
+}
+
 /** A scene, given the figure that some scenes write (the lamb alert's age). */
 const scenes: Record<LessonArtName, (figure?: string) => ReactNode> = {
   newborn: () => (
@@ -127,12 +144,14 @@ const scenes: Record<LessonArtName, (figure?: string) => ReactNode> = {
       <Sign x={270} y={55} c="🍼" />
     </>
   ),
+  // The lamb stays with its mother until weaning: she stands beside it.
   lamb21: (figure) => (
     <>
-      <Sheep x={130} y={130} s={0.75} />
-      <Sign x={240} y={70} c="💉" size={40} />
+      <Sheep x={95} y={118} s={0.9} />
+      <Sheep x={185} y={148} s={0.5} />
+      <Sign x={262} y={62} c="💉" size={40} />
       {figure ? (
-        <text x={240} y={130} fontSize={30} fontWeight="bold" fill="var(--green)" textAnchor="middle" dominantBaseline="central">
+        <text x={262} y={130} fontSize={30} fontWeight="bold" fill="var(--green)" textAnchor="middle" dominantBaseline="central">
           {figure}
         </text>
       ) : null}
@@ -204,7 +223,7 @@ const scenes: Record<LessonArtName, (figure?: string) => ReactNode> = {
   pregnant: () => (
     <>
       <Sheep x={140} y={118} s={1.05} belly />
-      <Sign x={268} y={70} c="📅" />
+      <CalendarSheet x={236} y={38} size={64} />
     </>
   ),
   birth: () => (
@@ -288,15 +307,7 @@ const scenes: Record<LessonArtName, (figure?: string) => ReactNode> = {
       <Sign x={270} y={30} c="🎯" size={28} />
     </>
   ),
-  calendar: () => (
-    <>
-      <rect x={95} y={35} width={130} height={130} rx={12} fill="var(--panel)" stroke="var(--green)" strokeWidth={4} />
-      <path d="M95 65 V47 a12 12 0 0 1 12 -12 H213 a12 12 0 0 1 12 12 V65 Z" fill="var(--green)" />
-      {Array.from({ length: 12 }, (_, k) => (
-        <circle key={k} cx={118 + 28 * (k % 4)} cy={88 + 26 * Math.floor(k / 4)} r={7} fill={k === 5 ? 'var(--gold)' : 'var(--art-bar)'} />
-      ))}
-    </>
-  ),
+  calendar: () => <CalendarSheet x={95} y={35} size={130} />,
   cull: () => (
     <>
       <Sheep x={150} y={125} wool={GREY} />

@@ -9,7 +9,7 @@ const urinaryStones =
   'Un mâle qui force sans rien uriner, ou seulement des gouttes : ce n’est pas une constipation mais des calculs urinaires, une urgence ; appelez le vétérinaire.';
 const beforeGrain = 'Avant le grain : déparasitage et vaccin contre l’entérotoxémie, comme le dit le vétérinaire.';
 const deadAnimal =
-  'Un animal mort d’un coup, ou abattu malade : ne l’ouvrez pas, ne le dépouillez pas, n’en mangez et n’en vendez rien (certaines maladies qui tuent d’un coup passent à l’homme, et la viande peut garder le médicament) ; appelez le vétérinaire.';
+  'Un animal mort d’un coup, ou abattu malade : ne l’ouvrez pas, ne le dépouillez pas, n’en mangez et n’en vendez rien (certaines maladies qui tuent d’un coup passent à l’homme, et la viande peut garder le médicament) ; appelez le vétérinaire. En l’attendant, tenez chiens et oiseaux loin du corps et ne le traînez pas vers un oued ou une décharge ; ensuite enterrez-le profond ou brûlez-le, comme le dit le vétérinaire.';
 
 const important: BuiltInSlide = {
   art: 'note',
@@ -49,7 +49,7 @@ export const fr: LessonContent = {
           '• Notez la date, la mère et le poids',
           'Gardez la mère et l’agneau au calme, à l’abri des courants d’air.',
         ],
-        tip: 'Un agneau qui n’a pas tété dans les premières heures : réchauffez-le d’abord s’il est froid, puis aidez-le à téter ou donnez-lui au biberon le colostrum de sa mère, ou celui d’une autre brebis gardé au congélateur, dégelé doucement dans l’eau tiède, jamais au micro-ondes, ni bouilli ni chauffé fort. S’il ne peut ni téter ni avaler, ne forcez pas le biberon (le lait irait dans ses poumons) : appelez le vétérinaire ou le technicien.',
+        tip: 'Un agneau qui n’a pas tété dans les premières heures : réchauffez-le d’abord s’il est froid, puis aidez-le à téter ou donnez-lui au biberon le colostrum de sa mère, ou celui d’une brebis saine de votre élevage gardé au congélateur, dégelé doucement dans l’eau tiède, jamais au micro-ondes, ni bouilli ni chauffé fort. S’il ne peut ni téter ni avaler, ne forcez pas le biberon (le lait irait dans ses poumons) : appelez le vétérinaire ou le technicien.',
       },
       {
         art: 'lamb21',
@@ -102,7 +102,7 @@ export const fr: LessonContent = {
           'Puis passez à la ration d’engraissement peu à peu, sur deux à trois semaines.',
           urinaryStones,
           'Pesez régulièrement, et vendez quand le gain ralentit ou quand le marché est bon (l’Aïd).',
-          '• Eau propre à volonté, fibres et minéraux adaptés tous les jours',
+          '• Eau propre à volonté, fibres et minéraux adaptés chaque jour',
         ],
       },
       {
@@ -110,7 +110,7 @@ export const fr: LessonContent = {
         stage: 'Dès {adult} mois',
         title: 'Le bélier : la lutte',
         body: [
-          'Un jeune bélier commence la lutte vers {adult} mois, s’il est bien développé.',
+          'Un jeune bélier commence la lutte vers {adult} mois, s’il a bien grandi.',
           'Pour {goal} brebis : environ {rams} béliers.',
           'Un jeune bélier reçoit moins de brebis qu’un bélier adulte.',
           'Préparez-le un à deux mois avant : bon état, pieds sains, testicules fermes.',
@@ -141,7 +141,7 @@ export const fr: LessonContent = {
         title: 'Puberté et chaleurs',
         body: [
           'Une agnelle peut aller à la lutte quand elle pèse environ les deux tiers de son poids adulte.',
-          'Les chaleurs reviennent environ toutes les deux semaines et demie.',
+          'Un cycle de chaleurs dure environ deux semaines et demie.',
           'La saison, la race et l’alimentation changent l’âge des premières chaleurs.',
         ],
       },
@@ -220,7 +220,7 @@ export const fr: LessonContent = {
         art: 'water',
         title: 'L’eau',
         body: [
-          'Eau propre et fraîche à volonté, tous les jours.',
+          'Eau propre et fraîche à volonté, chaque jour.',
           'Une brebis boit davantage en été, en lactation et avec une ration sèche.',
           'Nettoyez les abreuvoirs souvent.',
         ],
@@ -239,7 +239,7 @@ export const fr: LessonContent = {
         title: 'La gestation',
         body: [
           'Début de gestation : la ration d’entretien suffit souvent.',
-          'Les six dernières semaines : augmentez peu à peu l’énergie et les protéines.',
+          'Les deux derniers mois : augmentez la ration peu à peu, avec un meilleur fourrage (luzerne, bon foin) et un peu d’orge ou d’aliment composé.',
           '• Les quantités dépendent du poids et du fourrage : adaptez avec votre technicien',
         ],
       },
@@ -379,9 +379,9 @@ export const fr: LessonContent = {
         art: 'chart',
         title: 'Comment l’utiliser',
         body: [
-          'Notez les brebis au sevrage, deux mois avant la lutte, puis avant la mise bas : un point se gagne en deux mois environ.',
-          'Faites des lots : les maigres reçoivent plus, les grasses un peu moins.',
-          'Jamais de restriction dans les dernières semaines de gestation, même pour une brebis grasse : la toxémie de gestation tue.',
+          'Donnez une note à chaque brebis au sevrage, deux mois avant la lutte, puis au milieu de la gestation, avant les deux derniers mois : un point se gagne en deux mois environ.',
+          'Faites des lots : les maigres reçoivent plus ; les grasses un peu moins, mais seulement avant les deux derniers mois de gestation.',
+          'Jamais de restriction dans les deux derniers mois de gestation, même pour une brebis grasse : la toxémie de gestation tue.',
           'Une brebis qui reste maigre malgré la ration : cherchez la cause (dents, vers, maladie).',
         ],
       },
@@ -425,7 +425,7 @@ export const fr: LessonContent = {
         title: 'Ventilation et litière',
         body: [
           'L’air doit se renouveler sans courant d’air sur les animaux.',
-          'Une odeur d’ammoniac signale une ventilation insuffisante.',
+          'Une forte odeur d’urine (ammoniac) qui pique les yeux signale une ventilation insuffisante.',
           'Litière sèche : ajoutez de la paille, curez régulièrement.',
         ],
       },
@@ -489,15 +489,16 @@ export const fr: LessonContent = {
         body: [
           'Format : Sardi grand ; Timahdite et Beni Guil moyens ; D’man petit.',
           'Prolificité : D’man nettement devant.',
-          'Rusticité : Timahdite et Beni Guil sur parcours.',
+          'Rusticité : Timahdite et Beni Guil, les plus résistantes sur parcours.',
         ],
       },
       {
         art: 'heat',
         title: 'Le croisement',
         body: [
-          'Croiser une brebis prolifique et un bélier de grand format peut combiner les qualités.',
-          'Un croisement se conduit avec un plan, pas au hasard.',
+          'Croiser une brebis prolifique et un bélier d’une race de grand format peut combiner les qualités, mais ses agneaux plus gros rendent les mises bas plus difficiles : surveillez-les.',
+          'Un croisement se conduit avec un plan, pas au hasard : choisissez le bélier avec votre technicien ou l’association des éleveurs.',
+          'Jamais de bélier d’une race de grand format sur des agnelles.',
           'Gardez des reproducteurs de race pure pour renouveler.',
         ],
       },
@@ -523,7 +524,7 @@ export const fr: LessonContent = {
         title: 'Le troupeau grandit de l’intérieur',
         body: [
           'Garder ses meilleures agnelles coûte moins cher qu’acheter.',
-          'Chaque année, gardez un peu plus d’agnelles que de brebis réformées.',
+          'Gardez un peu plus d’agnelles que vous ne réformez de brebis : le troupeau grandit.',
           'Croissance lente mais sûre, et un troupeau que vous connaissez.',
         ],
       },
@@ -531,7 +532,7 @@ export const fr: LessonContent = {
         art: 'select',
         title: 'Qui garder',
         body: [
-          'Les brebis qui agnèlent chaque année et élèvent leurs agneaux.',
+          'Les brebis qui agnèlent régulièrement et élèvent leurs agneaux.',
           'Les filles de ces brebis.',
           '• Le classement des brebis du programme vous aide',
         ],
@@ -600,7 +601,7 @@ export const fr: LessonContent = {
         body: [
           'Faites un calendrier de l’année avec votre vétérinaire.',
           'Ne vaccinez pas pendant un stress : un transport, la mise bas elle-même.',
-          'Le rappel annuel des brebis avant la mise bas, à la date que fixe le vétérinaire, protège les agneaux par le colostrum.',
+          'Vaccinez les brebis avant chaque mise bas, à la date que fixe le vétérinaire : elles protègent leurs agneaux par le colostrum.',
           'Ne manquez pas les campagnes nationales.',
         ],
       },
@@ -621,7 +622,7 @@ export const fr: LessonContent = {
         body: [
           'Traitez selon le conseil du vétérinaire, au bon moment de l’année.',
           'Un examen des crottes montre si un traitement est utile.',
-          'Changez de famille de produit quand le vétérinaire le conseille.',
+          'Changez de famille de produit, pas seulement de marque, quand le vétérinaire le conseille.',
         ],
       },
       {
@@ -695,7 +696,7 @@ export const fr: LessonContent = {
         title: 'L’acidose à l’engraissement',
         body: [
           'Trop de grain, trop vite : ventre gonflé, diarrhée, animal couché qui ne mange plus.',
-          'Transition lente et fibres tous les jours.',
+          'Transition lente et fibres chaque jour.',
           'Si cela arrive : retirez le grain, donnez du foin et appelez vite le vétérinaire.',
         ],
       },
@@ -705,7 +706,7 @@ export const fr: LessonContent = {
         title: 'Les avortements',
         body: [
           'Dès le premier avortement, appelez le vétérinaire : la brucellose est à déclarer au Maroc.',
-          'Gardez l’avorton et le placenta dans un sac fermé, au frais, pour l’analyse du vétérinaire ; ensuite enterrez-les profond ou brûlez-les, jamais aux chiens.',
+          'Avec des gants, gardez l’avorton et le placenta dans un sac fermé, dans une glacière ou un coin frais de la bergerie, jamais dans le réfrigérateur de la maison ni près des aliments, pour l’analyse du vétérinaire ; ensuite enterrez-les profond ou brûlez-les, jamais aux chiens.',
           'La brucellose et d’autres causes d’avortement passent à l’homme : isolez la brebis, portez des gants, tenez les femmes enceintes loin des mises bas et des avortons.',
           'Pas de lait cru, ni de jben ou de lben faits avec du lait cru.',
         ],
@@ -747,6 +748,7 @@ export const fr: LessonContent = {
           'Ration riche mais toujours avec des fibres, de l’eau propre et des minéraux adaptés.',
           urinaryStones,
           'Un animal propre et calme se vend à un bon prix.',
+          'À l’abattage, même celui de l’Aïd à la maison : abats à kystes (kyste hydatique) et abats crus ne vont jamais aux chiens ; faites vermifuger les chiens de la ferme comme le dit le vétérinaire.',
           `Après un traitement, ${withdrawal}.`,
         ],
       },
@@ -779,6 +781,7 @@ export const fr: LessonContent = {
           'Seulement le vaccin prescrit par le vétérinaire, comme il le dit.',
           'Au réfrigérateur, jamais congelé, et au froid pendant le transport (glacière, sans que le flacon touche la glace) : un vaccin qui a chauffé est la cause la plus fréquente d’une vaccination qui échoue.',
           'Aiguilles stériles, changées souvent ; jamais une aiguille qui a servi dans le flacon, ni un flacon entamé un autre jour sans avis.',
+          'Si vous vous piquez avec l’aiguille, voyez un médecin et emportez le flacon.',
         ],
         tip: `Après le vaccin, ${withdrawal}.`,
       },

@@ -2,6 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { ar } from './content.ar';
 import { fr } from './content.fr';
+import { messages } from '../../../shared/i18n/messages';
 import { lessonArtNames } from './LessonArt';
 import type { BuiltInSlide, LessonContent, LessonKey } from './lessonTypes';
 
@@ -58,6 +59,8 @@ describe('lesson content', () => {
     ['a dose', /\d\s*(mg|ml|cc|cm3|g\/kg|ui)\b|\d\s*(ملغ|مل|سم3)(\s|$)/iu],
     ['a medicine by name', /ivermect|albendaz|fenbendaz|oxfendaz|levamis|closantel|moxidect|doramect|triclabend|oxytetracycl|oxytétracycl|pénicill|penicill|amprol|toltrazur|florfenic|tylosin|إيفرمكتين|ألبندازول|بنسلين/iu],
     ['a dosing interval', /tou(te)?s les \d|كل \d/iu],
+    // The lessons name no interval at all, in figures or in words.
+    ['an interval word', /annuel|chaque année|\btous les\b|toutes les (\d|deux|trois|quatre|six)\b|par an\b|كل (عام|سنة|عامين|سنتين|شهرين|سيمانتين)(?!\p{L})|عام بعام|سنة بسنة|سنوي|مرة فالعام/iu],
     ['a withdrawal time', /attente[^.;:]*\d|تسنى[^.؛:]*\d/iu],
   ])('name no %s', (_what, pattern) => {
     expect(texts.filter((text) => pattern.test(text))).toEqual([]);
@@ -87,9 +90,27 @@ describe('lesson content', () => {
     ['urinary stones are not constipation', 'field', 'La finition', /ou seulement des gouttes : ce n’est pas une constipation/, /ولا غير شي نقط: ماشي مقبوض/],
     ['colostrum never in the microwave', 'male', 'Naissance : les premières heures', /jamais au micro-ondes/, /عمرك ما تحطو فالميكروند/],
     ['the vial off the ice', 'field', 'Bien utiliser un vaccin', /sans que le flacon touche la glace/, /بلا ما تقيس القرعة الثلج/],
-    ['dips and sprays', 'field', 'Gale, tiques et poux', /Bain, pulvérisation ou pédiluve : gants, enfants à l’écart, et jamais vidé près d’un puits/, /الدوش، الرش ولا حوض الرجلين: لبس الݣوانتات، بعد الدراري، وعمرك ما تخويه حدا بير/],
+    ['dips and sprays', 'field', 'Gale, tiques et poux', /Bain, pulvérisation ou pédiluve : gants, enfants à l’écart, et jamais vidé près d’un puits/, /التغطيس فالحوض، الرش ولا حوض الرجلين: لبس الݣوانتات، بعد الدراري، وعمرك ما تخويه حدا بير/],
     ['a footbath never emptied near a well', 'field', 'Les boiteries', /jamais vidé près d’un puits/, /عمرك ما تخويه حدا البير/],
-    ['the lamb stays with its mother at the alert', 'male', 'Alerte {alert} jours', /L’agneau reste avec sa mère : la séparation de la mère.*se fait au sevrage/, /الخروف كيبقى مع أمو: التفريق على الأم.*كيكون فالفطام/],
+    ['the lamb stays with its mother at the alert', 'male', 'Alerte {alert} jours', /L’agneau reste avec sa mère : la séparation de la mère.*se fait au sevrage/, /الخروف كيبقى مع أمو: ما كتفرقو عليها حتى للفطام/],
+    ['abortion material out of the house refrigerator', 'field', 'Les avortements', /Avec des gants, gardez l’avorton et le placenta dans un sac fermé, dans une glacière ou un coin frais de la bergerie, jamais dans le réfrigérateur de la maison ni près des aliments/, /بالݣوانتات، حضي الطرح والخلاص فميكا مسدودة، فصندوق بارد ولا فقنت بارد فالزريبة، عمرك ما تحطهم فالفريجيدير ديال الدار ولا حدا الماكلة/],
+    ['a dead body kept from dogs and buried or burnt', 'field', 'L’entérotoxémie', /tenez chiens et oiseaux loin du corps et ne le traînez pas vers un oued ou une décharge ; ensuite enterrez-le profond ou brûlez-le, comme le dit le vétérinaire/, /بعّد الكلاب والطيور على الجيفة وما تجرّهاش لشي واد ولا للمزبلة؛ ومن بعد دفنها فالعمق ولا حرقها، بحال ما قال البيطري/],
+    ['a dead body kept from dogs and buried or burnt', 'health', 'Quand appeler le vétérinaire', /tenez chiens et oiseaux loin du corps et ne le traînez pas vers un oued ou une décharge ; ensuite enterrez-le profond ou brûlez-le, comme le dit le vétérinaire/, /بعّد الكلاب والطيور على الجيفة وما تجرّهاش لشي واد ولا للمزبلة؛ ومن بعد دفنها فالعمق ولا حرقها، بحال ما قال البيطري/],
+    ['offal with hydatid cysts never to dogs', 'field', 'La finition', /même celui de l’Aïd à la maison : abats à kystes \(kyste hydatique\) et abats crus ne vont jamais aux chiens ; faites vermifuger les chiens de la ferme comme le dit le vétérinaire/, /حتى حولي العيد فالدار: الكبدة، الرية ولا الدوارة اللي فيهم الكياس ديال الما \(الكيس المائي\)، والدوارة النية، عمرك ما تعطيهم للكلاب؛ وعطي دوا الديدان لكلاب الدار بحال ما قال البيطري/],
+    ['difficult lambings after a large-framed ram', 'breeds', 'Le croisement', /bélier d’une race de grand format peut combiner les qualités, mais ses agneaux plus gros rendent les mises bas plus difficiles : surveillez-les/, /فحل من سلالة كبيرة الحجم يقدر يجمع المزايا، ولكن الخرفان كيجيو كبار والولادة كتصعاب: راقبها مزيان/],
+    ['the ram chosen with the technician', 'breeds', 'Le croisement', /choisissez le bélier avec votre technicien ou l’association des éleveurs/, /اختار الفحل مع التقني ديالك ولا مع جمعية الكسابة/],
+    ['no large-framed ram on ewe lambs', 'breeds', 'Le croisement', /Jamais de bélier d’une race de grand format sur des agnelles/, /عمرك ما تدخل فحل من سلالة كبيرة الحجم على العبرات/],
+    ['a needle-stick goes to the doctor', 'field', 'Bien utiliser un vaccin', /Si vous vous piquez avec l’aiguille, voyez un médecin et emportez le flacon/, /إلا غرزتي راسك بالإبرة، سير عند الطبيب وهز معاك القرعة/],
+    ['colostrum from the farm’s own healthy ewes', 'male', 'Naissance : les premières heures', /ou celui d’une brebis saine de votre élevage gardé au congélateur/, /ولا اللبا ديال نعجة صحيحة من الكسيبة ديالك محضي فالكونجيلاتور.*ما تغليهش/],
+    ['the ewes vaccinated before each lambing', 'field', 'Le calendrier des vaccins', /Vaccinez les brebis avant chaque mise bas, à la date que fixe le vétérinaire/, /لقح النعاج قبل كل ولادة، فالنهار اللي يحدد البيطري/],
+    ['late pregnancy as the last two months', 'feed', 'La gestation', /Les deux derniers mois : augmentez la ration peu à peu, avec un meilleur fourrage \(luzerne, bon foin\) et un peu d’orge ou d’aliment composé/, /فالشهرين اللخرين: زيد فالماكلة شوية بشوية، بعلف خشن أحسن \(الفصة، الحشيش اليابس المزيان\) وشوية ديال الشعير ولا العلف المخلط/],
+    ['late pregnancy as the last two months', 'bcs', 'Comment l’utiliser', /Jamais de restriction dans les deux derniers mois de gestation/, /عمرك ما تنقص الماكلة لنعجة فالشهرين اللخرين ديال الحمل/],
+    ['a score in mid-pregnancy, before the last two months', 'bcs', 'Comment l’utiliser', /Donnez une note à chaque brebis au sevrage, deux mois avant la lutte, puis au milieu de la gestation, avant les deux derniers mois/, /عطي لكل نعجة النقطة ديالها فالفطام، وشهرين قبل دخول الفحل، ومن بعد فوسط الحمل، قبل الشهرين اللخرين/],
+    ['a fat ewe fed less only before the last two months', 'bcs', 'Comment l’utiliser', /les grasses un peu moins, mais seulement avant les deux derniers mois de gestation/, /والسمان شوية قل، غير قبل الشهرين اللخرين ديال الحمل/],
+    ['another family of wormer, not only another brand', 'field', 'Traiter au bon moment', /Changez de famille de produit, pas seulement de marque/, /بدل العائلة ديال الدوا، ماشي غير الماركة/],
+    ['foot rot by its name', 'field', 'Les boiteries', /Le piétin est contagieux/, /تعفن الظلوف \(جرح كيخنز بين الظلفين\) كيعدي/],
+    ['grain overload by its name', 'field', 'L’acidose à l’engraissement', /L’acidose à l’engraissement/, /تخمة الحب فالتسمين/],
+    ['what the rustic breeds do on rangeland', 'breeds', 'Comparaison rapide', /Rusticité : Timahdite et Beni Guil, les plus résistantes sur parcours/, /الصبر: التمحضيت وبني ݣيل هوما اللي كيصبرو كثر فالمراعي/],
   ])('says %s (%s: %s)', (_what, key, title, inFrench, inArabic) => {
     expect(slideText(fr, key, title)).toMatch(inFrench);
     expect(slideText(ar, key, title)).toMatch(inArabic);
@@ -117,8 +138,52 @@ describe('lesson content', () => {
     'التلقيح الثاني',
     'شاحب',
     'عبر اللبا',
+    // Gone in French: an elliptical line, and «Notez» that meant a score, not a record.
+    'Guil sur parcours.',
+    'Notez les brebis',
+    'sac fermé, au frais',
+    'une autre brebis',
+    'bélier de grand format',
+    'Le rappel annuel',
+    'dernières semaines',
+    // Gone in Arabic: formal words, calques and words read amiss.
+    'فبلاصة باردة',
+    'نعجة أخرى',
+    'ما تغليه ولا',
+    'مع فحل كبير',
+    'الرابيل',
+    'الدوش',
+    'بدل نوع الدوا',
+    'العناية المبرمجة',
+    'إلا كان مكمل',
+    'الفلاشينغ',
+    'لبّ الشمندر',
+    'العلف المركب',
+    'الطاقة والبروتين',
+    'السيمانات اللخرين',
+    'الستة سيمانات',
+    'الأمونياك',
+    'مرض الظلف',
+    'الحموضة',
   ])('never writes «%s»', (words) => {
     expect(texts.filter((text) => text.includes(words))).toEqual([]);
+  });
+
+  // The Arabic around the lessons speaks as they do: the list's introduction,
+  // the sources slide's line, the lamb alert's title and buttons.
+  it.each([
+    'trIntro',
+    'sourcesHint',
+    'lambAlertTitle',
+    'lambAlertTitle_one',
+    'lambAlertTitle_two',
+    'lambAlertTitle_few',
+    'all2',
+    'vaccinate',
+    'hideAlert',
+    'hideAlertHint',
+  ] as const)('writes %s in Darija', (key) => {
+    expect(messages.ar[key]).not.toMatch(/هذه|يوما|الجميع|إلى|افتح|إخفاء|يُخفى|ظاهرا|التالية|(^|\s)في\s/u);
   });
 
   it('writes broken teeth among the reasons to replace a ewe, in French too', () => {

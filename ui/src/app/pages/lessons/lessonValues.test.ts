@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { settingsDefaults } from '../../../data/rules';
 import { translator } from '../../../shared/i18n/translator';
 import { builtInLessons } from './builtInLessons';
-import { fillLessonText, lessonValues } from './lessonValues';
+import { daysWritten, fillLessonText, lessonValues } from './lessonValues';
 import { builtInShown, bodyPoint, iconShown } from './shownLesson';
 
 const values = (targetEwes: number, more: Partial<typeof settingsDefaults> = {}) =>
@@ -15,6 +15,7 @@ describe('lessonValues', () => {
     [36, '2', '90'],
     [1000, '29', '2\u00a0500'],
     [12345, '353', '30\u00a0863'],
+    [100000, '2\u00a0858', '250\u00a0000'],
   ])('a target of %i gives %s rams and %s m²', (target, rams, area) => {
     expect(values(target)).toMatchObject({ rams, area });
   });
@@ -62,6 +63,8 @@ describe('counts in the lessons', () => {
     ['ar', 70, 'لـ 70 نعجة: تقريبا فحلين.'],
     ['ar', 300, 'لـ 300 نعجة: تقريبا 9 فحول.'],
     ['ar', 1000, 'لـ 1\u00a0000 نعجة: تقريبا 29 فحل.'],
+    ['fr', 100000, 'Pour 100\u00a0000 brebis : environ 2\u00a0858 béliers.'],
+    ['ar', 100000, 'لـ 100\u00a0000 نعجة: تقريبا 2\u00a0858 فحل.'],
     ['ar', 5, 'لـ 5 نعاج: تقريبا فحل واحد.'],
     // A count written as a word alone takes the prefix joined.
     ['ar', 2, 'لنعجتين: تقريبا فحل واحد.'],
@@ -75,6 +78,24 @@ describe('counts in the lessons', () => {
     expect(lesson.slides[1]).toMatchObject({ stage: 'النهار 2', title: 'تنبيه يومين' });
     expect(lesson.slides[1]!.body[0]).toBe('فيومين، البرنامج كيفكرك بكل خروف.');
     expect(fillLessonText('{area} m² et {alert} jours', values(1), 'fr')).toBe('3 m² et 21 jours');
+  });
+});
+
+// A copied lesson keeps its alert age in its texts only: its lamb drawing reads it there.
+describe('daysWritten', () => {
+  it.each<[readonly (string | undefined)[], string | undefined]>([
+    [['Alerte 14 jours', 'Jour 14'], '14'],
+    [['Vacciner les jeunes agneaux', '01 · Vaccins', 'Vers 30 jours, le programme vous rappelle les agneaux.'], '30'],
+    [['Alerte 1 jour'], '1'],
+    [['تنبيه 14 يوم', 'النهار 14'], '14'],
+    [['تنبيه 5 أيام'], '5'],
+    [['تلقيح الخرفان الصغار', undefined, 'تقريبا فيومين، البرنامج كيفكرك بالخرفان.'], '2'],
+    [['تنبيه يوم واحد'], '1'],
+    // No count of days: a stage number, another day, a journey.
+    [['Bien utiliser un vaccin', 'Médicaments · Vaccins', 'un flacon entamé un autre jour sans avis', 'pendant 8 journées de marche'], undefined],
+    [['كيفاش تستعمل التلقيح مزيان', 'قرعة محلولة من نهار آخر', '14 يوما'], undefined],
+  ])('%j gives %s', (texts, days) => {
+    expect(daysWritten(texts)).toBe(days);
   });
 });
 

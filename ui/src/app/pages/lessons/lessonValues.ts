@@ -21,7 +21,7 @@ export function lessonValues(
     adult: String(settings.adultAgeMonths),
     alert: String(settings.lambAlertDays || 21),
     goal: grouped(target),
-    rams: String(Math.max(1, Math.ceil(target / 35))),
+    rams: grouped(Math.max(1, Math.ceil(target / 35))),
     area: grouped(Math.round(target * 2.5)),
   };
 }
@@ -41,6 +41,38 @@ function nounsByWord(lang: Lang): ReadonlyMap<string, CountKey> {
 }
 
 const nouns: Readonly<Record<Lang, ReadonlyMap<string, CountKey>>> = { ar: nounsByWord('ar'), fr: nounsByWord('fr') };
+
+// Braces are left as they are: "{n}" is where the figure goes.
+const escaped = (text: string) => text.replace(/[.*+?^$()|[\]\\]/g, '\\$&');
+
+/**
+ * The ways a count of days is written in either language's lessons, each with
+ * the count it gives: "14 jours" and "14 يوم" give 14, "يومين" gives 2.
+ */
+const dayCounts: readonly (readonly [RegExp, string | null])[] = (['ar', 'fr'] as const).flatMap((lang) => {
+  const table = messages[lang] as Readonly<Record<string, string>>;
+  return (['', '_one', '_two', '_few'] as const).flatMap((form) => {
+    const text = table[`lessonDays${form}`];
+    if (!text) return [];
+    const fixed = text.includes('{n}') ? null : form === '_one' ? '1' : form === '_two' ? '2' : undefined;
+    if (fixed === undefined) return [];
+    return [[new RegExp(`${escaped(text).replace('{n}', '(\\d+)')}(?![\\p{L}\\p{M}])`, 'u'), fixed] as const];
+  });
+});
+
+/** The first count of days the texts write, in their order: a copied lesson's alert age. */
+export function daysWritten(texts: readonly (string | undefined)[]): string | undefined {
+  for (const text of texts) {
+    if (!text) continue;
+    let first: { at: number; days: string } | undefined;
+    for (const [pattern, fixed] of dayCounts) {
+      const found = pattern.exec(text);
+      if (found && (!first || found.index < first.at)) first = { at: found.index, days: fixed ?? found[1]! };
+    }
+    if (first) return first.days;
+  }
+  return undefined;
+}
 
 /**
  * Every occurrence of each placeholder replaced; the value goes in as typed.

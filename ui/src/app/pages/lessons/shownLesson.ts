@@ -5,7 +5,7 @@ import type { Lesson } from '../../../data/lessons';
 import type { Lang } from '../../../shared/i18n/messages';
 import type { T } from '../../../shared/i18n/translator';
 import type { LessonArtName } from './LessonArt';
-import { fillLessonText, type LessonValues } from './lessonValues';
+import { daysWritten, fillLessonText, type LessonValues } from './lessonValues';
 import type { BuiltInLesson, BuiltInSlide, LessonSource } from './lessonTypes';
 
 export interface ShownSlide {
@@ -15,7 +15,11 @@ export interface ShownSlide {
   body: string[];
   tip?: string;
   art?: LessonArtName | string;
-  /** The figure the drawing writes: the farm's alert age, on a lamb drawing whose slide speaks of the alert. */
+  /**
+   * The figure the drawing writes on a lamb drawing: the farm's alert age where
+   * a built-in slide speaks of the alert; on a farm slide (a copy keeps no
+   * placeholder), the first count of days its texts write.
+   */
   figure?: string;
   photo?: string | null;
   sources?: readonly LessonSource[];
@@ -74,13 +78,18 @@ export function farmShown(lesson: Lesson): ShownLesson {
     slides: lesson.slides.map((slide) => {
       const stage = textOr(slide.stage);
       const tip = textOr(slide.tip);
+      const art = textOr(slide.art);
+      const body = bodyLines(slide.body);
+      const title = String(slide.title ?? '');
+      const figure = art === 'lamb21' ? daysWritten([title, stage, ...body, tip]) : undefined;
       return {
         id: Number(slide.id),
-        title: String(slide.title ?? ''),
+        title,
         ...(stage ? { stage } : {}),
-        body: bodyLines(slide.body),
+        body,
         ...(tip ? { tip } : {}),
-        art: textOr(slide.art),
+        art,
+        ...(figure ? { figure } : {}),
         photo: textOr(slide.photo) ?? null,
       };
     }),
