@@ -78,12 +78,11 @@ test('the split box and the long lists in the window', async () => {
   await openPage(t.sales);
   await openSale(t.recordSale);
   const box = '.modal input[name=splitTotal]';
-  // Checked once a later case has split or refused: a save that Enter started would have written by now.
+  // Checked after each case has split or refused: a save that an earlier case's Enter started would have written by now.
   const nothingSaved = async (typed) => {
-    assert.deepEqual(await sql('SELECT COUNT(*) FROM sales'), sales, `${typed}: Enter saves nothing`);
-    assert.equal(await session.execute('return !!document.querySelector(".modal")'), true, `${typed}: the dialog stays open`);
+    assert.deepEqual(await sql('SELECT COUNT(*) FROM sales'), sales, `by the case ${typed}, an Enter in the box saved a sale`);
+    assert.equal(await session.execute('return !!document.querySelector(".modal")'), true, `by the case ${typed}, an Enter in the box closed the dialog`);
   };
-  let previous = null;
   for (const [typed, expected] of splitBoxCases(t)) {
     // Emptied as React hears it: the driver's clear sends no input event.
     await session.execute(`for (const input of document.querySelectorAll('.modal input[name^="price-"]')) {
@@ -101,8 +100,7 @@ test('the split box and the long lists in the window', async () => {
     } else {
       await eventually(async () => assert.deepEqual(await prices(), expected.prices, typed));
     }
-    if (previous !== null) await nothingSaved(previous);
-    previous = typed;
+    await nothingSaved(typed);
   }
   await click('.modal .form-actions button', t.cancel);
 
@@ -130,6 +128,5 @@ test('the split box and the long lists in the window', async () => {
   await app.waitFor(`() => [...document.querySelectorAll('.toasts .toast.err')].some((e) => e.textContent.includes(${JSON.stringify(text)}))`);
   await saveScreenshot(session, 'sale-split-refused-fr.png');
   assert.deepEqual(await prices(), ['', '']);
-  // After the Arabic refusals and this later one: no Enter has saved.
-  await nothingSaved(`${previous}, then 1.500 in French`);
+  await nothingSaved('1.500 in French');
 });
