@@ -1,6 +1,8 @@
 // A farm whose long lists have rows of several heights, none of them the
 // height a windowed list starts from, and the check that a list's rows cover
 // the part of the window it shows. Shared by the browser and the window tests.
+import assert from 'node:assert/strict';
+import { eventually } from './settle.mjs';
 
 /** The SQL statements of the farm: ewes of every status, deaths, sales, other incomes, lambings and feed moves. */
 export function windowedFarm() {
@@ -83,8 +85,33 @@ export function scrollThroughList({ where, fraction, scroll }) {
     at = Math.max(at, r.bottom);
   }
   if (at < to - 1) gaps.push([Math.round(at), Math.round(to)]);
-  return { gaps, drawn: drawn.length, rows: rows.length, height: Math.round(box.height), scrollY: Math.round(window.scrollY) };
+  return { gaps, drawn: drawn.length, rows: rows.length, height: Math.round(box.height), view, scrollY: Math.round(window.scrollY) };
 }
 
 /** The places a list is checked at, as fractions of its height. */
 export const LIST_PLACES = [0, 0.25, 0.45, 0.6, 0.75, 1];
+
+/**
+ * Scrolls a list longer than three windows to each of `LIST_PLACES` and waits
+ * until its rows cover its part of the window there. `evaluate(fn, arg)` runs
+ * `fn(arg)` in the page and gives its result, as the browser's or the
+ * window's driver does; `placed(fraction)` runs once the place holds (a
+ * screenshot, say).
+ */
+export async function coveredAllTheWay(evaluate, where, label, placed = async () => {}) {
+  const look = (fraction, scroll) => evaluate(scrollThroughList, { where, fraction, scroll });
+  const { height, view } = await eventually(async () => {
+    const seen = await look(0, false);
+    assert.ok(seen.drawn > 0, `${label}: rows drawn ${JSON.stringify(seen)}`);
+    return seen;
+  });
+  assert.ok(height > 3 * view, `${label}: a list longer than three windows (${height} px)`);
+  for (const fraction of LIST_PLACES) {
+    await look(fraction, true);
+    await eventually(async () => {
+      const seen = await look(fraction, false);
+      assert.deepEqual(seen.gaps, [], `${label} at ${fraction * 100} %: no row over ${JSON.stringify(seen)}`);
+    });
+    await placed(fraction);
+  }
+}

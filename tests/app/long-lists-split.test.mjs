@@ -10,7 +10,7 @@ import { dictionaries } from '../e2e/dictionary.mjs';
 import { fieldRefusal, splitBoxCases } from '../e2e/events.mjs';
 import { invokeInPage, newFarmInWindow, saveScreenshot, windowForFile } from './window.mjs';
 import { eventually } from '../settle.mjs';
-import { LIST_PLACES, scrollThroughList, windowedFarm } from '../windowed.mjs';
+import { coveredAllTheWay, windowedFarm } from '../windowed.mjs';
 
 const app = await windowForFile();
 const { session } = app;
@@ -55,23 +55,14 @@ async function openSale(label) {
 
 const prices = () => session.execute(`return [...document.querySelectorAll('.modal .sale-lines input[name^="price-"]')].map((i) => i.value)`);
 
-/** Scrolls the list to each place and waits until its rows cover its part of the window. */
-async function coveredAllTheWay(where, label, shot) {
-  const arg = (fraction, scroll) => ({ where, fraction, scroll });
-  const run = (a) => session.execute(`return (${scrollThroughList})(arguments[0])`, [a]);
-  await app.waitFor(`() => (${scrollThroughList})(${JSON.stringify(arg(0, false))}).drawn > 0`);
-  const { height } = await run(arg(0, false));
-  const view = await session.execute('return window.innerHeight');
-  assert.ok(height > 3 * view, `${label}: a list longer than three windows (${height} px)`);
-  for (const fraction of LIST_PLACES) {
-    await run(arg(fraction, true));
-    await eventually(async () => {
-      const seen = await run(arg(fraction, false));
-      assert.deepEqual(seen.gaps, [], `${label} at ${fraction * 100} %: no row over ${JSON.stringify(seen)}`);
-    }, { timeout: 10_000 });
+/** Runs `fn(arg)` in the window's page. */
+const evaluate = (fn, arg) => session.execute(`return (${fn})(arguments[0])`, [arg]);
+
+/** Checks a long list at every place, and saves a screenshot of it at 60 % when `shot` names one. */
+const coveredWithShot = (where, label, shot) =>
+  coveredAllTheWay(evaluate, where, label, async (fraction) => {
     if (shot && fraction === 0.6) await saveScreenshot(session, shot);
-  }
-}
+  });
 
 test('the split box and the long lists in the window', async () => {
   await newFarmInWindow(app, 'ضيعة القوائم');
@@ -87,6 +78,11 @@ test('the split box and the long lists in the window', async () => {
   await openPage(t.sales);
   await openSale(t.recordSale);
   const box = '.modal input[name=splitTotal]';
+  // Checked after each case has split or refused: a save that an earlier case's Enter started would have written by now.
+  const nothingSaved = async (typed) => {
+    assert.deepEqual(await sql('SELECT COUNT(*) FROM sales'), sales, `by the case ${typed}, an Enter in the box saved a sale`);
+    assert.equal(await session.execute('return !!document.querySelector(".modal")'), true, `by the case ${typed}, an Enter in the box closed the dialog`);
+  };
   for (const [typed, expected] of splitBoxCases(t)) {
     // Emptied as React hears it: the driver's clear sends no input event.
     await session.execute(`for (const input of document.querySelectorAll('.modal input[name^="price-"]')) {
@@ -104,28 +100,27 @@ test('the split box and the long lists in the window', async () => {
     } else {
       await eventually(async () => assert.deepEqual(await prices(), expected.prices, typed));
     }
-    await eventually(async () => assert.deepEqual(await sql('SELECT COUNT(*) FROM sales'), sales, typed));
-    assert.equal(await session.execute('return !!document.querySelector(".modal")'), true, `${typed}: the dialog stays open`);
+    await nothingSaved(typed);
   }
   await click('.modal .form-actions button', t.cancel);
 
   // The sales page over all months: its three long lists.
   await click('button[aria-pressed]', t.allMonths);
   for (const card of [`✝ ${t.deaths}`, `🧶 ${t.otherIncome}`, t.salesList, `✝ ${t.deaths}`]) {
-    await coveredAllTheWay({ card }, card, card.startsWith('✝') ? 'deaths-scrolled-ar.png' : null);
+    await coveredWithShot({ card }, card, card.startsWith('✝') ? 'deaths-scrolled-ar.png' : null);
   }
 
   // The ewe ranking with the sold and dead ewes.
   await openPage(t.ewePerf);
   await app.waitFor(`() => { const c = document.querySelector('.page-head input[type=checkbox]'); if (c && c.checked) c.click(); return c && !c.checked; }`);
   await app.waitFor(`() => document.querySelector('table.ranking tfoot')?.textContent.includes('(720)')`);
-  await coveredAllTheWay({ selector: 'table.ranking > tbody' }, 'ewe ranking', 'ranking-scrolled-ar.png');
+  await coveredWithShot({ selector: 'table.ranking > tbody' }, 'ewe ranking', 'ranking-scrolled-ar.png');
 
   // The same in French, and the split box's refusal in French.
   const fr = dictionaries.fr;
   await click('aside.sidebar button', 'Français');
   await app.waitFor(`() => document.documentElement.lang === 'fr'`);
-  await coveredAllTheWay({ selector: 'table.ranking > tbody' }, 'ewe ranking in French', 'ranking-scrolled-fr.png');
+  await coveredWithShot({ selector: 'table.ranking > tbody' }, 'ewe ranking in French', 'ranking-scrolled-fr.png');
   await openPage(fr.sales);
   await openSale(fr.recordSale);
   await type(box, `1.500${ENTER}`);
@@ -133,5 +128,5 @@ test('the split box and the long lists in the window', async () => {
   await app.waitFor(`() => [...document.querySelectorAll('.toasts .toast.err')].some((e) => e.textContent.includes(${JSON.stringify(text)}))`);
   await saveScreenshot(session, 'sale-split-refused-fr.png');
   assert.deepEqual(await prices(), ['', '']);
-  await eventually(async () => assert.deepEqual(await sql('SELECT COUNT(*) FROM sales'), sales));
+  await nothingSaved('1.500 in French');
 });

@@ -6,6 +6,7 @@ import { test } from 'node:test';
 import { inflateSync } from 'node:zlib';
 import { dictionaries } from '../e2e/dictionary.mjs';
 import { newFarmInWindow, saveScreenshot, windowForFile } from './window.mjs';
+import { eventually } from '../settle.mjs';
 
 const app = await windowForFile();
 const { session } = app;
@@ -21,10 +22,19 @@ async function openPage(label, money = true) {
   );
 }
 
+/** Switches the page's language and waits until the web view has taken it too. */
 async function language(lang) {
-  if ((await session.execute('return document.documentElement.lang')) === lang) return;
-  await click('aside.sidebar button', lang === 'ar' ? 'العربية' : 'Français');
-  await app.waitFor(`() => document.documentElement.lang === '${lang}'`);
+  if ((await session.execute('return document.documentElement.lang')) !== lang) {
+    await click('aside.sidebar button', lang === 'ar' ? 'العربية' : 'Français');
+  }
+  await app.waitFor(`() => document.documentElement.lang === '${lang}' && navigator.language.startsWith('${lang}')`);
+}
+
+/** Opens a money page afresh in `lang`, once the web view speaks it. */
+async function freshPage(lang, page) {
+  await language(lang);
+  await openPage(dictionaries[lang].dashboard, false);
+  await openPage(dictionaries[lang][page]);
 }
 
 /** The RGB(A) rows of an 8-bit PNG without interlacing, as the driver's screenshots are. */
@@ -85,17 +95,18 @@ test('the month box of the money pages speaks the page\'s language as soon as it
     ['ar', 'fr'],
   ]) {
     for (const page of ['expenses', 'sales']) {
-      await language(from);
-      await openPage(dictionaries[from][page]);
-      const before = await monthBox(`month-box-${page}-${from}.png`);
-      await language(to);
-      const switched = await monthBox(`month-box-${page}-${from}-to-${to}.png`);
-      // The same page opened afresh in that language: its box is the reference.
-      await openPage(dictionaries[to].dashboard, false);
-      await openPage(dictionaries[to][page]);
+      // The page opened afresh in the new language: its box is the reference.
+      await freshPage(to, page);
       const fresh = await monthBox(`month-box-${page}-${to}.png`);
+      await freshPage(from, page);
+      const before = await monthBox(`month-box-${page}-${from}.png`);
       assert.ok(!before.equals(fresh), `${page}: the box reads the same in ${from} and ${to}`);
-      assert.ok(switched.equals(fresh), `${page}: after the switch to ${to} the box still reads as it did in ${from}`);
+      // The box is made again when the web view takes the language, after the page has changed it.
+      await language(to);
+      await eventually(async () => {
+        const switched = await monthBox(`month-box-${page}-${from}-to-${to}.png`);
+        assert.ok(switched.equals(fresh), `${page}: after the switch to ${to} the box still reads as it did in ${from}`);
+      });
     }
   }
 });

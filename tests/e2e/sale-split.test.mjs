@@ -30,6 +30,12 @@ for (const lang of ['fr', 'ar']) {
       const prices = sale.getByRole('textbox', { name: new RegExp(`^${t.pricePerHead}`) });
       const shown = () => prices.evaluateAll((inputs) => inputs.map((i) => i.value));
 
+      // Checked after each case has split or refused: a save that an earlier case's Enter started would have written by now.
+      const nothingSaved = async (typed) => {
+        assert.equal(await scalar(host, 'SELECT COUNT(*) FROM sales'), 0, `by the case ${typed}, an Enter in the box saved a sale`);
+        assert.equal(await sale.count(), 1, `by the case ${typed}, an Enter in the box closed the dialog`);
+      };
+
       for (const [typed, expected] of splitBoxCases(t)) {
         for (const price of await prices.all()) await price.fill('');
         await page.locator('.toasts .toast.err').evaluateAll((toasts) => toasts.forEach((e) => e.setAttribute('data-seen', '')));
@@ -42,14 +48,14 @@ for (const lang of ['fr', 'ar']) {
         } else {
           await eventually(async () => assert.deepEqual(await shown(), expected.prices, typed));
         }
-        await eventually(async () => assert.equal(await scalar(host, 'SELECT COUNT(*) FROM sales'), 0, typed));
-        assert.equal(await sale.count(), 1, `${typed}: the dialog stays open`);
+        await nothingSaved(typed);
       }
 
       // The split prices are what the sale stores.
       await box.fill('1 500');
       await sale.getByRole('button', { name: `÷ 2` }).click();
       await eventually(async () => assert.deepEqual(await shown(), ['750', '750']));
+      await nothingSaved('÷ 2');
       await sale.getByRole('button', { name: t.save, exact: true }).click();
       await sale.waitFor({ state: 'detached' });
       await toast(page, 'ok', t.saleDone);

@@ -8,24 +8,9 @@ import { test } from 'node:test';
 import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp, flockTexts } from './flock.mjs';
 import { eventTexts, openMenu } from './events.mjs';
-import { eventually } from '../settle.mjs';
-import { LIST_PLACES, scrollThroughList, windowedFarm } from '../windowed.mjs';
+import { coveredAllTheWay, windowedFarm } from '../windowed.mjs';
 
 const browser = await browserForFile();
-
-/** Scrolls the list to each place and waits until its rows cover its part of the window. */
-async function coveredAllTheWay(page, where, label) {
-  await page.waitForFunction(`(${scrollThroughList})(${JSON.stringify({ where, fraction: 0, scroll: false })}).drawn > 0`);
-  const { height } = await page.evaluate(scrollThroughList, { where, fraction: 0, scroll: false });
-  assert.ok(height > 3 * (page.viewportSize()?.height ?? 0), `${label}: a list longer than three windows (${height} px)`);
-  for (const fraction of LIST_PLACES) {
-    await page.evaluate(scrollThroughList, { where, fraction, scroll: true });
-    await eventually(async () => {
-      const seen = await page.evaluate(scrollThroughList, { where, fraction, scroll: false });
-      assert.deepEqual(seen.gaps, [], `${label} at ${fraction * 100} %: no row over ${JSON.stringify(seen)}`);
-    }, { timeout: 10_000 });
-  }
-}
 
 for (const lang of ['fr', 'ar']) {
   test(`long lists in ${lang}: rows over the whole window at every place`, async () => {
@@ -33,6 +18,7 @@ for (const lang of ['fr', 'ar']) {
     const app = await flockApp(browser, lang, lang === 'ar' ? 'ضيعة القوائم الطويلة' : 'Ferme des Longues Listes');
     try {
       const { page, host } = app;
+      const evaluate = (fn, arg) => page.evaluate(fn, arg);
       await page.setViewportSize({ width: 1360, height: 860 });
       await hostSql(host, 'db_batch', { stmts: windowedFarm() });
 
@@ -41,7 +27,7 @@ for (const lang of ['fr', 'ar']) {
       for (const card of [`✝ ${t.deaths}`, `🧶 ${t.otherIncome}`, t.salesList]) {
         await page.locator('.card', { hasText: card }).locator('tbody > tr:not(.spacer)').first().waitFor();
       }
-      for (const card of [`✝ ${t.deaths}`, `🧶 ${t.otherIncome}`, t.salesList, `✝ ${t.deaths}`]) await coveredAllTheWay(page, { card }, card);
+      for (const card of [`✝ ${t.deaths}`, `🧶 ${t.otherIncome}`, t.salesList, `✝ ${t.deaths}`]) await coveredAllTheWay(evaluate, { card }, card);
       // The deaths end before the other incomes beside them: their card ends with its last row, never an empty card below it.
       const below = await page
         .locator('.card', { hasText: `✝ ${t.deaths}` })
@@ -51,17 +37,17 @@ for (const lang of ['fr', 'ar']) {
       await openMenu(page, flockTexts[lang].nav.ewes);
       await page.getByRole('checkbox', { name: t.s_active }).uncheck();
       await page.locator('table.ranking tfoot', { hasText: '(720)' }).waitFor();
-      await coveredAllTheWay(page, { selector: 'table.ranking > tbody' }, 'ewe ranking');
+      await coveredAllTheWay(evaluate, { selector: 'table.ranking > tbody' }, 'ewe ranking');
 
       await openMenu(page, t.animals);
       await page.getByRole('combobox', { name: t.status }).selectOption('all');
-      await coveredAllTheWay(page, { selector: '.animal-list table > tbody' }, 'flock');
+      await coveredAllTheWay(evaluate, { selector: '.animal-list table > tbody' }, 'flock');
 
       await openMenu(page, t.births);
-      await coveredAllTheWay(page, { selector: '.page > .card:last-child > table > tbody' }, 'births');
+      await coveredAllTheWay(evaluate, { selector: '.page > .card:last-child > table > tbody' }, 'births');
 
       await openMenu(page, t.feed);
-      await coveredAllTheWay(page, { card: t.feedHistory }, 'feed history');
+      await coveredAllTheWay(evaluate, { card: t.feedHistory }, 'feed history');
     } finally {
       await app.stop();
     }

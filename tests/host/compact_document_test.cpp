@@ -4,6 +4,13 @@
 // the host: its reply carries the copy, its summary and its sync file.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
 #include "app/command_table.h"
 #include "lib/bounded_json.h"
 #include "lib/files.h"
@@ -36,10 +43,38 @@ json doc_with(json extra) {
 std::string gz(const std::string& text) { return *gzip_bytes(text); }
 
 TEST(CompactDocument, ItemsReadAsTheTreeReadsThem) {
-  const json values = json::array({nullptr, true, false, 0, -1, 7, (std::int64_t{1} << 60) - 1, std::int64_t{1} << 60,
-                                   std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min(),
-                                   std::numeric_limits<std::uint64_t>::max(), 1.5, 10.0, -0.0, "", "texte é ✓",
-                                   std::string(3 << 20, 'x'), json::array({1, "a"}), json{{"b", 1}, {"a", {2}}}});
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    json value;
+    SqlValue sql;
+    std::optional<std::int64_t> whole;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, std::monostate{}, std::nullopt},
+      {true, std::int64_t{1}, std::nullopt},
+      {false, std::int64_t{0}, std::nullopt},
+      {0, std::int64_t{0}, 0},
+      {-1, std::int64_t{-1}, -1},
+      {7, std::int64_t{7}, 7},
+      {(std::int64_t{1} << 60) - 1, std::int64_t{1152921504606846975}, 1152921504606846975},
+      {std::int64_t{1} << 60, std::int64_t{1152921504606846976}, 1152921504606846976},
+      {kMax, std::int64_t{9223372036854775807}, 9223372036854775807},
+      {kMin, kMin, kMin},
+      // Past the largest whole number: a real, and no whole number.
+      {std::numeric_limits<std::uint64_t>::max(), 18446744073709551615.0, std::nullopt},
+      {1.5, 1.5, std::nullopt},
+      {10.0, 10.0, std::nullopt},
+      {-0.0, -0.0, std::nullopt},
+      {"", std::string(""), std::nullopt},
+      {"texte é ✓", std::string("texte é ✓"), std::nullopt},
+      // A text past the cap of its column (here none: ours for any text) is cut to it as it is read.
+      {std::string(3 << 20, 'x'), std::string(1 << 20, 'x'), std::nullopt},
+      {json::array({1, "a"}), std::string(R"([1,"a"])"), std::nullopt},
+      {json{{"b", 1}, {"a", {2}}}, std::string(R"({"a":[2],"b":1})"), std::nullopt},
+  };
+  json values = json::array();
+  for (const Case& c : cases) values.push_back(c.value);
   const std::string text = doc_with({{"tables", {{"zones", {{"cols", {"name"}}, {"rows", {values}}}}}}}).dump();
   auto doc = read_compact_document(text, DocumentPart::merge, {});
   ASSERT_TRUE(doc);
@@ -47,24 +82,53 @@ TEST(CompactDocument, ItemsReadAsTheTreeReadsThem) {
   ASSERT_TRUE(zones);
   ASSERT_EQ(doc->rows(*zones).size(), 1u);
   DocRow row = doc->rows(*zones)[0];
-  ASSERT_EQ(row.size(), values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    // A text past the cap of its column (here none: ours for any text) is cut to it as it is read.
-    json v = values[i];
-    if (v.is_string()) {
-      std::string text = v.get<std::string>();
-      cut_to_chars(text, kTextMaxChars);
-      v = text;
-    }
-    EXPECT_EQ(row[i].sql_value(), json_to_sql_value(v)) << v.dump().substr(0, 40);
-    EXPECT_EQ(row[i].whole(), whole_number(v)) << v.dump().substr(0, 40);
-    EXPECT_EQ(row[i].is_string(), v.is_string()) << i;
-    EXPECT_EQ(row[i].is_null(), v.is_null()) << i;
-    if (v.is_string()) {
-      EXPECT_EQ(row[i].text(), v.get<std::string>());
+  ASSERT_EQ(row.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.value.dump().substr(0, 40));
+    EXPECT_EQ(row[i].sql_value(), c.sql);
+    EXPECT_EQ(row[i].whole(), c.whole);
+    EXPECT_EQ(row[i].is_string(), c.value.is_string());
+    EXPECT_EQ(row[i].is_null(), c.value.is_null());
+    if (const auto* expected = std::get_if<std::string>(&c.sql); expected && c.value.is_string()) {
+      EXPECT_EQ(row[i].text(), *expected);
     }
   }
   EXPECT_EQ(doc->cols(*zones)[0].text(), "name");
+}
+
+// Texts are cut after a number of characters, never inside one; bytes that
+// only continue a character count for none.
+TEST(CompactDocument, TextsAreCutAtACharacterBoundary) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t cap;
+    std::size_t bytes;  // of the first `cap` characters
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"empty", "", 3, 0, ""},
+      {"empty at cap 0", "", 0, 0, ""},
+      {"cap 0", "abc", 0, 0, ""},
+      {"exactly cap characters", "abc", 3, 3, "abc"},
+      {"exactly cap characters of two bytes", "\xC3\xA9\xC3\xA9\xC3\xA9", 3, 6, "\xC3\xA9\xC3\xA9\xC3\xA9"},
+      {"cap + 1", "abcd", 3, 3, "abc"},
+      {"a 2-byte character across the cut", "ab\xC3\xA9", 3, 4, "ab\xC3\xA9"},
+      {"a 2-byte character past the cut", "abc\xC3\xA9", 3, 3, "abc"},
+      {"a 3-byte character across the cut", "a\xE2\x9C\x93z", 2, 4, "a\xE2\x9C\x93"},
+      {"a 3-byte character past the cut", "ab\xE2\x9C\x93", 2, 2, "ab"},
+      {"a 4-byte character across the cut", "a\xF0\x9F\x98\x80z", 2, 5, "a\xF0\x9F\x98\x80"},
+      {"a 4-byte character past the cut", "a\xF0\x9F\x98\x80z", 1, 1, "a"},
+      {"a text starting with a continuation byte", "\x80" "abc", 2, 3, "\x80" "ab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(bytes_of_chars(c.text, c.cap), c.bytes);
+    std::string cut = c.text;
+    EXPECT_EQ(cut_to_chars(cut, c.cap), c.kept.size() < c.text.size());
+    EXPECT_EQ(cut, c.kept);
+  }
 }
 
 // The streaming reader accepts and refuses what nlohmann's parser does, with the

@@ -134,10 +134,14 @@ TEST(SyncExchange, AChangeAfterQuietRowsIsBackedUpFromBeforeThem) {
   send(a, b);
   make_est_and_orge(a, "a", "S-0001");
   b.exec("INSERT INTO zones (name, uid, mtime) VALUES ('Est', 'zone-b', 1);");
+  // The first exchange's backups go, so the one left is the second's (within one second it takes the same name).
+  for (const auto& [name, file] : backups_of(b)) std::filesystem::remove(b.state->backup_dir / name);
   send(a, b);  // b matches a's Est by name (an alias), then adds a's animal
-  std::string backup;
-  for (const auto& e : std::filesystem::directory_iterator(b.state->backup_dir)) backup = e.path().string();
-  ASSERT_FALSE(backup.empty());
+  const auto backups = backups_of(b);
+  ASSERT_EQ(backups.size(), 1u);
+  const std::string& name = backups.begin()->first;
+  ASSERT_TRUE(name.ends_with("-before-sync.db")) << name;
+  const std::string backup = (b.state->backup_dir / name).string();
   EXPECT_EQ(test::query_text(backup, "SELECT COUNT(*) FROM sync_alias"), "0");
   EXPECT_EQ(test::query_text(backup, "SELECT COUNT(*) FROM animals"), "0");
   EXPECT_EQ(test::count(b.db(), "SELECT COUNT(*) FROM sync_alias"), 1);

@@ -8,7 +8,7 @@
 // or changes size, since what stands above it (another windowed list, a card
 // that loads) moves it after it first appeared.
 import { measureElement, useWindowVirtualizer, type Virtualizer } from '@tanstack/react-virtual';
-import { cloneElement, isValidElement, useLayoutEffect, useRef, useState, type ReactElement, type ReactNode, type Ref } from 'react';
+import { cloneElement, useLayoutEffect, useRef, useState, type ReactElement, type Ref } from 'react';
 import { usePrinting } from './print';
 
 /** Lists up to this length are rendered whole. */
@@ -16,8 +16,8 @@ export const WINDOW_FROM = 200;
 
 export interface WindowedRowsProps {
   count: number;
-  /** The row at an index. */
-  row: (index: number) => ReactNode;
+  /** The row at an index: one row element, which the list measures (it sets the row's `ref` and `data-index`). */
+  row: (index: number) => ReactElement;
   columns: number;
   /** The usual height of a row in pixels, for the rows not drawn yet. */
   estimate?: number;
@@ -76,9 +76,8 @@ function Windowed({ count, row, columns, estimate = ONE_LINE }: WindowedRowsProp
         </tr>
       ) : null}
       {items.map((item) => {
-        const node = row(item.index);
         // The row itself is measured: its index tells the virtualizer which one it is.
-        return isValidElement(node) ? cloneElement(node as Measured, { ref: virtualizer.measureElement, 'data-index': item.index }) : node;
+        return cloneElement(row(item.index) as Measured, { ref: virtualizer.measureElement, 'data-index': item.index });
       })}
       {after > 0 ? (
         <tr aria-hidden="true" className="spacer">

@@ -14,10 +14,10 @@ export function BirthsPage() {
   const [adding, setAdding] = useState(false);
   const [rows, reload, error] = useLoad(() => repo.listLambings());
 
-  const row = (i: number, measure?: (node: HTMLTableRowElement | null) => void) => {
+  const row = (i: number) => {
     const l = rows![i]!;
     return (
-      <tr key={l.id} ref={measure} data-index={i} className="clickable" onClick={() => go('animal', l.ewe_id)}>
+      <tr key={l.id} className="clickable" onClick={() => go('animal', l.ewe_id)}>
         <td className="nowrap">{formatDate(l.date)}</td>
         <td className="nowrap">
           <b>

@@ -38,11 +38,11 @@ export function SalesPage() {
     if (await confirmDialog(t('confirmDelete'))) await run(() => repo.deleteIncome(id));
   };
 
-  const saleRow = (i: number, measure?: (node: HTMLTableRowElement | null) => void) => {
+  const saleRow = (i: number) => {
     const s = data!.sales[i]!;
     const margin = s.purchase_price == null ? null : s.price - s.purchase_price;
     return (
-      <tr key={s.id} ref={measure} data-index={i} className="clickable" onClick={() => go('animal', s.animal_id)}>
+      <tr key={s.id} className="clickable" onClick={() => go('animal', s.animal_id)}>
         <td className="nowrap">{formatDate(s.date)}</td>
         <td className="nowrap">
           {sexSign(s.sex)} <b>{s.code}</b>

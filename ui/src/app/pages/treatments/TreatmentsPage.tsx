@@ -22,10 +22,10 @@ export function TreatmentsPage() {
     if (await confirmDialog(t('confirmDelete'))) await run(() => repo.deleteTreatment(id));
   };
 
-  const row = (i: number, measure?: (node: HTMLTableRowElement | null) => void) => {
+  const row = (i: number) => {
     const tr = rows![i]!;
     return (
-      <tr key={tr.id} ref={measure} data-index={i}>
+      <tr key={tr.id}>
         <td className="nowrap">{formatDate(tr.date)}</td>
         <td>
           <b>{tr.type_name}</b> <span className="muted">{prefixedLabel(t, 'k_', tr.kind)}</span>
