@@ -63,7 +63,7 @@ Result<std::shared_ptr<AppState>> create_app_state(const fs::path& data_dir) {
   keep_large_buffers();
   auto state = std::make_shared<AppState>(data_dir);
   for (const fs::path& dir : {state->data_dir, state->backup_dir})
-    if (auto written = folder_writable(dir); !written) return std::unexpected(written.error());
+    if (auto written = folder_writable(dir, true); !written) return std::unexpected(written.error());
   return state;
 }
 

@@ -41,9 +41,9 @@ std::string unwritable(const fs::path& dir, const std::string& reason) {
 
 }  // namespace
 
-Result<void> folder_writable(const fs::path& dir) {
+Result<void> folder_writable(const fs::path& dir, bool create) {
   std::error_code ec;
-  fs::create_directories(dir, ec);
+  if (create) fs::create_directories(dir, ec);
   // A file in the way is "File exists", whatever the library reports for it.
   if (std::error_code is_dir_ec; !fs::is_directory(dir, is_dir_ec) && fs::exists(dir, is_dir_ec))
     return err_text(unwritable(dir, os_error_text(EEXIST)));

@@ -62,11 +62,11 @@ inline constexpr const char* kFolderUnwritable = "cannot create or write the fol
 // the temporary files of atomic writes, so a killed writer's leftover is known.
 inline constexpr const char* kWriteProbe = "write-probe";
 
-// Creates `dir` when missing and checks that a file can be written in it (one
-// is created and removed): a folder that exists but cannot be written
-// (read-only, another user's, a file in its place) is named before any file
-// is begun there. Else kFolderUnwritable, the folder in full and the system's text.
-Result<void> folder_writable(const std::filesystem::path& dir);
+// Checks that a file can be written in `dir` (one is created and removed),
+// creating it first when `create`: a folder that cannot be written (missing,
+// read-only, another user's, a file in its place) is named before any file is
+// begun there. Else kFolderUnwritable, the folder in full and the system's text.
+Result<void> folder_writable(const std::filesystem::path& dir, bool create);
 
 // fsync of a file or folder by path.
 Result<void> sync_path(const std::filesystem::path& path);

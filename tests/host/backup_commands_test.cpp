@@ -49,13 +49,12 @@ TEST_F(BackupCommands, BackupNowRepliesWithThePath) {
 }
 
 // A backups folder that cannot be written while the program runs is named with
-// the system's reason, as start-up names it, and nothing is left in it; one that
-// went missing is made again.
+// the system's reason, as start-up names it, and nothing is left in it.
 TEST_F(BackupCommands, BackupNowNamesABackupsFolderItCannotWrite) {
   struct Case {
     const char* what;
     std::function<void(const fs::path& folder)> prepare;
-    const char* reason;  // none: the backup is made
+    const char* reason;
   };
   const Case cases[] = {
       {"a file in its place",
@@ -65,7 +64,7 @@ TEST_F(BackupCommands, BackupNowNamesABackupsFolderItCannotWrite) {
        },
        "File exists (os error 17)"},
       {"a read-only folder", [](const fs::path& f) { fs::permissions(f, test::kReadOnly); }, "Permission denied (os error 13)"},
-      {"a folder gone", [](const fs::path& f) { fs::remove_all(f); }, nullptr},
+      {"a folder gone", [](const fs::path& f) { fs::remove_all(f); }, "No such file or directory (os error 2)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -77,16 +76,12 @@ TEST_F(BackupCommands, BackupNowNamesABackupsFolderItCannotWrite) {
     c.prepare(backups());
     const auto before = test::names_in(backups());
     // As an ordinary user: root writes in a read-only folder.
-    Reply r = c.reason ? test::as_ordinary_user([&] { return call("backup_now"); }) : call("backup_now");
-    if (!c.reason) {
-      EXPECT_EQ(r.kind, Reply::Kind::json) << r.body;
-      EXPECT_EQ(test::names_in(backups()).size(), 1u);
-      continue;
-    }
+    Reply r = test::as_ordinary_user([&] { return call("backup_now"); });
     EXPECT_EQ(r, Reply::error(kFolderUnwritable + backups().string() + ": " + c.reason));
     EXPECT_EQ(test::names_in(backups()), before);
   }
-  fs::permissions(backups(), fs::perms::owner_all);
+  std::error_code ec;
+  fs::permissions(backups(), fs::perms::owner_all, ec);
 }
 
 TEST_F(BackupCommands, ListGivesTheOpenFarmsBackupsNewestFirstInternalBeforeExternal) {
