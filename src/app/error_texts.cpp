@@ -31,6 +31,7 @@ std::string foreign_key_text() {
 std::vector<NamedText> error_texts() {
   return {
       {"secondCopy", kSecondCopy},
+      {"folderUnwritable", kFolderUnwritable},
       {"farmFileMissing", kFarmFileMissing},
       {"farmFileEmpty", kFarmFileEmpty},
       {"notFarmDatabase", kNotFarmDatabase},

@@ -59,46 +59,11 @@ void keep_large_buffers() {
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
 }
 
-namespace {
-
-// The name of the file that proves a folder writable, `<name>.tmp-XXXXXX` like
-// the temporary files of atomic writes, so a killed start's leftover is known.
-constexpr const char* kWriteProbe = "write-probe";
-
-// Creates a file in `dir` and removes it: a folder that exists but cannot be
-// written (read-only, or another user's) is known at start-up, not at the
-// first save. Gives the OS error text.
-Result<void> probe_writable(const fs::path& dir) {
-  std::string name = (dir / (std::string(kWriteProbe) + ".tmp-XXXXXX")).string();
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return err_text(os_error_text(errno));
-  ::close(fd);
-  // Another start may have taken it for a leftover already.
-  if (::unlink(name.c_str()) != 0 && errno != ENOENT) return err_text(os_error_text(errno));
-  return {};
-}
-
-// The refusal for `dir`, named in full: a relative data folder is the working folder's.
-std::string unwritable(const fs::path& dir, const std::string& reason) {
-  std::error_code ec;
-  const fs::path full = fs::absolute(dir, ec);
-  return kFolderUnwritable + path_text(ec ? dir : full) + ": " + reason;
-}
-
-}  // namespace
-
 Result<std::shared_ptr<AppState>> create_app_state(const fs::path& data_dir) {
   keep_large_buffers();
   auto state = std::make_shared<AppState>(data_dir);
-  for (const fs::path& dir : {state->data_dir, state->backup_dir}) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    // A file in the way is "File exists", whatever the library reports for it.
-    if (std::error_code is_dir_ec; !fs::is_directory(dir, is_dir_ec) && fs::exists(dir, is_dir_ec))
-      return err_text(unwritable(dir, os_error_text(EEXIST)));
-    if (ec) return err_text(unwritable(dir, os_error_text(ec)));
-    if (auto written = probe_writable(dir); !written) return err_text(unwritable(dir, written.error()));
-  }
+  for (const fs::path& dir : {state->data_dir, state->backup_dir})
+    if (auto written = folder_writable(dir, true); !written) return std::unexpected(written.error());
   return state;
 }
 

@@ -9,14 +9,14 @@
 
 #include "lib/app_state.h"
 #include "lib/errors.h"
+#include "lib/files.h"
 
 namespace harvel {
 
 inline constexpr const char* kAppIdentifier = "app.harvel.farm";
 // Followed by the data folder.
 inline constexpr const char* kSecondCopy = "another copy of Harvel Farm is already using the data folder ";
-// Followed by the folder (in full), ": " and the system's reason.
-inline constexpr const char* kFolderUnwritable = "cannot create or write the folder ";
+// kFolderUnwritable (lib/files.h) names a folder that cannot be created or written.
 
 // What the data-folder choice looks at, so it can be decided without touching
 // the real executable's folder.

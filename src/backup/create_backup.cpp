@@ -90,6 +90,8 @@ Result<std::string> copy_farm_through(AppState& state, sqlite3* db, std::time_t 
                                       fs::path& path, DbHandle& dest) {
   auto prefix = open_farm_prefix(state);
   if (!prefix) return prefix;
+  // A folder that cannot be written (removed since start-up too) is named, not left to SQLite's words.
+  if (auto ready = folder_writable(state.backup_dir, false); !ready) return std::unexpected(ready.error());
   path = state.backup_dir / backup_file_name(*prefix, when, kind);
   if (auto copied = copy_to_temp(db, path, dest); !copied) return std::unexpected(copied.error());
   return prefix;

@@ -11,10 +11,45 @@
 #include <thread>
 #include <utility>
 
+#include "lib/utf8.h"
+
 namespace harvel {
 namespace fs = std::filesystem;
 Fd::~Fd() {
   if (fd >= 0) ::close(fd);
+}
+
+namespace {
+
+// Creates a file in `dir` and removes it; gives the OS error text.
+Result<void> probe_writable(const fs::path& dir) {
+  std::string name = (dir / (std::string(kWriteProbe) + ".tmp-XXXXXX")).string();
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return err_text(os_error_text(errno));
+  ::close(fd);
+  // Another start may have taken it for a leftover already.
+  if (::unlink(name.c_str()) != 0 && errno != ENOENT) return err_text(os_error_text(errno));
+  return {};
+}
+
+// The refusal for `dir`, named in full: a relative folder is the working folder's.
+std::string unwritable(const fs::path& dir, const std::string& reason) {
+  std::error_code ec;
+  const fs::path full = fs::absolute(dir, ec);
+  return kFolderUnwritable + utf8_lossy((ec ? dir : full).native()) + ": " + reason;
+}
+
+}  // namespace
+
+Result<void> folder_writable(const fs::path& dir, bool create) {
+  std::error_code ec;
+  if (create) fs::create_directories(dir, ec);
+  // A file in the way is "File exists", whatever the library reports for it.
+  if (std::error_code is_dir_ec; !fs::is_directory(dir, is_dir_ec) && fs::exists(dir, is_dir_ec))
+    return err_text(unwritable(dir, os_error_text(EEXIST)));
+  if (ec) return err_text(unwritable(dir, os_error_text(ec)));
+  if (auto written = probe_writable(dir); !written) return err_text(unwritable(dir, written.error()));
+  return {};
 }
 
 Result<std::string> read_file(const fs::path& path) {

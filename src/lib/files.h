@@ -56,6 +56,18 @@ Result<void> copy_file_bytes(const std::filesystem::path& from, const std::files
 // `<path><suffix>.2`, … without ever replacing a file; gives the new path, or the OS error text.
 Result<std::filesystem::path> keep_aside(const std::filesystem::path& path, std::string_view suffix);
 
+// Followed by the folder (in full), ": " and the system's reason.
+inline constexpr const char* kFolderUnwritable = "cannot create or write the folder ";
+// The name of the file that proves a folder writable, `<name>.tmp-XXXXXX` like
+// the temporary files of atomic writes, so a killed writer's leftover is known.
+inline constexpr const char* kWriteProbe = "write-probe";
+
+// Checks that a file can be written in `dir` (one is created and removed),
+// creating it first when `create`: a folder that cannot be written (missing,
+// read-only, another user's, a file in its place) is named before any file is
+// begun there. Else kFolderUnwritable, the folder in full and the system's text.
+Result<void> folder_writable(const std::filesystem::path& dir, bool create);
+
 // fsync of a file or folder by path.
 Result<void> sync_path(const std::filesystem::path& path);
 

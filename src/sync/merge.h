@@ -3,9 +3,10 @@
 //
 // Invariants:
 //  1. Runs only inside the caller's transaction, with foreign keys deferred; it
-//     never begins, commits or rolls back. Every statement that may write opens
-//     `gate` first, which takes `sync_lock`: a merge that changes nothing opens
-//     it never.
+//     never begins, commits or rolls back, and the caller holds `sync_lock`.
+//     Every statement that may write passes `gate`; a merge that changes no
+//     farm record writes none (a statement that would change nothing is asked
+//     first where it can be).
 //  2. The first database error ends it at once; the caller rolls everything back.
 //  3. A row deleted here is never brought back, not even through an alias; a
 //     deletion in the file wins over any change here.

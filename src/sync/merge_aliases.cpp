@@ -125,13 +125,49 @@ Result<std::optional<LocalRow>> Merger::match_by_name(std::string_view table, Do
   LocalRow found{sqlite3_column_int64(*st, 0), sqlite3_column_int64(*st, 1)};
   std::string local_uid = text_of(*st, 2);
   sqlite3_reset(*st);
+  if (auto r = record_alias(table, file_uid, local_uid); !r) return std::unexpected(r.error());
+  return std::optional<LocalRow>(found);
+}
+
+bool pair_keyed(const SyncedTable& table) { return table.name == "treatment_animals"; }
+
+// The local row of the same pair as a new row of a pair-keyed table (a ewe
+// ticked in one treatment on both copies), recorded as an alias of the file's
+// uid: each copy keeps one row for the pair, and later syncs find it by either uid.
+Result<std::optional<LocalRow>> Merger::match_pair(const SyncedTable& table, const Layout& layout, DocRow row,
+                                                   std::string_view file_uid) {
+  std::string text = "SELECT rowid, COALESCE(mtime, 0), uid FROM " + quote_ident(table.name) + " WHERE 1";
+  std::vector<SqlValue> params;
+  for (const RefColumn& ref : table.refs) {
+    auto m = std::find_if(layout.mapped.begin(), layout.mapped.end(), [&](const Mapped& c) { return c.ref == &ref; });
+    if (m == layout.mapped.end() || m->at >= row.size()) return std::optional<LocalRow>{};
+    auto id = local_id(ref.parent, row[m->at]);
+    if (!id) return std::unexpected(id.error());
+    if (!*id) return std::optional<LocalRow>{};
+    text += " AND " + quote_ident(ref.column) + " = ?";
+    params.emplace_back(**id);
+  }
+  auto st = sql_.bind(text, params);
+  if (!st) return std::unexpected(st.error());
+  auto found = sql_.step(*st);
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return std::optional<LocalRow>{};
+  LocalRow local{sqlite3_column_int64(*st, 0), sqlite3_column_int64(*st, 1)};
+  std::string local_uid = text_of(*st, 2);
+  sqlite3_reset(*st);
+  if (auto r = record_alias(table.name, file_uid, local_uid); !r) return std::unexpected(r.error());
+  return std::optional<LocalRow>(local);
+}
+
+// Records that the other copy's `file_uid` is the local row `local_uid`.
+Result<void> Merger::record_alias(std::string_view table, std::string_view file_uid, const std::string& local_uid) {
   SqlValue params[] = {std::string(table), std::string(file_uid), local_uid};
   auto w = sql_.run("INSERT OR REPLACE INTO sync_alias (tbl, other_uid, local_uid) VALUES (?, ?, ?)", params);
   if (!w) return std::unexpected(w.error());
   if (TableState* state = state_of(table)) state->has_aliases = true;
   agreed_.clear();
   parent_uids_.clear();
-  return std::optional<LocalRow>(found);
+  return {};
 }
 
 // The rows of name-keyed `table`, other than `except`, whose name is `name` as

@@ -233,16 +233,17 @@ Result<void> Merger::merge_new_row(const SyncedTable& table, const Layout& layou
   // A later row of a uid this pass already wrote is weighed against it, as in pass 1.
   if ((*in)->local) return write_row(table, layout, row, **in);
   std::string_view file_uid = (*in)->uid;
-  if (table.name_keyed) {
-    // A name matched earlier, and deleted here since: the file's row is deleted too.
+  if (table.name_keyed || pair_keyed(table)) {
+    // A row matched earlier, and deleted here since: the file's row is deleted too.
     auto alias = aliased_uid(table.name, file_uid);
     if (!alias) return std::unexpected(alias.error());
     if (*alias && tombstones_.contains(tomb_key(table.name, **alias))) return tombstone_alias(table.name, file_uid, **alias);
-    if (layout.name_at && *layout.name_at < row.size()) {
-      auto match = match_by_name(table.name, row[*layout.name_at], file_uid);
-      if (!match) return std::unexpected(match.error());
-      (*in)->local = *match;
-    }
+    auto match = table.name_keyed ? (layout.name_at && *layout.name_at < row.size()
+                                         ? match_by_name(table.name, row[*layout.name_at], file_uid)
+                                         : Result<std::optional<LocalRow>>())
+                                  : match_pair(table, layout, row, file_uid);
+    if (!match) return std::unexpected(match.error());
+    (*in)->local = *match;
   }
   return write_row(table, layout, row, **in);
 }

@@ -116,6 +116,8 @@ struct DeferredRef {
 };
 
 Result<std::vector<LocalColumn>> local_columns(StmtCache& sql, std::string_view table);
+// A table whose rows are a pair of references and nothing more: a new row is matched by its pair.
+bool pair_keyed(const SyncedTable& table);
 std::string text_of(sqlite3_stmt* st, int col);
 
 class Merger {
@@ -212,6 +214,9 @@ class Merger {
   Result<json> agreed_reference(std::string_view parent, const json& value);
   Result<std::string> agreed_uid(std::string_view parent, const std::string& local_uid);
   Result<std::optional<LocalRow>> match_by_name(std::string_view table, DocItem name, std::string_view file_uid);
+  Result<std::optional<LocalRow>> match_pair(const SyncedTable& table, const Layout& layout, DocRow row,
+                                             std::string_view file_uid);
+  Result<void> record_alias(std::string_view table, std::string_view file_uid, const std::string& local_uid);
   Result<std::vector<std::int64_t>> rows_named(std::string_view table, std::string_view name,
                                                std::optional<std::int64_t> except);
   Result<std::optional<std::string>> name_of(std::string_view table, std::int64_t rowid);

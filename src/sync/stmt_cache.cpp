@@ -13,6 +13,21 @@ int note_writes(void* loud, int action, const char* table, const char*, const ch
   return SQLITE_OK;
 }
 
+// The rows one gated statement changed, as SQLite tells them while it runs.
+struct Changes {
+  std::int64_t rows = 0;
+  std::int64_t records = 0;  // rows of farm records: of the farm's file, in a table that is not quiet
+  const StmtCache::OnRecord* on_record = nullptr;
+};
+
+void note_change(void* changes, int op, const char* db, const char* table, sqlite3_int64 rowid) {
+  auto& c = *static_cast<Changes*>(changes);
+  ++c.rows;
+  if (std::string_view(db) != "main" || quiet_table(table)) return;
+  ++c.records;
+  if (c.on_record) (*c.on_record)(op, table, rowid);
+}
+
 }  // namespace
 
 bool quiet_table(std::string_view table) {
@@ -20,23 +35,22 @@ bool quiet_table(std::string_view table) {
   return std::ranges::find(kQuiet, table) != kQuiet.end();
 }
 
-Result<void> WriteGate::open(bool quiet) {
+Result<void> WriteGate::open() {
   if (failed_) return err_text(*failed_);
-  if (changed_ || (quiet && locked_)) return {};
-  auto fail = [&](std::string error) -> Result<void> {
-    failed_ = error;
-    return err_text(std::move(error));
-  };
-  if (!quiet || !quiet_first_) {
-    if (locked_ && before_change_) return err_text(kBackupFirst);  // invariant 2: not a failure of the gate
-    if (before_change_)
-      if (auto r = before_change_(); !r) return fail(r.error());
-    changed_ = true;
-  }
-  if (!locked_) {
-    if (auto r = lock_(); !r) return fail(r.error());
-    locked_ = true;
-  }
+  if (changed_ || trial_) return {};
+  if (before_change_)
+    if (auto r = before_change_(); !r) {
+      failed_ = r.error();
+      return std::unexpected(r.error());
+    }
+  changed_ = true;
+  return {};
+}
+
+Result<void> WriteGate::ran(bool loud, bool changed) {
+  if (changed_ || !loud || !changed) return {};
+  if (before_change_) return err_text(kBackupFirst);  // invariant 2: not a failure of the gate
+  changed_ = true;
   return {};
 }
 
@@ -61,10 +75,23 @@ Result<sqlite3_stmt*> StmtCache::bind(const std::string& sql, std::span<const Sq
 }
 
 Result<bool> StmtCache::step(sqlite3_stmt* st) {
-  // Whatever call runs a statement that may write, the gate opens before it.
-  if (gate_ && !sqlite3_stmt_readonly(st))
-    if (auto opened = gate_->open(quiet_.contains(st)); !opened) return std::unexpected(opened.error());
+  // Whatever call runs a statement that may write, the gate is around it.
+  const bool gated = gate_ && !sqlite3_stmt_readonly(st);
+  if (gated)
+    if (auto opened = gate_->open(); !opened) return std::unexpected(opened.error());
+  Changes changes{.on_record = on_record_ ? &on_record_ : nullptr};
+  const std::int64_t before = sqlite3_total_changes64(db_);  // its triggers' changes count too
+  if (gated) sqlite3_update_hook(db_, note_change, &changes);
   int rc = sqlite3_step(st);
+  if (gated) sqlite3_update_hook(db_, nullptr, nullptr);
+  if (gated && (rc == SQLITE_ROW || rc == SQLITE_DONE)) {
+    // SQLite tells no change of a table without rowid, nor of one emptied at once: those count as records.
+    const bool changed = changes.records > 0 || sqlite3_total_changes64(db_) - before > changes.rows;
+    if (auto r = gate_->ran(!quiet_.contains(st), changed); !r) {
+      sqlite3_reset(st);
+      return std::unexpected(r.error());
+    }
+  }
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   std::string message = sqlite_message(db_);

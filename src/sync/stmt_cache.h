@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -16,31 +17,36 @@
 
 namespace harvel {
 
-// What runs before the first write of an import: `lock` before any write, and
-// `before_change` (the before-sync backup) before the first write of a farm
-// record. Rows that are not farm records (the audit rows a file carries, sync
-// bookkeeping) are quiet: an import that writes only those takes no backup.
+// What runs around the writes of an import: `before_change` (the before-sync
+// backup) before the first write that changes a farm record. A statement
+// changes one when it may write a table that is not quiet (its triggers and
+// cascades included) and changed any row when it ran; rows that are not farm
+// records (the audit rows a file carries, sync bookkeeping) are quiet, and a
+// statement that changed nothing (an INSERT OR IGNORE that ignored, an UPDATE
+// of no row) is no change. What a statement changes is known only once it ran.
 //
 // Invariants:
-//  1. `before_change` runs at most once, before any write that is not quiet.
-//  2. A quiet write before it would put what the import wrote into the backup:
-//     the record write then fails with kBackupFirst, and the caller begins
-//     again with a gate made with `quiet_first` false.
+//  1. `before_change` runs at most once, before any write of its run.
+//  2. A `trial` run writes without it: once a statement changed a farm record,
+//     that statement fails with kBackupFirst, and the caller begins again with
+//     a gate made with `trial` false, which runs `before_change` before the
+//     first write of any kind. A run whose statements change no farm record
+//     runs it never.
 //  3. Once a step failed, every later open fails with the same error.
 class WriteGate {
  public:
   using Step = std::function<Result<void>()>;
-  WriteGate(Step lock, Step before_change = {}, bool quiet_first = true)
-      : lock_(std::move(lock)), before_change_(std::move(before_change)), quiet_first_(quiet_first) {}
-  // Opens the gate for a write; `quiet` when it writes no farm record.
-  Result<void> open(bool quiet);
+  explicit WriteGate(Step before_change = {}, bool trial = true)
+      : before_change_(std::move(before_change)), trial_(trial) {}
+  // Before a statement that may write.
+  Result<void> open();
+  // After it ran: `loud` when it may write a farm record, `changed` when it changed any row.
+  Result<void> ran(bool loud, bool changed);
 
  private:
-  Step lock_;
   Step before_change_;
-  bool quiet_first_;
-  bool locked_ = false;
-  bool changed_ = false;
+  bool trial_;
+  bool changed_ = false;  // past `before_change`, or a change with none to run
   std::optional<std::string> failed_;
 };
 
@@ -52,9 +58,15 @@ bool quiet_table(std::string_view table);
 
 class StmtCache {
  public:
-  // With a `gate`, opened before the first statement that may write runs.
+  // Told of each row of a farm record that a gated statement changes, its
+  // triggers' changes included: SQLITE_INSERT, SQLITE_UPDATE or SQLITE_DELETE, the table, the rowid.
+  using OnRecord = std::function<void(int op, std::string_view table, std::int64_t rowid)>;
+
+  // With a `gate`, around every statement that may write.
   explicit StmtCache(sqlite3* db, WriteGate* gate = nullptr) : db_(db), gate_(gate) {}
   sqlite3* db() const { return db_; }
+  // Until it is set again (empty: no one).
+  void on_record(OnRecord f) { on_record_ = std::move(f); }
 
   // The statement for `sql`, reset, with `params` bound from 1; valid until the next call for the same text.
   Result<sqlite3_stmt*> bind(const std::string& sql, std::span<const SqlValue> params = {});
@@ -93,6 +105,7 @@ class StmtCache {
   std::unordered_map<std::string, StmtHandle> prepared_;
   // The statements that write only quiet tables, triggers and cascades included.
   std::unordered_set<sqlite3_stmt*> quiet_;
+  OnRecord on_record_;
 };
 
 // "name" with inner quotes doubled: an identifier safe to splice into SQL text.

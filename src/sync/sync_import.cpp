@@ -1,7 +1,11 @@
 #include "sync/sync_import.h"
 
 #include <cassert>
+#include <initializer_list>
 #include <optional>
+#include <set>
+#include <span>
+#include <string_view>
 
 #include "sync/merge.h"
 #include "sync/stmt_cache.h"
@@ -52,22 +56,38 @@ class TempStoreInMemory {
   std::optional<std::int64_t> previous_;
 };
 
-// The merge and its audit row, inside the caller's transaction; on failure the
-// caller rolls back. With `quiet_first`, the rows that are not farm records may
-// be written before `before_change` runs (see WriteGate).
+// The merge, its lock and its audit row, inside the caller's transaction; on
+// failure the caller rolls back. Every write passes `gate` (see WriteGate),
+// made with `trial` and `before_change`.
 Result<void> merge_in_transaction(sqlite3* db, const CompactDocument& doc, bool adopt, const std::string& farm_id,
-                                  SyncSummary& summary, const BeforeChange& before_change, bool quiet_first) {
+                                  SyncSummary& summary, const BeforeChange& before_change, bool trial) {
   if (auto r = exec_script(db, "PRAGMA defer_foreign_keys = ON;"); !r) return r;
-  // The lock row comes before any write of the merge; `before_change` sees the farm as it was.
-  WriteGate gate([&] { return exec_script(db, "DELETE FROM sync_lock; INSERT INTO sync_lock VALUES (1);"); },
-                 before_change, quiet_first);
+  WriteGate gate(before_change, trial);
+  StmtCache sql(db, &gate);
+  // The import's own rows are no record, but a trigger of the farm's may change
+  // records from them: those count, each row once (a trigger's own change of its mtime included).
+  std::set<std::pair<std::string, std::int64_t>> seen;
+  auto own_rows = [&](std::initializer_list<const char*> statements, std::span<const SqlValue> params = {}) -> Result<void> {
+    sql.on_record([&](int op, std::string_view table, std::int64_t rowid) {
+      if (seen.emplace(table, rowid).second)
+        add_count(op == SQLITE_INSERT ? summary.added : op == SQLITE_DELETE ? summary.deleted : summary.updated, 1);
+    });
+    Result<void> done;
+    for (const char* text : statements)
+      if (auto r = sql.run(text, params); !r) {
+        done = std::unexpected(r.error());
+        break;
+      }
+    sql.on_record({});
+    return done;
+  };
+  // Named in `main`: a temporary table or view of the same name would take the rows instead.
+  // The lock row comes before any write of the merge, so that the rows keep the file's times.
+  if (auto r = own_rows({"DELETE FROM main.sync_lock", "INSERT INTO main.sync_lock VALUES (1)"}); !r) return r;
   if (auto r = merge_sync_document(db, doc, adopt, farm_id, summary, gate); !r) return r;
-  if (auto r = exec_script(db, "DELETE FROM sync_lock;"); !r) return r;
-  StmtCache sql(db);
+  if (auto r = own_rows({"DELETE FROM main.sync_lock"}); !r) return r;
   SqlValue details = summary.audit_details();
-  auto audit = sql.run("INSERT INTO audit_log (action, entity, details) VALUES ('sync', 'farm', ?)", {&details, 1});
-  if (!audit) return std::unexpected(audit.error());
-  return {};
+  return own_rows({"INSERT INTO main.audit_log (action, entity, details) VALUES ('sync', 'farm', ?)"}, {&details, 1});
 }
 
 }  // namespace
@@ -108,9 +128,8 @@ Result<SyncSummary> apply_sync_document(sqlite3* db, const CompactDocument& doc,
   SyncSummary summary;
   assert(sqlite3_get_autocommit(db));  // invariant 1: nothing was begun, so nothing was written
   TempStoreInMemory journals(db);      // outlives the transactions below
-  // A merge that wrote rows that are not farm records before its first record
-  // runs again, its backup taken before any write.
-  for (bool quiet_first : {true, false}) {
+  // A trial run that changed a farm record runs again, its backup taken before any write.
+  for (bool trial : {true, false}) {
     summary = SyncSummary();
     summary.farm_name = member_text(doc, "farmName");
     summary.device = member_text(doc, "device");
@@ -121,21 +140,21 @@ Result<SyncSummary> apply_sync_document(sqlite3* db, const CompactDocument& doc,
       if (!begun) return std::unexpected(begun.error());
       tx.emplace(std::move(*begun));
     }
-    Result<void> done = merge_in_transaction(db, doc, adopt, farm_id, summary, before_change, quiet_first);
+    Result<void> done = merge_in_transaction(db, doc, adopt, farm_id, summary, before_change, trial);
     // The merge neither commits nor rolls back (a failure may: SQLite ends some itself).
     assert(!done || !sqlite3_get_autocommit(db));
     if (done) done = tx->commit();  // a refused COMMIT is rolled back before it returns
     tx.reset();                     // any other failure: ROLLBACK here
     assert(sqlite3_get_autocommit(db));  // invariant 2
-    if (!done && done.error() == kBackupFirst && quiet_first) continue;
+    if (!done && done.error() == kBackupFirst && trial) continue;
     if (!done) {
       // A lock row left from before this import would freeze every later mtime.
-      (void)exec_script(db, "DELETE FROM sync_lock");
+      (void)exec_script(db, "DELETE FROM main.sync_lock");
       return std::unexpected(done.error());
     }
     break;
   }
-  assert(query_int(db, "SELECT COUNT(*) FROM sync_lock").value_or(-1) == 0);  // invariant 3
+  assert(query_int(db, "SELECT COUNT(*) FROM main.sync_lock").value_or(-1) == 0);  // invariant 3
   return summary;
 }
 

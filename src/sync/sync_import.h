@@ -6,11 +6,15 @@
 //  2. All or nothing: any failure after BEGIN, a refused COMMIT included, is
 //     rolled back explicitly, leaving the farm exactly as before.
 //  3. `sync_lock` is empty when this returns, whatever the outcome.
-//  4. `before_change` runs before the merge's first write of a farm record,
-//     and before any write of the merge; a merge that writes only rows that
-//     are not farm records (audit rows from the file, sync bookkeeping) runs
-//     it never (its own audit row is written all the same). One that wrote
-//     such rows before its first record is rolled back and run again.
+//  4. `before_change` runs before any write of an import that changes a farm
+//     record, whichever of its writes (the merge's, its lock row's, its audit
+//     row's, through a trigger of the farm's) changes it; an import whose
+//     writes change only rows that are not farm records (audit rows, sync
+//     bookkeeping), or nothing, runs it never. What a write changes is known
+//     once it ran: an import is tried without it first, and one that changed a
+//     record is rolled back and run again with it before its first write.
+//  5. The summary counts the records the merge changed and those that the
+//     import's own rows changed through a trigger.
 #pragma once
 
 #include <functional>

@@ -3,7 +3,7 @@
 // after the question, an external folder that cannot be written, and the
 // reminder a week after it was last closed.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
@@ -23,6 +23,7 @@ const shared = (d) => ({
   restore: '↺ ' + d.restore,
   saved: d.saved,
   restored: d.restored,
+  folderUnwritableNow: d.sysErr_folderUnwritableNow,
   farmName: d.farmName,
   save: d.save,
 });
@@ -121,6 +122,21 @@ for (const lang of ['ar', 'fr']) {
       await eventually(async () => assert.match(await page.locator('.toast').last().textContent(), /\(os error \d+\)$/));
       await card.getByRole('button', { name: w.remove }).click();
       await page.waitForFunction(() => document.querySelectorAll('.backup-paths dd')[2]?.textContent === '—');
+
+      // A backups folder that cannot be written any more (a file in its place): the toast names it.
+      const folder = await card.locator('.backup-paths dd').nth(1).textContent();
+      rmSync(folder, { recursive: true });
+      writeFileSync(folder, 'not a folder');
+      try {
+        await card.getByRole('button', { name: w.backupNow }).click();
+        const named = w.folderUnwritableNow.replace('{path}', `\u2066${folder}\u2069`);
+        await page.locator('.toast.err', { hasText: named }).waitFor();
+        await eventually(async () => assert.match(await page.locator('.toast.err').last().textContent(), /File exists \(os error 17\)/));
+        if (process.env.HARVEL_SHOTS) await page.screenshot({ path: join(process.env.HARVEL_SHOTS, `backup-folder-${lang}.png`) });
+      } finally {
+        rmSync(folder);
+        mkdirSync(folder);
+      }
     } finally {
       await app.stop();
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "backup/backup_list.h"
 #include "backup/backup_names.h"
 #include "backup/backup_settings.h"
@@ -44,6 +46,42 @@ TEST_F(BackupCommands, BackupNowRepliesWithThePath) {
   EXPECT_TRUE(path.starts_with(backups().string() + "/morva-")) << path;
   EXPECT_TRUE(path.ends_with("-manual.db"));
   EXPECT_TRUE(fs::exists(path));
+}
+
+// A backups folder that cannot be written while the program runs is named with
+// the system's reason, as start-up names it, and nothing is left in it.
+TEST_F(BackupCommands, BackupNowNamesABackupsFolderItCannotWrite) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& folder)> prepare;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a file in its place",
+       [](const fs::path& f) {
+         fs::remove_all(f);
+         write_file(f, "not a folder");
+       },
+       "File exists (os error 17)"},
+      {"a read-only folder", [](const fs::path& f) { fs::permissions(f, test::kReadOnly); }, "Permission denied (os error 13)"},
+      {"a folder gone", [](const fs::path& f) { fs::remove_all(f); }, "No such file or directory (os error 2)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    fs::permissions(backups(), fs::perms::owner_all, ec);
+    fs::remove_all(backups());
+    fs::create_directories(backups());
+    ok("backup_now");
+    c.prepare(backups());
+    const auto before = test::names_in(backups());
+    // As an ordinary user: root writes in a read-only folder.
+    Reply r = test::as_ordinary_user([&] { return call("backup_now"); });
+    EXPECT_EQ(r, Reply::error(kFolderUnwritable + backups().string() + ": " + c.reason));
+    EXPECT_EQ(test::names_in(backups()), before);
+  }
+  std::error_code ec;
+  fs::permissions(backups(), fs::perms::owner_all, ec);
 }
 
 TEST_F(BackupCommands, ListGivesTheOpenFarmsBackupsNewestFirstInternalBeforeExternal) {

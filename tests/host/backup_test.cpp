@@ -309,9 +309,11 @@ TEST_F(Backup, DiskFullDuringTheCopyGivesTheDiskFullText) {
   EXPECT_TRUE(fs::is_empty(backups()));
 }
 
-TEST_F(Backup, MissingBackupsFolderGivesSqliteMessage) {
+TEST_F(Backup, MissingBackupsFolderIsNamed) {
   fs::remove_all(backups());
-  EXPECT_EQ(error_of(create_backup(*state_, "manual")), "unable to open database file");
+  EXPECT_EQ(error_of(create_backup(*state_, "manual")),
+            kFolderUnwritable + backups().string() + ": No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(backups()));
 }
 
 TEST_F(Backup, DailyIsDueOncePerLocalDay) {

@@ -74,24 +74,6 @@ TEST(CreateAppState, CreatesFoldersAndStartsWithNoFarm) {
   EXPECT_TRUE(fs::exists(tmp / "a" / "harvel-data" / "keep.txt"));
 }
 
-// Runs `step` as an ordinary user when this process is root, whom folder
-// permissions do not stop; gives the user back afterwards.
-template <class Step>
-auto as_ordinary_user(Step step) {
-  const bool root = geteuid() == 0;
-  if (root) {
-    EXPECT_EQ(seteuid(65534), 0);
-  }
-  auto out = step();
-  if (root) {
-    EXPECT_EQ(seteuid(0), 0);
-  }
-  return out;
-}
-
-constexpr auto kReadOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
-
 // A folder that cannot be created or written is caught at start-up, never later, and
 // named with the system's reason; nothing is made elsewhere instead.
 TEST(CreateAppState, RefusesAFolderThatCannotBeCreatedOrWritten) {
@@ -117,20 +99,20 @@ TEST(CreateAppState, RefusesAFolderThatCannotBeCreatedOrWritten) {
       {"a read-only data folder",
        [](const fs::path& t) {
          fs::create_directories(t / "ro" / "backups");
-         fs::permissions(t / "ro", kReadOnly);
+         fs::permissions(t / "ro", test::kReadOnly);
        },
        "ro", "ro", "Permission denied (os error 13)"},
       {"a read-only backups folder",
        [](const fs::path& t) {
          fs::create_directories(t / "d" / "backups");
          fs::permissions(t / "d", fs::perms::all);
-         fs::permissions(t / "d" / "backups", kReadOnly);
+         fs::permissions(t / "d" / "backups", test::kReadOnly);
        },
        "d", "d/backups", "Permission denied (os error 13)"},
       {"a read-only home folder",
        [](const fs::path& t) {
          fs::create_directory(t / "home");
-         fs::permissions(t / "home", kReadOnly);
+         fs::permissions(t / "home", test::kReadOnly);
        },
        "home/.local/share/app.harvel.farm", "home/.local/share/app.harvel.farm", "Permission denied (os error 13)"},
   };
@@ -138,7 +120,7 @@ TEST(CreateAppState, RefusesAFolderThatCannotBeCreatedOrWritten) {
     test::TempDir tmp;
     c.prepare(tmp.path());
     const auto before = test::names_in(tmp.path());
-    auto state = as_ordinary_user([&] { return create_app_state(tmp / c.data_dir); });
+    auto state = test::as_ordinary_user([&] { return create_app_state(tmp / c.data_dir); });
     ASSERT_FALSE(state) << c.what;
     EXPECT_EQ(state.error(), kFolderUnwritable + (tmp / c.named).string() + ": " + c.reason) << c.what;
     EXPECT_EQ(test::names_in(tmp.path()), before) << c.what;
@@ -150,10 +132,10 @@ TEST(CreateAppState, NamesARelativeDataFolderInFull) {
   // No home folder at all: "harvel-data" in the working folder, here a read-only one.
   test::TempDir tmp;
   fs::create_directory(tmp / "cwd");
-  fs::permissions(tmp / "cwd", kReadOnly);
+  fs::permissions(tmp / "cwd", test::kReadOnly);
   const fs::path cwd = fs::current_path();
   fs::current_path(tmp / "cwd");
-  auto state = as_ordinary_user([] { return create_app_state("harvel-data"); });
+  auto state = test::as_ordinary_user([] { return create_app_state("harvel-data"); });
   fs::current_path(cwd);
   ASSERT_FALSE(state);
   EXPECT_EQ(state.error(), kFolderUnwritable + (tmp / "cwd" / "harvel-data").string() + ": Permission denied (os error 13)");

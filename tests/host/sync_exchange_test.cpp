@@ -3,10 +3,12 @@
 // copy's uids sort first, and takes no backup, by file or through the site.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/command_table.h"
 #include "sync/gzip.h"
@@ -124,6 +126,112 @@ TEST(SyncExchange, IdleExchangesLeaveTheBackupsFolderAsItWas) {
   }
   EXPECT_EQ(backups_of(c), c_before);
   EXPECT_EQ(backups_of(d), d_before);
+}
+
+// Two copies that met, each with both animals, Est and Orge.
+void meet(test::FarmFolder& a, test::FarmFolder& b) {
+  send(a, b);
+  make_est_and_orge(a, "a", "S-0001");
+  make_est_and_orge(b, "b", "S-0002");
+  send(a, b);
+  send(b, a);
+}
+
+// Two copies that each ticked the same ewe in the same treatment hold one row
+// for the pair each, under uids of their own: once they have met, through an
+// alias as for a zone both made, an idle exchange reports nothing and leaves
+// the backups folders as they were, whichever uid sorts first or tick is newer.
+TEST(SyncExchange, ASameTickOnBothCopiesSettlesAndLaterExchangesAreIdle) {
+  const json nothing = json::parse("[0, 0, 0, []]");
+  struct Case {
+    const char* a_uid;
+    int a_time;
+    const char* b_uid;
+    int b_time;
+  };
+  for (const Case& c : {Case{"tick-a", 5000, "tick-b", 6000}, Case{"tick-b", 5000, "tick-a", 6000},
+                        Case{"tick-a", 6000, "tick-b", 5000}, Case{"tick-a", 5000, "tick-b", 5000}}) {
+    SCOPED_TRACE(std::string("A ticks ") + c.a_uid + " at " + std::to_string(c.a_time) + ", B " + c.b_uid + " at " +
+                 std::to_string(c.b_time));
+    test::FarmFolder a, b;
+    meet(a, b);
+    a.exec("INSERT INTO treatment_types (name, uid) VALUES ('Vaccin', 'tt');"
+           "INSERT INTO treatments (date, type_id, uid) VALUES ('2024-01-10', (SELECT id FROM treatment_types), 'tr');");
+    send(a, b);
+    auto tick = [](test::FarmFolder& copy, const char* uid, int time) {
+      copy.exec(std::string("INSERT INTO treatment_animals (treatment_id, animal_id, uid, mtime) VALUES ("
+                            "(SELECT id FROM treatments WHERE uid = 'tr'), (SELECT id FROM animals WHERE uid = 'animal-a'), '") +
+                uid + "', " + std::to_string(time) + ")");
+    };
+    tick(a, c.a_uid, c.a_time);
+    tick(b, c.b_uid, c.b_time);
+    send(a, b);
+    send(b, a);
+    for (auto* copy : {&a, &b}) {
+      EXPECT_EQ(test::count(copy->db(), "SELECT COUNT(*) FROM treatment_animals"), 1);
+      EXPECT_EQ(test::count(copy->db(), "SELECT MAX(mtime) FROM treatment_animals"), std::max(c.a_time, c.b_time));
+      ASSERT_EQ(copy->call("backup_now").kind, Reply::Kind::json);
+    }
+    const auto a_before = backups_of(a), b_before = backups_of(b);
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(send(a, b), nothing) << "round " << round << ", A to B";
+      EXPECT_EQ(send(b, a), nothing) << "round " << round << ", B to A";
+    }
+    EXPECT_EQ(backups_of(a), a_before);
+    EXPECT_EQ(backups_of(b), b_before);
+
+    // An untick on either copy reaches the other through the alias.
+    a.exec("DELETE FROM treatment_animals");
+    EXPECT_EQ(send(a, b), json::parse("[0, 0, 1, []]"));
+    EXPECT_EQ(test::count(b.db(), "SELECT COUNT(*) FROM treatment_animals"), 0);
+    EXPECT_EQ(send(b, a), nothing);
+    EXPECT_EQ(test::count(a.db(), "SELECT COUNT(*) FROM treatment_animals"), 0);
+  }
+}
+
+// A trigger of the farm's on the rows an import writes for itself (its lock,
+// its audit row) may change records: the import then takes its before-sync
+// backup of the farm as it was, counts the change, and leaves every other
+// backup as it was.
+TEST(SyncExchange, ATriggerOnTheImportsOwnRowsChangesNothingUnsaved) {
+  struct Case {
+    const char* name;
+    const char* trigger;
+  };
+  const Case cases[] = {
+      {"audit row", "CREATE TRIGGER t AFTER INSERT ON audit_log BEGIN UPDATE animals SET notes = 'trigger'; END"},
+      {"lock row", "CREATE TRIGGER t AFTER INSERT ON sync_lock BEGIN UPDATE animals SET notes = 'trigger'; END"},
+      {"lock row let go", "CREATE TRIGGER t AFTER DELETE ON sync_lock BEGIN UPDATE animals SET notes = 'trigger'; END"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FarmFolder a, b;
+    meet(a, b);
+    ASSERT_EQ(send(a, b), json::parse("[0, 0, 0, []]"));
+    Reply made = b.call("db_execute", json{{"sql", c.trigger}, {"params", json::array()}});
+    ASSERT_EQ(made.kind, Reply::Kind::json) << made.body;
+    // The meeting's own before-sync backups go: retention may prune them, and one of this second would share a name.
+    std::filesystem::remove_all(b.state->backup_dir);
+    std::filesystem::create_directory(b.state->backup_dir);
+    ASSERT_EQ(b.call("backup_now").kind, Reply::Kind::json);
+    const auto before = backups_of(b);
+    const json farm_before = test::canonical_dump(b.db());
+
+    EXPECT_EQ(send(a, b), json::parse("[0, 2, 0, []]"));
+    EXPECT_EQ(test::count(b.db(), "SELECT COUNT(*) FROM animals WHERE notes = 'trigger'"), 2);
+    auto after = backups_of(b);
+    std::vector<std::string> added;
+    for (const auto& [name, file] : after) {
+      if (auto was = before.find(name); was != before.end()) EXPECT_EQ(file, was->second) << name;
+      else added.push_back(name);
+    }
+    EXPECT_EQ(after.size(), before.size() + 1);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_TRUE(added[0].ends_with("-before-sync.db")) << added[0];
+    auto held = open_db((b.state->backup_dir / added[0]).string(), SQLITE_OPEN_READONLY);
+    ASSERT_TRUE(held) << held.error();
+    EXPECT_EQ(test::canonical_dump(held->get()), farm_before);
+  }
 }
 
 // An import whose file changes a record after rows that are not records (an

@@ -187,7 +187,8 @@ TEST_F(SyncImport, FailedBackupStopsOnlyAnImportThatChanges) {
       EXPECT_EQ(test::count(farm_.db(), "SELECT COUNT(*) FROM audit_log"), audits + 1) << c.name;
       continue;
     }
-    EXPECT_EQ(r, Reply::error("unable to open database file")) << c.name << ": the backup's error";
+    EXPECT_EQ(r, Reply::error(kFolderUnwritable + farm_.state->backup_dir.string() + ": File exists (os error 17)"))
+        << c.name << ": the backup's error, naming the folder";
     EXPECT_EQ(test::canonical_dump(farm_.db()), before) << c.name;
     EXPECT_EQ(test::count(farm_.db(), "SELECT COUNT(*) FROM sync_lock"), 0) << c.name;
     EXPECT_TRUE(sqlite3_get_autocommit(farm_.db())) << c.name;
@@ -208,21 +209,87 @@ TEST(GunzipThread, AnExceptionOnTheInflatingThreadIsTheStreamsError) {
   EXPECT_EQ(run.answer, "std::bad_alloc");
 }
 
-// A gate whose backup failed stays failed: no later write of the run, quiet or
-// not, gets through, and the lock row is never written.
+// A gate whose backup failed stays failed: no later write of the run gets through.
 TEST(WriteGateTest, ABackupThatFailedLetsNoLaterWriteThrough) {
-  int locks = 0, backups = 0;
-  WriteGate gate([&]() -> Result<void> { ++locks; return {}; },
-                 [&]() -> Result<void> { ++backups; return err_text("disk full"); });
-  for (bool quiet : {false, false, true, false})
-    EXPECT_EQ(gate.open(quiet), std::unexpected(std::string("disk full"))) << quiet;
+  int backups = 0;
+  WriteGate gate([&]() -> Result<void> { ++backups; return err_text("disk full"); }, false);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(gate.open(), std::unexpected(std::string("disk full"))) << i;
   EXPECT_EQ(backups, 1);
-  EXPECT_EQ(locks, 0);
-  // Quiet writes first: the lock alone; a record after them asks for the backup first.
-  WriteGate quiet_first([&]() -> Result<void> { ++locks; return {}; }, [&]() -> Result<void> { return {}; });
-  EXPECT_TRUE(quiet_first.open(true));
-  EXPECT_EQ(locks, 1);
-  EXPECT_EQ(quiet_first.open(false), std::unexpected(std::string(kBackupFirst)));
+}
+
+// The gate goes by what each statement changed, run on a real farm through a
+// gated statement cache: a trial run asks for the backup first only after a
+// statement that changed a farm record (its triggers' changes included); a
+// run with the backup due takes it once, before its first write of any kind.
+TEST(WriteGateTest, OnlyAStatementThatChangedAFarmRecordAsksForTheBackup) {
+  const std::string seed =
+      "INSERT INTO animals (code, sex, origin, entry_date, uid, mtime) VALUES ('S-0001', 'F', 'initial', '2024-01-01', 'a1', 10);"
+      "INSERT INTO treatment_types (name, uid, mtime) VALUES ('Vaccin', 'tt', 10);"
+      "INSERT INTO treatments (date, type_id, uid, mtime) VALUES ('2024-01-10', 1, 'tr', 10);"
+      "INSERT INTO treatment_animals (treatment_id, animal_id, uid, mtime) VALUES (1, 1, 'ta-here', 10);";
+  struct Case {
+    const char* name;
+    const char* setup;  // run before, outside the gate
+    std::vector<const char*> statements;
+    const char* trial;  // "ok", or the error of the trial run
+  };
+  const Case cases[] = {
+      {"an INSERT OR IGNORE that ignored", "",
+       {"INSERT OR IGNORE INTO treatment_animals (treatment_id, animal_id, uid, mtime) VALUES (1, 1, 'ta-there', 20)"}, "ok"},
+      {"an UPDATE of no row", "", {"UPDATE animals SET notes = 'x' WHERE uid = 'none'"}, "ok"},
+      {"a DELETE of no row", "", {"DELETE FROM animals WHERE uid = 'none'"}, "ok"},
+      {"quiet rows only", "",
+       {"INSERT INTO sync_lock VALUES (1)", "INSERT INTO sync_tombstones (tbl, uid, mtime) VALUES ('zones', 'z', 1)",
+        "INSERT INTO audit_log (action, entity, uid, mtime) VALUES ('sync', 'farm', 'au', 1)"},
+       "ok"},
+      {"a new record", "", {"INSERT INTO zones (name, uid, mtime) VALUES ('Est', 'z1', 1)"}, kBackupFirst},
+      {"a record after quiet rows", "",
+       {"INSERT INTO sync_lock VALUES (1)", "UPDATE animals SET notes = 'x' WHERE uid = 'a1'"}, kBackupFirst},
+      {"an audit row whose trigger changes a record",
+       "CREATE TRIGGER t AFTER INSERT ON audit_log BEGIN UPDATE animals SET notes = 'x'; END;",
+       {"INSERT INTO audit_log (action, entity) VALUES ('sync', 'farm')"}, kBackupFirst},
+      {"a lock row whose trigger changes a record",
+       "CREATE TRIGGER t AFTER INSERT ON sync_lock BEGIN DELETE FROM treatment_animals; END;",
+       {"INSERT INTO sync_lock VALUES (1)"}, kBackupFirst},
+      {"a lock row whose trigger changes nothing",
+       "CREATE TRIGGER t AFTER INSERT ON sync_lock BEGIN DELETE FROM animals WHERE uid = 'none'; END;",
+       {"INSERT INTO sync_lock VALUES (1)"}, "ok"},
+      {"an audit row into a temporary view",
+       "CREATE TEMP VIEW audit_log AS SELECT 1 AS action, 2 AS entity;"
+       "CREATE TEMP TRIGGER t INSTEAD OF INSERT ON audit_log BEGIN UPDATE animals SET notes = 'x'; END;",
+       {"INSERT INTO audit_log (action, entity) VALUES ('sync', 'farm')"}, kBackupFirst},
+  };
+  for (const auto& c : cases) {
+    for (bool trial : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (trial ? ", trial" : ", backup due"));
+      test::TempDir dir;
+      DbHandle db = test::make_farm_db(dir / "farm.db");
+      test::exec_sql(db.get(), seed + c.setup);
+      std::vector<std::string> events;
+      WriteGate gate([&]() -> Result<void> {
+        events.push_back(sqlite3_txn_state(db.get(), "main") == SQLITE_TXN_WRITE ? "backup after a write" : "backup");
+        return {};
+      }, trial);
+      StmtCache sql(db.get(), &gate);
+      test::exec_sql(db.get(), "BEGIN");
+      std::string outcome = "ok";
+      for (const char* text : c.statements) {
+        auto r = sql.run(text);
+        if (!r) {
+          outcome = r.error();
+          break;
+        }
+      }
+      test::exec_sql(db.get(), "ROLLBACK");
+      if (trial) {
+        EXPECT_EQ(outcome, c.trial);
+        EXPECT_TRUE(events.empty());
+      } else {
+        EXPECT_EQ(outcome, "ok");
+        EXPECT_EQ(events, std::vector<std::string>{"backup"});
+      }
+    }
+  }
 }
 
 // Only the whole number 1 is this format: a number above it is a newer one,

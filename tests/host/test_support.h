@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <expected>
@@ -26,6 +27,26 @@ inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
   std::sort(out.begin(), out.end());
   return out;
 }
+
+// Runs `step` as an ordinary user when this process is root, whom folder
+// permissions do not stop; gives the user back afterwards.
+template <class Step>
+auto as_ordinary_user(Step step) {
+  const bool root = geteuid() == 0;
+  if (root) {
+    EXPECT_EQ(seteuid(65534), 0);
+  }
+  auto out = step();
+  if (root) {
+    EXPECT_EQ(seteuid(0), 0);
+  }
+  return out;
+}
+
+// A folder that may be read and entered, not written.
+constexpr auto kReadOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                           std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                           std::filesystem::perms::others_read | std::filesystem::perms::others_exec;
 
 // A folder of its own for each test, removed afterwards.
 class TempDir {

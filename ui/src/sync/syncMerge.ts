@@ -268,8 +268,8 @@ class Merger {
       this.writeRow(table, layout, items, inc);
       return;
     }
-    if (table.nameKeyed) {
-      // A name matched earlier, and deleted here since: the file's row is deleted too.
+    if (table.nameKeyed || table.name === 'treatment_animals') {
+      // A row matched earlier, and deleted here since: the file's row is deleted too.
       const alias = this.aliasedUid(table.name, inc.uid);
       if (alias !== null && this.tombstones.has(tombKey(table.name, alias))) {
         this.sql.run(
@@ -278,11 +278,32 @@ class Merger {
         );
         return;
       }
-      if (layout.nameAt !== null && layout.nameAt < items.length) {
+      if (!table.nameKeyed) inc.local = this.matchPair(table, layout, items, inc.uid);
+      else if (layout.nameAt !== null && layout.nameAt < items.length) {
         inc.local = this.matchByName(table.name, items[layout.nameAt], inc.uid);
       }
     }
     this.writeRow(table, layout, items, inc);
+  }
+
+  /**
+   * The local row of the same pair as a new row of a table that is a pair of
+   * references (a ewe ticked in one treatment on both copies), recorded as an
+   * alias of the file's uid.
+   */
+  private matchPair(table: SyncedTable, layout: Layout, row: unknown[], fileUid: string): LocalRow | null {
+    const ids: number[] = [];
+    for (const ref of table.refs) {
+      const at = layout.mapped.find(([, column]) => column === ref.column)?.[0];
+      const id = at === undefined || at >= row.length ? null : this.localId(ref.parent, row[at]);
+      if (id === null) return null;
+      ids.push(id);
+    }
+    const where = table.refs.map((r) => `${quoteIdent(r.column)} = ?`).join(' AND ');
+    const found = this.sql.one(`SELECT rowid, COALESCE(mtime, 0), uid FROM ${table.name} WHERE ${where}`, ids);
+    if (!found) return null;
+    this.sql.run('INSERT OR REPLACE INTO sync_alias (tbl, other_uid, local_uid) VALUES (?, ?, ?)', [table.name, fileUid, found[2] as Bound]);
+    return { rowid: Number(found[0]), mtime: Number(found[1]) };
   }
 
   /**

@@ -30,6 +30,22 @@ describe('system failures in the user language', () => {
     expect(arabic).toMatch(/[\u0600-\u06ff]/);
   });
 
+  // A folder the host cannot write while it runs (a backup, an import's backup)
+  // is named in the sentence, as at start-up; the system's reason is the details.
+  it.each([
+    ['cannot create or write the folder /home/a/harvel/backups: Permission denied (os error 13)', '/home/a/harvel/backups', 'Permission denied (os error 13)'],
+    ['cannot create or write the folder /media/a: b/backups: File exists (os error 17)', '/media/a: b/backups', 'File exists (os error 17)'],
+  ])('%s names its folder', (message, folder, reason) => {
+    const named = `\u2066${folder}\u2069`;
+    expect(errorWords(new Error(message), fr)).toEqual({
+      text: `Harvel Farm ne peut pas créer le dossier ${named} ni y écrire : vérifiez que le disque est branché, qu'il n'est ni plein ni en lecture seule et que vous avez le droit d'écrire dans ce dossier, puis réessayez.`,
+      details: reason,
+    });
+    expect(errorText(message, ar)).toBe(
+      `تعذّر على Harvel Farm إنشاء المجلد ${named} أو الكتابة فيه: تأكد أن القرص موصول وأنه غير ممتلئ وليس للقراءة فقط، وأن لك حق الكتابة في هذا المجلد، ثم أعد المحاولة.\nالتفاصيل: \u2068${reason}\u2069`,
+    );
+  });
+
   // The system's failures by their number, as the host words them ("<text> (os error N)"),
   // alone or inside a host text; a number of no usual case keeps the generic text.
   it.each([

@@ -29,6 +29,16 @@ function beforeReason(rest: string): string {
   return at > 0 ? rest.slice(0, at) : rest;
 }
 
+/**
+ * A folder the host cannot create or write ("<prefix><folder>: <reason>"): the
+ * folder, up to the last ": " (the system's texts hold none, a folder may), and the reason.
+ */
+function unwritableFolder(message: string): { path: string; reason: string } | null {
+  const at = message.lastIndexOf(': ');
+  if (!message.startsWith(H.folderUnwritable) || at < H.folderUnwritable.length) return null;
+  return { path: message.slice(H.folderUnwritable.length, at), reason: message.slice(at + 2) };
+}
+
 /** The system's error number of a failure: the last "(os error N)" the host put in it. */
 function osErrorIn(message: string): number | null {
   const found = [...message.matchAll(/\(os error (\d+)\)/g)].at(-1);
@@ -139,6 +149,9 @@ export function errorWords(error: unknown, t: T): ErrorWords {
     if (found.site) return { text: cutText(found.code), details: found.details };
   }
   const message = failureMessage(error);
+  // The folder, named in the sentence, keeps its own direction on an Arabic line; the system's reason is the details.
+  const folder = unwritableFolder(message);
+  if (folder) return { text: fill(t('sysErr_folderUnwritableNow'), { path: `\u2066${folder.path}\u2069` }), details: folder.reason };
   for (const [key, match, full] of SYSTEM) {
     const values = match(message);
     if (!values) continue;

@@ -3,6 +3,7 @@
 // --error-texts` prints the host's table; a test keeps the two the same.
 export const HOST_TEXTS = {
   secondCopy: 'another copy of Harvel Farm is already using the data folder ',
+  folderUnwritable: 'cannot create or write the folder ',
   farmFileMissing: 'farm file missing: ',
   farmFileEmpty: 'farm file empty: ',
   notFarmDatabase: 'not a farm database: ',

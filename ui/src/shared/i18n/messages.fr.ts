@@ -420,6 +420,7 @@ export const fr = {
   sysErr_exists: "Un fichier porte déjà ce nom là où le programme devait créer un dossier ou un fichier : déplacez-le ou renommez-le, ou choisissez un autre endroit.",
   sysErr_io: "Le disque n'a pas pu être lu ou écrit (disque abîmé ou débranché) : vérifiez-le, puis réessayez.",
   sysErr_folderUnwritable: "Harvel Farm ne peut pas créer le dossier {path} ni y écrire : vérifiez que le disque est branché, qu'il n'est ni plein ni en lecture seule et que vous avez le droit d'écrire dans ce dossier, puis relancez le programme.",
+  sysErr_folderUnwritableNow: "Harvel Farm ne peut pas créer le dossier {path} ni y écrire : vérifiez que le disque est branché, qu'il n'est ni plein ni en lecture seule et que vous avez le droit d'écrire dans ce dossier, puis réessayez.",
   backupKindManual: 'manuelle',
   backupKindDaily: 'du jour',
   backupKindClose: 'à la fermeture',
