@@ -67,11 +67,11 @@ Result<DbHandle> open_copy(std::optional<std::string_view> file) {
 }
 
 // The copy's `syncFarmId`, none when it has none; SITE_COPY_DAMAGED when it is
-// no farm identity (checked in place: a long one is never copied out).
+// no farm identity. Its type and length are read without its text (SQLite
+// skips the content for typeof and length): a long one is never loaded.
 Result<std::optional<std::string>> copy_farm_id(sqlite3* db) {
-  auto st = prepare(db,
-                    "SELECT CASE WHEN typeof(value) = 'text' AND length(value) = 24 AND value NOT GLOB '*[^0-9a-f]*' "
-                    "THEN value END FROM settings WHERE key = 'syncFarmId' AND value IS NOT NULL");
+  auto st = prepare(db, "SELECT CASE WHEN typeof(value) = 'text' AND length(value) = 24 THEN value END "
+                        "FROM settings WHERE key = 'syncFarmId' AND value IS NOT NULL");
   if (!st) return std::unexpected(st.error());
   int rc = sqlite3_step(st->get());
   if (rc == SQLITE_DONE) return std::optional<std::string>{};

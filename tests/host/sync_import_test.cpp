@@ -481,7 +481,7 @@ TEST(SyncFileMemory, EveryValueIsBoundedWhereverItStands) {
   {
     test::TempDir dir;
     test::make_farm_file(dir / "site.db", "INSERT INTO settings (key, value) VALUES ('syncFarmId', replace(hex(zeroblob(26214400)), '0', 'a'));"
-                                           "PRAGMA journal_mode = DELETE;");  // as a serialized image is
+                                           "PRAGMA journal_mode = DELETE; VACUUM;");  // as a serialized image is, without free pages
     site_copy = *gzip_bytes(*read_file(dir / "site.db"));
   }
   struct Case {
@@ -756,7 +756,7 @@ TEST_F(SyncImport, ArgumentsAndBodiesAreChecked) {
 TEST(SyncImportNoFarm, PeekAnswersAndImportRefuses) {
   test::TempDir dir;
   AppState state(dir.path());
-  json doc = {{"format", "morva-farm-sync"}, {"farmName", "X"}, {"animals", 3}};
+  json doc = {{"format", "morva-farm-sync"}, {"farmId", kFarmId}, {"farmName", "X"}, {"animals", 3}};
   test::write_file(dir / "f", *gzip_bytes(doc.dump()));
   std::string args = json{{"path", (dir / "f").string()}, {"force", false}}.dump();
   EXPECT_EQ(handle_request(test::json_request("sync_peek", args), state),
