@@ -11,8 +11,9 @@
 //  - the memory and time of a peek and an import, each in a child process on
 //    a new farm (its peak resident memory from getrusage): the farm's file,
 //    and small files made to hurt (rows that are no rows, one huge unread
-//    text, a huge device, 200 MiB of zeros, a text past the inflated cap),
-//    each beside its goal;
+//    text, a huge device, 200 MiB of zeros, a text past the inflated cap, a
+//    huge farmId or header member, a setting or notes written as an array of
+//    one huge text), each beside its goal;
 //  - the same for a file just under the file cap whose one unread text barely
 //    compresses: a peek holds a window of it, not the file.
 // Usage: sync_bench <farm file> [rounds, default 3]
@@ -131,7 +132,7 @@ double shared_tag_import(const fs::path& empty, const fs::path& dir, int n) {
   nlohmann::json rows = nlohmann::json::array();
   for (int i = 0; i < n; ++i)
     rows.push_back({std::string("S-").append(std::to_string(100000 + i)), "FR1", "F", "initial", "2024-01-01", std::string("t").append(std::to_string(i)), 1000});
-  nlohmann::json doc = {{"format", kSyncFormat}, {"formatVersion", 1}, {"schema", *schema}, {"farmId", "bench"},
+  nlohmann::json doc = {{"format", kSyncFormat}, {"formatVersion", 1}, {"schema", *schema}, {"farmId", "be0c4be0c4be0c4be0c4be0c"},
                         {"tables", {{"animals", {{"cols", {"code", "ear_tag", "sex", "origin", "entry_date", "uid", "mtime"}},
                                                  {"rows", std::move(rows)}}}}}};
   auto t0 = Clock::now();
@@ -343,8 +344,10 @@ int main(int argc, char** argv) {
        2 * json_mib + 100, goal, 0);
 
   // Files made to hurt: each small, each inflating to much more.
-  const std::string head = R"({"farmId":"hostile","format":"morva-farm-sync","formatVersion":1,"schema":)" +
-                           std::to_string(*schema) + ",";
+  const std::string format = R"({"format":"morva-farm-sync","formatVersion":1,"schema":)" + std::to_string(*schema) + ",";
+  const std::string head = format + R"("farmId":"badf00dbadf00dbadf00dbad",)";
+  const std::string animal = R"("tables":{"animals":{"cols":["code","sex","origin","entry_date","notes","uid","mtime"],)"
+                             R"("rows":[["S-0002","F","initial","2024-01-01",)";
   const std::string rows_head = head + R"("tables":{"weights":{"cols":["uid"],"rows":[)";
   struct Hostile {
     const char* what;
@@ -363,6 +366,12 @@ int main(int argc, char** argv) {
        200 * MiB, true},
       {"one 1,100 MiB text (over the cap)", gzip_pattern(head + R"("junk":")", "x", 1100 * MiB, R"("})"), 1100 * MiB,
        true},
+      {"a 300 MiB farmId", gzip_pattern(format + R"("farmId":")", "a", 300 * MiB, R"("})"), 300 * MiB, true},
+      {"the setting nest as an array of one 200 MiB text",
+       gzip_pattern(head + R"("settings":[["nest",[")", "n", 200 * MiB, R"("],5]]})"), 200 * MiB, true},
+      {"an animal's notes as an array of one 300 MiB text", gzip_pattern(head + animal + R"([")", "x", 300 * MiB, R"("],"a2",5]]}}})"),
+       300 * MiB, true},
+      {"a 300 MiB header member animals", gzip_pattern(head + R"("animals":")", "9", 300 * MiB, R"("})"), 300 * MiB, true},
   };
   for (const auto& h : hostile) {
     std::printf("%s (file %.0f KB, %.0f MiB of JSON):\n", h.what, h.bytes.size() / 1e3, mib(h.json));

@@ -27,21 +27,13 @@ constexpr std::size_t kTreeValue = 2 * sizeof(json);
 constexpr std::size_t kTreeMember = 96;
 constexpr std::size_t kTreeString = 48;
 
-// The texts of the head that are shown or kept (peek, summary, audit row): cut as
-// they are read to the length of a farm name, at a character boundary.
-constexpr std::array<std::string_view, 3> kHeadTexts = {"device", "exportedAt", "farmName"};
-// Enough bytes for the characters kept of a head text, whatever their width.
-constexpr std::size_t kHeadTextBytes = 4 * kFarmNameMaxChars;
+// Every value of the head is cut as it is read to the length of a farm name:
+// what the texts shown (peek, summary, audit row) keep, and more than the
+// marker and a farm identity, which a text cut there can no longer be.
 constexpr std::size_t kKeyBytes = 64;  // longer than any name the reader looks for
 // What a peek may hold of the head members it keeps whole (farmId, a member
 // that is an array or object): a peek's memory does not grow with the file.
 constexpr std::size_t kPeekHeldBytes = std::size_t{16} << 20;
-
-bool is_head_text(std::string_view key) {
-  for (auto k : kHeadTexts)
-    if (k == key) return true;
-  return false;
-}
 
 bool is_head(std::string_view key) {
   for (auto k : kHead)
@@ -143,6 +135,7 @@ class DocumentBuilder {
       }
       if (to == Slot::skip) return true;
     }
+    if (capture_) return capture_string(s);
     return scalar(json(std::move(s)));
   }
   bool binary(json::binary_t&) { return false; }  // JSON text has none
@@ -150,17 +143,15 @@ class DocumentBuilder {
   // How much of the next string value to keep: all of one the merge reads (within
   // the bound), the first characters of a head text, nothing of one it skips.
   StringKeep keep_string() const {
-    if (capture_) return {room(), false};
+    if (capture_) return keep_chars(budget_);
     switch (slot()) {
-      case Slot::item: {
-        // Enough bytes for the characters kept, whatever their width; cut to them once read.
-        const std::size_t bytes = 4 * item_cap();
-        return bytes < room() ? StringKeep{bytes, true} : StringKeep{room(), false};
-      }
-      case Slot::head: return is_head_text(key_) ? StringKeep{kHeadTextBytes, true} : StringKeep{room(), false};
+      case Slot::item: return keep_chars(item_cap());
+      case Slot::head: return keep_chars(kFarmNameMaxChars);
       default: return {0, true};
     }
   }
+  // A number too large for a double is kept only as a format's version, where it is a newer one.
+  bool takes_overflow() const { return !capture_ && slot() == Slot::head && key_ == "formatVersion"; }
   // A scalar here changes nothing (a skipped member, an entry of a list that is
   // no row): the reader need not even convert it.
   bool ignores_scalar() const {
@@ -171,12 +162,15 @@ class DocumentBuilder {
   // Keys outside a kept tree are only compared with short names: a longer one
   // is cut, and then matches none of them.
   StringKeep keep_key() const {
-    if (capture_) return {room(), false};
+    if (capture_) return keep_chars(budget_);
     return {kKeyBytes, true};
   }
 
   bool key(json::string_t& k) {
-    if (capture_) return charge(kTreeMember + k.size()) && capture_->key(k);
+    if (capture_) {
+      if (!spend_text(k, 3)) return true;  // quotes and colon
+      return charge(kTreeMember + k.size()) && capture_->key(k);
+    }
     key_ = k;
     return true;
   }
@@ -262,23 +256,21 @@ class DocumentBuilder {
   // A value that is no array or object.
   bool scalar(json value) {
     if (capture_) {
+      // Its text, and the comma or bracket after it.
+      if (!spend(value.dump().size() + 1)) return true;
       if (!charge(kTreeValue)) return false;
       switch (value.type()) {
         case json::value_t::null: return capture_->null();
         case json::value_t::boolean: return capture_->boolean(value.get<bool>());
         case json::value_t::number_integer: return capture_->number_integer(value.get<std::int64_t>());
         case json::value_t::number_unsigned: return capture_->number_unsigned(value.get<std::uint64_t>());
-        case json::value_t::number_float: return capture_->number_float(value.get<double>(), {});
-        default: {
-          auto& s = value.get_ref<json::string_t&>();
-          return charge(kTreeString + s.size()) && capture_->string(s);
-        }
+        default: return capture_->number_float(value.get<double>(), {});
       }
     }
     switch (slot()) {
       case Slot::root: return true;  // not an object: the reader refuses it
       case Slot::head: {
-        if (value.is_string() && is_head_text(key_)) value = cap_farm_name(value.get_ref<const std::string&>());
+        if (value.is_string()) value = cap_farm_name(value.get_ref<const std::string&>());
         std::size_t extra = value.is_string() ? value.get_ref<const std::string&>().size() : 0;
         if (!charge(kTreeValue + kTreeString + extra)) return false;
         doc_.head_[key_] = std::move(value);
@@ -324,13 +316,16 @@ class DocumentBuilder {
     }
     if (capture_) {
       ++capture_depth_;
+      // Its opening bracket, and the comma or bracket after it.
+      if (!spend(2)) return true;
+      ++fed_depth_;
       return charge(kTreeValue + 64) && (array ? capture_->start_array(0) : capture_->start_object(0));
     }
     switch (slot()) {
       case Slot::root:
         doc_.object_ = !array;
         return push({array ? Frame::skip : Frame::root});
-      case Slot::head: return begin_capture(doc_.head_[key_], array);
+      case Slot::head: return begin_capture(doc_.head_[key_], array, kFarmNameMaxChars);
       case Slot::settings: return list_or_skip(doc_.settings_, array);
       case Slot::tombstones: return list_or_skip(doc_.tombstones_, array);
       case Slot::tables:
@@ -356,8 +351,10 @@ class DocumentBuilder {
       case Slot::entry:
         if (!array) return push({Frame::skip});
         return push({Frame::row, stack_.back().rows, stack_.back().table});
-      case Slot::item:
-        return item(other_bits(json())) && begin_capture(doc_.others_.back(), array);
+      case Slot::item: {
+        const std::size_t cap = item_cap();
+        return item(other_bits(json())) && begin_capture(doc_.others_.back(), array, cap);
+      }
       case Slot::skip: return push({Frame::skip});
     }
     return false;
@@ -366,7 +363,8 @@ class DocumentBuilder {
   bool close() {
     --depth_;
     if (capture_) {
-      bool ok = capture_->end_array_or_object();
+      // Only the brackets opened before the budget ran out are in the tree.
+      bool ok = capture_depth_ != fed_depth_ || (--fed_depth_, capture_->end_array_or_object());
       if (--capture_depth_ == 0) capture_.reset();
       return ok;
     }
@@ -397,11 +395,41 @@ class DocumentBuilder {
     for (auto& t : doc_.tables_) t.reset();
   }
 
-  bool begin_capture(json& target, bool array) {
+  // An array or object where the reader wants a text or number is kept as a
+  // tree whose compact JSON text, cut at `cap` characters, is that of the whole
+  // value cut there: each part counts the least its text takes, and what lies
+  // past the cap is dropped as it is read.
+  bool begin_capture(json& target, bool array, std::size_t cap) {
     target = json();
     capture_ = std::make_unique<Capture>(target);
-    capture_depth_ = 1;
+    capture_depth_ = fed_depth_ = 1;
+    budget_ = cap > 0 ? cap - 1 : 0;  // its opening bracket
     return charge(kTreeValue + 64) && (array ? capture_->start_array(0) : capture_->start_object(0));
+  }
+
+  // Takes `chars` from the capture's budget; false when none was left: the value is dropped.
+  bool spend(std::size_t chars) {
+    if (budget_ == 0) return false;
+    budget_ -= std::min(budget_, chars);
+    return true;
+  }
+  // A text within the capture, cut to the budget; `around` is what its JSON text adds to it.
+  bool spend_text(std::string& s, std::size_t around) {
+    if (budget_ == 0) return false;
+    cut_to_chars(s, budget_);
+    std::size_t chars = 0;
+    for (char c : s) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return spend(chars + around);
+  }
+  bool capture_string(std::string& s) {
+    if (!spend_text(s, 3)) return true;  // quotes, and the comma or bracket after it
+    return charge(kTreeValue + kTreeString + s.size()) && capture_->string(s);
+  }
+
+  // Enough bytes for `chars` characters, whatever their width; cut to them once read.
+  StringKeep keep_chars(std::size_t chars) const {
+    const std::size_t bytes = 4 * chars;
+    return bytes < room() ? StringKeep{bytes, true} : StringKeep{room(), false};
   }
 
   bool item(std::uint64_t bits) {
@@ -498,7 +526,9 @@ class DocumentBuilder {
   std::vector<Level> stack_;
   std::string key_;
   std::unique_ptr<Capture> capture_;
-  std::size_t capture_depth_ = 0;
+  std::size_t capture_depth_ = 0;  // arrays and objects open in the captured value
+  std::size_t fed_depth_ = 0;      // of them, those in its tree
+  std::size_t budget_ = 0;         // characters of its text still to keep
   std::size_t depth_ = 0;
   char* block_ = nullptr;      // the string block being filled
   std::size_t used_ = kBlock;  // of it: none yet

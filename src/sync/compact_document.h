@@ -162,8 +162,9 @@ enum class DocumentPart { head, merge };
 // Reads one JSON value from `in` to its end (only blanks may follow), keeping
 // `part` and skipping the rest as it goes; refuses at the first bound crossed
 // (depth of every array and object, skipped ones included; bytes held).
-// Head texts (`farmName`, `device`, `exportedAt`) are cut to the length of a farm
-// name as they are read; a peek holds at most a few MiB whatever the file.
+// Every value is bounded as it is read: the head's to the length of a farm name,
+// an item's to its column's cap (text_caps.h), an array or object among them to
+// the same length of its JSON text; so a peek holds a few KiB whatever the file.
 std::expected<CompactDocument, JsonFault> read_compact_document(const TextChunks& chunks, DocumentPart part,
                                                                const JsonBounds& bounds);
 std::expected<CompactDocument, JsonFault> read_compact_document(std::istream& in, DocumentPart part,

@@ -329,7 +329,18 @@ bool GunzipReader::source_failed() const { return inflater_->end.source_failed; 
 
 Result<std::string> gunzip_member(std::string_view bytes, std::size_t max_size) {
   GunzipReader reader(bytes, max_size);
-  std::string out{std::istreambuf_iterator<char>(reader.stream()), std::istreambuf_iterator<char>()};
+  std::string out;
+  // The trailer gives an honest member's size (modulo 2^32): room for it at once,
+  // so that a large text is not copied as it grows. Room a lying trailer asks
+  // for (within the cap) is never written, so it takes no memory.
+  if (bytes.size() >= 18) {
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < 4; ++i) size |= std::size_t{static_cast<unsigned char>(bytes[bytes.size() - 4 + i])} << (8 * i);
+    out.reserve(std::min(size, max_size));
+  }
+  std::istream& in = reader.stream();
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) out.append(block, static_cast<std::size_t>(in.gcount()));
   if (auto done = reader.outcome(); !done) return std::unexpected(done.error());
   return out;
 }

@@ -378,7 +378,8 @@ class JsonStream {
     }
     static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
     double v = strtod_l(first, nullptr, c_locale);
-    if (!std::isfinite(v)) return syntax();  // nlohmann refuses what overflows a double
+    // nlohmann refuses what overflows a double; a handler may take it where it means "above any".
+    if (!std::isfinite(v) && !h_.takes_overflow()) return syntax();
     static const std::string kNoText;
     return h_.number_float(v, kNoText);
   }

@@ -4,6 +4,9 @@
 
 #include <limits>
 
+#include "lib/name_fold.h"
+#include "sync/text_caps.h"
+
 namespace harvel::merging {
 
 Result<bool> Merger::value_taken(std::string_view table, const std::string& column, const SqlValue& value,
@@ -40,15 +43,38 @@ constexpr const char* kCodeNumber =
 
 }  // namespace
 
+namespace {
+
+// Where the file's member `table` holds column `name`, none when it does not.
+std::optional<std::size_t> column_at(const CompactDocument& doc, const DocTable& table, std::string_view name) {
+  const DocRow cols = doc.cols(table);
+  for (std::size_t i = 0; i < cols.size(); ++i)
+    if (cols[i].is_string() && cols[i].text() == name) return i;
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Whether a row of the file's member of `table` (the one being merged) holds
+// `value` in `column`; names compare as the forms compare them. The file's
+// values are read at the first rename of the column.
+bool Merger::held_in_file(const SyncedTable& table, const std::string& column, const std::string& value) {
+  const bool folded = column == "name" && table.name_keyed;
+  auto [values, fresh] = file_values_.try_emplace(tomb_key(table.name, column));
+  if (fresh && doc_ && member_)
+    if (auto at = column_at(*doc_, *member_, column))
+      for (DocRow row : doc_->rows(*member_))
+        if (row.is_array() && *at < row.size() && row[*at].is_string())
+          values->second.insert(folded ? fold_name(row[*at].text()) : std::string(row[*at].text()));
+  return values->second.contains(folded ? fold_name(value) : value);
+}
+
 // The highest "S-" number of the farm and of the file's animals, none when neither has one.
 Result<std::optional<std::int64_t>> Merger::highest_code_number() {
   auto highest = query_one(std::string("SELECT MAX(n) FROM ") + kCodeNumbers);
   if (!highest) return std::unexpected(highest.error());
   if (!doc_ || !animals_) return highest;
-  const DocRow cols = doc_->cols(*animals_);
-  std::optional<std::size_t> code_at;
-  for (std::size_t i = 0; i < cols.size() && !code_at; ++i)
-    if (cols[i].is_string() && cols[i].text() == "code") code_at = i;
+  const auto code_at = column_at(*doc_, *animals_, "code");
   if (!code_at) return highest;
   for (DocRow row : doc_->rows(*animals_)) {
     if (!row.is_array() || *code_at >= row.size() || !row[*code_at].is_string()) continue;
@@ -121,10 +147,14 @@ Result<bool> Merger::rename_clashes(const SyncedTable& table, RowValues& values,
       fresh = *code;
     } else {
       // The search goes on from the last number given for this value in this merge,
-      // so that many rows sharing one taken value cost one test each.
+      // so that many rows sharing one taken value cost one test each. The name
+      // takes no value another row of the file brings, and fits its column.
       int& n = next_suffix_.try_emplace(tomb_key(table.name, column + '\x1f' + old), 2).first->second;
+      const std::size_t cap = text_cap(table.name, column);
       for (;; ++n) {
-        fresh = old + " (" + std::to_string(n) + ")";
+        const std::string suffix = " (" + std::to_string(n) + ")";
+        fresh = old.substr(0, bytes_of_chars(old, cap > suffix.size() ? cap - suffix.size() : 0)) + suffix;
+        if (held_in_file(table, column, fresh)) continue;
         auto again = value_taken(table.name, column, fresh, rowid);
         if (!again) return std::unexpected(again.error());
         if (!*again) break;

@@ -102,10 +102,9 @@ Result<std::optional<Merger::Incoming>> Merger::incoming(const SyncedTable& tabl
 Result<void> Merger::merge_table(const SyncedTable& table, const CompactDocument& doc, const DocTable& member) {
   auto locals = local_columns(sql_, table.name);
   if (!locals) return std::unexpected(locals.error());
-  if (table.name == "animals") {
-    doc_ = &doc;
-    animals_ = &member;
-  }
+  doc_ = &doc;
+  member_ = &member;
+  if (table.name == "animals") animals_ = &member;
   const DocRow cols = doc.cols(member);
   const DocList rows = doc.rows(member);
 

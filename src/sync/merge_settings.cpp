@@ -3,6 +3,7 @@
 #include "sync/merger.h"
 
 #include "farms/farm_names.h"
+#include "sync/text_caps.h"
 
 namespace harvel::merging {
 
@@ -25,7 +26,10 @@ Result<void> Merger::merge_settings(const CompactDocument& doc, bool adopt) {
     bool tie_won = exists && time == local_time && compare_document_values(value, document_value(*st, 1)) > 0;
     sqlite3_reset(*st);
     if (!(adopt || !exists || time > local_time || tie_won)) continue;
-    SqlValue params[] = {key, json_to_sql_value(value), time};
+    SqlValue stored = json_to_sql_value(value);
+    // An array or object is stored as its JSON text, cut as a text there would have been.
+    if (auto* text = std::get_if<std::string>(&stored)) cut_to_chars(*text, setting_cap(key));
+    SqlValue params[] = {key, std::move(stored), time};
     auto w = sql_.run("INSERT INTO settings (key, value, mtime) VALUES (?1, ?2, ?3) "
                       "ON CONFLICT(key) DO UPDATE SET value = ?2, mtime = ?3",
                       params);

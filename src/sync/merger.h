@@ -229,6 +229,7 @@ class Merger {
   Result<std::optional<std::int64_t>> highest_code_number();
   Result<std::optional<std::int64_t>> query_one(const std::string& query);
   Result<bool> rename_clashes(const SyncedTable& table, RowValues& values, std::optional<std::int64_t> rowid);
+  bool held_in_file(const SyncedTable& table, const std::string& column, const std::string& value);
 
   // Settings (merge_settings.cpp).
   Result<void> merge_settings(const CompactDocument& doc, bool adopt);
@@ -261,6 +262,9 @@ class Merger {
   std::optional<std::int64_t> next_code_;
   const CompactDocument* doc_ = nullptr;
   const DocTable* animals_ = nullptr;
+  const DocTable* member_ = nullptr;  // the file's member of the table being merged
+  // By table and column: the file's values there, read at its first rename (names folded).
+  std::unordered_map<std::string, std::unordered_set<std::string>> file_values_;
   std::string_view insert_table_;                      // the last INSERT built, for the next row
   std::vector<std::string> insert_columns_;
   std::string insert_text_;

@@ -19,6 +19,7 @@
 #include "sync/sync_document.h"
 #include "sync/sync_import.h"
 #include "sync/sync_reader.h"
+#include "sync/sync_values.h"
 
 namespace harvel {
 namespace {
@@ -65,14 +66,19 @@ Result<DbHandle> open_copy(std::optional<std::string_view> file) {
   return db;
 }
 
-// The copy's `syncFarmId`, none when it has none.
+// The copy's `syncFarmId`, none when it has none; SITE_COPY_DAMAGED when it is
+// no farm identity. Its type and length are read without its text (SQLite
+// skips the content for typeof and length): a long one is never loaded.
 Result<std::optional<std::string>> copy_farm_id(sqlite3* db) {
-  auto st = prepare(db, "SELECT value FROM settings WHERE key = 'syncFarmId' AND value IS NOT NULL");
+  auto st = prepare(db, "SELECT CASE WHEN typeof(value) = 'text' AND length(value) = 24 THEN value END "
+                        "FROM settings WHERE key = 'syncFarmId' AND value IS NOT NULL");
   if (!st) return std::unexpected(st.error());
   int rc = sqlite3_step(st->get());
   if (rc == SQLITE_DONE) return std::optional<std::string>{};
   if (rc != SQLITE_ROW) return err_text(sqlite_message(db));
-  return std::optional<std::string>(reinterpret_cast<const char*>(sqlite3_column_text(st->get(), 0)));
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st->get(), 0));
+  if (!text || !is_farm_identity(text)) return err_text(kSiteCopyDamaged);
+  return std::optional<std::string>(text);
 }
 
 // The rows of this farm's document by table, for leaving them out of the
@@ -206,6 +212,12 @@ Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::
   if (version > current_schema_version()) return err_text(kUpdateApp);
   if (version < current_schema_version())
     if (auto r = migrate_farm(db); !r) return std::unexpected(r.error());
+  std::optional<std::string> site_id;
+  if (site_held) {
+    auto id = copy_farm_id(db);
+    if (!id) return std::unexpected(id.error());
+    site_id = std::move(*id);
+  }
   auto doc = parsing.get();
   if (!doc) return err_text(kNotSyncFile);
 
@@ -215,11 +227,9 @@ Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::
   // site farm's here, nor its identity replace the copy's.
   if (site_held && own_animals == 0) {
     const nlohmann::json* id = doc->member("farmId");
-    auto site_id = copy_farm_id(db);
-    if (!site_id) return std::unexpected(site_id.error());
-    if (*site_id && !(id && id->is_string() && id->get<std::string>() == **site_id)) {
+    if (site_id && !(id && id->is_string() && id->get<std::string>() == *site_id)) {
       doc->drop_settings();
-      doc->set_farm_id(**site_id);
+      doc->set_farm_id(*site_id);
     }
   }
 

@@ -22,6 +22,8 @@ inline constexpr const char* kSiteCopyDevice = "web";
 // The most a site's file may inflate to, as the page caps any transfer.
 inline constexpr std::size_t kSiteCopyMaxSize = std::size_t{1} << 30;
 inline constexpr const char* kSiteCopyTooLarge = "TOO_LARGE";
+// A copy that is no farm this program made (its identity is no farm identity).
+inline constexpr const char* kSiteCopyDamaged = "SITE_COPY_DAMAGED";
 
 struct MergedSiteCopy {
   SyncSummary to_site;       // the merge of this farm into the copy
@@ -49,7 +51,8 @@ nlohmann::json farm_stats(sqlite3* db);
 // none, an empty farm; a file may come gzipped as the site keeps it, and one
 // that does not inflate fails as no database, one past kSiteCopyMaxSize with
 // TOO_LARGE). A copy of a newer schema gives "UPDATE_APP"; an older
-// one is migrated. Writes nothing to the open farm but, on its first export,
+// one is migrated; one whose `syncFarmId` is no farm identity gives
+// SITE_COPY_DAMAGED. Writes nothing to the open farm but, on its first export,
 // its `syncFarmId`. With `expected`, FARM_CHANGED when another farm is open.
 // The copy's sync file leaves out the rows this farm held unchanged when it
 // was exported here (see without_rows_held), unless this farm holds no

@@ -106,7 +106,8 @@ Result<SyncPlan> check_sync_document(sqlite3* db, const CompactDocument& doc, bo
   if (file_schema < *local_schema) return err_text(kUpdateOther);
 
   const json* farm_id_value = doc.member("farmId");
-  if (!farm_id_value || !farm_id_value->is_string()) return err_text(kNotSyncFile);
+  if (!farm_id_value || !farm_id_value->is_string() || !is_farm_identity(farm_id_value->get_ref<const std::string&>()))
+    return err_text(kNotSyncFile);
   const std::string& farm_id = farm_id_value->get_ref<const std::string&>();
   auto local_id = local_farm_id(db);
   if (!local_id) return std::unexpected(local_id.error());

@@ -18,15 +18,19 @@
 namespace harvel {
 namespace {
 
-// The marker and a newer format's version, as both readings check them.
-Result<void> check_format(const nlohmann::json* format, const nlohmann::json* version) {
+// The marker, a newer format's version and the farm's identity, as both readings check them.
+Result<void> check_format(const nlohmann::json* format, const nlohmann::json* version, const nlohmann::json* farm_id) {
   if (!format || !format->is_string() || format->get_ref<const std::string&>() != kSyncFormat)
     return err_text(kNotSyncFile);
-  // Only the whole number 1 is this format (absent: a file from before the
-  // member); any number above it is a newer one, anything else no sync file.
-  if (!version) return {};
-  if (version->is_number() && version->get<double>() > 1) return err_text(kUpdateApp);
-  if (whole_number(*version) != 1) return err_text(kNotSyncFile);
+  // Only the number 1 (written 1 or 1.0) is this format (absent: a file from
+  // before the member); any number above it, one past a double's range
+  // included, is a newer one, anything else no sync file.
+  if (version) {
+    if (version->is_number() && version->get<double>() > 1) return err_text(kUpdateApp);
+    if (!version->is_number() || version->get<double>() != 1) return err_text(kNotSyncFile);
+  }
+  if (!farm_id || !farm_id->is_string() || !is_farm_identity(farm_id->get_ref<const std::string&>()))
+    return err_text(kNotSyncFile);
   return {};
 }
 
@@ -37,7 +41,7 @@ Result<CompactDocument> read_document(GunzipReader& text, DocumentPart part, con
   // A file that could not be read says why, whatever the parser made of the text cut short.
   if (text.source_failed()) return std::unexpected(text.outcome().error());
   if (!doc || !text.outcome() || !doc->is_object()) return err_text(kNotSyncFile);
-  if (auto checked = check_format(doc->member("format"), doc->member("formatVersion")); !checked)
+  if (auto checked = check_format(doc->member("format"), doc->member("formatVersion"), doc->member("farmId")); !checked)
     return std::unexpected(checked.error());
   return std::move(*doc);
 }
@@ -55,7 +59,7 @@ Result<nlohmann::json> parse_sync_bytes(std::string_view bytes, const SyncReadLi
     auto it = doc->find(key);
     return it == doc->end() ? nullptr : &*it;
   };
-  if (auto checked = check_format(member("format"), member("formatVersion")); !checked)
+  if (auto checked = check_format(member("format"), member("formatVersion"), member("farmId")); !checked)
     return std::unexpected(checked.error());
   return std::move(*doc);
 }

@@ -33,8 +33,9 @@ struct SyncReadLimits {
 
 // The document of a sync file, or "NOT_SYNC_FILE" (not exactly one gzip
 // member, damaged, too large, not UTF-8, not JSON, nested too deep, wrong
-// marker) or "UPDATE_APP" (a newer `formatVersion`). The text is inflated and
-// parsed in one pass that stops at the first bound crossed.
+// marker, a `farmId` that is no farm identity) or "UPDATE_APP" (a newer
+// `formatVersion`). The text is inflated and parsed in one pass that stops at
+// the first bound crossed.
 Result<nlohmann::json> parse_sync_bytes(std::string_view bytes, const SyncReadLimits& limits = {});
 
 // The same checks with the same results, keeping only what `part` needs: the

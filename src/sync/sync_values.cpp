@@ -1,5 +1,6 @@
 #include "sync/sync_values.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <string_view>
@@ -22,6 +23,10 @@ std::optional<std::int64_t> whole_number(const nlohmann::json& value) {
 std::int64_t whole_or_zero(const nlohmann::json* value) {
   if (!value) return 0;
   return whole_number(*value).value_or(0);
+}
+
+bool is_farm_identity(std::string_view text) {
+  return text.size() == 24 && std::ranges::all_of(text, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 nlohmann::json document_value(sqlite3_stmt* st, int col) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -14,6 +15,9 @@ std::optional<std::int64_t> whole_number(const nlohmann::json& value);
 
 // A whole number, or 0 for anything else (missing, text, fraction, too large).
 std::int64_t whole_or_zero(const nlohmann::json* value);
+
+// A farm's identity as every copy makes it: 24 lower-case hexadecimal characters.
+bool is_farm_identity(std::string_view text);
 
 // Column `col` of the current row as the document carries it: a BLOB becomes
 // its bytes read as UTF-8 (bad sequences replaced), an infinite REAL null.

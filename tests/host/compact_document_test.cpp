@@ -35,7 +35,7 @@ namespace {
 using nlohmann::json;
 
 json doc_with(json extra) {
-  json d = {{"format", "morva-farm-sync"}, {"formatVersion", 1}, {"schema", 10}, {"farmId", "f1"}, {"farmName", "Sud"}};
+  json d = {{"format", "morva-farm-sync"}, {"formatVersion", 1}, {"schema", 10}, {"farmId", "f1f1f1f1f1f1f1f1f1f1f1f1"}, {"farmName", "Sud"}};
   for (auto& [k, v] : extra.items()) d[k] = v;
   return d;
 }
@@ -182,7 +182,7 @@ TEST(CompactDocument, UnreadMembersAreSkippedAndDuplicatesKeepTheLast) {
     const char* farm_name;
     std::size_t zone_rows;
   };
-  const std::string head = R"({"format":"morva-farm-sync","schema":10,"farmId":"f1",)";
+  const std::string head = R"({"format":"morva-farm-sync","schema":10,"farmId":"f1f1f1f1f1f1f1f1f1f1f1f1",)";
   const std::string zone_table = R"("zones":{"cols":["name","uid"],"rows":[["Sud","z1"],["Nord","z2"]]})";
   const Case cases[] = {
       {"an unknown member", head + R"("farmName":"A","junk":)" + zeros + "}", DocumentPart::merge, 0, 4096, "A", 0},
@@ -255,7 +255,7 @@ TEST(CompactDocument, PeakMemoryFollowsWhatIsKeptNotWhatTheFileHolds) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine are counted in the peak";
 #endif
-  const std::string head = R"({"format":"morva-farm-sync","formatVersion":1,"schema":10,"farmId":"f1","farmName":"A",)";
+  const std::string head = R"({"format":"morva-farm-sync","formatVersion":1,"schema":10,"farmId":"f1f1f1f1f1f1f1f1f1f1f1f1","farmName":"A",)";
   std::string unread_text, many_entries;
   {
     unread_text = gz(head + R"("junk":")" + std::string(std::size_t{64} << 20, 'x') + R"("})");

@@ -12,6 +12,7 @@
 #include "sync/sync_document.h"
 #include "sync/sync_import.h"
 #include "sync/sync_reader.h"
+#include "sync/sync_values.h"
 #include "sync_test_support.h"
 
 namespace harvel {
@@ -181,7 +182,10 @@ TEST(SiteCopy, OnTheCorpusTheCopysDocumentWithoutRowsHeldMergesAsTheWholeOne) {
     auto open = [&](const char* name) { return open_db((tmp / name).string(), SQLITE_OPEN_READWRITE); };
     auto a = open("a.db"), b = open("b.db"), own_db = open("own.db"), site = open("site.db");
     ASSERT_TRUE(a && b && own_db && site);
-    ASSERT_TRUE(apply_sync_document(site->get(), json::parse(*read_file(dir / "document.json")), true));
+    const json document = json::parse(*read_file(dir / "document.json"));
+    // A document that names no farm identity is no sync file, forced or not: no copy takes it.
+    if (!document.value("farmId", json()).is_string() || !is_farm_identity(document["farmId"].get<std::string>())) continue;
+    ASSERT_TRUE(apply_sync_document(site->get(), document, true));
     auto own = sync_document_text(own_db->get());
     auto whole = sync_document_text(site->get(), kSiteCopyDevice);
     ASSERT_TRUE(own && whole);

@@ -114,8 +114,17 @@ TEST_F(SyncImport, BadFilesAreRefusedWithTheirCodeAndChangeNothing) {
       {"schema older", with([](json& d) { d["schema"] = 9; }), "ok", "UPDATE_OTHER"},
       {"schema missing", with([](json& d) { d.erase("schema"); }), "ok", "UPDATE_OTHER"},
       {"schema 10.0", with([](json& d) { d["schema"] = 10.0; }), "ok", "UPDATE_OTHER"},
-      {"numeric farmId", with([](json& d) { d["farmId"] = 5; }), "ok", "NOT_SYNC_FILE"},
+      {"numeric farmId", with([](json& d) { d["farmId"] = 5; }), "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
+      {"no farmId", with([](json& d) { d.erase("farmId"); }), "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
+      {"farmId of 23 characters", with([](json& d) { d["farmId"] = std::string(23, 'a'); }), "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
+      {"farmId of 25 characters", with([](json& d) { d["farmId"] = std::string(25, 'a'); }), "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
+      {"farmId in upper case", with([](json& d) { d["farmId"] = std::string(24, 'A'); }), "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
+      {"farmId not hexadecimal", with([](json& d) { d["farmId"] = std::string(23, 'a') + "g"; }), "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
+      {"farmId of 80 hexadecimal characters", with([](json& d) { d["farmId"] = std::string(80, 'a'); }), "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
+      {"formatVersion 1e400", gz(base_doc().dump().replace(base_doc().dump().find("\"formatVersion\":1"), 17, "\"formatVersion\":1e400")),
+       "UPDATE_APP", "UPDATE_APP"},
       {"other farm", with([](json& d) { d["farmId"] = "bbbbbbbbbbbbbbbbbbbbbbbb"; }), "ok", "OTHER_FARM"},
+      {"formatVersion 1.0", with([](json& d) { d["formatVersion"] = 1.0; }), "ok", "ok"},
   };
   json before = test::canonical_dump(farm_.db());
   auto backups = [&] {
@@ -127,6 +136,10 @@ TEST_F(SyncImport, BadFilesAreRefusedWithTheirCodeAndChangeNothing) {
     Reply p = peek(c.bytes);
     if (std::string(c.peek) == "ok") EXPECT_EQ(p.kind, Reply::Kind::json) << c.name << ": " << p.body;
     else EXPECT_EQ(p, Reply::error(c.peek)) << c.name;
+    if (std::string(c.import) == "ok") {  // the last cases: the farm changes
+      EXPECT_EQ(import(c.bytes, false).kind, Reply::Kind::json) << c.name;
+      continue;
+    }
     EXPECT_EQ(import(c.bytes, false), Reply::error(c.import)) << c.name;
     EXPECT_EQ(call(test::raw_request("sync_import_bytes", c.bytes)), Reply::error(c.import)) << c.name;
     EXPECT_EQ(test::canonical_dump(farm_.db()), before) << c.name;
@@ -292,11 +305,11 @@ TEST(WriteGateTest, OnlyAStatementThatChangedAFarmRecordAsksForTheBackup) {
   }
 }
 
-// Only the whole number 1 is this format: a number above it is a newer one,
-// anything else (a text, 0, a fraction) no sync file; an absent member passes.
-TEST_F(SyncImport, FormatVersionIsTheWholeNumberOneOrAbsent) {
+// Only the number 1 is this format, written 1 or 1.0: a number above it is a
+// newer one, anything else (a text, 0, a fraction) no sync file; an absent member passes.
+TEST_F(SyncImport, FormatVersionIsTheNumberOneOrAbsent) {
   const std::pair<json, const char*> cases[] = {
-      {json(nullptr), "ok"}, {json(1), "ok"}, {json(2), "UPDATE_APP"}, {json(2.5), "UPDATE_APP"},
+      {json(nullptr), "ok"}, {json(1), "ok"}, {json(1.0), "ok"}, {json(2), "UPDATE_APP"}, {json(2.5), "UPDATE_APP"},
       {json(1.5), "UPDATE_APP"}, {json("2"), "NOT_SYNC_FILE"}, {json("1"), "NOT_SYNC_FILE"}, {json(0), "NOT_SYNC_FILE"},
       {json(-3), "NOT_SYNC_FILE"}, {json(0.5), "NOT_SYNC_FILE"}, {json(true), "NOT_SYNC_FILE"},
       {json::array({1}), "NOT_SYNC_FILE"}};
@@ -308,6 +321,17 @@ TEST_F(SyncImport, FormatVersionIsTheWholeNumberOneOrAbsent) {
     EXPECT_EQ(parsed ? "ok" : parsed.error(), expected) << v.dump();
     auto read = read_sync_bytes(gz(d), DocumentPart::merge);
     EXPECT_EQ(read ? "ok" : read.error(), expected) << v.dump();
+  }
+  // Written as no double holds it: above any version, or below.
+  const std::pair<const char*, const char*> written[] = {
+      {"1e400", "UPDATE_APP"}, {"-1e400", "NOT_SYNC_FILE"}, {"1E0", "ok"}, {"10e-1", "ok"}};
+  for (const auto& [text, expected] : written) {
+    std::string doc = base_doc().dump();
+    doc.replace(doc.find("\"formatVersion\":1"), 17, std::string("\"formatVersion\":") + text);
+    for (auto part : {DocumentPart::head, DocumentPart::merge}) {
+      auto read = read_sync_bytes(gz(doc), part);
+      EXPECT_EQ(read ? "ok" : read.error(), expected) << text;
+    }
   }
 }
 
@@ -497,6 +521,97 @@ TEST(SyncFileMemory, HostileFilesKeepOnlyWhatAFarmCanHold) {
     EXPECT_LE(run.added(), 2 * c.kept + 100 * kMiB) << run.added() / kMiB << " MiB";
     EXPECT_EQ(test::query_text(dir / "farm.db", c.stored_sql), c.stored);
     EXPECT_EQ(test::query_text(dir / "farm.db", "PRAGMA integrity_check"), "ok");
+  }
+}
+
+// Values outside the columns the merge caps, and arrays or objects where a text
+// is expected, are bounded by the reader as it reads them: the head's to a farm
+// name's length, an item's to its column's cap, an array or object to that many
+// characters of its JSON text. A farm identity is 24 lower-case hexadecimal
+// characters, in a file and in a site copy alike. Peek and import give one
+// verdict; each run, measured in a child process, keeps within twice what it
+// keeps and 100 MiB; the stored lengths after.
+TEST(SyncFileMemory, EveryValueIsBoundedWhereverItStands) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine are counted in the peak";
+#endif
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  constexpr std::size_t kHuge = 200 * kMiB;
+  const std::string format = R"({"format":"morva-farm-sync","formatVersion":1,"schema":10,)";
+  const std::string head = format + R"("farmId":")" + kFarmId + R"(","farmName":"Sud",)";
+  const std::string ours = std::string("INSERT INTO settings (key, value) VALUES ('syncFarmId', '") + kFarmId + "');"
+                           "INSERT INTO animals (code, sex, origin, entry_date, uid) VALUES ('S-0001', 'F', 'initial', '2024-01-01', 'a1');";
+  const std::string animal = R"("tables":{"animals":{"cols":["code","sex","origin","entry_date","notes","uid","mtime"],)"
+                             R"("rows":[["S-0002","F","initial","2024-01-01",)";
+  // A site copy: a farm whose identity is 50 MiB, gzipped as the site keeps it.
+  std::string site_copy;
+  {
+    test::TempDir dir;
+    test::make_farm_file(dir / "site.db", "INSERT INTO settings (key, value) VALUES ('syncFarmId', replace(hex(zeroblob(26214400)), '0', 'a'));"
+                                           "PRAGMA journal_mode = DELETE; VACUUM;");  // as a serialized image is, without free pages
+    site_copy = *gzip_bytes(*read_file(dir / "site.db"));
+  }
+  struct Case {
+    const char* name;
+    std::string seed;   // the farm's rows before
+    std::string bytes;  // the sync file, or the site's copy
+    bool site;          // merged as the site's copy, its sync file then imported back
+    const char* verdicts;
+    const char* stored_sql;
+    const char* stored;
+    std::size_t kept;  // the bytes of content kept
+  };
+  const Case cases[] = {
+      {"a farmId of 200 MiB, into a farm with no animals", "",
+       gz_repeated(format + R"("farmId":")", "a", kHuge, R"(","farmName":"Sud"})"), false,
+       "NOT_SYNC_FILE / NOT_SYNC_FILE", "SELECT COUNT(*) FROM settings WHERE key = 'syncFarmId'", "0", 0},
+      {"the setting nest as an array of a text of 200 MiB", ours,
+       gz_repeated(head + R"("settings":[["nest",[")", "n", kHuge, R"("],5]]})"), false, "ok / ok",
+       "SELECT length(value) || ' ' || substr(value, 1, 3) FROM settings WHERE key = 'nest'", "1048576 [\"n", kMiB},
+      {"an animal's notes as an array of a text of 200 MiB", ours,
+       gz_repeated(head + animal + R"([")", "x", kHuge, R"("],"a2",5]]}}})"), false, "ok / ok",
+       "SELECT length(notes) || ' ' || substr(notes, 1, 3) FROM animals WHERE uid = 'a2'", "1048576 [\"x", kMiB},
+      {"an animal's notes as an object of 20 MiB of small members", ours,
+       gz_repeated(head + animal + R"({"m":[)", R"({"k":[1,"v"]},)", 20 * kMiB / 14, R"(0]},"a2",5]]}}})"), false, "ok / ok",
+       "SELECT length(notes) || ' ' || substr(notes, 1, 13) FROM animals WHERE uid = 'a2'", "1048576 {\"m\":[{\"k\":[1", kMiB},
+      {"the header member animals as a text of 200 MiB", ours,
+       gz_repeated(head + R"("animals":")", "9", kHuge, R"("})"), false, "ok / ok",
+       "SELECT COUNT(*) FROM audit_log", "1", 0},
+      {"a site copy whose syncFarmId is 50 MiB, into a farm with no animals", "", site_copy, true,
+       "SITE_COPY_DAMAGED / -", "SELECT length(value) FROM settings WHERE key = 'syncFarmId'", "24", 50 * kMiB},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    measure::ChildRun run = measure::in_child([&]() -> std::string {
+      test::FarmFolder farm(c.seed);
+      auto verdict = [](const Reply& r) { return r.kind == Reply::Kind::error ? r.body : std::string("ok"); };
+      Request import = test::raw_request("sync_import_bytes", "");
+      import.headers["x-force"] = "1";
+      std::string first;
+      if (c.site) {
+        Reply merged = handle_request(test::raw_request("sync_merge_site_copy", c.bytes), *farm.state);
+        first = verdict(merged);
+        if (merged.kind != Reply::Kind::bytes) {
+          first += " / -";
+        } else {
+          // The sync file back, after the reply's head line and the gzipped image.
+          const auto line = merged.body.find('\n');
+          const auto image = json::parse(merged.body.substr(0, line))["imageGzip"].get<std::size_t>();
+          import.raw = merged.body.substr(line + 1 + image);
+          first += " / " + verdict(handle_request(import, *farm.state));
+        }
+      } else {
+        test::write_file(farm.dir / "in.morvasync", c.bytes);
+        first = verdict(handle_request(test::json_request("sync_peek", json{{"path", (farm.dir / "in.morvasync").string()}}.dump()),
+                                       *farm.state));
+        import.raw = c.bytes;
+        first += " / " + verdict(handle_request(import, *farm.state));
+      }
+      return first + "\n" + test::query_open(*farm.state, c.stored_sql);
+    });
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.answer, std::string(c.verdicts) + "\n" + c.stored);
+    EXPECT_LE(run.added(), 2 * c.kept + 100 * kMiB) << run.added() / kMiB << " MiB in " << run.seconds << " s";
   }
 }
 
@@ -708,7 +823,7 @@ TEST_F(SyncImport, ArgumentsAndBodiesAreChecked) {
 TEST(SyncImportNoFarm, PeekAnswersAndImportRefuses) {
   test::TempDir dir;
   AppState state(dir.path());
-  json doc = {{"format", "morva-farm-sync"}, {"farmName", "X"}, {"animals", 3}};
+  json doc = {{"format", "morva-farm-sync"}, {"farmId", kFarmId}, {"farmName", "X"}, {"animals", 3}};
   test::write_file(dir / "f", *gzip_bytes(doc.dump()));
   std::string args = json{{"path", (dir / "f").string()}, {"force", false}}.dump();
   EXPECT_EQ(handle_request(test::json_request("sync_peek", args), state),

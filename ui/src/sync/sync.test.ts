@@ -158,6 +158,19 @@ describe('decode', () => {
     else await expect(read).resolves.toMatchObject({ farmId: 'f' });
   });
 
+  // As the text writes it: 1.0 is the number 1, and one past a double's range is above any version.
+  it.each([
+    ['1.0', null],
+    ['10e-1', null],
+    ['1e400', 'UPDATE_APP'],
+    ['-1e400', 'NOT_SYNC_FILE'],
+  ] as const)('formatVersion written %s', async (written, refused) => {
+    const text = `{"format":"morva-farm-sync","formatVersion":${written},"farmId":"f"}`;
+    const read = decode(await gzipBytes(new TextEncoder().encode(text)));
+    if (refused) await expect(read).rejects.toThrow(refused);
+    else await expect(read).resolves.toMatchObject({ farmId: 'f' });
+  });
+
   it('cuts the head texts to a farm name at a character boundary, and leaves the identity whole', async () => {
     const farmId = 'f'.repeat(300);
     const doc = await decode(

@@ -23,14 +23,22 @@ export const FARM_NAME_MAX_CHARS = 80;
 /** The head texts a reader keeps or shows: cut as they are read, so none travels at any length. */
 export const HEAD_TEXTS = ['farmName', 'device', 'exportedAt', 'appVersion'] as const;
 
+/** `text` cut after its first `chars` characters (code points), never inside one. */
+export function cutChars(text: string, chars: number): string {
+  let i = 0;
+  for (let n = 0; i < text.length && n < chars; n++) {
+    i += (text.codePointAt(i) ?? 0) > 0xffff ? 2 : 1;
+  }
+  return text.slice(0, i);
+}
+
 /** `name` cut after its first FARM_NAME_MAX_CHARS characters (code points), never inside one. */
 export function capFarmName(name: string): string {
-  let i = 0;
-  for (let chars = 0; i < name.length && chars < FARM_NAME_MAX_CHARS; chars++) {
-    i += (name.codePointAt(i) ?? 0) > 0xffff ? 2 : 1;
-  }
-  return name.slice(0, i);
+  return cutChars(name, FARM_NAME_MAX_CHARS);
 }
+
+/** A farm's identity as every copy makes it: 24 lower-case hexadecimal characters. */
+export const isFarmIdentity = (value: unknown): value is string => typeof value === 'string' && /^[0-9a-f]{24}$/.test(value);
 
 export type JsonValue = null | boolean | number | string | JsonValue[] | { [key: string]: JsonValue };
 

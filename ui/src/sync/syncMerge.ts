@@ -22,8 +22,8 @@
 import type { Database } from 'sql.js';
 import type { SyncSummary } from '../host/invoke';
 import { toBound } from '../data/browserDb';
-import { foldName } from '../data/checks';
-import { capFarmName, compareDocumentValues, documentValue, NOT_SYNC_FILE, UPDATE_APP, wholeOrZero } from './syncDocument';
+import { foldName, NAME_MAX_CHARS } from '../data/checks';
+import { capFarmName, compareDocumentValues, cutChars, documentValue, isFarmIdentity, NOT_SYNC_FILE, UPDATE_APP, wholeOrZero } from './syncDocument';
 import { countsInSummary, findSyncedTable, isLocalSetting, quoteIdent, sourceTableFor, SYNCED_TABLES, type SyncedTable } from './syncTables';
 import { withSql, type Bound, type SyncSql } from './syncSql';
 
@@ -31,6 +31,8 @@ export const UPDATE_OTHER = 'UPDATE_OTHER';
 export const OTHER_FARM = 'OTHER_FARM';
 
 const COUNT_MAX = 2 ** 32 - 1;
+/** The host's cap on a text no form caps (a tag...). */
+const TEXT_MAX_CHARS = 2 ** 20;
 
 interface LocalRow {
   rowid: number;
@@ -94,6 +96,9 @@ class Merger {
   private nextCode: bigint | null = null;
   /** The file's animal codes, read when the first code clashes. */
   private fileCodes: unknown[] = [];
+  /** The file's member of the table being merged, and its values by table and column, read at their first rename. */
+  private fileMember: { cols: unknown[]; rows: unknown[] } = { cols: [], rows: [] };
+  private readonly fileValues = new Map<string, Set<string>>();
 
   constructor(
     private readonly sql: SyncSql,
@@ -198,6 +203,7 @@ class Merger {
     });
     if (uidAt === null) return;
     layout.uidAt = uidAt;
+    this.fileMember = { cols, rows };
     if (table.name === 'animals') {
       const codeAt = cols.indexOf('code');
       if (codeAt >= 0) this.fileCodes = rows.map((row) => (Array.isArray(row) ? (row as unknown[])[codeAt] : undefined));
@@ -518,6 +524,23 @@ class Merger {
     return codeOf(lowest == null ? 1n : BigInt(lowest as unknown as bigint));
   }
 
+  /** Whether a row of the file's member being merged holds `value` in `column`; names compare as the forms compare them. */
+  private heldInFile(table: SyncedTable, column: string, value: string): boolean {
+    const folded = column === 'name' && table.nameKeyed;
+    const key = tombKey(table.name, column);
+    let values = this.fileValues.get(key);
+    if (!values) {
+      values = new Set();
+      const at = this.fileMember.cols.indexOf(column);
+      for (const row of at < 0 ? [] : this.fileMember.rows) {
+        const v: unknown = Array.isArray(row) ? (row as unknown[])[at] : undefined;
+        if (typeof v === 'string') values.add(folded ? foldName(v) : v);
+      }
+      this.fileValues.set(key, values);
+    }
+    return values.has(folded ? foldName(value) : value);
+  }
+
   /** Replaces clashing unique values; true when anything was renamed. */
   private renameClashes(table: SyncedTable, values: [string, Bound][], rowid: number | null): boolean {
     let any = false;
@@ -530,11 +553,14 @@ class Merger {
         fresh = this.nextAnimalCode();
       } else {
         // The search goes on from the last number given for this value in this merge.
+        // The name takes no value another row of the file brings, and fits its column.
         const key = tombKey(table.name, `${clash}\u001f${old}`);
+        const cap = clash === 'name' ? NAME_MAX_CHARS : TEXT_MAX_CHARS;
         let n = this.nextSuffix.get(key) ?? 2;
         for (;; n++) {
-          fresh = `${old} (${n})`;
-          if (!this.valueTaken(table.name, clash, fresh, rowid)) break;
+          const suffix = ` (${n})`;
+          fresh = `${cutChars(old, cap - suffix.length)}${suffix}`;
+          if (!this.heldInFile(table, clash, fresh) && !this.valueTaken(table.name, clash, fresh, rowid)) break;
         }
         this.nextSuffix.set(key, n);
       }
@@ -629,7 +655,7 @@ export function importJson(db: Database, doc: Doc, force: boolean): SyncSummary 
     if (fileSchema < Number(version[0])) throw new Error(UPDATE_OTHER);
 
     const farmId = doc.farmId;
-    if (typeof farmId !== 'string') throw new Error(NOT_SYNC_FILE);
+    if (!isFarmIdentity(farmId)) throw new Error(NOT_SYNC_FILE);
     const localValue = sql.one('SELECT value FROM settings WHERE key = ?', ['syncFarmId'])?.[0];
     const localId = localValue == null ? null : String(localValue);
     const animals = Number(sql.one('SELECT COUNT(*) FROM animals')![0]);
