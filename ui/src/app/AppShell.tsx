@@ -68,12 +68,12 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
   const [version, setVersion] = useState(0);
   const [nav, dispatch] = useReducer(navReducer, homeState);
   const [preLang, setPreLang] = useState<Lang>(readStoredLang);
-  const { toasts, toast } = useToasts();
   const navRef = useRef(nav);
   navRef.current = nav;
 
   const open = repo !== null && settings !== null;
   const lang: Lang = open ? toLang(settings.lang) : preLang;
+  const { toasts, toast } = useToasts(lang);
   const t = useMemo(() => translator(lang), [lang]);
 
   // The farm's language becomes the picker's, now and at the next start.
