@@ -196,6 +196,9 @@ describe('AppShell', () => {
     await openDoneFarm({ lang: 'fr' });
     for (let i = 0; i < 4; i++) await userEvent.click(screen.getByRole('button', { name: 'toast' }));
     expect(screen.getByRole('status')).toHaveTextContent(/^t2t3t4$/);
+    // A click takes a toast away at once, to show what it covers; the others stay.
+    await userEvent.click(screen.getByText('t3'));
+    expect(screen.getByRole('status')).toHaveTextContent(/^t2t4$/);
   });
 });
 

@@ -27,7 +27,12 @@ export function pushToast(list: readonly Toast[], toast: Toast): Toast[] {
  * French sentence laid out on an Arabic page reads wrongly); one made with the
  * change itself (its "saved", worded in the new language) stays.
  */
-export function useToasts(lang: string): { toasts: Toast[]; toast: (msg: string, kind?: ToastKind) => void } {
+export function useToasts(lang: string): {
+  toasts: Toast[];
+  toast: (msg: string, kind?: ToastKind) => void;
+  /** Takes a toast away before its time: the farmer clicked it to see what it covers. */
+  dismiss: (id: number) => void;
+} {
   const [toasts, setToasts] = useState<Toast[]>([]);
   const counter = useRef(0);
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
@@ -51,16 +56,21 @@ export function useToasts(lang: string): { toasts: Toast[]; toast: (msg: string,
     };
   }, []);
 
-  const toast = useCallback((msg: string, kind: ToastKind = 'ok') => {
-    counter.current += 1;
-    const id = counter.current;
-    setToasts((list) => pushToast(list, { id, msg, kind }));
-    const timer = setTimeout(() => {
-      timers.current.delete(timer);
-      setToasts((list) => list.filter((item) => item.id !== id));
-    }, toastLifetime(kind));
-    timers.current.add(timer);
-  }, []);
+  const dismiss = useCallback((id: number) => setToasts((list) => list.filter((item) => item.id !== id)), []);
 
-  return { toasts, toast };
+  const toast = useCallback(
+    (msg: string, kind: ToastKind = 'ok') => {
+      counter.current += 1;
+      const id = counter.current;
+      setToasts((list) => pushToast(list, { id, msg, kind }));
+      const timer = setTimeout(() => {
+        timers.current.delete(timer);
+        dismiss(id);
+      }, toastLifetime(kind));
+      timers.current.add(timer);
+    },
+    [dismiss],
+  );
+
+  return { toasts, toast, dismiss };
 }
