@@ -112,9 +112,9 @@ for (const lang of ['ar', 'fr']) {
       await card.getByRole('button', { name: `⚙ ${t.setRate}` }).waitFor();
       await eventually(async () => assert.equal(await scalar(host, 'SELECT rate_qty FROM feed_types'), null));
 
-      // The purchase's note on the expenses page, in the page's words.
+      // The purchase's note on the expenses page, in the page's words, the feed's name isolated.
       await openMenu(page, t.expenses);
-      await page.locator('td', { hasText: `${straw[lang]} × 10 ${unitWord(t, lang, 10)}` }).waitFor();
+      await page.locator('td', { hasText: `\u2068${straw[lang]}\u2069 × 10 ${unitWord(t, lang, 10)}` }).waitFor();
 
       // The initial stock deleted after the count leaves the stock below 0: no count of days is left.
       await openMenu(page, t.feed);

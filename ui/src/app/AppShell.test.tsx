@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import '@testing-library/jest-dom/vitest';
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -196,6 +196,37 @@ describe('AppShell', () => {
     await openDoneFarm({ lang: 'fr' });
     for (let i = 0; i < 4; i++) await userEvent.click(screen.getByRole('button', { name: 'toast' }));
     expect(screen.getByRole('status')).toHaveTextContent(/^t2t3t4$/);
+    // A click takes a toast away at once, to show what it covers; the others stay.
+    await userEvent.click(screen.getByText('t3'));
+    expect(screen.getByRole('status')).toHaveTextContent(/^t2t4$/);
+  });
+});
+
+describe('toasts after a language switch', () => {
+  // A toast worded in French would be laid out on an Arabic page: it goes.
+  // A toast made with the change speaks the new language and stays.
+  it.each([
+    ['the sidebar', null, async () => userEvent.click(screen.getByRole('button', { name: 'العربية' }))],
+    [
+      'the settings page',
+      'تم الحفظ',
+      async () => {
+        await userEvent.click(screen.getByRole('button', { name: /Paramètres/ }));
+        const settingsPage = within(screen.getByRole('main'));
+        await userEvent.click(await settingsPage.findByRole('button', { name: 'العربية' }));
+        await userEvent.click(settingsPage.getAllByRole('button', { name: 'Enregistrer' })[0]!);
+      },
+    ],
+  ])('from %s: the French toasts go, the new language keeps its own', async (_way, kept, switchToArabic) => {
+    await openDoneFarm({ lang: 'fr', farmName: 'Nord' });
+    repo.hits = [];
+    await userEvent.type(screen.getByRole('textbox', { name: 'Chercher un n° de boucle...' }), '99{Enter}');
+    expect(await screen.findByText('Aucun animal avec ce numéro')).toHaveClass('toast', 'err');
+    await switchToArabic();
+    await waitFor(() => expect(document.documentElement).toHaveAttribute('dir', 'rtl'));
+    // Gone as the page turns, long before its own time is up.
+    expect(screen.queryByText('Aucun animal avec ce numéro')).toBeNull();
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe(kept ?? ''));
   });
 });
 

@@ -68,12 +68,12 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
   const [version, setVersion] = useState(0);
   const [nav, dispatch] = useReducer(navReducer, homeState);
   const [preLang, setPreLang] = useState<Lang>(readStoredLang);
-  const { toasts, toast } = useToasts();
   const navRef = useRef(nav);
   navRef.current = nav;
 
   const open = repo !== null && settings !== null;
   const lang: Lang = open ? toLang(settings.lang) : preLang;
+  const { toasts, toast, dismiss } = useToasts(lang);
   const t = useMemo(() => translator(lang), [lang]);
 
   // The farm's language becomes the picker's, now and at the next start.
@@ -180,7 +180,7 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
     return (
       <>
         <FarmPicker lang={preLang} setLang={setPickerLang} onOpen={openFarm} sync={syncFiles} />
-        <Toasts items={toasts} />
+        <Toasts items={toasts} onDismiss={dismiss} />
       </>
     );
   }
@@ -189,7 +189,7 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
     <I18nContext.Provider value={{ lang, t }}>
       <AppContext.Provider value={context}>
         {context.settings.setupDone ? <MainLayout route={nav.route} /> : <SetupForm />}
-        <Toasts items={toasts} />
+        <Toasts items={toasts} onDismiss={dismiss} />
       </AppContext.Provider>
     </I18nContext.Provider>
   );

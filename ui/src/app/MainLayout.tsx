@@ -22,9 +22,11 @@ export function MainLayout({ route }: { route: Route }) {
       <Sidebar route={route} />
       <main className="content">
         {canBack ? (
-          <button type="button" className="back-btn" title="Alt + ←" onClick={back}>
-            {(lang === 'ar' ? '→' : '←') + ' ' + t('back')}
-          </button>
+          <div className="back-bar">
+            <button type="button" className="back-btn" title="Alt + ←" onClick={back}>
+              {(lang === 'ar' ? '→' : '←') + ' ' + t('back')}
+            </button>
+          </div>
         ) : null}
         <AdBanner key={lang} lang={lang} />
         {Page ? (

@@ -1,5 +1,6 @@
-// The toast list: at most three on screen, each removed by its own timer.
-import { useCallback, useEffect, useRef, useState } from 'react';
+// The toast list: at most three on screen, each removed by its own timer, and
+// those already shown taken away when the page changes language.
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 
 export type ToastKind = 'ok' | 'err';
 
@@ -20,10 +21,32 @@ export function pushToast(list: readonly Toast[], toast: Toast): Toast[] {
   return [...list.slice(-(MAX_TOASTS - 1)), toast];
 }
 
-export function useToasts(): { toasts: Toast[]; toast: (msg: string, kind?: ToastKind) => void } {
+/**
+ * The toasts of a page in `lang`. A toast speaks the language of the moment it
+ * was made: once the page turns to another, those already on screen go (a
+ * French sentence laid out on an Arabic page reads wrongly); one made with the
+ * change itself (its "saved", worded in the new language) stays.
+ */
+export function useToasts(lang: string): {
+  toasts: Toast[];
+  toast: (msg: string, kind?: ToastKind) => void;
+  /** Takes a toast away before its time: the farmer clicked it to see what it covers. */
+  dismiss: (id: number) => void;
+} {
   const [toasts, setToasts] = useState<Toast[]>([]);
   const counter = useRef(0);
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
+  const shown = useRef({ lang, ids: new Set<number>() });
+
+  // Before the page is painted in the new language.
+  useLayoutEffect(() => {
+    const before = shown.current;
+    if (before.lang !== lang && toasts.some((item) => before.ids.has(item.id))) {
+      setToasts((list) => list.filter((item) => !before.ids.has(item.id)));
+      return;
+    }
+    shown.current = { lang, ids: new Set(toasts.map((item) => item.id)) };
+  }, [lang, toasts]);
 
   useEffect(() => {
     const live = timers.current;
@@ -33,16 +56,21 @@ export function useToasts(): { toasts: Toast[]; toast: (msg: string, kind?: Toas
     };
   }, []);
 
-  const toast = useCallback((msg: string, kind: ToastKind = 'ok') => {
-    counter.current += 1;
-    const id = counter.current;
-    setToasts((list) => pushToast(list, { id, msg, kind }));
-    const timer = setTimeout(() => {
-      timers.current.delete(timer);
-      setToasts((list) => list.filter((item) => item.id !== id));
-    }, toastLifetime(kind));
-    timers.current.add(timer);
-  }, []);
+  const dismiss = useCallback((id: number) => setToasts((list) => list.filter((item) => item.id !== id)), []);
 
-  return { toasts, toast };
+  const toast = useCallback(
+    (msg: string, kind: ToastKind = 'ok') => {
+      counter.current += 1;
+      const id = counter.current;
+      setToasts((list) => pushToast(list, { id, msg, kind }));
+      const timer = setTimeout(() => {
+        timers.current.delete(timer);
+        dismiss(id);
+      }, toastLifetime(kind));
+      timers.current.add(timer);
+    },
+    [dismiss],
+  );
+
+  return { toasts, toast, dismiss };
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { DomainError } from '../../data/domainError';
-import { errorText, errorWords } from './errorText';
+import { errorText, errorWords, pathIn } from './errorText';
 import { translator } from './translator';
 
 const fr = translator('fr');
@@ -12,6 +12,12 @@ describe('system failures in the user language', () => {
     ['No space left on device (os error 28)', 'Le disque est plein : libérez de la place (supprimez des fichiers inutiles, videz la corbeille), puis réessayez.'],
     ['Read-only file system (os error 30)', "Un dossier du programme n'accepte pas l'écriture (disque protégé ou en lecture seule) : retirez la protection ou choisissez un autre dossier."],
     ["Permission denied: '/media/usb/sauvegardes'", "Le dossier /media/usb/sauvegardes n'accepte pas l'écriture (disque protégé ou en lecture seule) : retirez la protection ou choisissez un autre dossier."],
+    // A folder's name with a space is named whole.
+    ["Permission denied: '/media/usb/Mes sauvegardes'", "Le dossier /media/usb/Mes sauvegardes n'accepte pas l'écriture (disque protégé ou en lecture seule) : retirez la protection ou choisissez un autre dossier."],
+    [
+      'cannot create or write the folder /home/ali/Mes sauvegardes: Read-only file system (os error 30)',
+      "Le dossier /home/ali/Mes sauvegardes n'accepte pas l'écriture (disque protégé ou en lecture seule) : retirez la protection ou choisissez un autre dossier.",
+    ],
     ['not a farm database: morva.db', "Le fichier de la ferme est abîmé ou n'est pas un fichier de ferme."],
     ['file is not a database', "Le fichier de la ferme est abîmé ou n'est pas un fichier de ferme."],
     ['another copy of Harvel Farm is already using the data folder /home/a/.local/share/harvel', "Harvel Farm est déjà ouvert sur cet ordinateur avec ce dossier : fermez l'autre fenêtre, puis réessayez."],
@@ -64,6 +70,20 @@ describe('system failures in the user language', () => {
       expect(t(key)).not.toBe(key);
       expect(errorWords(message, t)).toEqual({ text: t(key), details: message });
     }
+  });
+
+  // The path ends at the reason after it, never at a space of a folder's name.
+  it.each([
+    ['cannot create or write the folder /home/ali/Mes sauvegardes: Read-only file system (os error 30)', '/home/ali/Mes sauvegardes'],
+    ["Permission denied: '/media/usb/Mes sauvegardes'", '/media/usb/Mes sauvegardes'],
+    ['allow writing in /d/Mes sauvegardes (database or disk is full)', '/d/Mes sauvegardes'],
+    ['/b/Mes sauvegardes/morva-x.db (external failed: Permission denied (os error 13))', '/b/Mes sauvegardes/morva-x.db'],
+    ['cannot replace /home/ali/Copie (2)/farms.json: Read-only file system (os error 30)', '/home/ali/Copie (2)/farms.json'],
+    ['attempt to write a readonly database: /home/ali/Mes fermes/morva.db', '/home/ali/Mes fermes/morva.db'],
+    ['Input/output error (os error 5)', ''],
+    ['Read-only file system (os error 30)', ''],
+  ])('%s names %j', (message, path) => {
+    expect(pathIn(message)).toBe(path);
   });
 
   it.each(['Too many open files (os error 24)', 'Broken pipe (os error 32)'])('%s keeps the generic text', (message) => {

@@ -20,8 +20,16 @@ export function cutText(text: string, max = FOREIGN_TEXT_MAX): string {
   return chars.length > max ? `${chars.slice(0, max).join('')}…` : text;
 }
 
-/** The path a failure names, if any. */
-const pathIn = (message: string) => /\/[^\s:()'"]+/.exec(message)?.[0] ?? '';
+/**
+ * The path a failure names, if any: in quotes, or from a "/" that starts a word
+ * to the ": " before a reason, the bracketed reason the host adds last, or the
+ * end. A folder's name may hold spaces ("/home/ali/Mes sauvegardes").
+ */
+export function pathIn(message: string): string {
+  const quoted = /(['"])(\/[^'"]*)\1/.exec(message);
+  if (quoted) return quoted[2]!;
+  return /(?:^|\s)(\/.*?)(?=:\s|:$| \([^()]*(?:\([^()]*\))?[^()]*\)$|$)/.exec(message)?.[1] ?? '';
+}
 
 /** What follows `prefix` up to the bracketed reason the host adds last. */
 function beforeReason(rest: string): string {

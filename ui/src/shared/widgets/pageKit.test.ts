@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { translator } from '../i18n/translator';
 import { ageText } from './ageText';
-import { prefixedLabel } from './labels';
+import { expenseNoteText, prefixedLabel } from './labels';
 
 const fr = translator('fr');
 const ar = translator('ar');
@@ -44,5 +44,22 @@ describe('prefixedLabel', () => {
     ['o_', '', '—'],
   ])('%s%s gives %s', (prefix, code, text) => {
     expect(prefixedLabel(fr, prefix, code)).toBe(text);
+  });
+});
+
+describe('expenseNoteText', () => {
+  // A linked note's name is isolated: "تبن × 20 sacs" on a French line would read "20 × تبن sacs".
+  it.each([
+    ['fr', 'feed', 'تبن × 20 sack · السوق', '\u2068تبن\u2069 × 20 sacs · السوق'],
+    ['ar', 'feed', 'Orge × 40 kg', '\u2068Orge\u2069 × 40 كلغ'],
+    ['fr', 'feed', 'Luzerne × 1,5 bale', '\u2068Luzerne\u2069 × 1,5 botte'],
+    ['fr', 'treatment', 'لقاح التسمم × 12', '\u2068لقاح التسمم\u2069 × 12'],
+    ['ar', 'treatment', 'Enterotoxemie × 3', '\u2068Enterotoxemie\u2069 × 3'],
+    // The farmer's own notes, and a linked one of another shape, as written.
+    ['fr', null, 'تبن × 20 sack', 'تبن × 20 sack'],
+    ['fr', 'treatment', 'Vaccin', 'Vaccin'],
+    ['fr', null, null, ''],
+  ] as const)('%s, %s: %j reads %j', (lang, source, note, shown) => {
+    expect(expenseNoteText(translator(lang), lang, { source_type: source, notes: note })).toBe(shown);
   });
 });

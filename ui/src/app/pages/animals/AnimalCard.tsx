@@ -17,6 +17,7 @@ import type { PageProps } from '../../../shared/navigation';
 import {
   AnimalText,
   Card,
+  CutText,
   DecimalInput,
   Empty,
   Ltr,
@@ -268,7 +269,7 @@ export function AnimalCard({ id }: PageProps) {
                     <td>
                       <b>{tr.type_name}</b> <span className="muted">{prefixedLabel(t, 'k_', tr.kind)}</span>
                     </td>
-                    <td className="nowrap"><bdi>{tr.dose}</bdi></td>
+                    <td className="nowrap">{tr.dose ? <CutText text={tr.dose} /> : null}</td>
                     <td className="nowrap">{tr.next_date ? '→ ' + formatDate(tr.next_date) : ''}</td>
                   </tr>
                 ))}

@@ -79,7 +79,7 @@ export function AnimalsPage() {
         <td className="nowrap">
           <CategoryCell sex={a.sex} category={a.category} t={t} />
         </td>
-        <td>{breedText(a.breed, lang)}</td>
+        <td>{a.breed ? <CutText text={breedText(a.breed, lang)} /> : '—'}</td>
         <td>{ageText(a.age_months, t, lang) + (a.birth_date && a.birth_date_estimated ? ' ~' : '')}</td>
         <td className="nowrap">{a.dam_code ? <Ltr>{a.dam_code}</Ltr> : '—'}</td>
         {hasZones ? <td>{a.zone_name ? <CutText text={a.zone_name} /> : '—'}</td> : null}

@@ -13,7 +13,7 @@ import { safePhoto } from '../../../shared/photo';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
 import { useViewState } from '../../../shared/viewState';
-import { Card, feedNoteText, IconButton, ListTable, Modal, prefixedLabel, Segmented, TotalPill, PageHead } from '../../../shared/widgets';
+import { Card, expenseNoteText, IconButton, ListTable, Modal, prefixedLabel, Segmented, TotalPill, WindowedRows, PageHead } from '../../../shared/widgets';
 import { ExpenseDialog } from './ExpenseDialog';
 
 type Kind = 'all' | 'operating' | 'capital';
@@ -58,6 +58,35 @@ export function ExpensesPage() {
   const remove = async (id: number) => {
     if (await confirmDialog(t('confirmDelete'))) await run(() => repo.deleteExpense(id));
   };
+
+  const row = (r: ExpenseRow) => (
+    <tr key={r.id}>
+      <td className="nowrap">{formatDate(r.date)}</td>
+      <td>
+        {prefixedLabel(t, 'e_', r.category)}
+        {isCapital(r.category) ? <span className="badge cap">{t('capital')}</span> : null}
+      </td>
+      <td className="nowrap">
+        <b>{formatMoney(r.amount)}</b>
+      </td>
+      <td>
+        {expenseNoteText(t, lang, r)}
+        {r.source_type ? <span className="badge">{t('linked')}</span> : null}
+      </td>
+      <td className="nowrap">
+        {r.has_receipt ? (
+          <IconButton label={t('receipt')} onClick={() => void showReceipt(r.id)}>
+            🧾
+          </IconButton>
+        ) : null}
+        {r.source_type ? null : (
+          <IconButton label={t('delete')} onClick={() => void remove(r.id)}>
+            🗑
+          </IconButton>
+        )}
+      </td>
+    </tr>
+  );
 
   const total = (key: 'operating' | 'capital', className?: string) => (
     <TotalPill
@@ -104,38 +133,7 @@ export function ExpensesPage() {
           onRetry={reload}
           head={[t('date'), t('category'), t('amount'), t('notes'), '']}
         >
-          {(list) => (
-            <tbody>
-              {list.map((r) => (
-                <tr key={r.id}>
-                  <td className="nowrap">{formatDate(r.date)}</td>
-                  <td>
-                    {prefixedLabel(t, 'e_', r.category)}
-                    {isCapital(r.category) ? <span className="badge cap">{t('capital')}</span> : null}
-                  </td>
-                  <td className="nowrap">
-                    <b>{formatMoney(r.amount)}</b>
-                  </td>
-                  <td>
-                    {r.source_type === 'feed' ? feedNoteText(t, lang, r.notes) : r.notes}
-                    {r.source_type ? <span className="badge">{t('linked')}</span> : null}
-                  </td>
-                  <td className="nowrap">
-                    {r.has_receipt ? (
-                      <IconButton label={t('receipt')} onClick={() => void showReceipt(r.id)}>
-                        🧾
-                      </IconButton>
-                    ) : null}
-                    {r.source_type ? null : (
-                      <IconButton label={t('delete')} onClick={() => void remove(r.id)}>
-                        🗑
-                      </IconButton>
-                    )}
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          )}
+          {(list) => <WindowedRows count={list.length} columns={5} row={(i) => row(list[i]!)} />}
         </ListTable>
       </Card>
       {adding ? <ExpenseDialog onClose={() => setAdding(false)} /> : null}

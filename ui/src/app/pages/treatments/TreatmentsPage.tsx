@@ -8,7 +8,7 @@ import { formatDate, formatMoney } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { useLoad } from '../../../shared/useLoad';
 import { useRun } from '../../../shared/useRun';
-import { Card, IconButton, ListTable, LoadError, prefixedLabel, WindowedRows, PageHead } from '../../../shared/widgets';
+import { Card, CutText, IconButton, ListTable, LoadError, prefixedLabel, WindowedRows, PageHead } from '../../../shared/widgets';
 
 export function TreatmentsPage() {
   const { repo } = useApp();
@@ -32,11 +32,14 @@ export function TreatmentsPage() {
         </td>
         <td className="nowrap">
           {tr.n_animals}
-          {tr.zone_name ? <span className="badge active zone-badge">{'🏡 ' + tr.zone_name}</span> : null}
+          {tr.zone_name ? (
+            <span className="badge active zone-badge">
+              {'🏡 '}
+              <CutText text={tr.zone_name} />
+            </span>
+          ) : null}
         </td>
-        <td className="nowrap">
-          <bdi>{tr.dose}</bdi>
-        </td>
+        <td className="nowrap">{tr.dose ? <CutText text={tr.dose} /> : null}</td>
         <td className="nowrap">{tr.cost ? formatMoney(tr.cost) : ''}</td>
         <td className="nowrap">{tr.next_date ? formatDate(tr.next_date) : ''}</td>
         <td>{tr.notes}</td>
