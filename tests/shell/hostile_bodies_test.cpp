@@ -42,7 +42,7 @@ TEST(HostileBodies, EachIsAnErrorAndTheHostAnswersOn) {
   write_bytes(dir / "bomb.morvasync", *gzip_bytes(std::string(64 << 20, '[')));
   // Nested to the sync reader's cap of 32 exactly.
   write_bytes(dir / "good.morvasync",
-              *gzip_bytes(R"({"format":"morva-farm-sync","farmName":"Inside","x":)" + std::string(31, '[') +
+              *gzip_bytes(R"({"format":"morva-farm-sync","farmId":"0123456789abcdef01234567","farmName":"Inside","x":)" + std::string(31, '[') +
                           std::string(31, ']') + "}"));
 
   std::ifstream in(fs::path(HARVEL_FIXTURES_DIR) / "hostile-bodies.json");
