@@ -14,10 +14,6 @@ describe('system failures in the user language', () => {
     ["Permission denied: '/media/usb/sauvegardes'", "Le dossier /media/usb/sauvegardes n'accepte pas l'écriture (disque protégé ou en lecture seule) : retirez la protection ou choisissez un autre dossier."],
     // A folder's name with a space is named whole.
     ["Permission denied: '/media/usb/Mes sauvegardes'", "Le dossier /media/usb/Mes sauvegardes n'accepte pas l'écriture (disque protégé ou en lecture seule) : retirez la protection ou choisissez un autre dossier."],
-    [
-      'cannot create or write the folder /home/ali/Mes sauvegardes: Read-only file system (os error 30)',
-      "Le dossier /home/ali/Mes sauvegardes n'accepte pas l'écriture (disque protégé ou en lecture seule) : retirez la protection ou choisissez un autre dossier.",
-    ],
     ['not a farm database: morva.db', "Le fichier de la ferme est abîmé ou n'est pas un fichier de ferme."],
     ['file is not a database', "Le fichier de la ferme est abîmé ou n'est pas un fichier de ferme."],
     ['another copy of Harvel Farm is already using the data folder /home/a/.local/share/harvel', "Harvel Farm est déjà ouvert sur cet ordinateur avec ce dossier : fermez l'autre fenêtre, puis réessayez."],
@@ -41,6 +37,8 @@ describe('system failures in the user language', () => {
   it.each([
     ['cannot create or write the folder /home/a/harvel/backups: Permission denied (os error 13)', '/home/a/harvel/backups', 'Permission denied (os error 13)'],
     ['cannot create or write the folder /media/a: b/backups: File exists (os error 17)', '/media/a: b/backups', 'File exists (os error 17)'],
+    // A folder's name with a space is named whole.
+    ['cannot create or write the folder /home/ali/Mes sauvegardes: Read-only file system (os error 30)', '/home/ali/Mes sauvegardes', 'Read-only file system (os error 30)'],
   ])('%s names its folder', (message, folder, reason) => {
     const named = `\u2066${folder}\u2069`;
     expect(errorWords(new Error(message), fr)).toEqual({
