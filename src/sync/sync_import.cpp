@@ -3,6 +3,7 @@
 #include <cassert>
 #include <optional>
 
+#include "lib/time_bound.h"
 #include "sync/merge.h"
 #include "sync/stmt_cache.h"
 #include "sync/sync_reader.h"
@@ -108,6 +109,7 @@ Result<SyncSummary> apply_sync_document(sqlite3* db, const CompactDocument& doc,
   SyncSummary summary;
   assert(sqlite3_get_autocommit(db));  // invariant 1: nothing was begun, so nothing was written
   TempStoreInMemory journals(db);      // outlives the transactions below
+  const Deadline deadline = deadline_of(Work::merge);
   // A merge that wrote rows that are not farm records before its first record
   // runs again, its backup taken before any write.
   for (bool quiet_first : {true, false}) {
@@ -121,7 +123,12 @@ Result<SyncSummary> apply_sync_document(sqlite3* db, const CompactDocument& doc,
       if (!begun) return std::unexpected(begun.error());
       tx.emplace(std::move(*begun));
     }
-    Result<void> done = merge_in_transaction(db, doc, adopt, farm_id, summary, before_change, quiet_first);
+    Result<void> done;
+    {
+      // Past its bound the merge stops, and is rolled back below unbounded.
+      TimeBound bound(db, deadline);
+      done = bound.explained(merge_in_transaction(db, doc, adopt, farm_id, summary, before_change, quiet_first));
+    }
     // The merge neither commits nor rolls back (a failure may: SQLite ends some itself).
     assert(!done || !sqlite3_get_autocommit(db));
     if (done) done = tx->commit();  // a refused COMMIT is rolled back before it returns

@@ -11,6 +11,7 @@
 //     are not farm records (audit rows from the file, sync bookkeeping) runs
 //     it never (its own audit row is written all the same). One that wrote
 //     such rows before its first record is rolled back and run again.
+//  5. The merge ends within kMergeTimeLimit, else it is rolled back and gives kTooLong.
 #pragma once
 
 #include <functional>

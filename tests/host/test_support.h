@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/command.h"
+#include "lib/time_bound.h"
 #include "app/command_table.h"
 
 namespace harvel::test {
@@ -26,6 +27,14 @@ inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
   std::sort(out.begin(), out.end());
   return out;
 }
+
+// Every time bound lowered for one test, and set back after it.
+struct LoweredTimeLimit {
+  explicit LoweredTimeLimit(std::chrono::milliseconds limit) { set_time_limit_for_tests(limit); }
+  ~LoweredTimeLimit() { set_time_limit_for_tests(std::nullopt); }
+  LoweredTimeLimit(const LoweredTimeLimit&) = delete;
+  LoweredTimeLimit& operator=(const LoweredTimeLimit&) = delete;
+};
 
 // A folder of its own for each test, removed afterwards.
 class TempDir {
