@@ -10,7 +10,6 @@
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include "farms/farm_info.h"
@@ -79,28 +78,27 @@ std::string ascii_lower(std::string text) {
   return text;
 }
 
-// The site's image, held once and attached to the copy's connection as "image"
-// while its tables are read: read-only, so nothing can write to it, and with
-// no view, no trigger (the copy's own would stamp the rows copied), and no
-// function or virtual table with side effects in its schema's code.
+// The site's image attached to the copy's connection as "image" while its
+// tables are read: read-only and straight from the file's bytes, which outlive
+// it, so nothing can write to it; with no view, no trigger (the copy's own
+// would stamp the rows copied), and no function or virtual table with side
+// effects in its schema's code.
 class AttachedImage {
  public:
-  static Result<AttachedImage> hold(std::string_view file) {
-    AttachedImage out;
-    out.bytes_.reset(static_cast<unsigned char*>(sqlite3_malloc64(std::max<std::size_t>(file.size(), 1))));
-    if (!out.bytes_) return err_text("out of memory");
-    std::memcpy(out.bytes_.get(), file.data(), file.size());
-    out.size_ = static_cast<sqlite3_int64>(file.size());
-    return out;
-  }
+  explicit AttachedImage(std::string_view file) : file_(file) {}
+  AttachedImage(const AttachedImage&) = delete;
+  AttachedImage& operator=(const AttachedImage&) = delete;
+  ~AttachedImage() { detach(); }
 
   Result<void> attach(sqlite3* db) {
     set_guards(db, true);
     if (auto r = exec_script(db, "ATTACH ':memory:' AS image"); !r) return r;
     db_ = db;
-    // Neither freed nor grown by the engine: attached again from the same bytes.
-    int rc = sqlite3_deserialize(db, "image", bytes_.get(), size_, size_, SQLITE_DESERIALIZE_READONLY);
-    if (rc != SQLITE_OK) return err_text(sqlite_message(db));
+    // Neither freed nor grown nor written by the engine.
+    auto* bytes = reinterpret_cast<unsigned char*>(const_cast<char*>(file_.data()));
+    const auto size = static_cast<sqlite3_int64>(file_.size());
+    if (sqlite3_deserialize(db, "image", bytes, size, size, SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
+      return err_text(sqlite_message(db));
     return {};
   }
 
@@ -111,20 +109,13 @@ class AttachedImage {
     db_ = nullptr;
   }
 
-  AttachedImage(AttachedImage&& other) noexcept
-      : bytes_(std::move(other.bytes_)), size_(other.size_), db_(std::exchange(other.db_, nullptr)) {}
-  AttachedImage& operator=(AttachedImage&&) = delete;
-  ~AttachedImage() { detach(); }
-
  private:
-  AttachedImage() = default;
   static void set_guards(sqlite3* db, bool on) {
     for (int option : {SQLITE_DBCONFIG_ENABLE_VIEW, SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_TRUSTED_SCHEMA})
       sqlite3_db_config(db, option, on ? 0 : 1, nullptr);
   }
 
-  std::unique_ptr<unsigned char, decltype(&sqlite3_free)> bytes_{nullptr, &sqlite3_free};
-  sqlite3_int64 size_ = 0;
+  std::string_view file_;
   sqlite3* db_ = nullptr;
 };
 
@@ -186,11 +177,10 @@ Result<DbHandle> open_copy(std::optional<std::string_view> file, Deadline deadli
   sqlite3* raw = db->get();
   TimeBound bound(raw, deadline);
   if (file) {
-    auto image = AttachedImage::hold(*file);
-    if (!image) return std::unexpected(image.error());
+    AttachedImage image(*file);
     // Its version first, then its rows into tables of that version; the
     // migrations run with nothing attached that their names could reach.
-    if (auto r = image->attach(raw); !r) return std::unexpected(r.error());
+    if (auto r = image.attach(raw); !r) return std::unexpected(r.error());
     auto tables = image_tables(raw);
     if (!tables) return std::unexpected(copy_failure(raw, bound, tables.error()));
     if (!tables->contains("schema_version")) return err_text(kSiteCopyDamaged);
@@ -198,9 +188,9 @@ Result<DbHandle> open_copy(std::optional<std::string_view> file, Deadline deadli
     if (!version) return std::unexpected(copy_failure(raw, bound, version.error()));
     if (*version > current_schema_version()) return err_text(kUpdateApp);
     if (*version < 0) return err_text(kSiteCopyDamaged);
-    image->detach();
+    image.detach();
     if (auto r = migrate_farm(raw, *version); !r) return std::unexpected(copy_failure(raw, bound, r.error()));
-    if (auto r = image->attach(raw); !r) return std::unexpected(r.error());
+    if (auto r = image.attach(raw); !r) return std::unexpected(r.error());
     {
       auto tx = Transaction::begin(raw);
       if (!tx) return std::unexpected(tx.error());
@@ -208,7 +198,7 @@ Result<DbHandle> open_copy(std::optional<std::string_view> file, Deadline deadli
       if (copied) copied = tx->commit();
       if (!copied) return std::unexpected(copy_failure(raw, bound, copied.error()));
     }
-    image->detach();
+    image.detach();
   }
   if (auto r = migrate_farm(raw); !r) return std::unexpected(copy_failure(raw, bound, r.error()));
   if (auto r = exec_script(raw, "PRAGMA foreign_keys = ON"); !r) return std::unexpected(r.error());
