@@ -11,6 +11,8 @@
 #include "farms/farm_commands.h"
 #include "lib/expected_farm.h"
 #include "lib/sqlite.h"
+#include "lib/time_bound.h"
+#include "sync/site_copy.h"
 #include "sync/sync_reader.h"
 
 namespace harvel {
@@ -42,6 +44,8 @@ std::vector<NamedText> error_texts() {
       {"updateOther", kUpdateOther},
       {"otherFarm", kOtherFarm},
       {"farmChanged", kFarmChanged},
+      {"tooLong", kTooLong},
+      {"siteCopyDamaged", kSiteCopyDamaged},
       {"notADatabase", sqlite3_errstr(SQLITE_NOTADB)},
       {"malformed", sqlite3_errstr(SQLITE_CORRUPT)},
       {"diskFull", sqlite3_errstr(SQLITE_FULL)},

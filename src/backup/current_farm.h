@@ -6,8 +6,9 @@
 namespace harvel {
 
 // Takes the open farm's "close" backup, then drops its connection and clears
-// `current_farm`, each step under its own lock. Never fails;
-// a poisoned lock only skips the part of the work that needs it.
+// `current_farm`, each step under its own lock. Never fails: a poisoned lock
+// skips the backup, and the connection and entry are dropped all the same,
+// which makes both sound again.
 void close_current_farm(AppState& state);
 
 }  // namespace harvel

@@ -58,11 +58,12 @@ Result<void> check_integrity(sqlite3* db) {
 Result<DbHandle> open_to_check(const std::filesystem::path& path) {
   auto db = open_db(path.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
   if (!db) return db;
-  // Pages read through a memory map instead of copied into the page cache, and
-  // a cache that holds a large farm whole: the full check reads every page and
-  // looks up every index entry, two to three times faster so. Read-only, so a
-  // fault in the file cannot be written through the map.
-  (void)exec_script(db->get(), "PRAGMA mmap_size = 2147418112; PRAGMA cache_size = -131072");
+  // Pages read into a cache that holds a large farm whole: the full check reads
+  // every page and looks up every index entry. Never through a memory map: a
+  // backup cut short while it is read (a drive pulled, another program
+  // rewriting it) must fail the read, where a mapped page that vanished kills
+  // the program.
+  (void)exec_script(db->get(), "PRAGMA mmap_size = 0; PRAGMA cache_size = -131072");
   return db;
 }
 

@@ -27,7 +27,9 @@ Result<void> copy_database(sqlite3* from, sqlite3* to,
 inline constexpr const char* kIntegrityCheck = "integrity_check: ";
 Result<void> check_integrity(sqlite3* db);
 
-// Opens `path` read-only (never creating it), its pages read through a memory map.
+// Opens `path` read-only (never creating it), its pages read into a large cache
+// and never through a memory map, so that a file cut short meanwhile is an I/O
+// error rather than a crash.
 Result<DbHandle> open_to_check(const std::filesystem::path& path);
 
 // Opens `path` as open_to_check does and checks it as above.

@@ -146,9 +146,9 @@ Result<void> open_farm(AppState& state, std::uint32_t id) {
   const Farm farm = *found;
   bool already_open = false;
   {
+    // A poisoned entry or connection is not open as it should be: opening again replaces both.
     auto current = state.current_farm.lock();
-    if (!current) return std::unexpected(current.error());
-    already_open = **current && (**current)->id == id;
+    already_open = current && **current && (**current)->id == id && !state.db.poisoned();
   }
   if (!already_open) {
     // A list entry naming a path outside the data folder is never opened.

@@ -9,6 +9,10 @@
 //  3. Each lock is held for one step. The only nesting is `current_farm` taken while `db`
 //     is held (restore, opening a farm, a backup reading the farm's name with its
 //     connection); no code takes `db` while holding `current_farm`.
+//  4. The connection is settled as each step lets it go (settle_connection): a step that
+//     failed, by an exception too, leaves no statement running nor transaction open, and
+//     poisons `db` only when its transaction cannot end. An exception inside
+//     `current_farm` poisons it. Closing or opening a farm replaces both whole, poisoned or not.
 #pragma once
 
 #include <cassert>
@@ -38,7 +42,7 @@ struct AppState {
   std::filesystem::path data_dir;
   std::filesystem::path backup_dir;
   std::filesystem::path settings_path;
-  Guarded<DbHandle> db;
+  Guarded<DbHandle> db{DbHandle{}, settle_connection};
   Guarded<std::optional<Farm>> current_farm;
   std::optional<FileLock> data_lock;  // held for the program's life once start-up claimed the folder
 

@@ -7,6 +7,7 @@
 
 #include "lib/args.h"
 #include "lib/expected_farm.h"
+#include "lib/time_bound.h"
 #include "lib/utf8.h"
 
 namespace harvel {
@@ -113,11 +114,14 @@ Result<DbHandle> open_farm_db(const std::filesystem::path& path) {
 Result<ExecResult> exec_statement(sqlite3* db, std::string_view sql, const nlohmann::json& params) {
   auto st = prepare_bound(db, sql, params);
   if (!st) return std::unexpected(st.error());
+  // A change that answers rows (RETURNING) has made its change by its first row:
+  // refused before it runs, it leaves nothing behind its error.
+  if (*st && sqlite3_column_count(st->get()) > 0 && !sqlite3_stmt_readonly(st->get())) return err_text(kExecuteReturnedRows);
   if (*st) {
     int rc = sqlite3_step(st->get());
     if (rc == SQLITE_ROW) {
       sqlite3_reset(st->get());
-      return err_text("Execute returned results - did you mean to call query?");
+      return err_text(kExecuteReturnedRows);
     }
     if (rc != SQLITE_DONE) {
       std::string message = sqlite_message(db);
@@ -261,7 +265,8 @@ Result<std::vector<ExecResult>> run_batch(sqlite3* db, const std::vector<Stmt>& 
   {
     BridgeAuthorizer guard(db);
     for (const auto& stmt : stmts) {
-      auto r = guard.explained(exec_statement(db, stmt.sql, resolve_batch_refs(stmt.params, done)));
+      TimeBound bound(db, Work::statement);
+      auto r = bound.explained(guard.explained(exec_statement(db, stmt.sql, resolve_batch_refs(stmt.params, done))));
       if (!r) return std::unexpected(r.error());  // the transaction guard rolls back
       done.push_back(*r);
     }
@@ -274,14 +279,16 @@ Result<ExecResult> db_execute(AppState& state, std::string_view sql, const nlohm
                               std::optional<std::uint32_t> expected) {
   return with_db(state, expected, [&](sqlite3* db) {
     BridgeAuthorizer guard(db);
-    return guard.explained(exec_statement(db, sql, params));
+    TimeBound bound(db, Work::statement);
+    return bound.explained(guard.explained(exec_statement(db, sql, params)));
   });
 }
 
 Result<std::string> db_select(AppState& state, std::string_view sql, const nlohmann::json& params) {
   return with_db(state, std::nullopt, [&](sqlite3* db) {
     BridgeAuthorizer guard(db);
-    return guard.explained(select_rows_text(db, sql, params));
+    TimeBound bound(db, Work::statement);
+    return bound.explained(guard.explained(select_rows_text(db, sql, params)));
   });
 }
 

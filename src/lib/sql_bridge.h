@@ -10,6 +10,8 @@
 //     before it runs.
 //  5. They run only the pragmas of kBridgePragmas, in the forms listed there; any other
 //     pragma (a table-valued pragma_* function too) is refused with kPragmaRefused.
+//  6. Each statement runs under a TimeBound (Work::statement): one that passes it is
+//     interrupted, and the command answers kTooLong with the farm as it was.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,9 @@
 namespace harvel {
 
 inline constexpr const char* kNotAuthorized = "not authorized";
+
+// The refusal of a statement that answers rows, given to db_execute.
+inline constexpr const char* kExecuteReturnedRows = "Execute returned results - did you mean to call query?";
 
 // The refusal of every pragma outside kBridgePragmas, followed by its name in lower case.
 inline constexpr const char* kPragmaRefused = "pragma not allowed: ";
@@ -50,7 +55,8 @@ inline constexpr BridgePragma kBridgePragmas[] = {
 Result<DbHandle> open_farm_db(const std::filesystem::path& path);
 
 // Runs one changing statement. Fails without running anything on a bad text or
-// parameter count; a statement that answers rows fails after its first step.
+// parameter count, or on a change that answers rows (RETURNING); a query that
+// answers rows fails after its first step.
 Result<ExecResult> exec_statement(sqlite3* db, std::string_view sql, const nlohmann::json& params);
 
 // Runs one query and gives its rows as the compact JSON text of an array of

@@ -79,6 +79,14 @@ Result<std::int64_t> query_int(sqlite3* db, std::string_view sql) {
   return err_text(sqlite_message(db));
 }
 
+bool settle_connection(DbHandle& db) noexcept {
+  if (!db) return true;
+  for (sqlite3_stmt* st = sqlite3_next_stmt(db.get(), nullptr); st; st = sqlite3_next_stmt(db.get(), st))
+    if (sqlite3_stmt_busy(st)) sqlite3_reset(st);
+  if (!sqlite3_get_autocommit(db.get())) sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  return sqlite3_get_autocommit(db.get()) != 0;
+}
+
 Result<Transaction> Transaction::begin(sqlite3* db, const char* begin_sql) {
   if (auto r = exec_script(db, begin_sql); !r) return std::unexpected(r.error());
   return Transaction(db);

@@ -48,6 +48,12 @@ bool only_space_and_comments(std::string_view text);
 // Runs a query and gives its first column of the first row as integer (0 when none).
 Result<std::int64_t> query_int(sqlite3* db, std::string_view sql);
 
+// Brings a connection back to rest after a step that held it: every statement
+// still running is reset and an open transaction rolled back, so that a step
+// that left early (an exception, a path that forgot one) leaves the next one a
+// connection as the step found it. False when a transaction stays open.
+bool settle_connection(DbHandle& db) noexcept;
+
 // Ends a transaction this scope began unless commit() ran.
 class Transaction {
  public:

@@ -1,5 +1,6 @@
 #include "sync/farm_migrations.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -19,7 +20,7 @@ Result<void> run_in_transaction(sqlite3* db, const std::string& script) {
 
 std::int64_t current_schema_version() { return static_cast<std::int64_t>(std::size(kFarmMigrations)); }
 
-Result<void> migrate_farm(sqlite3* db) {
+Result<void> migrate_farm(sqlite3* db, std::int64_t upto) {
   if (auto r = exec_script(db, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"); !r) return r;
   auto st = prepare(db, "SELECT version FROM schema_version");
   if (!st) return std::unexpected(st.error());
@@ -30,7 +31,7 @@ Result<void> migrate_farm(sqlite3* db) {
   if (rc == SQLITE_DONE)
     if (auto r = exec_script(db, "INSERT INTO schema_version (version) VALUES (0)"); !r) return r;
   const std::int64_t last = current_schema_version();
-  for (; version >= 0 && version < last; ++version) {
+  for (; version >= 0 && version < std::min(upto, last); ++version) {
     std::string script = kFarmMigrations[version];
     script += "UPDATE schema_version SET version = " + std::to_string(version + 1) + ";";
     if (auto r = run_in_transaction(db, script); !r) return r;

@@ -15,6 +15,7 @@ std::int64_t current_schema_version();
 // Brings `db` to the current schema as the front end's `migrate` does: each
 // missing version in its own transaction, then the indexes and triggers. On
 // failure the versions already run stay; the failing one is rolled back.
-Result<void> migrate_farm(sqlite3* db);
+// With an older `version`, it stops there, before those last indexes and triggers.
+Result<void> migrate_farm(sqlite3* db, std::int64_t version = current_schema_version());
 
 }  // namespace harvel

@@ -1,10 +1,12 @@
 #include "sync/site_copy.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <future>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -12,10 +14,12 @@
 #include "farms/farm_info.h"
 #include "lib/expected_farm.h"
 #include "lib/sqlite.h"
+#include "lib/time_bound.h"
 #include "sync/compact_document.h"
 #include "sync/compact_scan.h"
 #include "sync/farm_migrations.h"
 #include "sync/gzip.h"
+#include "sync/stmt_cache.h"
 #include "sync/sync_document.h"
 #include "sync/sync_import.h"
 #include "sync/sync_reader.h"
@@ -49,20 +53,155 @@ json first_number(sqlite3* db, const char* sql) {
 
 double as_double(const json& v) { return v.get<double>(); }
 
-// A database in memory holding `file` (none: empty).
-Result<DbHandle> open_copy(std::optional<std::string_view> file) {
+// The copy's failure as the command gives it: kTooLong past its bound, a row
+// this program's schema cannot hold as the damaged copy it is.
+std::string copy_failure(sqlite3* db, const TimeBound& bound, std::string error) {
+  if (bound.reached()) return kTooLong;
+  if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_CONSTRAINT) return kSiteCopyDamaged;
+  return error;
+}
+
+// The names of `schema`'s columns of `table`, in order.
+Result<std::vector<std::string>> column_names(sqlite3* db, const char* schema, const std::string& table) {
+  auto st = prepare(db, std::string("PRAGMA ") + schema + ".table_info(" + quote_ident(table) + ")");
+  if (!st) return std::unexpected(st.error());
+  std::vector<std::string> out;
+  int rc;
+  while ((rc = sqlite3_step(st->get())) == SQLITE_ROW)
+    out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st->get(), 1)));
+  if (rc != SQLITE_DONE) return err_text(sqlite_message(db));
+  return out;
+}
+
+std::string ascii_lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The site's image attached to the copy's connection as "image" while its
+// tables are read: read-only and straight from the file's bytes, which outlive
+// it, so nothing can write to it; with no view, no trigger (the copy's own
+// would stamp the rows copied), and no function or virtual table with side
+// effects in its schema's code.
+class AttachedImage {
+ public:
+  explicit AttachedImage(std::string_view file) : file_(file) {}
+  AttachedImage(const AttachedImage&) = delete;
+  AttachedImage& operator=(const AttachedImage&) = delete;
+  ~AttachedImage() { detach(); }
+
+  Result<void> attach(sqlite3* db) {
+    set_guards(db, true);
+    if (auto r = exec_script(db, "ATTACH ':memory:' AS image"); !r) return r;
+    db_ = db;
+    // Neither freed nor grown nor written by the engine.
+    auto* bytes = reinterpret_cast<unsigned char*>(const_cast<char*>(file_.data()));
+    const auto size = static_cast<sqlite3_int64>(file_.size());
+    if (sqlite3_deserialize(db, "image", bytes, size, size, SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
+      return err_text(sqlite_message(db));
+    return {};
+  }
+
+  void detach() {
+    if (!db_) return;
+    (void)exec_script(db_, "DETACH image");
+    set_guards(db_, false);
+    db_ = nullptr;
+  }
+
+ private:
+  static void set_guards(sqlite3* db, bool on) {
+    for (int option : {SQLITE_DBCONFIG_ENABLE_VIEW, SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_TRUSTED_SCHEMA})
+      sqlite3_db_config(db, option, on ? 0 : 1, nullptr);
+  }
+
+  std::string_view file_;
+  sqlite3* db_ = nullptr;
+};
+
+// The plain tables of the attached image, their names in lower case (views,
+// virtual tables and every other object left out).
+Result<std::set<std::string>> image_tables(sqlite3* db) {
+  // The image's first read: a file that is no database fails here, in the engine's words.
+  auto st = prepare(db, "SELECT name FROM image.sqlite_schema WHERE type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%'");
+  if (!st) return std::unexpected(st.error());
+  std::set<std::string> out;
+  int rc;
+  while ((rc = sqlite3_step(st->get())) == SQLITE_ROW)
+    out.insert(ascii_lower(reinterpret_cast<const char*>(sqlite3_column_text(st->get(), 0))));
+  if (rc != SQLITE_DONE) return err_text(sqlite_message(db));
+  return out;
+}
+
+// Copies the rows of every table of this program's schema, as `db` holds it,
+// from the attached image: each must be a plain table there holding at least
+// this schema's columns.
+Result<void> copy_image_rows(sqlite3* db) {
+  auto tables = image_tables(db);
+  if (!tables) return std::unexpected(tables.error());
+  std::vector<std::string> own;
+  {
+    auto st = prepare(db, "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                          "AND name <> 'schema_version' ORDER BY name");
+    if (!st) return std::unexpected(st.error());
+    while (sqlite3_step(st->get()) == SQLITE_ROW) own.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st->get(), 0)));
+  }
+  for (const auto& table : own) {
+    if (!tables->contains(ascii_lower(table))) return err_text(kSiteCopyDamaged);
+    auto theirs = column_names(db, "image", table);
+    auto ours = column_names(db, "main", table);
+    if (!theirs) return std::unexpected(theirs.error());
+    if (!ours) return std::unexpected(ours.error());
+    std::string cols;
+    for (const auto& c : *ours) {
+      if (std::find(theirs->begin(), theirs->end(), c) == theirs->end()) return err_text(kSiteCopyDamaged);
+      cols += (cols.empty() ? "" : ", ") + quote_ident(c);
+    }
+    // The same columns in the same order copy as the engine's records are.
+    const std::string name = quote_ident(table);
+    const std::string sql = *theirs == *ours ? "INSERT INTO main." + name + " SELECT * FROM image." + name
+                                             : "INSERT INTO main." + name + " (" + cols + ") SELECT " + cols + " FROM image." + name;
+    if (auto r = exec_script(db, sql.c_str()); !r) return r;
+  }
+  return {};
+}
+
+// The site's copy as a database in memory made from this program's schema
+// (none: an empty farm). The image is data: its rows are read, at the version
+// it holds, into tables this program's migrations made, and no trigger, view
+// or other object that came in it ever runs; a copy whose tables this schema
+// cannot read is kSiteCopyDamaged. Then migrated to the current version.
+Result<DbHandle> open_copy(std::optional<std::string_view> file, Deadline deadline) {
   auto db = open_db(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (!db) return db;
-  if (file && !file->empty()) {
-    auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(file->size()));
-    if (!buffer) return err_text("out of memory");
-    std::memcpy(buffer, file->data(), file->size());
-    int rc = sqlite3_deserialize(db->get(), "main", buffer, static_cast<sqlite3_int64>(file->size()),
-                                 static_cast<sqlite3_int64>(file->size()),
-                                 SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
-    if (rc != SQLITE_OK) return err_text(sqlite_message(db->get()));
+  sqlite3* raw = db->get();
+  TimeBound bound(raw, deadline);
+  if (file) {
+    AttachedImage image(*file);
+    // Its version first, then its rows into tables of that version; the
+    // migrations run with nothing attached that their names could reach.
+    if (auto r = image.attach(raw); !r) return std::unexpected(r.error());
+    auto tables = image_tables(raw);
+    if (!tables) return std::unexpected(copy_failure(raw, bound, tables.error()));
+    if (!tables->contains("schema_version")) return err_text(kSiteCopyDamaged);
+    auto version = query_int(raw, "SELECT version FROM image.schema_version");
+    if (!version) return std::unexpected(copy_failure(raw, bound, version.error()));
+    if (*version > current_schema_version()) return err_text(kUpdateApp);
+    if (*version < 0) return err_text(kSiteCopyDamaged);
+    image.detach();
+    if (auto r = migrate_farm(raw, *version); !r) return std::unexpected(copy_failure(raw, bound, r.error()));
+    if (auto r = image.attach(raw); !r) return std::unexpected(r.error());
+    {
+      auto tx = Transaction::begin(raw);
+      if (!tx) return std::unexpected(tx.error());
+      auto copied = copy_image_rows(raw);
+      if (copied) copied = tx->commit();
+      if (!copied) return std::unexpected(copy_failure(raw, bound, copied.error()));
+    }
+    image.detach();
   }
-  if (auto r = exec_script(db->get(), "PRAGMA foreign_keys = ON"); !r) return std::unexpected(r.error());
+  if (auto r = migrate_farm(raw); !r) return std::unexpected(copy_failure(raw, bound, r.error()));
+  if (auto r = exec_script(raw, "PRAGMA foreign_keys = ON"); !r) return std::unexpected(r.error());
   return db;
 }
 
@@ -165,6 +304,8 @@ json farm_stats(sqlite3* db) {
 
 Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::string_view> site_file,
                                              std::optional<std::uint32_t> expected) {
+  // All the work on the copy, and this farm's document, end by one deadline.
+  const Deadline deadline = deadline_of(Work::merge);
   // The site's file as it came, gzipped: inflated here rather than in the
   // page, while this farm's document is written.
   std::string inflated;
@@ -178,7 +319,8 @@ Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::
   {
     auto lock = lock_expected_db(state, expected);
     if (!lock) return std::unexpected(lock.error());
-    auto got = sync_document_text((*lock)->get());
+    TimeBound bound((*lock)->get(), deadline);
+    auto got = bound.explained(sync_document_text((*lock)->get()));
     if (!got) return std::unexpected(got.error());
     text = std::move(*got);
     auto animals = query_int((*lock)->get(), "SELECT COUNT(*) FROM animals");
@@ -196,22 +338,14 @@ Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::
     inflated = std::move(*got);
     site_file = inflated;
   }
-  auto copy = open_copy(site_file);
+  auto copy = open_copy(site_file, deadline);
   if (!copy) return std::unexpected(copy.error());
-  // The engine holds its own copy of the file from here.
+  // The copy holds the file's rows from here.
   const bool site_held = site_file.has_value();
   site_file.reset();
   std::string().swap(inflated);
   sqlite3* db = copy->get();
-  std::int64_t version = 0;
-  if (site_held) {
-    auto v = query_int(db, "SELECT version FROM schema_version");
-    if (!v) return std::unexpected(v.error());
-    version = *v;
-  }
-  if (version > current_schema_version()) return err_text(kUpdateApp);
-  if (version < current_schema_version())
-    if (auto r = migrate_farm(db); !r) return std::unexpected(r.error());
+  TimeBound bound(db, deadline);
   std::optional<std::string> site_id;
   if (site_held) {
     auto id = copy_farm_id(db);
@@ -238,7 +372,7 @@ Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::
   // large merge into an empty copy.
   if (auto r = exec_script(db, "PRAGMA journal_mode = OFF"); !r) return std::unexpected(r.error());
   MergedSiteCopy out;
-  auto merged = apply_sync_document(db, *doc, true);
+  auto merged = bound.explained(apply_sync_document(db, *doc, true));
   if (!merged) return std::unexpected(merged.error());
   out.to_site = std::move(*merged);
   out.stats = farm_stats(db);
@@ -255,7 +389,7 @@ Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::
   // This farm's rows are indexed meanwhile too: it will adopt the copy whole when it holds no animals.
   auto held = std::async(std::launch::async, [&] { return HeldRows(own_animals == 0 ? std::string_view() : text); });
 
-  auto copy_text = sync_document_text(db, kSiteCopyDevice);
+  auto copy_text = bound.explained(sync_document_text(db, kSiteCopyDevice));
   Result<std::string> bytes = copy_text ? gzip_bytes(without_rows_held(*copy_text, held.get()))
                                         : std::unexpected(copy_text.error());
   auto gzipped = image_gzip.get();

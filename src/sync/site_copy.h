@@ -22,7 +22,9 @@ inline constexpr const char* kSiteCopyDevice = "web";
 // The most a site's file may inflate to, as the page caps any transfer.
 inline constexpr std::size_t kSiteCopyMaxSize = std::size_t{1} << 30;
 inline constexpr const char* kSiteCopyTooLarge = "TOO_LARGE";
-// A copy that is no farm this program made (its identity is no farm identity).
+// A copy whose tables this program's schema cannot read (one missing, a view or
+// a virtual table in its place, a column missing, rows its constraints refuse),
+// or whose identity is no farm identity.
 inline constexpr const char* kSiteCopyDamaged = "SITE_COPY_DAMAGED";
 
 struct MergedSiteCopy {
@@ -50,10 +52,13 @@ nlohmann::json farm_stats(sqlite3* db);
 // Merges the open farm into the site's copy (`site_file` none: the site held
 // none, an empty farm; a file may come gzipped as the site keeps it, and one
 // that does not inflate fails as no database, one past kSiteCopyMaxSize with
-// TOO_LARGE). A copy of a newer schema gives "UPDATE_APP"; an older
-// one is migrated; one whose `syncFarmId` is no farm identity gives
-// SITE_COPY_DAMAGED. Writes nothing to the open farm but, on its first export,
-// its `syncFarmId`. With `expected`, FARM_CHANGED when another farm is open.
+// TOO_LARGE). The file is data: its tables' rows are read into a copy made
+// from this program's schema, and nothing of its own schema runs (else
+// kSiteCopyDamaged, as for a copy whose `syncFarmId` is no farm identity). A
+// copy of a newer schema gives "UPDATE_APP"; an older one is migrated. The
+// whole work ends within kMergeTimeLimit, else kTooLong. Writes nothing to the
+// open farm but, on its first export, its `syncFarmId`. With `expected`,
+// FARM_CHANGED when another farm is open.
 // The copy's sync file leaves out the rows this farm held unchanged when it
 // was exported here (see without_rows_held), unless this farm holds no
 // animals and will adopt the copy whole.

@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "lib/time_bound.h"
 #include "sync/merge.h"
 #include "sync/stmt_cache.h"
 #include "sync/sync_reader.h"
@@ -129,6 +130,7 @@ Result<SyncSummary> apply_sync_document(sqlite3* db, const CompactDocument& doc,
   SyncSummary summary;
   assert(sqlite3_get_autocommit(db));  // invariant 1: nothing was begun, so nothing was written
   TempStoreInMemory journals(db);      // outlives the transactions below
+  const Deadline deadline = deadline_of(Work::merge);
   // A trial run that changed a farm record runs again, its backup taken before any write.
   for (bool trial : {true, false}) {
     summary = SyncSummary();
@@ -141,7 +143,12 @@ Result<SyncSummary> apply_sync_document(sqlite3* db, const CompactDocument& doc,
       if (!begun) return std::unexpected(begun.error());
       tx.emplace(std::move(*begun));
     }
-    Result<void> done = merge_in_transaction(db, doc, adopt, farm_id, summary, before_change, trial);
+    Result<void> done;
+    {
+      // Past its bound the merge stops, and is rolled back below unbounded.
+      TimeBound bound(db, deadline);
+      done = bound.explained(merge_in_transaction(db, doc, adopt, farm_id, summary, before_change, trial));
+    }
     // The merge neither commits nor rolls back (a failure may: SQLite ends some itself).
     assert(!done || !sqlite3_get_autocommit(db));
     if (done) done = tx->commit();  // a refused COMMIT is rolled back before it returns

@@ -15,6 +15,7 @@
 //     record is rolled back and run again with it before its first write.
 //  5. The summary counts the records the merge changed and those that the
 //     import's own rows changed through a trigger.
+//  6. The merge ends within kMergeTimeLimit, else it is rolled back and gives kTooLong.
 #pragma once
 
 #include <functional>

@@ -12,6 +12,7 @@
 #include "backup/backup_settings.h"
 #include "backup/db_copy.h"
 #include "backup/retention.h"
+#include "child_run.h"
 #include "farm_fixture.h"
 #include "backup/current_farm.h"
 
@@ -177,6 +178,46 @@ TEST(VerifyBackup, AnswersForEachKindOfFile) {
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().starts_with("integrity_check: ")) << r.error();
   EXPECT_NE(r.error(), "integrity_check: ok");
+}
+
+// A backup cut short while it is read (a drive pulled, another program
+// rewriting it): the read fails with the engine's words and the program lives
+// on. The file is cut inside a read transaction already begun, as the check
+// and a restore's copy meet it: its later pages are gone.
+TEST(VerifyBackup, ABackupCutShortWhileItIsReadFailsTheReadNotTheProgram) {
+  TempDir tmp;
+  test::make_farm_file(tmp / "backup.db",
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 3000) "
+                       "INSERT INTO animals (code, sex, origin, entry_date, notes) "
+                       "SELECT 'S-' || i, 'F', 'initial', '2020-01-01', printf('%.*c', 900, 'n') FROM n;"
+                       "PRAGMA journal_mode = DELETE;");
+  // A page that vanished reads as zeros: the copy holds them, and its own check refuses it.
+  auto copy = [](sqlite3* source) -> Result<void> {
+    auto dest = open_db(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!dest) return std::unexpected(dest.error());
+    if (auto copied = copy_database(source, dest->get()); !copied) return copied;
+    return check_integrity(dest->get());
+  };
+  struct Case {
+    const char* name;
+    Result<void> (*read)(sqlite3*);
+  };
+  const Case cases[] = {{"the check", check_integrity}, {"a restore's copy", copy}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::copy_file(tmp / "backup.db", tmp / "cut.db", fs::copy_options::overwrite_existing);
+    ASSERT_GT(fs::file_size(tmp / "cut.db"), std::uintmax_t{2} << 20);
+    auto run = measure::in_child([&]() -> std::string {
+      auto db = open_to_check(tmp / "cut.db");
+      if (!db) return "open: " + db.error();
+      if (auto r = exec_script(db->get(), "BEGIN; SELECT COUNT(*) FROM sqlite_schema;"); !r) return "begin: " + r.error();
+      if (::truncate((tmp / "cut.db").c_str(), 4096) != 0) return "truncate failed";
+      const std::string error = error_of(c.read(db->get()));
+      return error.substr(0, error.find('\n'));
+    });
+    ASSERT_TRUE(run.ended) << "the read killed the program";
+    EXPECT_EQ(run.answer, "integrity_check: *** in database main ***");
+  }
 }
 
 using Backup = OpenFarm;

@@ -231,16 +231,28 @@ TEST_F(FarmCommands, EntryNamingAPathOutsideTheDataFolderIsNotOpened) {
   EXPECT_FALSE(fs::exists(tmp_.path().parent_path() / "escape.db"));
 }
 
-TEST_F(FarmCommands, PoisonedLockIsReported) {
+TEST_F(FarmCommands, PoisonedLockIsReportedUntilTheFarmIsOpenedAgain) {
   ok("add_farm", R"({"name":"a"})");
+  ok("open_farm", R"({"id":1})");
   try {
     auto held = state_->current_farm.lock();
     throw 1;
   } catch (int) {
   }
   EXPECT_EQ(call("list_farms"), Reply::error("poisoned lock: another task failed inside"));
-  EXPECT_EQ(call("open_farm", R"({"id":1})"), Reply::error("poisoned lock: another task failed inside"));
-  EXPECT_EQ(ok("close_farm"), nullptr);  // never fails
+  // Opening the farm again replaces the half-done entry, the same farm too.
+  EXPECT_EQ(ok("open_farm", R"({"id":1})"), nullptr);
+  EXPECT_EQ(open_id(), 1u);
+  EXPECT_EQ(call("list_farms").kind, Reply::Kind::json);
+  try {
+    auto held = state_->current_farm.lock();
+    throw 1;
+  } catch (int) {
+  }
+  EXPECT_EQ(ok("close_farm"), nullptr);  // never fails, and leaves both locks sound
+  EXPECT_EQ(open_id(), std::nullopt);
+  EXPECT_FALSE(state_->db.poisoned());
+  EXPECT_FALSE(state_->current_farm.poisoned());
 }
 
 }  // namespace

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
+#include <new>
+
 #include "app/command_table.h"
 #include "app/startup.h"
+#include "child_run.h"
 #include "test_support.h"
 
 namespace harvel {
@@ -157,6 +163,13 @@ TEST_F(SqlBridge, BadStatementsFailWithTheirTextAndRunNothing) {
        "Wrong number of parameters passed to query. Got 3, needed 2"},
       {"db_execute", R"~({"sql":"SELECT 1","params":[]})~",
        "Execute returned results - did you mean to call query?"},
+      // A change that answers rows is refused before it runs: its error leaves no row behind.
+      {"db_execute", R"~({"sql":"INSERT INTO t (v) VALUES (1) RETURNING id","params":[]})~",
+       "Execute returned results - did you mean to call query?"},
+      {"db_execute", R"~({"sql":"WITH n(v) AS (SELECT 2) INSERT INTO t (v) SELECT v FROM n RETURNING v","params":[]})~",
+       "Execute returned results - did you mean to call query?"},
+      {"db_batch", R"~({"stmts":[{"sql":"INSERT INTO t (v) VALUES (3) RETURNING id","params":[]}]})~",
+       "Execute returned results - did you mean to call query?"},
       {"db_execute", R"~({"sql":"INSERT INTO nope VALUES (1)","params":[]})~",
        "no such table: nope"},
       {"db_select", R"~({"sql":"SELEC 1","params":[]})~", "near \"SELEC\": syntax error in SELEC 1 at offset 0"},
@@ -236,6 +249,106 @@ TEST_F(SqlBridge, FailedBatchLeavesNoTraceAndTheNextCommandRuns) {
     ok(R"~({"sql":"INSERT INTO t (u) VALUES ('after')","params":[]})~");
     ok(R"~({"sql":"DELETE FROM t","params":[]})~");
   }
+}
+
+constexpr const char* kEndless = "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) ";
+
+// A statement that never ends on its own is interrupted at its bound: the command
+// answers TOO_LONG, the farm is as it was, and the next command runs.
+TEST_F(SqlBridge, AnEndlessStatementIsInterruptedAtItsBoundAndTheNextCommandRuns) {
+  ok(R"~({"sql":"INSERT INTO t (u) VALUES ('kept')","params":[]})~");
+  ok(json{{"sql", std::string("CREATE TRIGGER endless AFTER UPDATE ON t BEGIN SELECT COUNT(*) FROM (") + kEndless +
+                       "SELECT x FROM r); END"},
+          {"params", json::array()}}
+         .dump());
+  const test::LoweredTimeLimit limit(std::chrono::milliseconds(200));
+  struct Case {
+    const char* name;
+    const char* command;
+    json args;
+  };
+  auto one = [](const std::string& sql) { return json{{"sql", sql}, {"params", json::array()}}; };
+  const Case cases[] = {
+      {"a query", "db_select", one(std::string(kEndless) + "SELECT max(x) AS m FROM r")},
+      {"a change", "db_execute", one(std::string("INSERT INTO t (v) ") + kEndless + "SELECT x FROM r")},
+      {"a change through a trigger", "db_execute", one("UPDATE t SET v = 'changed'")},
+      {"a batch's second statement", "db_batch",
+       json{{"stmts", json::array({one("INSERT INTO t (u) VALUES ('first')"),
+                                   one(std::string("INSERT INTO t (v) ") + kEndless + "SELECT x FROM r")})}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(test::call(*state_, c.command, c.args), Reply::error("TOO_LONG"));
+    EXPECT_EQ(rows("SELECT u, v FROM t"), json::parse(R"([{"u":"kept","v":null}])"));
+  }
+  ok(R"~({"sql":"INSERT INTO t (u) VALUES ('after')","params":[]})~");
+  EXPECT_EQ(rows("SELECT count(*) AS n FROM t")[0]["n"], 2);
+}
+
+// A command that fails on the way, by an exception too (an allocation refused),
+// leaves the connection at rest: its statement reset, its transaction rolled
+// back, and the next command working, opening the farm again included.
+TEST_F(SqlBridge, ACommandThatFailsInsideLeavesTheNextOneWorking) {
+  ok(R"~({"sql":"INSERT INTO t (u) VALUES ('kept')","params":[]})~");
+  struct Case {
+    const char* name;
+    CommandFn run;
+  };
+  const Case cases[] = {
+      {"an exception inside a transaction",
+       [](AppState& state, const Request&) -> Reply {
+         auto db = state.db.lock();
+         (void)exec_script((*db)->get(), "BEGIN; INSERT INTO t (u) VALUES ('half');");
+         throw std::bad_alloc();
+       }},
+      {"an exception with a statement halfway through its rows",
+       [](AppState& state, const Request&) -> Reply {
+         auto db = state.db.lock();
+         (void)exec_script((*db)->get(), "BEGIN; INSERT INTO t (u) VALUES ('half');");
+         sqlite3_stmt* st = nullptr;
+         sqlite3_prepare_v2((*db)->get(), "SELECT u FROM t", -1, &st, nullptr);
+         sqlite3_step(st);
+         static StmtHandle left;  // finalised when the test program ends
+         left.reset(st);
+         throw std::bad_alloc();
+       }},
+      {"an error that forgot its transaction",
+       [](AppState& state, const Request&) -> Reply {
+         auto db = state.db.lock();
+         (void)exec_script((*db)->get(), "BEGIN; INSERT INTO t (u) VALUES ('half');");
+         return Reply::error("failed");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reply failed = run_command(c.run, *state_, json_request("any"));
+    EXPECT_EQ(failed.kind, Reply::Kind::error);
+    EXPECT_FALSE(state_->db.poisoned());
+    EXPECT_EQ(rows("SELECT u FROM t"), json::parse(R"([{"u":"kept"}])"));
+    ok(R"~({"sql":"INSERT INTO t (u) VALUES ('after')","params":[]})~");
+    ok(R"~({"sql":"DELETE FROM t WHERE u = 'after'","params":[]})~");
+  }
+}
+
+// The same for an allocation that really fails: a query whose rows outgrow what
+// the system will give, in a child process with its address space capped.
+TEST_F(SqlBridge, AQueryThatRunsOutOfMemoryLeavesTheNextCommandWorking) {
+  ok(R"~({"sql":"INSERT INTO t (u) VALUES ('kept')","params":[]})~");
+  auto run = measure::in_child([&]() -> std::string {
+    rlimit cap{};
+    cap.rlim_cur = cap.rlim_max = measure::status_bytes("VmSize") + (std::size_t{384} << 20);
+    if (::setrlimit(RLIMIT_AS, &cap) != 0) return "no cap";
+    // About 2 GiB of rows, each small: only the reply's text grows past the cap.
+    Reply big = call("db_select", json{{"sql", std::string("WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r "
+                                                           "LIMIT 2000000) SELECT x, printf('%.*c', 1000, 'a') AS pad FROM r")},
+                                       {"params", json::array()}}
+                                      .dump());
+    Reply next = call("db_select", R"~({"sql":"SELECT u FROM t","params":[]})~");
+    Reply write = call("db_execute", R"~({"sql":"INSERT INTO t (u) VALUES ('after')","params":[]})~");
+    return big.body.substr(0, 40) + "|" + next.body + "|" + write.body;
+  });
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.answer, R"(out of memory|[{"u":"kept"}]|{"lastInsertId":2,"rowsAffected":1})");
 }
 
 TEST_F(SqlBridge, TransactionControlAttachAndVacuumAreRefusedEverywhere) {

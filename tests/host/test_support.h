@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/command.h"
+#include "lib/time_bound.h"
 #include "app/command_table.h"
 
 namespace harvel::test {
@@ -47,6 +48,14 @@ auto as_ordinary_user(Step step) {
 constexpr auto kReadOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
                            std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
                            std::filesystem::perms::others_read | std::filesystem::perms::others_exec;
+
+// Every time bound lowered for one test, and set back after it.
+struct LoweredTimeLimit {
+  explicit LoweredTimeLimit(std::chrono::milliseconds limit) { set_time_limit_for_tests(limit); }
+  ~LoweredTimeLimit() { set_time_limit_for_tests(std::nullopt); }
+  LoweredTimeLimit(const LoweredTimeLimit&) = delete;
+  LoweredTimeLimit& operator=(const LoweredTimeLimit&) = delete;
+};
 
 // A folder of its own for each test, removed afterwards.
 class TempDir {

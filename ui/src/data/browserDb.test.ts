@@ -313,6 +313,20 @@ describe('statement rules', () => {
     await expect(db.execute('SELECT 1')).rejects.toBe('Execute returned results - did you mean to call query?');
   });
 
+  it.each([
+    "INSERT INTO t (v) VALUES ('r') RETURNING id",
+    "UPDATE t SET v = 'u' RETURNING v",
+    "WITH n(v) AS (SELECT 'w') INSERT INTO t (v) SELECT v FROM n RETURNING v",
+    "DELETE FROM t WHERE v = 'kept' RETURNING v",
+  ])('refuses a change that answers rows through execute before it runs: %s', async (sql) => {
+    db.raw.run("INSERT INTO t (v) VALUES ('kept')");
+    await expect(db.execute(sql)).rejects.toBe('Execute returned results - did you mean to call query?');
+    await expect(db.batch([{ sql: "INSERT INTO t (v) VALUES ('b')" }, { sql }])).rejects.toBe(
+      'Execute returned results - did you mean to call query?',
+    );
+    expect(rawRows(db, 'SELECT v FROM t')).toEqual([{ v: 'kept' }]);
+  });
+
   it('runs a change through select and gives no rows', async () => {
     db.raw.run('INSERT INTO t (v) VALUES (1), (2)');
     expect(await db.select('DELETE FROM t WHERE v = ?', [1])).toEqual([]);

@@ -551,12 +551,28 @@ function currentResult(db: Database): ExecResult {
   return { rowsAffected, lastInsertId: Number(row?.[0] ?? 0) };
 }
 
+/**
+ * Whether a statement that answers rows also writes (a change with RETURNING),
+ * read from its plan as SQLite's sqlite3_stmt_readonly() does: sql.js has no such call.
+ */
+function writesAndAnswers(db: Database, stmt: Statement): boolean {
+  if (stmt.getColumnNames().length === 0) return false;
+  try {
+    const plan = db.exec(`EXPLAIN ${stmt.getSQL()}`)[0];
+    return (plan?.values ?? []).some(([, opcode, , p2]) => opcode === 'Transaction' && p2 !== 0);
+  } catch {
+    return false; // no plan of its own (an EXPLAIN): it runs and fails as any query
+  }
+}
+
 function execStatement(db: Database, sql: string, values: readonly Bound[]): ExecResult {
   return withStatement(
     db,
     sql,
     values,
     (stmt) => {
+      // Its change is made by its first row: refused before it runs, it leaves nothing behind, as on the host.
+      if (writesAndAnswers(db, stmt)) throw EXECUTE_RETURNED_ROWS;
       const producedRow = stmt.step();
       stmt.reset();
       if (producedRow) throw EXECUTE_RETURNED_ROWS;

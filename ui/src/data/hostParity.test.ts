@@ -251,6 +251,15 @@ describe.skipIf(binary.missing)(
           await attempt(db.batch([insert('a'), { sql: 'SELECT 1' }])),
           await entries(db, 'SELECT v FROM t'),
         ]],
+        ['a change that answers rows through execute', async (db) => [
+          await db.execute("INSERT INTO t (v) VALUES ('kept')"),
+          await attempt(db.execute("INSERT INTO t (v) VALUES ('r') RETURNING id")),
+          await attempt(db.execute("UPDATE t SET v = 'u' RETURNING v")),
+          await attempt(db.execute("WITH n(v) AS (SELECT 'w') INSERT INTO t (v) SELECT v FROM n RETURNING v")),
+          await attempt(db.execute("DELETE FROM t WHERE v = 'none' RETURNING v")),
+          await attempt(db.batch([insert('a'), { sql: "INSERT INTO t (v) VALUES ('r') RETURNING id" }])),
+          await entries(db, 'SELECT v FROM t'),
+        ]],
         ['a change through select', (db) => db.execute("INSERT INTO t (v) VALUES ('a'), ('b')").then(async () => [await db.select("DELETE FROM t WHERE v = 'a'"), await entries(db, 'SELECT v FROM t')])],
         ...['COMMIT', 'END', 'EXPLAIN BEGIN', 'EXPLAIN QUERY PLAN COMMIT', 'BEGIN', 'ROLLBACK', 'SAVEPOINT s', 'RELEASE s', 'ROLLBACK TO s', '  /* c */ commit transaction'].map(
           (sql): [string, (db: FarmDb) => Promise<unknown>] => [`${sql.trim()} inside a batch`, batchThenRows([insert('a'), { sql }, insert('b')])],

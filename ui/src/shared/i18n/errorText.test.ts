@@ -112,6 +112,9 @@ describe('codes in the user language', () => {
     ['a domain code', new DomainError('bad_amount'), 'Montant invalide', null],
     ['a sync code from the host', 'OTHER_FARM', "Ce fichier vient d'une autre ferme.", null],
     ['a sync code in an Error', new Error('UPDATE_APP'), "Le fichier vient d'une version plus récente : mettez à jour le programme sur cet appareil.", null],
+    ['work the host stopped at its time bound', 'TOO_LONG', "L'opération a pris trop de temps et a été arrêtée : rien n'a été modifié.", null],
+    ['the site sync stopped at the host\'s time bound', siteFailure('TOO_LONG'), "L'opération a pris trop de temps et a été arrêtée : rien n'a été modifié.", null],
+    ['a site copy the host cannot read', siteFailure('SITE_COPY_DAMAGED'), 'La copie sur le site est endommagée.', null],
     ['the same code from the site reads as the site\'s', siteFailure('UPDATE_APP'), 'Mettez le programme à jour.', null],
     // A bare code tells the farmer nothing his sentence does not: no details line.
     ['a site code, no bare code under it', siteFailure('INTERNAL'), 'Le site a rencontré une erreur interne. Réessayez plus tard.', null],

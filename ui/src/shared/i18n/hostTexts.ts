@@ -15,6 +15,8 @@ export const HOST_TEXTS = {
   updateOther: 'UPDATE_OTHER',
   otherFarm: 'OTHER_FARM',
   farmChanged: 'FARM_CHANGED',
+  tooLong: 'TOO_LONG',
+  siteCopyDamaged: 'SITE_COPY_DAMAGED',
   notADatabase: 'file is not a database',
   malformed: 'database disk image is malformed',
   diskFull: 'database or disk is full',

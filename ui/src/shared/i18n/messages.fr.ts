@@ -565,6 +565,7 @@ export const fr = {
   err_gone: "Cet élément n'existe plus : il a été supprimé entre-temps (synchronisation ou restauration). Rien n'a été enregistré.",
   err_not_enough_stock: 'Quantité supérieure au stock. Si le stock est faux, faites un inventaire.',
   err_unknown: 'Une erreur est survenue',
+  err_TOO_LONG: "L'opération a pris trop de temps et a été arrêtée : rien n'a été modifié.",
   syncErr_NOT_SYNC_FILE: "Ce n'est pas un fichier de synchronisation du programme.",
   syncErr_UPDATE_APP:
     'Le fichier vient d\'une version plus récente : mettez à jour le programme sur cet appareil.',
