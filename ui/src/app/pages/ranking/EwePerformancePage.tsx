@@ -14,7 +14,7 @@ import {
   breedSummary,
   chipCounts,
   filterRanking,
-  perEwe,
+  perLambing,
   rankingItems,
   sortKeys,
   sortRanking,
@@ -193,7 +193,7 @@ export function EwePerformancePage() {
                       <td className="num">{g.ewes}</td>
                       <td className="num">{g.lambings}</td>
                       <td className="num">{g.offspring}</td>
-                      <td className="num">{perEwe(g.offspring, g.lambings)}</td>
+                      <td className="num">{perLambing(g)}</td>
                       <td className="num">{g.off_sold}</td>
                       <td className="num">
                         <b>{money(g.off_income)}</b>

@@ -100,6 +100,8 @@ export function totals(rows: readonly EweRow[]): Totals {
 export interface BreedSummary extends Totals {
   breed: string;
   ewes: number;
+  /** The lambs of the farm's lambings: lambs bought at foot with a ewe are none of hers. */
+  born_alive: number;
   replace: number;
   star: number;
 }
@@ -119,13 +121,14 @@ export function breedSummary(rows: readonly EweRow[]): BreedSummary[] {
       breed,
       ewes: list.length,
       ...totals(list),
+      born_alive: list.reduce((sum, row) => sum + row.born_alive, 0),
       replace: active(list, 'replace'),
       star: active(list, 'star'),
     }))
     .sort((a, b) => b.off_income - a.off_income || b.ewes - a.ewes);
 }
 
-/** Offspring per lambing with two decimals and a decimal comma; "—" without lambings. */
-export function perEwe(offspring: number, lambings: number): string {
-  return lambings > 0 ? decimalText((offspring / lambings).toFixed(2)) : '—';
+/** The lambs of the farm's lambings per lambing, with two decimals and a decimal comma; "—" without lambings. */
+export function perLambing({ born_alive, lambings }: Pick<BreedSummary, 'born_alive' | 'lambings'>): string {
+  return lambings > 0 ? decimalText((born_alive / lambings).toFixed(2)) : '—';
 }
