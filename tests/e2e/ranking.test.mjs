@@ -49,7 +49,7 @@ async function seedEwes(host) {
   }
   // A lamb bought at foot with S-0003: her offspring, no lamb of a farm lambing.
   stmts.push({
-    sql: "INSERT INTO animals (code, sex, birth_date, status, origin, entry_date, dam_id) VALUES ('S-0106', 'F', '2024-05-01', 'active', 'purchased', '2024-06-01', 3)",
+    sql: "INSERT INTO animals (code, sex, birth_date, status, origin, entry_date, dam_id) VALUES ('S-0106', 'M', '2024-05-01', 'active', 'purchased', '2024-06-01', 3)",
     params: [],
   });
   await hostSql(host, 'db_batch', { stmts });
