@@ -7,6 +7,7 @@ import {
   chipCounts,
   filterRanking,
   perLambing,
+  printSheets,
   rankingItems,
   sortRanking,
   type SortKey,
@@ -121,5 +122,25 @@ describe('the summary by breed', () => {
     [0, 0, '—'],
   ])('%i lambs over %i lambings: %s per lambing', (born_alive, lambings, text) => {
     expect(perLambing({ born_alive, lambings })).toBe(text);
+  });
+});
+
+describe('the sheets of the printed ranking', () => {
+  // Heights: a breed row 1, a ewe her number in the code (S-0002 is 2).
+  const items = rankingItems(sortRanking(rows, 'code', true), true);
+  const height = (it: (typeof items)[number]) => (it.kind === 'breed' ? 1 : Number(it.row.code.slice(2)));
+  const sheetCodes = (budget: number) =>
+    printSheets(items, height, budget).map((sheet) => sheet.map((i) => { const it = items[i]!; return it.kind === 'breed' ? `[${it.breed}]` : it.row.code; }));
+
+  it.each([
+    // Every item once, in order; a sheet ends before the item that would pass the budget.
+    [100, [['[]', 'S-0003', "[D'man]", 'S-0002', '[Sardi]', 'S-0001', 'S-0004', 'S-0005', 'S-0010']]],
+    [12, [['[]', 'S-0003', "[D'man]", 'S-0002', '[Sardi]', 'S-0001'], ['S-0004', 'S-0005'], ['S-0010']]],
+    // A breed row never ends a sheet: it goes on with its first ewe.
+    [6, [['[]', 'S-0003'], ["[D'man]", 'S-0002', '[Sardi]', 'S-0001'], ['S-0004'], ['S-0005'], ['S-0010']]],
+    // A row taller than the budget stands alone, its breed row with it.
+    [1, [['[]', 'S-0003'], ["[D'man]", 'S-0002'], ['[Sardi]', 'S-0001'], ['S-0004'], ['S-0005'], ['S-0010']]],
+  ])('a budget of %i', (budget, expected) => {
+    expect(sheetCodes(budget)).toEqual(expected);
   });
 });

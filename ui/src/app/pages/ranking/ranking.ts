@@ -150,8 +150,8 @@ export function printSheets(items: readonly RankingItem[], height: (item: Rankin
     if (sheet.length && used + h > budget) {
       // The breed row at the end moves on with the ewe that would follow it.
       const last = sheet[sheet.length - 1]!;
-      const carried = items[last]!.kind === 'breed' && sheet.length > 1 ? sheet.pop()! : null;
-      sheets.push(sheet);
+      const carried = items[last]!.kind === 'breed' ? sheet.pop()! : null;
+      if (sheet.length) sheets.push(sheet);
       sheet = carried === null ? [] : [carried];
       used = carried === null ? 0 : height(items[carried]!);
     }
