@@ -102,7 +102,9 @@ export function assertRowsWhole(pages, { heads, total, rows }, where) {
   }
   byPage.forEach((printed, i) => {
     if (!printed.length) return;
-    const missing = head.filter((w) => !onPage[i].has(w));
+    // Headings of narrow columns may touch: pdftotext then gives them as one word.
+    const joined = wordsOf(pages[i]).join('');
+    const missing = head.filter((w) => !joined.includes(w));
     assert.deepEqual(missing, [], `${where}: page ${i + 1} of ${pages.length} prints rows without the headings`);
     const wanted = counts(printed.flatMap((row) => wordsOf(row.words.join(' '))));
     const short = [...wanted].filter(([w, n]) => (onPage[i].get(w) ?? 0) < n).map(([w, n]) => `${w} ×${n - (onPage[i].get(w) ?? 0)}`);

@@ -31,7 +31,7 @@ const COLUMNS = 11;
 // sheet of them may take: a page holds about 950 under the headings, the rest
 // is room for an estimate that falls short.
 const SHEET_BUDGET = 760;
-const REASON_CHARS_PER_LINE = 26;
+const REASON_CHARS_PER_LINE = 36;
 function printedHeight(item: RankingItem, reasonsText: (row: EweRow) => string): number {
   if (item.kind === 'breed') return 36;
   const r = item.row;
