@@ -4,7 +4,8 @@
 // saves, an emptied date and a negative price are refused with the field's
 // name and nothing written; an expense "750,25", a lamb of "3,5" kg, a
 // fractional count and a blank zone name behave the same; a date typed with
-// a two-digit year, or as a day that does not exist, is refused as such.
+// a two-digit year, or as a day that does not exist, is refused as such;
+// "1.500" in a feed type's quantities is refused as ambiguous.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
@@ -189,4 +190,22 @@ test('the forms of the window store a decimal comma exactly and refuse what they
   await type('.modal input[name=name]', '   ');
   await refused(refusal('required', t.zoneName), '.modal input[name=name]');
   await saveScreenshot(session, 'zone-refused-ar.png');
+  await click('.modal .form-actions button', t.cancel);
+
+  // "1.500" in each quantity of a feed type, Enter typed in the field: refused as in a money field, nothing written.
+  await openPage(t.feed);
+  await click('.page-head button', t.feedTypes);
+  await type('.modal input[name=name]', 'تبن');
+  for (const [name, label] of [
+    ['kgPerUnit', t.kgPerUnit],
+    ['minStock', t.minStock],
+    ['initialQty', t.initialQty],
+  ]) {
+    const field = `.modal input[name=${name}]`;
+    await refused(refusal('ambiguous', label, { typed: '1.500', whole: '1500', decimal: '1,5' }), field, () => type(field, `1.500${ENTER}`));
+    if (name === 'kgPerUnit') await saveScreenshot(session, 'feed-type-ambiguous-ar.png');
+    // Typed, not cleared: the engine's clear alone does not reach the form.
+    await type(field, '2');
+  }
+  assert.deepEqual(await sql('SELECT COUNT(*) FROM feed_types'), [0]);
 });

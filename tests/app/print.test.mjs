@@ -10,6 +10,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { dictionaries } from '../e2e/dictionary.mjs';
 import { invokeInPage, newFarmInWindow, output, printFromPage, windowForFile } from './window.mjs';
+import { assertRowsWhole, pdfPages, plain, RANKING_ROWS, rankingFarm } from '../printed.mjs';
 
 const app = await windowForFile();
 const { session } = app;
@@ -17,27 +18,13 @@ const { session } = app;
 const click = (selector, text) =>
   app.waitFor(`() => { const b = [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => e.textContent.includes(${JSON.stringify(text)})); if (b) b.click(); return !!b; }`);
 
-/**
- * Text as both sides are compared: Arabic letters in their base forms (the PDF
- * holds the shaped ones), no direction marks, any space one plain space.
- */
-const plain = (text) =>
-  text
-    .normalize('NFKC')
-    .replace(/[\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, '')
-    .replace(/[\s\u00a0\u202f]+/g, ' ')
-    .trim();
-
 /** The words of each page of the PDF, after a copy of it and of its pages' pictures is kept in test-output. */
 function printedPages(pdf, name) {
   mkdirSync(output, { recursive: true });
   for (const file of readdirSync(output)) if (file.startsWith(`${name}-`)) rmSync(join(output, file));
   copyFileSync(pdf, join(output, `${name}.pdf`));
   execFileSync('pdftoppm', ['-png', '-r', '60', pdf, join(output, name)]);
-  const count = Number(/^Pages:\s+(\d+)$/m.exec(execFileSync('pdfinfo', [pdf], { encoding: 'utf8' }))[1]);
-  const pages = execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' }).split('\f').slice(0, count).map(plain);
-  assert.equal(pages.length, count);
-  return pages;
+  return pdfPages(pdf);
 }
 
 /**
@@ -130,4 +117,21 @@ test('twelve years of large amounts print whole, each card on one page', async (
   // The page shown reloads its figures when it is opened again.
   await click('nav.nav button', '📊');
   for (const lang of ['fr', 'ar']) await checkPrinted(lang, 'years', `() => document.querySelectorAll('.by-year tbody tr').length === 12`);
+});
+
+test('the ewe ranking of many pages prints each row whole, under the headings on every page', async () => {
+  const [status, reply] = await invokeInPage(session, 'db_batch', { stmts: rankingFarm(160) });
+  assert.equal(status, 200, JSON.stringify(reply));
+  for (const lang of ['fr', 'ar']) {
+    const d = dictionaries[lang];
+    if ((await session.execute('return document.documentElement.lang')) !== lang)
+      await click('aside.sidebar button', lang === 'fr' ? 'Français' : 'العربية');
+    await app.waitFor(`() => document.documentElement.lang === '${lang}'`);
+    await click('nav.nav button', '🏆');
+    await app.waitFor(`() => document.querySelectorAll('table.ranking > tbody > tr.clickable').length > 0`);
+    const shown = await session.execute(RANKING_ROWS);
+    assert.equal(shown.rows.length, 160);
+    const pdf = await printFromPage(app, '🖨 ' + d.print);
+    assertRowsWhole(printedPages(pdf, `print-ranking-${lang}`), shown, `the window, ${lang}`);
+  }
 });

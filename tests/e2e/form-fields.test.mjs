@@ -140,12 +140,35 @@ for (const lang of ['fr', 'ar']) {
       await expense.waitFor({ state: 'detached' });
       await eventually(async () => assert.equal(await scalar(host, 'SELECT amount FROM expenses'), 1500));
 
+      // "1.500" in a quantity may be 1500 sacks written the local way: refused as in a money field, nothing written.
+      await openMenu(page, t.feed);
+      await page.locator('.page-head').getByRole('button', { name: `🏷 ${t.feedTypes}` }).click();
+      const types = page.getByRole('dialog', { name: t.feedTypes });
+      await types.getByRole('textbox', { name: t.name, exact: true }).fill('Paille');
+      for (const [name, label] of [
+        ['kgPerUnit', t.kgPerUnit],
+        ['minStock', t.minStock],
+        ['initialQty', t.initialQty],
+      ]) {
+        const field = types.locator(`input[name=${name}]`);
+        await field.fill('1.500');
+        await types.getByRole('button', { name: `+ ${t.addFeedType}` }).click();
+        await toast(page, 'err', fieldRefusal(t, 'ambiguous', label, { typed: '1.500', whole: '1500', decimal: '1,5' }));
+        await page.waitForFunction((el) => el === document.activeElement, await field.elementHandle());
+        await field.fill('');
+      }
+      assert.equal(await scalar(host, 'SELECT COUNT(*) FROM feed_types'), 0, 'a refused quantity writes no feed type');
+      await types.getByRole('button', { name: t.close }).click();
+
       // A feed purchase of nothing, or with no price at all, names the field and focuses it.
       await hostSql(host, 'db_execute', { sql: "INSERT INTO feed_types (name, unit) VALUES ('Orge', 'kg')", params: [] });
+      await openMenu(page, t.dashboard);
       await openMenu(page, t.feed);
       await page.locator('.page-head').getByRole('button', { name: `🛒 ${t.buyFeed}` }).click();
       const buy = page.getByRole('dialog', { name: t.buyFeed });
       const qty = buy.locator('input[name=qty]');
+      await qty.fill('1.500');
+      await refused(page, host, buy, fieldRefusal(t, 'ambiguous', t.qty, { typed: '1.500', whole: '1500', decimal: '1,5' }), qty);
       await qty.fill('0');
       await refused(page, host, buy, fieldRefusal(t, 'min', t.qty, { min: 0.01 }), qty);
       await qty.fill('3');

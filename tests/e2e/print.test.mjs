@@ -3,7 +3,7 @@
 // is cut short with "…".
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
@@ -11,6 +11,9 @@ import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp } from './flock.mjs';
 import { eventTexts, openMenu } from './events.mjs';
 import { eventually } from '../settle.mjs';
+import { assertRowsWhole, pdfPages as printedPages, RANKING_ROWS, rankingFarm } from '../printed.mjs';
+
+const EWES = 160;
 
 const browser = await browserForFile();
 
@@ -71,6 +74,40 @@ for (const [label, seed] of [
           assert.ok(pages[holding].slice(pages[holding].indexOf(first)).includes(last), `the card of "${first}" ends on another page than "${last}"`);
         }
       });
+      await page.emulateMedia({ media: 'screen' });
+    } finally {
+      await app.stop();
+    }
+  });
+}
+
+for (const lang of ['fr', 'ar']) {
+  test(`the ewe ranking printed in ${lang}: no row parted across two pages, the headings on every page`, async () => {
+    const t = eventTexts[lang];
+    const app = await flockApp(browser, lang, lang === 'ar' ? 'ضيعة الورق' : 'Ferme du Papier');
+    try {
+      const { page, host } = app;
+      await page.setViewportSize({ width: 1024, height: 680 });
+      await hostSql(host, 'db_batch', { stmts: rankingFarm(EWES) });
+      await openMenu(page, t.ewePerf);
+      await page.locator('table.ranking > tbody > tr.clickable').first().waitFor();
+      // The paper is Chromium's PDF: the button only readies every row, as it does before the print dialog.
+      await page.evaluate(() => {
+        window.print = () => {};
+      });
+      await page.getByRole('button', { name: `🖨 ${t.print}` }).click();
+      await eventually(async () => assert.equal(await page.locator('table.ranking > tbody > tr.clickable').count(), EWES));
+      await page.emulateMedia({ media: 'print' });
+      const shown = await page.evaluate(`(() => {${RANKING_ROWS}})()`);
+      const dir = mkdtempSync(join(tmpdir(), 'harvel-print-'));
+      try {
+        const file = join(dir, 'ranking.pdf');
+        writeFileSync(file, await page.pdf({ format: 'A4', printBackground: true }));
+        if (process.env.KEEP_PDF) writeFileSync(`/tmp/ranking-${lang}.pdf`, readFileSync(file));
+        assertRowsWhole(printedPages(file), shown, `Chromium, ${lang}`);
+      } finally {
+        rmSync(dir, { recursive: true, force: true });
+      }
       await page.emulateMedia({ media: 'screen' });
     } finally {
       await app.stop();

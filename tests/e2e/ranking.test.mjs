@@ -47,6 +47,11 @@ async function seedEwes(host) {
       });
     }
   }
+  // A lamb bought at foot with S-0003: her offspring, no lamb of a farm lambing.
+  stmts.push({
+    sql: "INSERT INTO animals (code, sex, birth_date, status, origin, entry_date, dam_id) VALUES ('S-0106', 'M', '2024-05-01', 'active', 'purchased', '2024-06-01', 3)",
+    params: [],
+  });
   await hostSql(host, 'db_batch', { stmts });
 }
 
@@ -78,6 +83,10 @@ for (const lang of ['ar', 'fr']) {
 
       // A breed row of the summary chooses the breed; the clear button returns to all.
       const sardi = lang === 'ar' ? 'الصردي' : 'Sardi';
+      // Sardi: one farm lambing of one lamb, and a lamb bought at foot: 1,00 lamb per lambing.
+      const summaryCells = (breed) => page.locator('.card table.breed-ranking tr', { hasText: breed }).locator('td').allInnerTexts();
+      await eventually(async () => assert.deepEqual((await summaryCells(sardi)).slice(0, 5), [sardi, '2', '1', '2', '1,00']));
+      await eventually(async () => assert.deepEqual((await summaryCells(lang === 'ar' ? 'الدمان' : "D'man")).slice(2, 5), ['2', '4', '2,00']));
       await page.locator('.card table.small tr', { hasText: sardi }).click();
       await page.getByRole('button', { name: `✕ ${sardi}` }).waitFor();
       await eventually(async () => assert.deepEqual(await eweRows(page), ['S-0003', 'S-0001']));

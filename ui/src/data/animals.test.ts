@@ -94,6 +94,25 @@ describe('updateAnimal and setBreeder', () => {
     expect(audit(db).at(-1)).toMatchObject({ action: 'update', entity_id: 3, details: { photo: '[image]', name: ' Bella ' } });
   });
 
+  // A price the form sends back as stored stays so (an older copy or a sync file may hold
+  // three decimals or binary noise); a changed one is stored to the cent.
+  it.each([
+    [1234.567, 1234.567, 1234.567],
+    [0.125, 0.125, 0.125],
+    [0.1 + 0.2, 0.1 + 0.2, 0.1 + 0.2],
+    [null, null, null],
+    [1234.567, 1234.5, 1234.5],
+    [1234.567, 0.125, 0.13],
+    [1234.567, 1234.5678, 1234.57],
+    [null, 0.1 + 0.2, 0.3],
+    [1234.567, null, null],
+  ])('a price stored as %s, sent as %s, is stored as %s', async (stored, sent, kept) => {
+    const { db, repo } = await flock();
+    db.raw.run('UPDATE animals SET purchase_price = ? WHERE id = 1', [stored]);
+    await repo.updateAnimal(1, { sex: 'F', purchase_price: sent, notes: 'vue' });
+    expect(rows(db, 'SELECT notes, purchase_price FROM animals WHERE id = 1')).toEqual([{ notes: 'vue', purchase_price: kept }]);
+  });
+
   it.each([
     [true, 'promote_ram', 1],
     [false, 'demote_ram', 0],

@@ -183,7 +183,10 @@ export async function updateAnimal(repo: Repo, id: number, animal: AnimalInput):
   const batch = new BatchBuilder();
   batch.add(
     'UPDATE animals SET ear_tag=?, name=?, sex=?, breed=?, birth_date=?, birth_date_estimated=?, dam_id=?, sire_id=?, ' +
-      "purchase_price=?, birth_weight=?, photo=?, notes=?, is_breeder=?, updated_at=datetime('now','localtime') WHERE id=?",
+      // The price the form gave back unchanged stays as stored, a third decimal from an
+      // older copy or a sync file included; a changed one is stored to the cent.
+      'purchase_price=CASE WHEN purchase_price IS ? THEN purchase_price ELSE ? END, ' +
+      "birth_weight=?, photo=?, notes=?, is_breeder=?, updated_at=datetime('now','localtime') WHERE id=?",
     [
       cleanText(animal.ear_tag),
       cleanText(animal.name),
@@ -193,6 +196,7 @@ export async function updateAnimal(repo: Repo, id: number, animal: AnimalInput):
       animal.birth_date_estimated ? 1 : 0,
       animal.dam_id ?? null,
       animal.sire_id ?? null,
+      checkMeasure(animal.purchase_price, 'bad_amount'),
       checkMoney(animal.purchase_price, 'bad_amount'),
       checkMeasure(animal.birth_weight, 'bad_amount'),
       animal.photo || null,

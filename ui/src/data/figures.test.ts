@@ -187,7 +187,7 @@ describe("a ewe's lamb losses", () => {
     const [dead] = await repo.findByTag(deadCode);
     await repo.exitAnimal({ id: dead!.id, status: 'dead', date: '2025-02-01' });
     const row = (await repo.ewePerformance()).find((r) => r.id === eweId);
-    expect(row).toMatchObject({ offspring: 3, off_dead: 1, born_dead: bornDead, assess: { lossRate } });
+    expect(row).toMatchObject({ offspring: 3, off_dead: 1, born_dead: bornDead, assess: { lossRate, litter: 2 } });
   });
 });
 

@@ -43,9 +43,38 @@ describe('a money field', () => {
     expect(errorText(outcome(() => read.money(text, spec)), fr)).toBe(message);
   });
 
-  it('leaves weights and quantities their decimals', () => {
-    expect(read.decimal('1.500', spec)).toBe(1.5);
-    expect(read.decimal('3,538', spec)).toBe(3.538);
+});
+
+// Weights, quantities, rates and counts read a lone thousands-like mark as the money fields do.
+describe('a quantity or count field', () => {
+  const kg = { name: 'kgPerUnit', label: 'Kg par unité' };
+  it.each([
+    ['decimal', '3,538', 3.538],
+    ['decimal', '0,125', 0.125],
+    ['decimal', '0,500', 0.5],
+    ['decimal', '1,5', 1.5],
+    ['decimal', '1 500', 1500],
+    ['decimal', '1500,250', 1500.25],
+    ['whole', '1 000', 1000],
+  ] as const)('%s reads %j as %s', (kind, text, value) => {
+    expect(read[kind](text, kg)).toBe(value);
+  });
+
+  it.each([
+    ['decimal', '1.500', '« Kg par unité » : « 1.500 » peut se lire de deux façons ; écrivez « 1500 » ou « 1,5 »'],
+    ['decimal', '1,500', '« Kg par unité » : « 1,500 » peut se lire de deux façons ; écrivez « 1500 » ou « 1,5 »'],
+    ['decimal', '2.250', '« Kg par unité » : « 2.250 » peut se lire de deux façons ; écrivez « 2250 » ou « 2,25 »'],
+    ['decimal', '12.000', '« Kg par unité » : « 12.000 » peut se lire de deux façons ; écrivez « 12000 » ou « 12 »'],
+    ['whole', '1.000', '« Kg par unité » : « 1.000 » peut se lire de deux façons ; écrivez « 1000 » ou « 1 »'],
+    ['whole', '1.500', '« Kg par unité » : « 1.500 » peut se lire de deux façons ; écrivez « 1500 » ou « 1,5 »'],
+  ] as const)('%s refuses %j', (kind, text, message) => {
+    expect(errorText(outcome(() => read[kind](text, kg)), fr)).toBe(message);
+  });
+
+  it('words the refusal in Arabic', () => {
+    expect(errorText(outcome(() => read.decimal('1.500', { ...kg, label: 'كلغ في الوحدة' })), ar)).toBe(
+      '«كلغ في الوحدة»: «1.500» يمكن أن يُقرأ بطريقتين؛ اكتب «1500» أو «1,5»',
+    );
   });
 });
 

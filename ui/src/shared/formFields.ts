@@ -5,8 +5,7 @@
 // change runner shows its translated text.
 import type { KeyboardEvent } from 'react';
 import { dayYear, FIRST_YEAR, isRealDay, MEASURE_BOUND } from '../data/checks';
-import { decimalText } from './i18n/format';
-import { editText, formatQty, parseDecimal } from './widgets/qty';
+import { editText, formatQty, parseDecimal, twoReadings } from './widgets/qty';
 
 export type FieldCode =
   | 'field_required'
@@ -62,12 +61,12 @@ export interface DateSpec extends FieldSpec {
 }
 
 export interface FieldReader {
-  /** A weight, quantity or rate: null when empty and optional. */
-  decimal(text: string | null | undefined, spec: NumberSpec): number | null;
   /**
-   * An amount of money: as `decimal`, with two decimals at most. "1.500" may
-   * be a price written the local way (1500) or 1,5: it is refused, never guessed.
+   * A weight, quantity or rate: null when empty and optional. "1.500" may be
+   * a figure written the local way (1500) or 1,5: it is refused, never guessed.
    */
+  decimal(text: string | null | undefined, spec: NumberSpec): number | null;
+  /** An amount of money: as `decimal`, with two decimals at most. */
   money(text: string | null | undefined, spec: NumberSpec): number | null;
   /** A count, an age, a capacity or days: a whole number, never truncated. */
   whole(text: string | null | undefined, spec: NumberSpec): number | null;
@@ -100,15 +99,10 @@ export function fieldReader(form: EventTarget | null | undefined): FieldReader {
     const typed = parseDecimal(text);
     const n = typed.value;
     if (!Number.isFinite(n)) return refuse('field_number', spec);
-    if (cents && typed.fraction.length > 2) {
-      // One mark and three digits after it: a thousands mark or a decimal one.
-      const decimal = typed.fraction.replace(/0+$/, '');
-      if (!typed.grouped && typed.fraction.length === 3 && typed.whole.length <= 3 && decimal.length <= 2) {
-        const asDecimal = decimalText(`${Number(typed.whole)}${decimal ? `.${decimal}` : ''}`);
-        return refuse('field_ambiguous', spec, { typed: (text ?? '').trim(), whole: `${Number(typed.whole + typed.fraction)}`, decimal: asDecimal });
-      }
-      return refuse('field_cents', spec);
-    }
+    // One mark and three digits after it may be a thousands mark or a decimal one, in any field: never guessed.
+    const readings = twoReadings(typed);
+    if (readings) return refuse('field_ambiguous', spec, { typed: (text ?? '').trim(), ...readings });
+    if (cents && typed.fraction.length > 2) return refuse('field_cents', spec);
     if (Math.abs(n) > MEASURE_BOUND) return refuse('field_max', spec, { max: MEASURE_BOUND });
     if (whole && !Number.isInteger(n)) return refuse('field_whole', spec);
     const min = spec.min ?? 0;

@@ -56,6 +56,20 @@ export function parseDecimal(text: string | null | undefined): TypedDecimal {
   return { value: Number(s.replace(',', '.')), fraction, whole, grouped: grouped !== null };
 }
 
+/**
+ * The two readings of a typed figure whose one mark may part thousands as
+ * well as decimals ("1.500": 1500 or 1,5), or null when it has one reading.
+ * Three digits after a lone mark, a first group of one to three digits that
+ * does not start with 0, and no more than two decimals once the zeros that
+ * end them are dropped ("3,538" is a weight, "0,500" is a half).
+ */
+export function twoReadings(typed: TypedDecimal): { whole: string; decimal: string } | null {
+  if (typed.grouped || typed.fraction.length !== 3 || !/^[1-9]\d{0,2}$/.test(typed.whole)) return null;
+  const decimal = typed.fraction.replace(/0+$/, '');
+  if (decimal.length > 2) return null;
+  return { whole: `${Number(typed.whole + typed.fraction)}`, decimal: decimalText(`${Number(typed.whole)}${decimal ? `.${decimal}` : ''}`) };
+}
+
 /** The value of a typed decimal (`parseDecimal`): NaN when unreadable. */
 export function readDecimal(text: string | null | undefined): number {
   return parseDecimal(text).value;

@@ -3,7 +3,7 @@ import '@testing-library/jest-dom/vitest';
 import { cleanup, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { today } from '../../../data/dates';
+import { addMonths, ageInMonths, today } from '../../../data/dates';
 import { count, rows, testFarm, type TestFarm } from '../../../test/farm';
 import { renderInFarm } from '../../../test/renderInFarm';
 import type { AppContextValue } from '../../../shared/AppContext';
@@ -38,22 +38,44 @@ describe('AnimalForm', () => {
     expect(rows(farm.db, 'SELECT name, photo FROM animals')).toEqual([{ name: 'Zahra', photo: PHOTO }]);
   });
 
-  // The field shows the stored figure whole, and an edit of another field sends it back as stored.
+  // The field shows the stored figure whole (an estimated birth date as the age in months), and an
+  // edit of another field sends it back as stored: a price with a third decimal or binary noise, the
+  // latter on an animal whose form has no price field, and an estimated date that is not on today's
+  // day of the month (two of them, so that one at least is not).
   it.each([
-    ['born', 'birth_weight', 'Poids à la naissance', 3.538, '3,538'],
-    ['born', 'birth_weight', 'Poids à la naissance', 3.538061778061092, '3,53806177806109'],
-    ['purchased', 'purchase_price', "Prix d'achat", 1234.56, '1234,56'],
-  ])('a %s animal keeps its %s (%s: %s) when only the name changes', async (origin, column, label, stored, shown) => {
-    await farm.db.execute(
-      `INSERT INTO animals (code, sex, origin, entry_date, birth_date, ${column}) VALUES ('S-0001', 'F', ?, '2025-01-01', '2025-01-01', ?)`,
-      [origin, stored],
-    );
+    ['born', { birth_weight: 3.538 }, 'Poids à la naissance', '3,538'],
+    ['born', { birth_weight: 3.538061778061092 }, 'Poids à la naissance', '3,53806177806109'],
+    ['purchased', { purchase_price: 1234.56 }, "Prix d'achat", '1234,56'],
+    ['purchased', { purchase_price: 1234.567 }, "Prix d'achat", '1234,567'],
+    ['purchased', { purchase_price: 0.125 }, "Prix d'achat", '0,125'],
+    ['initial', { purchase_price: 0.1 + 0.2 }, null, null],
+    ['initial', { birth_date: '2023-03-10', birth_date_estimated: 1 }, 'Âge en mois (approx.)', String(ageInMonths('2023-03-10', today()))],
+    ['purchased', { birth_date: '2022-05-20', birth_date_estimated: 1 }, 'Âge en mois (approx.)', String(ageInMonths('2022-05-20', today()))],
+  ] as const)('an animal (%s) keeps %j, shown in %s as %j, when only the name changes', async (origin, stored, label, shown) => {
+    await farm.db.execute("INSERT INTO animals (code, sex, origin, entry_date, birth_date) VALUES ('S-0001', 'F', ?, '2025-01-01', '2025-01-01')", [origin]);
+    const columns = Object.keys(stored);
+    await farm.db.execute(`UPDATE animals SET ${columns.map((c) => `${c} = ?`).join(', ')}`, Object.values(stored));
     show((await farm.repo.getAnimal(1))!.animal);
-    expect(screen.getByRole('textbox', { name: label })).toHaveValue(shown);
+    if (label) expect(screen.getByRole('textbox', { name: label })).toHaveValue(shown);
+    else expect(screen.queryByRole('textbox', { name: "Prix d'achat" })).toBeNull();
     await userEvent.type(screen.getByLabelText('Nom'), 'Zina');
     await userEvent.click(screen.getByRole('button', { name: 'Enregistrer' }));
     await waitFor(() => expect(onClose).toHaveBeenCalled());
-    expect(rows(farm.db, `SELECT name, ${column} AS v FROM animals`)).toEqual([{ name: 'Zina', v: stored }]);
+    expect(rows(farm.db, `SELECT name, ${columns.join(', ')} FROM animals`)).toEqual([{ name: 'Zina', ...stored }]);
+  });
+
+  it.each([
+    ['a changed age moves the date to today less the months', '30', () => addMonths(today(), -30)],
+    ['an emptied age leaves no date', '', () => null],
+  ])('%s, and keeps it estimated', async (_, typed, date) => {
+    await farm.db.execute("INSERT INTO animals (code, sex, origin, entry_date, birth_date, birth_date_estimated) VALUES ('S-0001', 'F', 'initial', '2025-01-01', '2023-03-10', 1)");
+    show((await farm.repo.getAnimal(1))!.animal);
+    const age = screen.getByRole('textbox', { name: 'Âge en mois (approx.)' });
+    await userEvent.clear(age);
+    if (typed) await userEvent.type(age, typed);
+    await userEvent.click(screen.getByRole('button', { name: 'Enregistrer' }));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(rows(farm.db, 'SELECT birth_date, birth_date_estimated AS e FROM animals')).toEqual([{ birth_date: date(), e: 1 }]);
   });
 
   it('stores a birth weight typed anew as typed', async () => {

@@ -42,6 +42,8 @@ export function AnimalForm({ animal, onClose }: AnimalFormProps) {
   const [countText, setCountText] = useState('1');
   const [ageMode, setAgeMode] = useState(animal ? !!animal.birth_date_estimated : true);
   const [ageText, setAgeText] = useState(() => ageField(form.birth_date, today));
+  // The age field as the form filled it stands for the form's date; only an age typed replaces it.
+  const [ageTyped, setAgeTyped] = useState(false);
   const ageLabel = useId();
   const [all, reloadAll, allError] = useLoad(() => repo.listAnimals({ status: 'all' }));
   const count = animal ? 1 : countOf(countText);
@@ -56,7 +58,7 @@ export function AnimalForm({ animal, onClose }: AnimalFormProps) {
     event.preventDefault();
     const read = fieldReader(event.currentTarget);
     const ok = await run(async () => {
-      const fields = { countText: animal ? null : countText, ageText: ageMode ? ageText : null, today };
+      const fields = { countText: animal ? null : countText, ageText: ageMode && ageTyped ? ageText : null, today };
       const { animal: record, count: n } = readAnimalForm(form, fields, read, t);
       if (animal) await repo.updateAnimal(animal.id, record);
       else await repo.addInitialAnimals(record, n);
@@ -115,6 +117,7 @@ export function AnimalForm({ animal, onClose }: AnimalFormProps) {
                   value={ageText}
                   onChange={(e) => {
                     setAgeText(e.target.value);
+                    setAgeTyped(true);
                     // The date follows a readable age; the save reads the age itself.
                     const months = readDecimal(e.target.value);
                     if (e.target.value.trim() === '') set({ birth_date: null, birth_date_estimated: true });
@@ -135,7 +138,10 @@ export function AnimalForm({ animal, onClose }: AnimalFormProps) {
                 className="btn small"
                 aria-label={ageMode ? t('birthDate') : t('ageMonths')}
                 onClick={() => {
-                  if (!ageMode) setAgeText(ageField(form.birth_date, today));
+                  if (!ageMode) {
+                    setAgeText(ageField(form.birth_date, today));
+                    setAgeTyped(false);
+                  }
                   setAgeMode(!ageMode);
                 }}
               >

@@ -59,7 +59,10 @@ function untouched(value: unknown): number | null {
 /**
  * The record and count a filled form sends: the group size (empty is one
  * animal), the age in months or the birth date, the price and the weight,
- * each refused through `read` when it cannot be stored as typed.
+ * each refused through `read` when it cannot be stored as typed. `ageText`
+ * is an age the farmer typed; null in date mode, and while the age shown is
+ * as the form filled it, so that an untouched age keeps the form's date (an
+ * estimated date stored mid-month is not moved to today's day of the month).
  */
 export function readAnimalForm(
   form: AnimalInput,

@@ -40,4 +40,19 @@ describe('FeedTypesDialog', () => {
     await waitFor(() => expect(rows(farm.db, 'SELECT notes FROM feed_types')).toEqual([{ notes: 'grange' }]));
     expect(rows(farm.db, 'SELECT kg_per_unit, min_stock FROM feed_types')).toEqual([{ kg_per_unit: 37.125, min_stock: 2.125 }]);
   });
+
+  // "1.500" may be 1500 sacks written the local way: refused with its reason, never stored as 1,5.
+  it.each(['Kg par unité', 'Stock minimum', 'Stock de départ'])('refuses "1.500" in %s and writes nothing', async (label) => {
+    const { farm } = state;
+    renderInFarm(<FeedTypesDialog onClose={() => {}} />, farm, state.toast);
+    await userEvent.type(screen.getByRole('textbox', { name: 'Nom' }), 'Paille');
+    const field = screen.getByRole('textbox', { name: new RegExp(`^${label}`) });
+    await userEvent.type(field, '1.500');
+    await userEvent.click(screen.getByRole('button', { name: "+ Ajouter un type d'aliment" }));
+    await waitFor(() =>
+      expect(state.toast).toHaveBeenCalledWith(`« ${label} » : « 1.500 » peut se lire de deux façons ; écrivez « 1500 » ou « 1,5 »`, 'err'),
+    );
+    expect(rows(farm.db, 'SELECT COUNT(*) AS n FROM feed_types')).toEqual([{ n: 0 }]);
+    expect(field).toHaveFocus();
+  });
 });

@@ -8,26 +8,42 @@ import { useI18n } from '../../../shared/i18n/I18nContext';
 import { fill } from '../../../shared/i18n/translator';
 import { useLoad } from '../../../shared/useLoad';
 import { useViewState } from '../../../shared/viewState';
-import { Card, CutText, Empty, Ltr, Pending, StatusBadge, WindowedRows, breedText, prefixedLabel, printPage, PageHead } from '../../../shared/widgets';
+import { Card, CutText, Empty, Ltr, Pending, StatusBadge, WindowedRows, breedText, prefixedLabel, printPage, PageHead, usePrinting } from '../../../shared/widgets';
 import {
   breedFilterOf,
   breedSummary,
   chipCounts,
   filterRanking,
-  perEwe,
+  perLambing,
+  printSheets,
   rankingItems,
   sortKeys,
   sortRanking,
   totals,
   verdictChips,
+  type RankingItem,
   type SortKey,
 } from './ranking';
 
 const COLUMNS = 11;
 
+// Paper: the rows' estimated heights in CSS pixels on an A4 page, and what a
+// sheet of them may take: a page holds about 950 under the headings, the rest
+// is room for an estimate that falls short.
+const SHEET_BUDGET = 760;
+const REASON_CHARS_PER_LINE = 36;
+function printedHeight(item: RankingItem, reasonsText: (row: EweRow) => string): number {
+  if (item.kind === 'breed') return 36;
+  const r = item.row;
+  const codeLines = 1 + (r.ear_tag ? 1 : 0) + (r.name ? 1 : 0);
+  const verdictLines = r.status === 'active' ? 1 + Math.ceil(reasonsText(r).length / REASON_CHARS_PER_LINE) : 1;
+  return 20 + 17 * Math.max(codeLines, verdictLines);
+}
+
 export function EwePerformancePage() {
   const { repo, go } = useApp();
   const { t, lang } = useI18n();
+  const printing = usePrinting();
   const [storedSort, setSort] = useViewState<string>('ewes.sort', 'verdict');
   const [active, setActive] = useViewState('ewes.active', true);
   const [vf, setVf] = useViewState<string>('ewes.vf', 'all');
@@ -133,6 +149,43 @@ export function EwePerformancePage() {
     );
   };
 
+  const head = (
+    <thead>
+      <tr>
+        {header('ewe', 'code')}
+        {header('advice', 'verdict')}
+        {header('lambingsShort', undefined, true)}
+        {header('offspringN', 'offspring', true)}
+        {header('offAlive', undefined, true)}
+        {header('offSold', 'off_sold', true)}
+        {header('offDead', undefined, true)}
+        {header('offIncome', 'off_income', true)}
+        {header('purchasePrice', undefined, true)}
+        {header('ownSale', undefined, true)}
+        {header('balance', 'balance', true)}
+      </tr>
+    </thead>
+  );
+  const foot = view ? (
+    <tfoot>
+      <tr className="total-row">
+        <td>
+          {t('total')} ({view.shown.length})
+        </td>
+        <td />
+        <td className="num">{view.sum.lambings}</td>
+        <td className="num">{view.sum.offspring}</td>
+        <td className="num">{view.sum.off_active}</td>
+        <td className="num">{view.sum.off_sold}</td>
+        <td className="num">{view.sum.off_dead}</td>
+        <td className="num">{money(view.sum.off_income)}</td>
+        <td />
+        <td />
+        <td className="num">{money(view.sum.balance, true)}</td>
+      </tr>
+    </tfoot>
+  ) : null;
+
   return (
     <div className="page">
       <PageHead title={<>🏆 {t('ewePerf')}</>} load={[rows, reload, error]}>
@@ -193,7 +246,7 @@ export function EwePerformancePage() {
                       <td className="num">{g.ewes}</td>
                       <td className="num">{g.lambings}</td>
                       <td className="num">{g.offspring}</td>
-                      <td className="num">{perEwe(g.offspring, g.lambings)}</td>
+                      <td className="num">{perLambing(g)}</td>
                       <td className="num">{g.off_sold}</td>
                       <td className="num">
                         <b>{money(g.off_income)}</b>
@@ -226,46 +279,44 @@ export function EwePerformancePage() {
           <Card>
             {view.shown.length === 0 ? (
               <Empty>—</Empty>
+            ) : printing ? (
+              // On paper, sheets of rows that each stand whole on a page under the headings.
+              printSheets(view.items, (it) => printedHeight(it, reasons), SHEET_BUDGET).map((sheet, n, all) => (
+                <div key={sheet[0]} className="print-sheet">
+                  <table className="table ranking">
+                    <RankingCols />
+                    {head}
+                    <tbody>{sheet.map(item)}</tbody>
+                    {n === all.length - 1 ? foot : null}
+                  </table>
+                </div>
+              ))
             ) : (
               <table className="table ranking">
-                <thead>
-                  <tr>
-                    {header('ewe', 'code')}
-                    {header('advice', 'verdict')}
-                    {header('lambingsShort', undefined, true)}
-                    {header('offspringN', 'offspring', true)}
-                    {header('offAlive', undefined, true)}
-                    {header('offSold', 'off_sold', true)}
-                    {header('offDead', undefined, true)}
-                    {header('offIncome', 'off_income', true)}
-                    {header('purchasePrice', undefined, true)}
-                    {header('ownSale', undefined, true)}
-                    {header('balance', 'balance', true)}
-                  </tr>
-                </thead>
+                {head}
                 <WindowedRows count={view.items.length} columns={COLUMNS} row={item} estimate={64} />
-                <tfoot>
-                  <tr className="total-row">
-                    <td>
-                      {t('total')} ({view.shown.length})
-                    </td>
-                    <td />
-                    <td className="num">{view.sum.lambings}</td>
-                    <td className="num">{view.sum.offspring}</td>
-                    <td className="num">{view.sum.off_active}</td>
-                    <td className="num">{view.sum.off_sold}</td>
-                    <td className="num">{view.sum.off_dead}</td>
-                    <td className="num">{money(view.sum.off_income)}</td>
-                    <td />
-                    <td />
-                    <td className="num">{money(view.sum.balance, true)}</td>
-                  </tr>
-                </tfoot>
+                {foot}
               </table>
             )}
           </Card>
         </>
       )}
     </div>
+  );
+}
+
+/** The printed sheets' column widths: every sheet is a table of its own, and they line up. */
+function RankingCols() {
+  return (
+    <colgroup>
+      <col className="c-ewe" />
+      <col className="c-advice" />
+      {Array.from({ length: 5 }, (_, i) => (
+        <col key={`n${i}`} className="c-count" />
+      ))}
+      {Array.from({ length: 4 }, (_, i) => (
+        <col key={`m${i}`} className="c-money" />
+      ))}
+    </colgroup>
   );
 }

@@ -6,7 +6,8 @@ import {
   breedSummary,
   chipCounts,
   filterRanking,
-  perEwe,
+  perLambing,
+  printSheets,
   rankingItems,
   sortRanking,
   type SortKey,
@@ -20,6 +21,7 @@ function ewe(code: string, breed: string | null, verdict: EweVerdict, score: num
     breed,
     status: 'active',
     lambings: 1,
+    born_alive: 1,
     offspring: 1,
     off_active: 1,
     off_sold: 0,
@@ -104,11 +106,41 @@ describe('the summary by breed', () => {
     ]);
   });
 
+  // Lambs bought at foot with a ewe are her offspring, never lambs of a farm lambing.
+  it.each([
+    ['one farm lambing (1 alive, 1 stillborn) and a ewe bought with 2 lambs', [{ lambings: 1, born_alive: 1, stillborn: 1, offspring: 1 }, { lambings: 0, born_alive: 0, offspring: 2 }], [1, 3, 1, '1,00']],
+    ['twins, then a single, and a lamb bought at foot', [{ lambings: 2, born_alive: 3, offspring: 4 }], [2, 4, 3, '1,50']],
+    ['only lambs bought at foot', [{ lambings: 0, born_alive: 0, offspring: 2 }], [0, 2, 0, '—']],
+  ] as const)('%s: lambings, lambs, lambs of the lambings and lambs per lambing', (_, figures, expected) => {
+    const [g] = breedSummary(figures.map((more, i) => ewe(`S-000${i + 1}`, 'Sardi', 'keep', 5, more)));
+    expect([g!.lambings, g!.offspring, g!.born_alive, perLambing(g!)]).toEqual(expected);
+  });
+
   it.each([
     [5, 2, '2,50'],
     [1, 3, '0,33'],
     [0, 0, '—'],
-  ])('%i offspring over %i lambings: %s per lambing', (offspring, lambings, text) => {
-    expect(perEwe(offspring, lambings)).toBe(text);
+  ])('%i lambs over %i lambings: %s per lambing', (born_alive, lambings, text) => {
+    expect(perLambing({ born_alive, lambings })).toBe(text);
+  });
+});
+
+describe('the sheets of the printed ranking', () => {
+  // Heights: a breed row 1, a ewe her number in the code (S-0002 is 2).
+  const items = rankingItems(sortRanking(rows, 'code', true), true);
+  const height = (it: (typeof items)[number]) => (it.kind === 'breed' ? 1 : Number(it.row.code.slice(2)));
+  const sheetCodes = (budget: number) =>
+    printSheets(items, height, budget).map((sheet) => sheet.map((i) => { const it = items[i]!; return it.kind === 'breed' ? `[${it.breed}]` : it.row.code; }));
+
+  it.each([
+    // Every item once, in order; a sheet ends before the item that would pass the budget.
+    [100, [['[]', 'S-0003', "[D'man]", 'S-0002', '[Sardi]', 'S-0001', 'S-0004', 'S-0005', 'S-0010']]],
+    [12, [['[]', 'S-0003', "[D'man]", 'S-0002', '[Sardi]', 'S-0001'], ['S-0004', 'S-0005'], ['S-0010']]],
+    // A breed row never ends a sheet: it goes on with its first ewe.
+    [6, [['[]', 'S-0003'], ["[D'man]", 'S-0002', '[Sardi]', 'S-0001'], ['S-0004'], ['S-0005'], ['S-0010']]],
+    // A row taller than the budget stands alone, its breed row with it.
+    [1, [['[]', 'S-0003'], ["[D'man]", 'S-0002'], ['[Sardi]', 'S-0001'], ['S-0004'], ['S-0005'], ['S-0010']]],
+  ])('a budget of %i', (budget, expected) => {
+    expect(sheetCodes(budget)).toEqual(expected);
   });
 });

@@ -100,6 +100,8 @@ export function totals(rows: readonly EweRow[]): Totals {
 export interface BreedSummary extends Totals {
   breed: string;
   ewes: number;
+  /** The lambs of the farm's lambings: lambs bought at foot with a ewe are none of hers. */
+  born_alive: number;
   replace: number;
   star: number;
 }
@@ -119,13 +121,43 @@ export function breedSummary(rows: readonly EweRow[]): BreedSummary[] {
       breed,
       ewes: list.length,
       ...totals(list),
+      born_alive: list.reduce((sum, row) => sum + row.born_alive, 0),
       replace: active(list, 'replace'),
       star: active(list, 'star'),
     }))
     .sort((a, b) => b.off_income - a.off_income || b.ewes - a.ewes);
 }
 
-/** Offspring per lambing with two decimals and a decimal comma; "—" without lambings. */
-export function perEwe(offspring: number, lambings: number): string {
-  return lambings > 0 ? decimalText((offspring / lambings).toFixed(2)) : '—';
+/** The lambs of the farm's lambings per lambing, with two decimals and a decimal comma; "—" without lambings. */
+export function perLambing({ born_alive, lambings }: Pick<BreedSummary, 'born_alive' | 'lambings'>): string {
+  return lambings > 0 ? decimalText((born_alive / lambings).toFixed(2)) : '—';
+}
+
+/**
+ * The table's rows cut into sheets for paper, each printed as a table of its
+ * own under the headings: the window's engine neither repeats a table's
+ * headings on each page nor keeps a row whole, but it keeps a block whole. A
+ * sheet holds rows whose estimated heights (`height`) add up to `budget`
+ * (what a page holds, with room for a wrong estimate); a breed row never ends
+ * a sheet, it starts the next one with its first ewe.
+ */
+export function printSheets(items: readonly RankingItem[], height: (item: RankingItem) => number, budget: number): number[][] {
+  const sheets: number[][] = [];
+  let sheet: number[] = [];
+  let used = 0;
+  items.forEach((item, i) => {
+    const h = height(item);
+    if (sheet.length && used + h > budget) {
+      // The breed row at the end moves on with the ewe that would follow it.
+      const last = sheet[sheet.length - 1]!;
+      const carried = items[last]!.kind === 'breed' ? sheet.pop()! : null;
+      if (sheet.length) sheets.push(sheet);
+      sheet = carried === null ? [] : [carried];
+      used = carried === null ? 0 : height(items[carried]!);
+    }
+    sheet.push(i);
+    used += h;
+  });
+  if (sheet.length) sheets.push(sheet);
+  return sheets;
 }
