@@ -5,7 +5,7 @@ import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import type { BrowserDb } from '../data/browserDb';
+import type { BrowserDb } from '../test/engine/browserDb';
 import type { FarmDb } from '../data/farmDb';
 import { migrate } from '../data/migrate';
 import { FarmRepository } from '../data';

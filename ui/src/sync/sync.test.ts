@@ -9,7 +9,7 @@ import { gunzipBytes, gzipBytes } from './gzip';
 import { readLastSync } from './lastSync';
 import { errorText } from '../shared/i18n/errorText';
 import { syncFiles } from './syncFiles';
-import { decode, encode } from './syncDocument';
+import { decode, encode } from '../test/merge/syncDocument';
 
 describe('export file names', () => {
   it.each([

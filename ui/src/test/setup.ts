@@ -3,7 +3,7 @@
 import { createRequire } from 'node:module';
 import { configure } from '@testing-library/react';
 import initSqlJs from 'sql.js';
-import { setSqlEngineLoader } from '../data/sqlEngine';
+import { setSqlEngineLoader } from './engine/sqlEngine';
 
 const wasmPath = createRequire(import.meta.url).resolve('sql.js/dist/sql-wasm.wasm');
 setSqlEngineLoader(() => initSqlJs({ locateFile: () => wasmPath }));
