@@ -10,7 +10,7 @@ import type { FarmDb } from '../data/farmDb';
 import { migrate } from '../data/migrate';
 import { FarmRepository } from '../data';
 import { farmRegistry } from '../farms/farmRegistry';
-import { installFakeBridge, type FakeBridge } from '../host/fakeBridge';
+import { installFakeBridge, type FakeBridge } from '../test/fakeBridge';
 import { emptyDb, serveFarm } from '../test/farm';
 import { AppShell, type ShellServices } from './AppShell';
 import { useApp } from '../shared/AppContext';

@@ -13,7 +13,7 @@ import type { FarmDb } from '../data/farmDb';
 import { migrate, runMigrations } from '../data/migrate';
 import { FarmRepository } from '../data';
 import { migrations, SCHEMA_VERSION } from '../data/schema';
-import { installFakeBridge } from '../host/fakeBridge';
+import { installFakeBridge } from '../test/fakeBridge';
 import { settingsDefaults } from '../data/rules';
 import { BackupCard } from './BackupCard';
 

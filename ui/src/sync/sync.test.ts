@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { translator } from '../shared/i18n/translator';
-import { installFakeBridge, type FakeBridge } from '../host/fakeBridge';
+import { installFakeBridge, type FakeBridge } from '../test/fakeBridge';
 import { deviceLabel } from './deviceLabel';
 import { exportFileName, exportStamp } from './exportName';
 import { gunzipBytes, gzipBytes } from './gzip';

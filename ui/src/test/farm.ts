@@ -7,7 +7,7 @@ import { browserDb, type BrowserDb } from './engine/browserDb';
 import type { FarmDb } from '../data/farmDb';
 import { migrate } from '../data/migrate';
 import { FarmRepository } from '../data/repository';
-import type { FakeBridge } from '../host/fakeBridge';
+import type { FakeBridge } from './fakeBridge';
 
 export const TODAY = '2025-06-15';
 
