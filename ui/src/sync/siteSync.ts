@@ -5,8 +5,6 @@
 // from a fresh download on CONFLICT, at most three attempts), then lets the
 // host merge the copy's document into this farm: only the rows this farm did
 // not already hold as they are, so a routine sync carries what changed.
-// The front end's own sync document and merge (syncDocument.ts, syncMerge.ts)
-// are not used here: only tests reach them, to pin the merge rules on the corpus.
 //
 // The upload comes before the local merge: a failure after it leaves the site
 // merged and this farm as it was, and the next site sync merges again.

@@ -84,7 +84,7 @@ function firstNumber(db: BrowserDb, sql: string): number {
   }
 }
 
-/** The farm summary that travels with every upload. Years and months are SQLite's, in UTC. */
+/** The farm summary an upload carries, counted on a site copy as the host counts it. Years and months are SQLite's, in UTC. */
 export function farmStats(db: BrowserDb): FarmStats {
   let name = '';
   try {
