@@ -11,27 +11,6 @@ const hostTextsFile: Plugin = {
   },
 };
 
-// The page ships only what it loads: a built file that no script, style sheet or page
-// names (a module only tests use, reached through a shared import, emits its files all
-// the same) stops the build instead of going into the executable unused.
-const onlyLoadedFiles: Plugin = {
-  name: 'harvel-only-loaded-files',
-  apply: 'build',
-  enforce: 'post',
-  generateBundle(_options, bundle) {
-    const outputs = Object.values(bundle);
-    const texts = outputs.map((out) => (out.type === 'chunk' ? out.code : typeof out.source === 'string' ? out.source : ''));
-    for (const out of outputs) {
-      // Files the scripts and styles import; the page and the host's own files stand apart.
-      if (out.type !== 'asset' || !out.fileName.startsWith('assets/')) continue;
-      const name = out.fileName.slice(out.fileName.lastIndexOf('/') + 1);
-      if (!texts.some((text) => text.includes(name))) {
-        this.error(`${out.fileName} is built for the page, but nothing in the page loads it`);
-      }
-    }
-  },
-};
-
 // Every test file runs under Paris, a zone with daylight saving. The files
 // whose results depend on the local calendar run again under Casablanca, whose
 // offset changes around Ramadan: list a new test file here when it does.
@@ -59,7 +38,7 @@ const zones: { zone: string; include: string[]; lang?: string }[] = [
 ];
 
 export default defineConfig({
-  plugins: [react(), hostTextsFile, onlyLoadedFiles],
+  plugins: [react(), hostTextsFile],
   base: '/',
   build: {
     outDir: 'dist',

@@ -5,18 +5,15 @@
 import { spawn, spawnSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
-import { createRequire } from 'node:module';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
-import type { SqlJsStatic } from 'sql.js';
-import { browserDb, toBound, type BrowserDb } from '../../ui/src/data/browserDb';
+import { browserDb, toBound, type BrowserDb } from '../../ui/src/test/engine/browserDb';
 import { addDays } from '../../ui/src/data/dates';
 import type { FarmDb, SqlParam, Stmt } from '../../ui/src/data/farmDb';
 import { hostDb } from '../../ui/src/data/hostDb';
 import { migrate } from '../../ui/src/data/migrate';
 import { FarmRepository, type AnimalInput } from '../../ui/src/data/repository';
-import { setSqlEngineLoader } from '../../ui/src/data/sqlEngine';
 import { invoke, loadTransport } from '../../ui/src/host/invoke';
 import { devhostBinary, startDevhost, type Devhost } from '../../ui/src/test/devhost';
 import { END, loads, median, topEwe } from './loads';
@@ -30,7 +27,6 @@ import { measureSiteSync } from './siteSync';
 await loadTransport();
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const uiRequire = createRequire(path.join(here, '../../ui/package.json'));
 
 /** Deterministic generator (mulberry32). */
 function random(seed: number): () => number {
@@ -439,9 +435,6 @@ function census(db: BrowserDb): string {
 export async function main(args: string[]): Promise<void> {
   const which = args[0] ?? 'large';
   const seed = Number(args[1] ?? 1);
-  const engine = uiRequire('sql.js') as (config: object) => Promise<SqlJsStatic>;
-  const wasm = uiRequire.resolve('sql.js/dist/sql-wasm.wasm');
-  setSqlEngineLoader(() => engine({ locateFile: () => wasm }));
   const out = path.join(here, 'out');
   mkdirSync(out, { recursive: true });
   // A third argument scales the flock, for a quick trial run.

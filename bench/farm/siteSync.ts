@@ -4,7 +4,7 @@
 // host's export alone (at most three), with the bench process's peak memory.
 import { gunzipSync, gzipSync } from 'node:zlib';
 import { startSite } from '../../tests/site/server.mjs';
-import { browserDb } from '../../ui/src/data/browserDb';
+import { browserDb } from '../../ui/src/test/engine/browserDb';
 import { invoke } from '../../ui/src/host/invoke';
 import { saveAccount } from '../../ui/src/sync/account';
 import { setSiteUrl } from '../../ui/src/sync/siteAddress';

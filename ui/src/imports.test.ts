@@ -3,6 +3,8 @@
 // file under ui/src (tests and test support aside) and refuses the directions
 // that would turn back; only the page table imports a page. Inside one folder
 // the files import one another without a circle (type imports count too).
+// Nothing that ships reaches test/ (the sql.js engine, the front end's merge,
+// the fake host) nor a package only tests use.
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -13,6 +15,8 @@ const root = dirname(fileURLToPath(import.meta.url));
 const pageTable = 'app/pages';
 const features = ['farms', 'sync', 'backup'];
 const uiPackages = ['react', 'react-dom', 'recharts'];
+const testPackages = ['sql.js', 'vitest', '@testing-library', 'happy-dom', 'playwright-core'];
+const isOneOf = (target: string, packages: string[]) => packages.some((p) => target === p || target.startsWith(`${p}/`));
 
 type Layer =
   | { kind: 'shell' | 'shared' | 'events' | 'data' | 'host' | 'test' }
@@ -46,8 +50,9 @@ const allowed: Record<Layer['kind'], Layer['kind'][]> = {
 export function refusal(from: string, target: string, isPackage: boolean): string | null {
   const source = layerOf(from);
   if (isPackage) {
-    const ui = uiPackages.some((p) => target === p || target.startsWith(`${p}/`));
-    return ui && (source.kind === 'data' || source.kind === 'host') ? `${source.kind} imports ${target}` : null;
+    const ui = isOneOf(target, uiPackages) && (source.kind === 'data' || source.kind === 'host');
+    const test = isOneOf(target, testPackages) && source.kind !== 'test';
+    return ui || test ? `${describeLayer(source)} imports ${target}` : null;
   }
   const to = layerOf(target);
   const refused = `${describeLayer(source)} imports ${describeLayer(to)}`;
@@ -174,6 +179,16 @@ describe('import directions', () => {
     ['app/pages.ts', 'app/pages/feed/FeedPage', false, null],
     ['app/MainLayout.tsx', 'app/pages/feed/FeedPage', false, 'shell imports page feed'],
     ['app/AppShell.tsx', 'test/farm', false, 'shell imports test'],
+    ['sync/siteSync.ts', 'test/engine/browserDb', false, 'feature sync imports test'],
+    ['data/hostDb.ts', 'test/merge/syncMerge', false, 'data imports test'],
+    ['host/invoke.ts', 'test/fakeBridge', false, 'host imports test'],
+    ['data/index.ts', 'sql.js', true, 'data imports sql.js'],
+    ['sync/syncFiles.ts', 'sql.js', true, 'feature sync imports sql.js'],
+    ['app/pages/sync/SyncPage.tsx', '@testing-library/react', true, 'page sync imports @testing-library/react'],
+    ['shared/useLoad.ts', 'vitest', true, 'shared imports vitest'],
+    ['test/engine/browserDb.ts', 'sql.js', true, null],
+    ['test/merge/syncMerge.ts', 'data/checks', false, null],
+    ['test/siteStage.ts', 'sync/siteAddress', false, null],
   ])('%s → %s', (from, target, isPackage, why) => {
     expect(refusal(from, target, isPackage)).toBe(why);
   });

@@ -5,12 +5,12 @@ import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import type { BrowserDb } from '../data/browserDb';
+import type { BrowserDb } from '../test/engine/browserDb';
 import type { FarmDb } from '../data/farmDb';
 import { migrate } from '../data/migrate';
 import { FarmRepository } from '../data';
 import { farmRegistry } from '../farms/farmRegistry';
-import { installFakeBridge, type FakeBridge } from '../host/fakeBridge';
+import { installFakeBridge, type FakeBridge } from '../test/fakeBridge';
 import { emptyDb, serveFarm } from '../test/farm';
 import { AppShell, type ShellServices } from './AppShell';
 import { useApp } from '../shared/AppContext';

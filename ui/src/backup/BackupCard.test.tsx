@@ -8,12 +8,12 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AppContext, type AppContextValue } from '../shared/AppContext';
 import { I18nContext } from '../shared/i18n/I18nContext';
 import { translator } from '../shared/i18n/translator';
-import { browserDb, type BrowserDb } from '../data/browserDb';
+import { browserDb, type BrowserDb } from '../test/engine/browserDb';
 import type { FarmDb } from '../data/farmDb';
 import { migrate, runMigrations } from '../data/migrate';
 import { FarmRepository } from '../data';
 import { migrations, SCHEMA_VERSION } from '../data/schema';
-import { installFakeBridge } from '../host/fakeBridge';
+import { installFakeBridge } from '../test/fakeBridge';
 import { settingsDefaults } from '../data/rules';
 import { BackupCard } from './BackupCard';
 

@@ -3,7 +3,7 @@ import '@testing-library/jest-dom/vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { installFakeBridge, type FakeBridge } from '../host/fakeBridge';
+import { installFakeBridge, type FakeBridge } from '../test/fakeBridge';
 import { loadTransport } from '../host/invoke';
 import { ExternalFolderReminder } from './ExternalFolderReminder';
 import { REMIND_KEY } from './reminderTiming';

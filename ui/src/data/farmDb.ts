@@ -1,6 +1,6 @@
 // The database interface that the schema runner and the repository use,
-// whatever engine answers it (the desktop host or sql.js in memory). Its value
-// types are the host's own, so both engines take and give the same values.
+// whatever engine answers it (the desktop host; in tests also sql.js in memory).
+// Its value types are the host's own, so both engines take and give the same values.
 import type { ExecResult, RowObject, SqlParam, Stmt } from '../host/invoke';
 
 export type { ExecResult, RowObject, RowRef, SqlParam, SqlValue, Stmt } from '../host/invoke';

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
-import { installFakeBridge } from '../host/fakeBridge';
+import { installFakeBridge } from '../test/fakeBridge';
 import { hostDb } from './hostDb';
 
 let bridge: ReturnType<typeof installFakeBridge>;

@@ -1,7 +1,5 @@
 // The farm data model: database interface, schema, domain rules and repository.
-// The in-memory engine (browserDb over sql.js) is not here: the page never runs
-// SQLite itself, and what imports this module must not pull the engine's
-// WebAssembly into the build. Tests reach it by its own path.
+// The page runs no SQLite itself: every statement goes to the host.
 export * from './farmDb';
 export * from './schema';
 export * from './syncLayer';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { BrowserDb } from './browserDb';
+import type { BrowserDb } from '../test/engine/browserDb';
 import type { FarmDb, Stmt } from './farmDb';
 import { afterMigrations, migrate, runMigrations } from './migrate';
 import { farmIndexes, migrations, splitScript, type Migration } from './schema';

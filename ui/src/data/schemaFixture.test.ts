@@ -5,7 +5,7 @@
 // HARVEL_WRITE_FIXTURES=1 rewrites them.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
-import { browserDb } from './browserDb';
+import { browserDb } from '../test/engine/browserDb';
 import type { FarmDb } from './farmDb';
 import { afterMigrations, migrate } from './migrate';
 import { migrations } from './schema';

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { BrowserDb } from './browserDb';
+import type { BrowserDb } from '../test/engine/browserDb';
 import { farmDb, rows } from '../test/farm';
 
 let db: BrowserDb;

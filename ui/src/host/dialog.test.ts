@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import { ask, message, open, save } from './dialog';
-import { installFakeBridge } from './fakeBridge';
+import { installFakeBridge } from '../test/fakeBridge';
 
 let bridge: ReturnType<typeof installFakeBridge>;
 beforeEach(() => {

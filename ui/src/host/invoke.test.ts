@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { invoke } from './invoke';
-import { BRIDGE, installFakeBridge } from './fakeBridge';
+import { BRIDGE, installFakeBridge } from '../test/fakeBridge';
 
 let bridge: ReturnType<typeof installFakeBridge>;
 beforeEach(() => {

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
-import { installFakeBridge } from '../host/fakeBridge';
+import { installFakeBridge } from '../test/fakeBridge';
 import { confirmDialog } from './confirmDialog';
 
 let bridge: ReturnType<typeof installFakeBridge>;

@@ -2,14 +2,14 @@
 // an empty site farm, the CONFLICT retry rule, the site copy's schema, the
 // link settings; and the farm summary on a fixture.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { browserDb } from '../data/browserDb';
+import { browserDb } from '../test/engine/browserDb';
 import type { FarmDb } from '../data/farmDb';
 import { hostDb } from '../data/hostDb';
 import { migrate, runMigrations } from '../data/migrate';
 import { migrations, SCHEMA_VERSION } from '../data/schema';
 import { invoke } from '../host/invoke';
 import { devhostBinary } from '../test/devhost';
-import { openHostFarm, PHONE, putSiteCopy, rowsByUid, siteCopy, startSiteStage, type SiteStage } from '../test/siteStage';
+import { farmStats, openHostFarm, PHONE, putSiteCopy, rowsByUid, siteCopy, startSiteStage, type SiteStage } from '../test/siteStage';
 import { SiteError } from './siteApi';
 import {
   getSettingValue,
@@ -21,8 +21,8 @@ import {
   unlinkSiteFarm,
 } from './siteLink';
 import { gunzipBytes } from './gzip';
-import { farmStats, siteSync } from './siteSync';
-import { decode, encode, exportJson } from './syncDocument';
+import { siteSync } from './siteSync';
+import { decode, encode, exportJson } from '../test/merge/syncDocument';
 
 const binary = devhostBinary();
 const ANIMAL_COLUMNS = 'code, sex, status, ear_tag';

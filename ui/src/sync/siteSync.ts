@@ -5,19 +5,15 @@
 // from a fresh download on CONFLICT, at most three attempts), then lets the
 // host merge the copy's document into this farm: only the rows this farm did
 // not already hold as they are, so a routine sync carries what changed.
-// The front end's own sync document and merge (syncDocument.ts, syncMerge.ts)
-// are not used here: only tests reach them, to pin the merge rules on the corpus.
 //
 // The upload comes before the local merge: a failure after it leaves the site
 // merged and this farm as it was, and the next site sync merges again.
-import type { BrowserDb } from '../data/browserDb';
 import { failureMessage } from '../data/failure';
 import type { SyncSummary } from '../host/invoke';
 import { damagedDatabase, isCode } from '../shared/i18n/errorText';
 import { localMinute } from './exportName';
 import { downloadGzippedFarmData, MAX_TRANSFER, uploadGzippedFarmData } from './farmTransfer';
 import { SiteError } from './siteApi';
-import type { FarmStats } from './siteReplies';
 import { importLocalBytes, linkedSiteFarmId, mergeSiteCopy, writeSiteLink } from './siteLink';
 
 export interface SiteSyncResult {
@@ -42,45 +38,6 @@ export interface SiteSyncControl {
   signal?: AbortSignal;
   /** False from the moment the last part of an upload leaves (the site may have taken it); true again on a retry. */
   cancellable?: (can: boolean) => void;
-}
-
-/** The first column of the first row as a number; 0 when the engine cannot give it. */
-function firstNumber(db: BrowserDb, sql: string): number {
-  try {
-    const value = db.raw.exec(sql)[0]?.values[0]?.[0];
-    const n = Number(value ?? 0);
-    return Number.isFinite(n) ? n : 0;
-  } catch {
-    return 0;
-  }
-}
-
-/** The farm summary that travels with every upload. Years and months are SQLite's, in UTC. */
-export function farmStats(db: BrowserDb): FarmStats {
-  let name = '';
-  try {
-    name = String(db.raw.exec("SELECT value FROM settings WHERE key='farmName'")[0]?.values[0]?.[0] ?? '');
-  } catch {
-    // a copy without settings has no name
-  }
-  const animals = firstNumber(db, "SELECT COUNT(*) FROM animals WHERE status='active'");
-  const ewes = firstNumber(
-    db,
-    "SELECT COUNT(*) AS e FROM animals WHERE status='active' AND sex='F' AND (birth_date IS NULL OR birth_date <= date('now', '-' || COALESCE((SELECT value FROM settings WHERE key='adultAgeMonths'), '12') || ' months') OR id IN (SELECT ewe_id FROM lambings))",
-  );
-  const rams = firstNumber(db, "SELECT COUNT(*) FROM animals WHERE status='active' AND sex='M' AND is_breeder = 1");
-  return {
-    name,
-    stats: {
-      animals,
-      ewes,
-      rams,
-      lambs: Math.max(0, animals - ewes - rams),
-      births: firstNumber(db, "SELECT COUNT(*) FROM lambings WHERE date >= date('now', 'start of year')"),
-      sales: firstNumber(db, "SELECT COALESCE(SUM(amount), 0) FROM incomes WHERE date >= date('now', 'start of year')"),
-      expenses: firstNumber(db, "SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE date >= date('now', 'start of year')"),
-    },
-  };
 }
 
 /**

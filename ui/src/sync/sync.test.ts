@@ -2,14 +2,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { translator } from '../shared/i18n/translator';
-import { installFakeBridge, type FakeBridge } from '../host/fakeBridge';
+import { installFakeBridge, type FakeBridge } from '../test/fakeBridge';
 import { deviceLabel } from './deviceLabel';
 import { exportFileName, exportStamp } from './exportName';
 import { gunzipBytes, gzipBytes } from './gzip';
 import { readLastSync } from './lastSync';
 import { errorText } from '../shared/i18n/errorText';
 import { syncFiles } from './syncFiles';
-import { decode, encode } from './syncDocument';
+import { decode, encode } from '../test/merge/syncDocument';
 
 describe('export file names', () => {
   it.each([

@@ -3,11 +3,11 @@
 // fixed), rows read past the interface under test, and a farm served through
 // the fake host.
 import { expect } from 'vitest';
-import { browserDb, type BrowserDb } from '../data/browserDb';
+import { browserDb, type BrowserDb } from './engine/browserDb';
 import type { FarmDb } from '../data/farmDb';
 import { migrate } from '../data/migrate';
 import { FarmRepository } from '../data/repository';
-import type { FakeBridge } from '../host/fakeBridge';
+import type { FakeBridge } from './fakeBridge';
 
 export const TODAY = '2025-06-15';
 

@@ -3,13 +3,14 @@
 import { gunzipSync, gzipSync } from 'node:zlib';
 import { vi } from 'vitest';
 import { startSite, type Site } from '../../../tests/site/server.mjs';
-import { browserDb, type BrowserDb } from '../data/browserDb';
+import { browserDb, type BrowserDb } from './engine/browserDb';
 import type { FarmDb } from '../data/farmDb';
 import { hostDb } from '../data/hostDb';
 import { migrate } from '../data/migrate';
 import { invoke } from '../host/invoke';
 import { saveAccount } from '../sync/account';
 import { setSiteUrl } from '../sync/siteAddress';
+import type { FarmStats } from '../sync/siteReplies';
 import { startDevhost, type Devhost } from './devhost';
 import { MemoryStorage } from './memoryStorage';
 
@@ -70,4 +71,43 @@ export function putSiteCopy(site: Site, id: number, db: BrowserDb): void {
 export async function rowsByUid(db: FarmDb, table: string, columns: string): Promise<Record<string, unknown>> {
   const rows = await db.select<Record<string, unknown>>(`SELECT uid, ${columns} FROM ${table} ORDER BY uid`);
   return Object.fromEntries(rows.map(({ uid, ...rest }) => [String(uid), rest]));
+}
+
+/** The first column of the first row as a number; 0 when the engine cannot give it. */
+function firstNumber(db: BrowserDb, sql: string): number {
+  try {
+    const value = db.raw.exec(sql)[0]?.values[0]?.[0];
+    const n = Number(value ?? 0);
+    return Number.isFinite(n) ? n : 0;
+  } catch {
+    return 0;
+  }
+}
+
+/** The farm summary an upload carries, counted on a site copy as the host counts it. Years and months are SQLite's, in UTC. */
+export function farmStats(db: BrowserDb): FarmStats {
+  let name = '';
+  try {
+    name = String(db.raw.exec("SELECT value FROM settings WHERE key='farmName'")[0]?.values[0]?.[0] ?? '');
+  } catch {
+    // a copy without settings has no name
+  }
+  const animals = firstNumber(db, "SELECT COUNT(*) FROM animals WHERE status='active'");
+  const ewes = firstNumber(
+    db,
+    "SELECT COUNT(*) AS e FROM animals WHERE status='active' AND sex='F' AND (birth_date IS NULL OR birth_date <= date('now', '-' || COALESCE((SELECT value FROM settings WHERE key='adultAgeMonths'), '12') || ' months') OR id IN (SELECT ewe_id FROM lambings))",
+  );
+  const rams = firstNumber(db, "SELECT COUNT(*) FROM animals WHERE status='active' AND sex='M' AND is_breeder = 1");
+  return {
+    name,
+    stats: {
+      animals,
+      ewes,
+      rams,
+      lambs: Math.max(0, animals - ewes - rams),
+      births: firstNumber(db, "SELECT COUNT(*) FROM lambings WHERE date >= date('now', 'start of year')"),
+      sales: firstNumber(db, "SELECT COALESCE(SUM(amount), 0) FROM incomes WHERE date >= date('now', 'start of year')"),
+      expenses: firstNumber(db, "SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE date >= date('now', 'start of year')"),
+    },
+  };
 }

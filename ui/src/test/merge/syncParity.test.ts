@@ -3,15 +3,15 @@
 // decode + importJson on the same starting farm, and must leave the same dump
 // and the same summary. The host is the reference.
 import { describe, expect, it } from 'vitest';
-import { browserDb } from '../data/browserDb';
-import type { FarmDb } from '../data/farmDb';
-import { hostDb } from '../data/hostDb';
-import { migrate } from '../data/migrate';
-import { invoke } from '../host/invoke';
-import { bridgeToDevhost } from '../test/bridgeDevhost';
-import { devhostBinary } from '../test/devhost';
-import { canonicalDump, corpusCases, statementsOf } from '../test/syncCorpus';
-import { gzipBytes } from './gzip';
+import { browserDb } from '../engine/browserDb';
+import type { FarmDb } from '../../data/farmDb';
+import { hostDb } from '../../data/hostDb';
+import { migrate } from '../../data/migrate';
+import { invoke } from '../../host/invoke';
+import { bridgeToDevhost } from '../bridgeDevhost';
+import { devhostBinary } from '../devhost';
+import { canonicalDump, corpusCases, statementsOf } from './syncCorpus';
+import { gzipBytes } from '../../sync/gzip';
 import { decode, encode, exportJson, NOT_SYNC_FILE } from './syncDocument';
 import { importJson } from './syncMerge';
 

@@ -5,17 +5,17 @@
 // end's copy of the host's failure texts is the host's.
 import { execFileSync } from 'node:child_process';
 import { describe, expect, it } from 'vitest';
-import type { HostCommand } from '../host/commands';
-import { invoke } from '../host/invoke';
-import { HOST_TEXTS } from '../shared/i18n/hostTexts';
-import { bridgeToDevhost } from '../test/bridgeDevhost';
-import { devhostBinary } from '../test/devhost';
+import type { HostCommand } from '../../host/commands';
+import { invoke } from '../../host/invoke';
+import { HOST_TEXTS } from '../../shared/i18n/hostTexts';
+import { bridgeToDevhost } from '../bridgeDevhost';
+import { devhostBinary } from '../devhost';
 import { browserDb } from './browserDb';
-import { DomainError } from './domainError';
-import type { FarmDb, SqlParam, Stmt } from './farmDb';
-import { hostDb } from './hostDb';
-import { migrate } from './migrate';
-import { FarmRepository } from './repository';
+import { DomainError } from '../../data/domainError';
+import type { FarmDb, SqlParam, Stmt } from '../../data/farmDb';
+import { hostDb } from '../../data/hostDb';
+import { migrate } from '../../data/migrate';
+import { FarmRepository } from '../../data/repository';
 
 const binary = devhostBinary();
 const TODAY = '2025-06-15';

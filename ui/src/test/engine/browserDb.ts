@@ -8,8 +8,8 @@
 // 2. Every path out of `batch` after BEGIN ends with COMMIT or ROLLBACK.
 // 3. Failures reject with SQLite's message as a plain string, like the host.
 import type { Database, Statement, StatementIterator } from 'sql.js';
-import { failureMessage } from './failure';
-import { bytesAsArrays, type ExecResult, type FarmDb, type RowObject, type SqlParam, type SqlValue, type Stmt } from './farmDb';
+import { failureMessage } from '../../data/failure';
+import { bytesAsArrays, type ExecResult, type FarmDb, type RowObject, type SqlParam, type SqlValue, type Stmt } from '../../data/farmDb';
 import { sqlEngine } from './sqlEngine';
 
 export interface BrowserDb extends FarmDb {

@@ -4,8 +4,8 @@
 // the front end's merge (see syncMerge.ts): the program's sync files are
 // written and read by the host.
 import type { Database, SqlValue } from 'sql.js';
-import { localMinute } from './exportName';
-import { gunzipWithin, gzipBytes } from './gzip';
+import { localMinute } from '../../sync/exportName';
+import { gunzipWithin, gzipBytes } from '../../sync/gzip';
 import { quoteIdent, sourceTableFor, SYNCED_TABLES, isLocalSetting, type RefColumn } from './syncTables';
 import { withSql, type SyncSql } from './syncSql';
 

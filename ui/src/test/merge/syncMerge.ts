@@ -20,9 +20,9 @@
 //     as the forms compare them; at equal times references compare as the uid
 //     the copies agree on, so equal content never counts as a change.
 import type { Database } from 'sql.js';
-import type { SyncSummary } from '../host/invoke';
-import { toBound } from '../data/browserDb';
-import { foldName, NAME_MAX_CHARS } from '../data/checks';
+import type { SyncSummary } from '../../host/invoke';
+import { toBound } from '../engine/browserDb';
+import { foldName, NAME_MAX_CHARS } from '../../data/checks';
 import { capFarmName, compareDocumentValues, cutChars, documentValue, isFarmIdentity, NOT_SYNC_FILE, UPDATE_APP, wholeOrZero } from './syncDocument';
 import { countsInSummary, findSyncedTable, isLocalSetting, quoteIdent, sourceTableFor, SYNCED_TABLES, type SyncedTable } from './syncTables';
 import { withSql, type Bound, type SyncSql } from './syncSql';

@@ -4,8 +4,8 @@
 // both change a row after taking a fast copy's version stamp it alike: every copy
 // must still end with the same rows.
 import { describe, expect, it } from 'vitest';
-import { browserDb, type BrowserDb } from '../data/browserDb';
-import { migrate } from '../data/migrate';
+import { browserDb, type BrowserDb } from '../engine/browserDb';
+import { migrate } from '../../data/migrate';
 import { exportJson } from './syncDocument';
 import { importJson } from './syncMerge';
 

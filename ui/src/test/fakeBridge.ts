@@ -3,7 +3,7 @@
 // request and answers from a command's handler, else the next queued reply,
 // else null.
 import { vi } from 'vitest';
-import type { ArgsOf, HostCommand, ResultOf } from './invoke';
+import type { ArgsOf, HostCommand, ResultOf } from '../host/invoke';
 
 export interface SentRequest {
   url: string;

@@ -2,8 +2,8 @@
 // the expected summary and farm, leaves the farm sound, and a refused import
 // changes nothing.
 import { describe, expect, it } from 'vitest';
-import { browserDb } from '../data/browserDb';
-import { canonicalDump, corpusCases, farmSchemaSql } from '../test/syncCorpus';
+import { browserDb } from '../engine/browserDb';
+import { canonicalDump, corpusCases, farmSchemaSql } from './syncCorpus';
 import { auditDetails, importJson } from './syncMerge';
 
 describe('the merge corpus on the front end', () => {

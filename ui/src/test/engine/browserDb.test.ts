@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { browserDb, type BrowserDb } from './browserDb';
-import type { SqlParam } from './farmDb';
-import { emptyDb, rows as rawRows } from '../test/farm';
+import type { SqlParam } from '../../data/farmDb';
+import { emptyDb, rows as rawRows } from '../farm';
 
 let db: BrowserDb;
 

@@ -3,10 +3,10 @@
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import type { FarmDb } from '../data/farmDb';
-import { sourceTableFor, SYNCED_TABLES } from '../sync/syncTables';
+import type { FarmDb } from '../../data/farmDb';
+import { sourceTableFor, SYNCED_TABLES } from './syncTables';
 
-export const corpusDir = resolve(fileURLToPath(import.meta.url), '../../../../tests/fixtures/sync');
+export const corpusDir = resolve(fileURLToPath(import.meta.url), '../../../../../tests/fixtures/sync');
 export const farmSchemaSql = readFileSync(join(corpusDir, '../farm-schema.sql'), 'utf8');
 
 export interface CorpusCase {

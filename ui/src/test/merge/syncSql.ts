@@ -2,7 +2,7 @@
 // and freed together. Parameters bind as the host binds them. Used by the front
 // end's sync document and merge, which only tests reach (see syncMerge.ts).
 import type { Database, SqlValue, Statement } from 'sql.js';
-import { toBound } from '../data/browserDb';
+import { toBound } from '../engine/browserDb';
 
 export type Bound = ReturnType<typeof toBound>;
 export type Row = SqlValue[];

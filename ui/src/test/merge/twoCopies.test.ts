@@ -2,8 +2,8 @@
 // feed type Orge: once they have met, an exchange with no edit on either side
 // reports nothing, in both directions, whichever copy's uids sort first.
 import { describe, expect, it } from 'vitest';
-import { browserDb } from '../data/browserDb';
-import { migrate } from '../data/migrate';
+import { browserDb } from '../engine/browserDb';
+import { migrate } from '../../data/migrate';
 import { exportJson } from './syncDocument';
 import { importJson } from './syncMerge';
 
