@@ -333,6 +333,9 @@ TEST_F(SqlBridge, ACommandThatFailsInsideLeavesTheNextOneWorking) {
 // The same for an allocation that really fails: a query whose rows outgrow what
 // the system will give, in a child process with its address space capped.
 TEST_F(SqlBridge, AQueryThatRunsOutOfMemoryLeavesTheNextCommandWorking) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer ends the process on an allocation it cannot make instead of failing it";
+#endif
   ok(R"~({"sql":"INSERT INTO t (u) VALUES ('kept')","params":[]})~");
   auto run = measure::in_child([&]() -> std::string {
     rlimit cap{};
