@@ -72,7 +72,7 @@ test('answers each hostile body with its error and goes on serving', async () =>
   const dir = mkdtempSync(join(tmpdir(), 'harvel-hostile-'));
   assert.equal(spawnSync('mkfifo', [join(dir, 'fifo')]).status, 0);
   writeFileSync(join(dir, 'bomb.morvasync'), gzipSync('['.repeat(64 << 20)));
-  const inside = `{"format":"morva-farm-sync","farmName":"Inside","x":${'['.repeat(31)}${']'.repeat(31)}}`;
+  const inside = `{"format":"morva-farm-sync","farmId":"0123456789abcdef01234567","farmName":"Inside","x":${'['.repeat(31)}${']'.repeat(31)}}`;
   writeFileSync(join(dir, 'good.morvasync'), gzipSync(inside));
   const deep = '['.repeat(50000) + ']'.repeat(50000);
   const cases = JSON.parse(readFileSync(join(root, 'tests/fixtures/hostile-bodies.json'), 'utf8'));
