@@ -101,6 +101,22 @@ Result<std::string> Merger::agreed_uid(std::string_view parent, const std::strin
   return out;
 }
 
+// The first row `query` finds (its rowid, mtime and uid), recorded as an alias
+// of the file's uid; none when it finds nothing.
+Result<std::optional<LocalRow>> Merger::matched_as_alias(std::string_view table, const std::string& query,
+                                                         std::span<const SqlValue> params, std::string_view file_uid) {
+  auto st = sql_.bind(query, params);
+  if (!st) return std::unexpected(st.error());
+  auto found = sql_.step(*st);
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return std::optional<LocalRow>{};
+  LocalRow local{sqlite3_column_int64(*st, 0), sqlite3_column_int64(*st, 1)};
+  std::string local_uid = text_of(*st, 2);
+  sqlite3_reset(*st);
+  if (auto r = record_alias(table, file_uid, local_uid); !r) return std::unexpected(r.error());
+  return std::optional<LocalRow>(local);
+}
+
 // The local namesake of a new row, recorded as an alias of the file's uid. A
 // text name matches as the forms compare names (see rows_named); any other
 // value as SQLite compares it.
@@ -117,16 +133,7 @@ Result<std::optional<LocalRow>> Merger::match_by_name(std::string_view table, Do
     text += " WHERE name = ?";
     param = name.sql_value();
   }
-  auto st = sql_.bind(text, {&param, 1});
-  if (!st) return std::unexpected(st.error());
-  auto row = sql_.step(*st);
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::optional<LocalRow>{};
-  LocalRow found{sqlite3_column_int64(*st, 0), sqlite3_column_int64(*st, 1)};
-  std::string local_uid = text_of(*st, 2);
-  sqlite3_reset(*st);
-  if (auto r = record_alias(table, file_uid, local_uid); !r) return std::unexpected(r.error());
-  return std::optional<LocalRow>(found);
+  return matched_as_alias(table, text, {&param, 1}, file_uid);
 }
 
 bool pair_keyed(const SyncedTable& table) { return table.name == "treatment_animals"; }
@@ -147,16 +154,7 @@ Result<std::optional<LocalRow>> Merger::match_pair(const SyncedTable& table, con
     text += " AND " + quote_ident(ref.column) + " = ?";
     params.emplace_back(**id);
   }
-  auto st = sql_.bind(text, params);
-  if (!st) return std::unexpected(st.error());
-  auto found = sql_.step(*st);
-  if (!found) return std::unexpected(found.error());
-  if (!*found) return std::optional<LocalRow>{};
-  LocalRow local{sqlite3_column_int64(*st, 0), sqlite3_column_int64(*st, 1)};
-  std::string local_uid = text_of(*st, 2);
-  sqlite3_reset(*st);
-  if (auto r = record_alias(table.name, file_uid, local_uid); !r) return std::unexpected(r.error());
-  return std::optional<LocalRow>(local);
+  return matched_as_alias(table.name, text, params, file_uid);
 }
 
 // Records that the other copy's `file_uid` is the local row `local_uid`.

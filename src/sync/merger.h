@@ -216,6 +216,8 @@ class Merger {
   Result<std::optional<LocalRow>> match_by_name(std::string_view table, DocItem name, std::string_view file_uid);
   Result<std::optional<LocalRow>> match_pair(const SyncedTable& table, const Layout& layout, DocRow row,
                                              std::string_view file_uid);
+  Result<std::optional<LocalRow>> matched_as_alias(std::string_view table, const std::string& query,
+                                                   std::span<const SqlValue> params, std::string_view file_uid);
   Result<void> record_alias(std::string_view table, std::string_view file_uid, const std::string& local_uid);
   Result<std::vector<std::int64_t>> rows_named(std::string_view table, std::string_view name,
                                                std::optional<std::int64_t> except);
