@@ -97,10 +97,13 @@ export const editColumns: Readonly<Record<'settings' | SyncedTable, readonly str
   zones: ['id', 'name', 'capacity', 'notes', 'created_at', 'uid'],
 };
 
-/** True in a trigger when the update changed a value of the row. */
+/**
+ * True in a trigger when the update changed a value of the row. Compared byte
+ * for byte: a name written in other capitals is a change, whatever the column's collation.
+ */
 function valueChanged(t: 'settings' | SyncedTable): string {
   const cols = editColumns[t];
-  return `(${cols.map((c) => `OLD.${c}`).join(', ')}) IS NOT (${cols.map((c) => `NEW.${c}`).join(', ')})`;
+  return `(${cols.map((c) => `OLD.${c} COLLATE BINARY`).join(', ')}) IS NOT (${cols.map((c) => `NEW.${c}`).join(', ')})`;
 }
 
 /**
