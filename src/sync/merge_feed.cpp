@@ -1,7 +1,11 @@
 // The automatic feed booking across a merge: one automatic move per feed type
 // and month, and each type's booked-up-to date in line with the moves kept.
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "sync/merger.h"
 
