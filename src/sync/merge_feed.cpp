@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "sync/merger.h"
@@ -42,6 +43,42 @@ std::string json_ids(const std::vector<std::int64_t>& ids) {
 void Merger::note_feed_type_order(const Incoming& in) {
   if (in.time == in.local->mtime) return;
   (in.time > in.local->mtime ? feed_file_newer_ : feed_local_newer_).push_back(in.local->rowid);
+}
+
+// Two versions of one automatic move, each grown by its own copy's bookings
+// since the copies last met: the version of the side whose feed type is newer,
+// booked at the rate and state it kept; else the larger, which no lack of stock
+// held back. None when neither decides, and the times do.
+Result<std::optional<bool>> Merger::auto_move_wins(const Layout& layout, DocRow row, const Incoming& in) {
+  std::optional<double> file_qty;
+  bool file_auto = false;
+  for (const auto& m : layout.mapped) {
+    if (m.at >= row.size()) continue;
+    const SqlValue v = row[m.at].sql_value();
+    if (m.column == "auto")
+      file_auto = (std::holds_alternative<std::int64_t>(v) && std::get<std::int64_t>(v) == 1) ||
+                  (std::holds_alternative<double>(v) && std::get<double>(v) == 1.0);
+    if (m.column == "qty" && std::holds_alternative<std::int64_t>(v)) file_qty = static_cast<double>(std::get<std::int64_t>(v));
+    if (m.column == "qty" && std::holds_alternative<double>(v)) file_qty = std::get<double>(v);
+  }
+  if (!file_auto || !file_qty) return std::nullopt;
+  std::optional<bool> wins;
+  const SqlValue rowid = in.local->rowid;
+  auto read = sql_.each_row(
+      "SELECT type_id, qty FROM feed_moves WHERE rowid = ? AND auto = 1 AND typeof(qty) IN ('integer', 'real')",
+      [&](sqlite3_stmt* st) {
+        const std::int64_t type = sqlite3_column_int64(st, 0);
+        const double qty = sqlite3_column_double(st, 1);
+        if (std::ranges::find(feed_file_newer_, type) != feed_file_newer_.end())
+          wins = true;
+        else if (std::ranges::find(feed_local_newer_, type) != feed_local_newer_.end())
+          wins = false;
+        else if (*file_qty != qty)
+          wins = *file_qty > qty;
+      },
+      {&rowid, 1});
+  if (!read) return std::unexpected(read.error());
+  return wins;
 }
 
 Result<void> Merger::feed_booked_before() {

@@ -239,6 +239,7 @@ class Merger {
 
   // The automatic feed booking (merge_feed.cpp).
   void note_feed_type_order(const Incoming& in);
+  Result<std::optional<bool>> auto_move_wins(const Layout& layout, DocRow row, const Incoming& in);
   Result<void> feed_booked_before();
   Result<void> keep_one_auto_move();
   Result<void> settle_feed_booking();

@@ -90,4 +90,27 @@ describe('the automatic feed booking between two copies', () => {
     await farm.morning();
     for (const c of [farm.a, farm.b]) expect(await farm.stock(c)).toBeCloseTo(890, 6);
   });
+
+  it.each<[string, 'a' | 'b']>([
+    ["A's move kept", 'a'],
+    ["B's move kept", 'b'],
+  ])("books at the merged stock when one copy's booking was capped by a stock that lacked the other's purchase (%s)", async (_name, kept) => {
+    const farm = await twoCopies();
+    await farm.until('2025-01-02');
+    farm.a.db.raw.run(`UPDATE feed_moves SET uid = '${kept === 'a' ? 'm1' : 'm2'}' WHERE auto = 1 AND date LIKE '2025-01%'`);
+    farm.b.db.raw.run(`UPDATE feed_moves SET uid = '${kept === 'b' ? 'm1' : 'm2'}' WHERE auto = 1 AND date LIKE '2025-01%'`);
+    // A counts 20 kg left and sends its file; B, not knowing it, buys 100 kg.
+    await farm.a.repo.countFeed({ type_id: farm.type, counted: 20, date: farm.today() });
+    farm.send(farm.a, farm.b);
+    await farm.b.repo.buyFeed({ type_id: farm.type, qty: 100, total: 300, date: farm.today() });
+    await farm.until('2025-01-03');
+    await farm.until('2025-01-05', farm.b);
+    await farm.morning(); // A books three days on its last 10 kg, after B's booking of the day
+    farm.send(farm.b, farm.a);
+    farm.send(farm.a, farm.b);
+    // 20 + 100 - 4 days at 10 kg, then one more day
+    for (const c of [farm.a, farm.b]) expect(await farm.stock(c)).toBeCloseTo(80, 6);
+    await farm.morning();
+    for (const c of [farm.a, farm.b]) expect(await farm.stock(c)).toBeCloseTo(70, 6);
+  });
 });

@@ -148,6 +148,34 @@ class Merger {
     this.settleFeedBooking(booked.types);
   }
 
+  /**
+   * Two versions of one automatic move, each grown by its own copy's bookings
+   * since the copies last met: the version of the side whose feed type is
+   * newer, booked at the rate and state it kept; else the larger, which no lack
+   * of stock held back. Null when neither decides, and the times do.
+   */
+  private autoMoveWins(layout: Layout, row: unknown[], rowid: number): boolean | null {
+    let fileQty: number | null = null;
+    let fileAuto = false;
+    for (const [at, column] of layout.mapped) {
+      if (at >= row.length) continue;
+      const v = sqlValue(row[at]);
+      if (column === 'auto') fileAuto = v === 1 || v === 1n;
+      if (column === 'qty' && (typeof v === 'number' || typeof v === 'bigint')) fileQty = Number(v);
+    }
+    if (!fileAuto || fileQty === null) return null;
+    const found = this.sql.one(
+      "SELECT type_id, qty FROM feed_moves WHERE rowid = ? AND auto = 1 AND typeof(qty) IN ('integer', 'real')",
+      [rowid],
+    );
+    if (!found) return null;
+    const type = Number(found[0]);
+    const qty = Number(found[1]);
+    if (this.feedTypesNewer.file.includes(type)) return true;
+    if (this.feedTypesNewer.local.includes(type)) return false;
+    return fileQty !== qty ? fileQty > qty : null;
+  }
+
   /** Each feed type's booked-up-to date and latest automatic move, and the automatic moves, before the merge. */
   private feedBookedBefore(): { types: Map<number, [until: string | null, latest: string | null]>; moves: number[] } {
     const types = new Map<number, [string | null, string | null]>();
@@ -375,6 +403,10 @@ class Merger {
     const local = inc.local!;
     if (table.name === 'feed_types' && inc.time !== local.mtime) {
       this.feedTypesNewer[inc.time > local.mtime ? 'file' : 'local'].push(local.rowid);
+    }
+    if (table.name === 'feed_moves') {
+      const decided = this.autoMoveWins(layout, row, local.rowid);
+      if (decided !== null) return decided;
     }
     if (inc.time !== local.mtime) return inc.time > local.mtime;
     const order = layout.mapped.filter(([, c]) => c !== 'uid' && c !== 'mtime').sort(([, a], [, b]) => (a < b ? -1 : a > b ? 1 : 0));
