@@ -34,6 +34,7 @@ Result<void> Merger::run(const CompactDocument& doc, bool adopt, const std::stri
     if (!r) return std::unexpected(r.error());
   }
   if (auto r = merge_settings(doc, adopt); !r) return r;
+  if (auto r = feed_booked_before(); !r) return r;
   if (auto r = load_local_tombstones(); !r) return r;
   if (auto r = note_empty_tables(); !r) return r;
   for (const auto& t : synced_tables()) {
@@ -44,17 +45,8 @@ Result<void> Merger::run(const CompactDocument& doc, bool adopt, const std::stri
   if (auto r = settle_deferred(); !r) return r;
   for (auto& t : tables_) t.added.reset();  // deletes follow, and their cascades
   if (auto r = apply_file_tombstones(doc); !r) return r;
-  // Asked first, so that a merge with nothing to delete writes nothing.
-  static const std::string kRanked =
-      "(SELECT id, ROW_NUMBER() OVER (PARTITION BY type_id, substr(date, 1, 7) ORDER BY qty DESC, uid) AS rn "
-      "FROM feed_moves WHERE auto = 1)";
-  auto extra = query_one("SELECT EXISTS (SELECT 1 FROM " + kRanked + " WHERE rn > 1)");
-  if (!extra) return std::unexpected(extra.error());
-  if (extra->value_or(0) == 0) return {};
-  auto dup = sql_.run("DELETE FROM feed_moves WHERE auto = 1 AND id NOT IN (SELECT id FROM " + kRanked + " WHERE rn = 1)");
-  if (!dup) return std::unexpected(dup.error());
-  add_count(summary_.deleted, *dup);
-  return {};
+  if (auto r = keep_one_auto_move(); !r) return r;
+  return settle_feed_booking();
 }
 
 }  // namespace merging

@@ -14,6 +14,12 @@ namespace harvel::merging {
 // the copies agree on), come later in column-name order wins, so that every copy
 // keeps the same version whichever it meets first; equal values keep the local row.
 Result<bool> Merger::file_wins(const SyncedTable& table, const Layout& layout, DocRow row, const Incoming& in) {
+  if (table.name == "feed_types") note_feed_type_order(in);
+  if (table.name == "feed_moves") {
+    auto decided = auto_move_wins(layout, row, in);
+    if (!decided) return std::unexpected(decided.error());
+    if (*decided) return **decided;
+  }
   if (in.time != in.local->mtime) return in.time > in.local->mtime;
   // Most rows of a routine sync are the local row itself: proving that costs
   // one read and no copy of any value.

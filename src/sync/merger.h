@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -236,6 +237,13 @@ class Merger {
   // Settings (merge_settings.cpp).
   Result<void> merge_settings(const CompactDocument& doc, bool adopt);
 
+  // The automatic feed booking (merge_feed.cpp).
+  void note_feed_type_order(const Incoming& in);
+  Result<std::optional<bool>> auto_move_wins(const Layout& layout, DocRow row, const Incoming& in);
+  Result<void> feed_booked_before();
+  Result<void> keep_one_auto_move();
+  Result<void> settle_feed_booking();
+
   // Deletions (merge_tombstones.cpp).
   Result<void> load_local_tombstones();
   static std::string tomb_key(std::string_view table, std::string_view uid);
@@ -270,6 +278,18 @@ class Merger {
   std::string_view insert_table_;                      // the last INSERT built, for the next row
   std::vector<std::string> insert_columns_;
   std::string insert_text_;
+  // Feed types whose row this merge weighed, by which side is strictly newer.
+  std::vector<std::int64_t> feed_local_newer_, feed_file_newer_;
+  // Before the merge: by feed type, its booked-up-to date and latest automatic
+  // move's date; and the automatic moves.
+  struct {
+    std::map<std::int64_t, std::pair<std::optional<std::string>, std::optional<std::string>>> types;
+    std::vector<std::int64_t> moves;
+    void clear() {
+      types.clear();
+      moves.clear();
+    }
+  } feed_before_;
 };
 
 }  // namespace harvel::merging

@@ -3,7 +3,10 @@
 // and 17 significant digits that the form shows rounded to 15, a price with a
 // third decimal, and estimated birth dates shown as ages in months, through a
 // change of name or notes; a feed rate of 0,3 saved again, a feed type's kg
-// per unit and minimum stock through a change of its notes.
+// per unit and minimum stock through a change of its notes. A Save of a form
+// left untouched (the ewe's, the feed type's) leaves every column
+// of the row as stored, its time of change included, so that it cannot
+// outrank another copy's edit at the next sync.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserForFile, hostSql } from './steps.mjs';
@@ -105,6 +108,52 @@ for (const lang of ['fr', 'ar']) {
           { notes: 'grange', kg_per_unit: KG, min_stock: MIN, rate_qty: NOISY },
         ]),
       );
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test(`edit forms in ${lang}: a Save of an untouched form leaves the stored row as it was`, async () => {
+    const app = await flockApp(browser, lang, lang === 'ar' ? 'ضيعة الحفظ' : 'Ferme du Regard');
+    try {
+      const { page, host } = app;
+      await hostSql(host, 'db_batch', {
+        stmts: [
+          {
+            sql: "INSERT INTO animals (code, sex, name, breed, birth_date, origin, entry_date, purchase_price, notes) VALUES ('S-0001', 'F', 'Saadia', 'Sardi', '2022-05-20', 'purchased', '2024-01-01', 1200.5, 'calme')",
+            params: [],
+          },
+          { sql: "INSERT INTO feed_types (name, unit, kg_per_unit, min_stock) VALUES ('Orge', 'sack', 50, 4)", params: [] },
+          // An earlier time on every row, so that any rewrite would show.
+          { sql: "UPDATE animals SET mtime = 5, updated_at = '2024-01-01 08:00:00'", params: [] },
+          { sql: 'UPDATE feed_types SET mtime = 5', params: [] },
+        ],
+      });
+      const read = async () => ({
+        animal: await hostSql(host, 'db_select', { sql: 'SELECT * FROM animals', params: [] }),
+        type: await hostSql(host, 'db_select', { sql: 'SELECT * FROM feed_types', params: [] }),
+        audit: await scalar(host, 'SELECT COUNT(*) FROM audit_log'),
+      });
+      const stored = await read();
+      assert.equal(stored.animal[0].mtime, 5);
+
+      await openCard(page, t, 'S-0001');
+      await page.getByRole('button', { name: `✏️ ${t.edit}` }).click();
+      const form = page.getByRole('dialog', { name: `${t.edit} S-0001` });
+      await eventually(async () => assert.equal(await form.getByRole('textbox', { name: t.purchasePrice }).inputValue(), '1200,5'));
+      await form.getByRole('button', { name: t.save, exact: true }).click();
+      await form.waitFor({ state: 'detached' });
+      await toast(page, 'ok', t.saved);
+
+      await openMenu(page, t.feed);
+      await page.locator('.page-head').getByRole('button', { name: `🏷 ${t.feedTypes}` }).click();
+      const types = page.getByRole('dialog', { name: t.feedTypes });
+      await types.getByRole('button', { name: t.edit }).click();
+      await eventually(async () => assert.equal(await types.getByRole('textbox', { name: new RegExp(`^${t.kgPerUnit}`) }).inputValue(), '50'));
+      await types.getByRole('button', { name: t.save, exact: true }).click();
+      await toast(page, 'ok', t.saved);
+
+      assert.deepEqual(await read(), stored);
     } finally {
       await app.stop();
     }

@@ -189,6 +189,52 @@ TEST(SyncExchange, ASameTickOnBothCopiesSettlesAndLaterExchangesAreIdle) {
   }
 }
 
+// B renames a ewe; A, a little later, saves her form untouched: the rename is
+// the only change, so it wins on both copies, by file and through the site.
+TEST(SyncExchange, ARenameSurvivesTheOtherCopysUntouchedSave) {
+  // Both copies' rows at one earlier time, the rename at a later one, whatever the clock.
+  auto settle = [](test::FarmFolder& copy) {
+    copy.exec("INSERT INTO sync_lock (k) VALUES (1); UPDATE animals SET mtime = 1000; DELETE FROM sync_lock;");
+  };
+  auto rename = [](test::FarmFolder& copy) {
+    copy.exec("UPDATE animals SET name = 'Saadia', mtime = 2000 WHERE code = 'S-0001'");
+  };
+  // What the animal form sends back: every value as stored.
+  auto untouched_save = [](test::FarmFolder& copy) {
+    copy.exec("UPDATE animals SET ear_tag = ear_tag, name = name, sex = sex, breed = breed, birth_date = birth_date, "
+              "birth_date_estimated = birth_date_estimated, dam_id = dam_id, sire_id = sire_id, "
+              "purchase_price = purchase_price, birth_weight = birth_weight, photo = photo, notes = notes, "
+              "is_breeder = is_breeder WHERE code = 'S-0001'");
+  };
+  auto name_of = [](test::FarmFolder& copy) { return test::query_open(*copy.state, "SELECT name FROM animals WHERE code = 'S-0001'"); };
+
+  test::FarmFolder a, b;
+  meet(a, b);
+  settle(a);
+  settle(b);
+  rename(b);
+  untouched_save(a);
+  EXPECT_EQ(test::count(a.db(), "SELECT mtime FROM animals WHERE code = 'S-0001'"), 1000);
+  send(b, a);
+  send(a, b);
+  EXPECT_EQ(name_of(a), "Saadia");
+  EXPECT_EQ(name_of(b), "Saadia");
+
+  // Through the site: C puts its farm there, D (empty) links to it.
+  test::FarmFolder c, d;
+  make_est_and_orge(c, "c", "S-0001");
+  settle(c);
+  std::string site = site_sync(c, std::nullopt);
+  site = site_sync(d, site);
+  rename(d);
+  untouched_save(c);
+  site = site_sync(d, site);
+  site = site_sync(c, site);
+  site = site_sync(d, site);
+  EXPECT_EQ(name_of(c), "Saadia");
+  EXPECT_EQ(name_of(d), "Saadia");
+}
+
 // A trigger of the farm's on the rows an import writes for itself (its lock,
 // its audit row) may change records: the import then takes its before-sync
 // backup of the farm as it was, counts the change, and leaves every other

@@ -118,9 +118,15 @@ describe('updateAnimal and setBreeder', () => {
     [false, 'demote_ram', 0],
   ])('setBreeder %s writes %s', async (flag, action, stored) => {
     const { db, repo } = await flock();
+    db.raw.run('UPDATE animals SET is_breeder = ? WHERE id = 3', [1 - stored]);
     await repo.setBreeder(3, flag);
     expect(rows(db, 'SELECT is_breeder FROM animals WHERE id = 3')[0]!.is_breeder).toBe(stored);
     expect(audit(db).at(-1)).toEqual({ action, entity: 'animal', entity_id: 3, details: null });
+    // The toggle sent again with the same value writes nothing.
+    const [before, audits] = [rows(db, 'SELECT * FROM animals WHERE id = 3'), audit(db).length];
+    await repo.setBreeder(3, flag);
+    expect(rows(db, 'SELECT * FROM animals WHERE id = 3')).toEqual(before);
+    expect(audit(db)).toHaveLength(audits);
   });
 });
 

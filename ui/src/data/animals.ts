@@ -1,7 +1,7 @@
 // The flock register: the initial flock, edits, breeding rams, weights,
 // purchases with lambs at foot, exits and returns, the animal lists, the
 // card and the search by ear tag. No operation deletes an animal.
-import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
+import { auditIfChanged, auditStmt, BatchBuilder, changedCols, mapUniqueError } from './batch';
 import { checkDay, checkMeasure, checkMoney, checkOptionalDay } from './checks';
 import { ageInMonths } from './dates';
 import { DomainError } from './domainError';
@@ -180,32 +180,35 @@ export async function addInitialAnimals(
 export async function updateAnimal(repo: Repo, id: number, animal: AnimalInput): Promise<void> {
   repo.validateAnimal(animal);
   if (animal.dam_id === id || animal.sire_id === id) throw new DomainError('self_parent');
+  // The price the form gave back unchanged stays as stored, a third decimal from an
+  // older copy or a sync file included; a changed one is stored to the cent.
+  const price = 'CASE WHEN purchase_price IS ? THEN purchase_price ELSE ? END';
+  const values = [
+    cleanText(animal.ear_tag),
+    cleanText(animal.name),
+    animal.sex,
+    cleanText(animal.breed),
+    cleanText(animal.birth_date),
+    animal.birth_date_estimated ? 1 : 0,
+    animal.dam_id ?? null,
+    animal.sire_id ?? null,
+    checkMeasure(animal.purchase_price, 'bad_amount'),
+    checkMoney(animal.purchase_price, 'bad_amount'),
+    checkMeasure(animal.birth_weight, 'bad_amount'),
+    animal.photo || null,
+    cleanText(animal.notes),
+    animal.sex === 'M' && animal.is_breeder ? 1 : 0,
+  ];
+  const cols = ['ear_tag', 'name', 'sex', 'breed', 'birth_date', 'birth_date_estimated', 'dam_id', 'sire_id', 'purchase_price'];
+  const rest = ['birth_weight', 'photo', 'notes', 'is_breeder'];
   const batch = new BatchBuilder();
   batch.add(
-    'UPDATE animals SET ear_tag=?, name=?, sex=?, breed=?, birth_date=?, birth_date_estimated=?, dam_id=?, sire_id=?, ' +
-      // The price the form gave back unchanged stays as stored, a third decimal from an
-      // older copy or a sync file included; a changed one is stored to the cent.
-      'purchase_price=CASE WHEN purchase_price IS ? THEN purchase_price ELSE ? END, ' +
-      "birth_weight=?, photo=?, notes=?, is_breeder=?, updated_at=datetime('now','localtime') WHERE id=?",
-    [
-      cleanText(animal.ear_tag),
-      cleanText(animal.name),
-      animal.sex,
-      cleanText(animal.breed),
-      cleanText(animal.birth_date),
-      animal.birth_date_estimated ? 1 : 0,
-      animal.dam_id ?? null,
-      animal.sire_id ?? null,
-      checkMeasure(animal.purchase_price, 'bad_amount'),
-      checkMoney(animal.purchase_price, 'bad_amount'),
-      checkMeasure(animal.birth_weight, 'bad_amount'),
-      animal.photo || null,
-      cleanText(animal.notes),
-      animal.sex === 'M' && animal.is_breeder ? 1 : 0,
-      id,
-    ],
+    `UPDATE animals SET ${cols.slice(0, -1).map((c) => `${c}=?`).join(', ')}, purchase_price=${price}, ` +
+      `${rest.map((c) => `${c}=?`).join(', ')}, updated_at=datetime('now','localtime') ` +
+      `WHERE id=? AND ${changedCols([...cols, ...rest], [...cols.slice(0, -1).map(() => '?'), price, ...rest.map(() => '?')])}`,
+    [...values, id, ...values],
   );
-  batch.push(auditStmt('update', 'animal', id, animal.photo ? { ...animal, photo: '[image]' } : animal));
+  batch.push(auditIfChanged('update', 'animal', id, animal.photo ? { ...animal, photo: '[image]' } : animal));
   await repo.db.batch(batch.stmts).catch(mapUniqueError);
 }
 
@@ -215,10 +218,10 @@ export async function setBreeder(repo: Repo, id: number, breeder: boolean): Prom
   if (row.sex !== 'M') throw new DomainError('sex_required');
   await repo.db.batch([
     {
-      sql: "UPDATE animals SET is_breeder = ?, updated_at = datetime('now','localtime') WHERE id = ?",
-      params: [breeder ? 1 : 0, id],
+      sql: "UPDATE animals SET is_breeder = ?, updated_at = datetime('now','localtime') WHERE id = ? AND is_breeder IS NOT ?",
+      params: [breeder ? 1 : 0, id, breeder ? 1 : 0],
     },
-    auditStmt(breeder ? 'promote_ram' : 'demote_ram', 'animal', id),
+    auditIfChanged(breeder ? 'promote_ram' : 'demote_ram', 'animal', id),
   ]);
 }
 

@@ -19,6 +19,27 @@ export function auditStmt(
   };
 }
 
+/**
+ * The condition of an update that must write only when it changes something:
+ * true when the stored `cols` differ from the values given for them. An update
+ * that changes no value then leaves the row, its times included, as it was.
+ * Compared byte for byte: other capitals are a change, whatever the collation.
+ */
+export function changedCols(cols: readonly string[], values: readonly string[] = cols.map(() => '?')): string {
+  return `(${cols.map((c) => `${c} COLLATE BINARY`).join(', ')}) IS NOT (${values.join(', ')})`;
+}
+
+/** The audit row of an update, written only when the statement just before it changed a row. */
+export function auditIfChanged(
+  action: string,
+  entity: string,
+  entityId: number | RowRef | null,
+  details?: object | null,
+): Stmt {
+  const { params } = auditStmt(action, entity, entityId, details);
+  return { sql: 'INSERT INTO audit_log (action, entity, entity_id, details) SELECT ?,?,?,? WHERE changes() > 0', params };
+}
+
 /** Turns a uniqueness failure on an ear tag or a catalogue name into its domain error. */
 export function mapUniqueError(error: unknown): never {
   const text = failureMessage(error);

@@ -1,6 +1,6 @@
 // Lambings with their live lambs, and the lamb alerts: young animals due for
 // vaccination and separation from their mother.
-import { auditStmt, BatchBuilder } from './batch';
+import { auditIfChanged, BatchBuilder } from './batch';
 import { checkDay, checkMeasure } from './checks';
 import { addDays, daysBetween } from './dates';
 import { DomainError } from './domainError';
@@ -134,10 +134,12 @@ export async function markSeparated(repo: Repo, ids: readonly number[], date?: s
   const on = date ?? repo.today();
   checkDay(on, repo.today());
   const batch = new BatchBuilder();
-  for (const id of ids) {
-    batch.add("UPDATE animals SET separated_date = ?, updated_at = datetime('now','localtime') WHERE id = ?", [on, id]);
-  }
-  batch.push(auditStmt('separate', 'animal', null, { ids, date: on }));
+  batch.add(
+    "UPDATE animals SET separated_date = ?, updated_at = datetime('now','localtime') " +
+      'WHERE id IN (SELECT value FROM json_each(?)) AND separated_date IS NOT ?',
+    [on, JSON.stringify(ids), on],
+  );
+  batch.push(auditIfChanged('separate', 'animal', null, { ids, date: on }));
   await repo.db.batch(batch.stmts);
 }
 

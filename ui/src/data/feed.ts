@@ -1,6 +1,6 @@
 // The feed store: feed types, stock moves, stock figures and alerts. Every
 // list and change books the automatic consumption first (feedBooking.ts).
-import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
+import { auditIfChanged, auditStmt, BatchBuilder, changedCols, mapUniqueError } from './batch';
 import { checkDay, checkMeasure, checkMoney, checkName, checkNameFree, checkOptionalDay, MEASURE_BOUND, toCents } from './checks';
 import { daysBetween, addDays } from './dates';
 import { DomainError } from './domainError';
@@ -185,10 +185,12 @@ export async function saveFeedType(repo: Repo, type: FeedTypeInput): Promise<num
     await repo.db
       .batch([
         {
-          sql: 'UPDATE feed_types SET name=?, unit=?, kg_per_unit=?, min_stock=?, notes=?, active=? WHERE id=?',
-          params: [...values, type.id],
+          sql:
+            'UPDATE feed_types SET name=?, unit=?, kg_per_unit=?, min_stock=?, notes=?, active=? WHERE id=? AND ' +
+            changedCols(['name', 'unit', 'kg_per_unit', 'min_stock', 'notes', 'active']),
+          params: [...values, type.id, ...values],
         },
-        auditStmt('update', 'feed_type', type.id, { name, unit }),
+        auditIfChanged('update', 'feed_type', type.id, { name, unit }),
       ])
       .catch(mapUniqueError);
     return type.id;
@@ -320,10 +322,10 @@ export function setFeedRate(repo: Repo, rate: FeedRate): Promise<void> {
     const since = perPeriod === null ? null : start;
     await repo.db.batch([
       {
-        sql: 'UPDATE feed_types SET rate_qty = ?, rate_period = ?, auto_until = ? WHERE id = ?',
-        params: [perPeriod, rate.period, since, rate.type_id],
+        sql: `UPDATE feed_types SET rate_qty = ?, rate_period = ?, auto_until = ? WHERE id = ? AND ${changedCols(['rate_qty', 'rate_period', 'auto_until'])}`,
+        params: [perPeriod, rate.period, since, rate.type_id, perPeriod, rate.period, since],
       },
-      auditStmt('update', 'feed_rate', rate.type_id, { qty: perPeriod, period: rate.period, since: start }),
+      auditIfChanged('update', 'feed_rate', rate.type_id, { qty: perPeriod, period: rate.period, since: start }),
     ]);
     if (since !== null && since < today) await catchUp(repo, today);
   });

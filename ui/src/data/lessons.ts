@@ -1,6 +1,6 @@
 // Training lessons written or copied into the farm: ordered slides with a
 // title, stage, body, tip, drawing and photo. No audit rows.
-import { BatchBuilder } from './batch';
+import { BatchBuilder, changedCols } from './batch';
 import { DomainError } from './domainError';
 import type { RowObject } from './farmDb';
 import { cleanText } from './input';
@@ -55,15 +55,24 @@ export async function getLesson(repo: Repo, id: number): Promise<Lesson | undefi
   return { ...lesson, slides };
 }
 
+/** An update that wrote nothing either found the row as it was or no row at all: the latter is refused. */
+async function requireStored(repo: Repo, table: 'lessons' | 'lesson_slides', id: number): Promise<void> {
+  const [row] = await repo.db.select(`SELECT 1 AS here FROM ${table} WHERE id = ?`, [id]);
+  if (!row) throw new DomainError('gone');
+}
+
 export async function saveLesson(repo: Repo, lesson: LessonInput): Promise<number> {
   const title = cleanText(lesson.title);
   if (title === null) throw new DomainError('name_required');
   const subtitle = cleanText(lesson.subtitle);
   const icon = cleanText(lesson.icon);
   if (lesson.id) {
-    const result = await repo.db.execute('UPDATE lessons SET title=?, subtitle=?, icon=? WHERE id=?', [title, subtitle, icon, lesson.id]);
-    // One statement: an update of nothing wrote nothing, and saved nothing either.
-    if (result.rowsAffected === 0) throw new DomainError('gone');
+    const values = [title, subtitle, icon];
+    const result = await repo.db.execute(
+      `UPDATE lessons SET title=?, subtitle=?, icon=? WHERE id=? AND ${changedCols(['title', 'subtitle', 'icon'])}`,
+      [...values, lesson.id, ...values],
+    );
+    if (result.rowsAffected === 0) await requireStored(repo, 'lessons', lesson.id);
     return lesson.id;
   }
   const result = await repo.db.execute('INSERT INTO lessons (title, subtitle, icon) VALUES (?,?,?)', [
@@ -114,11 +123,12 @@ export async function saveSlide(repo: Repo, slide: SlideInput): Promise<number> 
     slide.photo || null,
   ];
   if (slide.id) {
-    const result = await repo.db.execute('UPDATE lesson_slides SET title=?, stage=?, body=?, tip=?, art=?, photo=? WHERE id=?', [
-      ...values,
-      slide.id,
-    ]);
-    if (result.rowsAffected === 0) throw new DomainError('gone');
+    const result = await repo.db.execute(
+      'UPDATE lesson_slides SET title=?, stage=?, body=?, tip=?, art=?, photo=? WHERE id=? AND ' +
+        changedCols(['title', 'stage', 'body', 'tip', 'art', 'photo']),
+      [...values, slide.id, ...values],
+    );
+    if (result.rowsAffected === 0) await requireStored(repo, 'lesson_slides', slide.id);
     return slide.id;
   }
   const result = await repo.db.execute(
@@ -141,7 +151,9 @@ export async function moveSlide(repo: Repo, lessonId: number, slideId: number, s
   const j = i + step;
   if (i < 0 || j < 0 || j >= ids.length) return;
   [ids[i], ids[j]] = [ids[j]!, ids[i]!];
-  await repo.db.batch(ids.map((id, sort) => ({ sql: 'UPDATE lesson_slides SET sort = ? WHERE id = ?', params: [sort, id] })));
+  await repo.db.batch(
+    ids.map((id, sort) => ({ sql: 'UPDATE lesson_slides SET sort = ? WHERE id = ? AND sort IS NOT ?', params: [sort, id, sort] })),
+  );
 }
 
 export const lessonOps = {

@@ -78,10 +78,15 @@ describe('settings', () => {
     expect(await repo.getSettings()).toMatchObject({ targetEwes: 650 });
   });
 
-  it('writes only the audit row for an empty map', async () => {
+  it('writes nothing for an empty map, nor for values given back as stored', async () => {
     await repo.saveSettings({});
     expect(rows(db, 'SELECT COUNT(*) AS n FROM settings')).toEqual([{ n: 0 }]);
-    expect(auditRows()).toEqual([{ action: 'update', entity: 'settings', entity_id: null, details: '{}' }]);
+    expect(auditRows()).toEqual([]);
+    await repo.saveSettings({ farmName: 'Harvel', targetEwes: 500 });
+    const stored = rows(db, 'SELECT * FROM settings ORDER BY key');
+    await repo.saveSettings({ farmName: 'Harvel', targetEwes: 500 });
+    expect(rows(db, 'SELECT * FROM settings ORDER BY key')).toEqual(stored);
+    expect(auditRows()).toHaveLength(1);
   });
 
   it('keeps the stored value when a number from a form is not finite', async () => {
@@ -265,5 +270,136 @@ describe('mapUniqueError', () => {
     await expect(failed.catch(mapUniqueError)).rejects.toEqual(new DomainError('ear_tag_taken'));
     expect(rows(db, 'SELECT COUNT(*) AS n FROM animals UNION ALL SELECT COUNT(*) FROM audit_log')).toEqual([{ n: 1 }, { n: 0 }]);
     expect(await repo.nextCodes(2)).toEqual(codes);
+  });
+});
+
+describe('a Save that changes nothing', () => {
+  // Each form's record as stored, the table and row it edits, the same record
+  // saved again, and one field changed. The untouched Save leaves every column,
+  // mtime and updated_at included, and writes no audit row; the change stamps.
+  interface Form {
+    table: string;
+    make: () => Promise<number>;
+    save: (id: number) => Promise<unknown>;
+    change: (id: number) => Promise<unknown>;
+  }
+  const ewe: AnimalInput = { sex: 'F', name: 'Saadia', breed: 'Sardi', birth_date: '2023-02-01', purchase_price: 1200.5, notes: 'calme' };
+  const forms: [string, Form][] = [
+    [
+      'animal',
+      {
+        table: 'animals',
+        make: async () => (await repo.addInitialAnimals(ewe))[0]!,
+        save: (id) => repo.updateAnimal(id, ewe),
+        change: (id) => repo.updateAnimal(id, { ...ewe, name: 'Zina' }),
+      },
+    ],
+    [
+      'ram toggle',
+      {
+        table: 'animals',
+        make: async () => (await repo.addInitialAnimals({ sex: 'M', is_breeder: true }))[0]!,
+        save: (id) => repo.setBreeder(id, true),
+        change: (id) => repo.setBreeder(id, false),
+      },
+    ],
+    [
+      'zone',
+      {
+        table: 'zones',
+        make: () => repo.saveZone({ name: 'Est', capacity: 40, notes: 'abri' }),
+        save: (id) => repo.saveZone({ id, name: 'Est', capacity: '40', notes: 'abri' }),
+        change: (id) => repo.saveZone({ id, name: 'EST', capacity: 40, notes: 'abri' }),
+      },
+    ],
+    [
+      'treatment type',
+      {
+        table: 'treatment_types',
+        make: () => repo.saveTreatmentType({ name: 'Enterotoxemie', kind: 'vaccine', notes: 'x' }),
+        save: (id) => repo.saveTreatmentType({ id, name: 'Enterotoxemie', kind: 'vaccine', notes: 'x', active: true }),
+        change: (id) => repo.saveTreatmentType({ id, name: 'Enterotoxemie', kind: 'vaccine', notes: 'x', active: false }),
+      },
+    ],
+    [
+      'feed type',
+      {
+        table: 'feed_types',
+        make: () => repo.saveFeedType({ name: 'Orge', unit: 'sack', kg_per_unit: 50, min_stock: 4 }),
+        save: (id) => repo.saveFeedType({ id, name: 'Orge', unit: 'sack', kg_per_unit: '50', min_stock: 4, active: true }),
+        change: (id) => repo.saveFeedType({ id, name: 'Orge bio', unit: 'sack', kg_per_unit: 50, min_stock: 4 }),
+      },
+    ],
+    [
+      'feed rate',
+      {
+        table: 'feed_types',
+        make: async () => {
+          const id = await repo.saveFeedType({ name: 'Orge', unit: 'kg' });
+          await repo.setFeedRate({ type_id: id, qty: 10, period: 'day' });
+          return id;
+        },
+        save: (id) => repo.setFeedRate({ type_id: id, qty: '10', period: 'day' }),
+        change: (id) => repo.setFeedRate({ type_id: id, qty: 5, period: 'day' }),
+      },
+    ],
+    [
+      'lesson',
+      {
+        table: 'lessons',
+        make: () => repo.saveLesson({ title: 'Agnelage', subtitle: 'Les bases', icon: '🐑' }),
+        save: (id) => repo.saveLesson({ id, title: 'Agnelage', subtitle: 'Les bases', icon: '🐑' }),
+        change: (id) => repo.saveLesson({ id, title: 'Agnelage', subtitle: 'La suite', icon: '🐑' }),
+      },
+    ],
+    [
+      'slide',
+      {
+        table: 'lesson_slides',
+        make: async () => {
+          const lesson = await repo.saveLesson({ title: 'Agnelage' });
+          return repo.saveSlide({ lesson_id: lesson, title: 'Avant', body: 'Préparer le box', tip: 'tôt' });
+        },
+        save: (id) => repo.saveSlide({ id, lesson_id: 1, title: 'Avant', body: 'Préparer le box', tip: 'tôt' }),
+        change: (id) => repo.saveSlide({ id, lesson_id: 1, title: 'Avant', body: 'Préparer le box', tip: 'tard' }),
+      },
+    ],
+    [
+      'animals moved to the zone they are in',
+      {
+        table: 'animals',
+        make: async () => {
+          const zone = await repo.saveZone({ name: 'Est' });
+          const [id] = await repo.addInitialAnimals({ sex: 'F' });
+          await repo.moveAnimals([id!], zone);
+          return id!;
+        },
+        save: (id) => repo.moveAnimals([id], 1),
+        change: (id) => repo.moveAnimals([id], null),
+      },
+    ],
+  ];
+
+  it.each(forms)('%s', async (_name, form) => {
+    const id = await form.make();
+    // An earlier time and a past updated_at, so that any rewrite would show.
+    db.raw.run(`UPDATE ${form.table} SET mtime = 5`);
+    if (form.table === 'animals') db.raw.run("UPDATE animals SET updated_at = '2024-01-01 08:00:00'");
+    const stored = rows(db, `SELECT * FROM ${form.table} WHERE id = ?`, [id]);
+    const audits = auditRows().length;
+    await form.save(id);
+    expect(rows(db, `SELECT * FROM ${form.table} WHERE id = ?`, [id])).toEqual(stored);
+    expect(auditRows()).toHaveLength(audits);
+    await form.change(id);
+    const [after] = rows(db, `SELECT mtime FROM ${form.table} WHERE id = ?`, [id]);
+    expect(Number(after!.mtime)).toBeGreaterThan(5);
+  });
+
+  it('breeds saved as they are', async () => {
+    await repo.saveBreeds(['Sardi', 'Timahdite']);
+    const [stored, audits] = [rows(db, 'SELECT * FROM settings'), auditRows().length];
+    await repo.saveBreeds(['Sardi', 'Timahdite'], [{ from: 'Sardi', to: 'Sardi' }]);
+    expect(rows(db, 'SELECT * FROM settings')).toEqual(stored);
+    expect(auditRows()).toHaveLength(audits);
   });
 });

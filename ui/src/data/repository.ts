@@ -70,15 +70,21 @@ export class RepositoryFrame implements Omit<Repo, 'today'> {
         if (!Number.isInteger(value) || value < 0 || value > MEASURE_BOUND) throw new DomainError('bad_count');
       }
     }
+    const stored = new Map(
+      (await this.db.select<{ key: string; value: string | null }>('SELECT key, value FROM settings')).map((r) => [r.key, r.value]),
+    );
     const stmts: Stmt[] = [];
     for (const [key, value] of Object.entries(changes)) {
       // A number that is not finite is missing: the stored value stays.
       if (value === undefined || (typeof value === 'number' && !Number.isFinite(value))) continue;
+      // A key given back as stored is no change: nothing is written for it.
+      if (stored.has(key) && stored.get(key) === settingText(value)) continue;
       stmts.push({
         sql: 'INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value',
         params: [key, settingText(value)],
       });
     }
+    if (stmts.length === 0) return;
     stmts.push(auditStmt('update', 'settings', null, changes));
     await this.db.batch(stmts);
   }

@@ -67,14 +67,56 @@ export function syncLayerScript(): string {
 }
 
 /**
+ * The columns whose change makes an edit, per table: every column but `mtime`,
+ * `updated_at` (the edit's own bookkeeping) and a feed type's `auto_until`
+ * (the automatic booking's, which is no edit of the type).
+ */
+export const editColumns: Readonly<Record<'settings' | SyncedTable, readonly string[]>> = {
+  settings: ['key', 'value'],
+  purchases: ['id', 'date', 'source', 'total_price', 'notes', 'created_at', 'uid'],
+  lambings: ['id', 'ewe_id', 'sire_id', 'date', 'born_alive', 'stillborn', 'notes', 'created_at', 'uid'],
+  animals: [
+    'id', 'code', 'ear_tag', 'name', 'sex', 'breed', 'birth_date', 'birth_date_estimated', 'dam_id', 'sire_id', 'origin',
+    'entry_date', 'purchase_id', 'purchase_price', 'lambing_id', 'birth_weight', 'status', 'status_date', 'status_reason',
+    'photo', 'notes', 'created_at', 'is_breeder', 'separated_date', 'zone_id', 'uid',
+  ],
+  weights: ['id', 'animal_id', 'date', 'kg', 'uid'],
+  sales: ['id', 'animal_id', 'date', 'buyer', 'weight', 'price', 'notes', 'uid'],
+  treatment_types: ['id', 'name', 'kind', 'notes', 'active', 'uid'],
+  treatments: ['id', 'date', 'type_id', 'dose', 'cost', 'next_date', 'notes', 'created_at', 'zone_name', 'uid'],
+  treatment_animals: ['treatment_id', 'animal_id', 'uid'],
+  expenses: ['id', 'date', 'category', 'amount', 'notes', 'receipt', 'source_type', 'source_id', 'created_at', 'uid'],
+  incomes: ['id', 'date', 'category', 'amount', 'notes', 'source_type', 'source_id', 'created_at', 'uid'],
+  audit_log: ['id', 'ts', 'action', 'entity', 'entity_id', 'details', 'uid'],
+  lessons: ['id', 'title', 'subtitle', 'icon', 'created_at', 'uid'],
+  lesson_slides: ['id', 'lesson_id', 'sort', 'title', 'stage', 'body', 'tip', 'art', 'photo', 'uid'],
+  feed_types: ['id', 'name', 'unit', 'kg_per_unit', 'min_stock', 'notes', 'active', 'rate_qty', 'rate_period', 'uid'],
+  feed_moves: [
+    'id', 'type_id', 'date', 'kind', 'qty', 'unit_price', 'total', 'supplier', 'notes', 'created_at', 'auto', 'initial', 'uid',
+  ],
+  zones: ['id', 'name', 'capacity', 'notes', 'created_at', 'uid'],
+};
+
+/**
+ * True in a trigger when the update changed a value of the row. Compared byte
+ * for byte: a name written in other capitals is a change, whatever the column's collation.
+ */
+function valueChanged(t: 'settings' | SyncedTable): string {
+  const cols = editColumns[t];
+  return `(${cols.map((c) => `OLD.${c} COLLATE BINARY`).join(', ')}) IS NOT (${cols.map((c) => `NEW.${c}`).join(', ')})`;
+}
+
+/**
  * The update triggers that every farm gets after its migrations, in place of
- * those of migration 10: a clock behind the row's `mtime` (set wrong, or behind
- * another copy's) must not stamp an edit older than the version it replaces,
- * or the next merge would undo it. Safe to run at every opening.
+ * those of migration 10. An update that changes no value keeps the row's time,
+ * so a Save of an untouched form (or any rewrite) cannot outrank the other
+ * copy's edit at the next merge. A clock behind the row's `mtime` (set wrong,
+ * or behind another copy's) must not stamp an edit older than the version it
+ * replaces, or the next merge would undo it. Safe to run at every opening.
  */
 export function syncUpdateTriggerStatements(): string[] {
-  return ['settings', ...syncedTables].flatMap((t) => [
+  return (['settings', ...syncedTables] as const).flatMap((t) => [
     `DROP TRIGGER IF EXISTS ${t}_sync_upd`,
-    `CREATE TRIGGER ${t}_sync_upd AFTER UPDATE ON ${t} FOR EACH ROW WHEN ${UNLOCKED_SAME_MTIME} BEGIN UPDATE ${t} SET mtime = ${NEXT_MTIME} WHERE rowid = NEW.rowid; END`,
+    `CREATE TRIGGER ${t}_sync_upd AFTER UPDATE ON ${t} FOR EACH ROW WHEN ${UNLOCKED_SAME_MTIME} AND ${valueChanged(t)} BEGIN UPDATE ${t} SET mtime = ${NEXT_MTIME} WHERE rowid = NEW.rowid; END`,
   ]);
 }

@@ -1,6 +1,6 @@
 // The health record: treatment types, treatments given to groups of animals,
 // and the health expense that a paid treatment books with itself.
-import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
+import { auditIfChanged, auditStmt, BatchBuilder, changedCols, mapUniqueError } from './batch';
 import { checkDay, checkMoney, checkName, checkNameFree, checkOptionalDay } from './checks';
 import { DomainError } from './domainError';
 import { activeFlag, cleanText } from './input';
@@ -67,10 +67,10 @@ export async function saveTreatmentType(repo: Repo, type: TreatmentTypeInput): P
     await repo.db
       .batch([
         {
-          sql: 'UPDATE treatment_types SET name=?, kind=?, notes=?, active=? WHERE id=?',
-          params: [name, type.kind, notes, activeFlag(type.active), type.id],
+          sql: `UPDATE treatment_types SET name=?, kind=?, notes=?, active=? WHERE id=? AND ${changedCols(['name', 'kind', 'notes', 'active'])}`,
+          params: [name, type.kind, notes, activeFlag(type.active), type.id, name, type.kind, notes, activeFlag(type.active)],
         },
-        auditStmt('update', 'treatment_type', type.id, { name }),
+        auditIfChanged('update', 'treatment_type', type.id, { name }),
       ])
       .catch(mapUniqueError);
     return type.id;

@@ -1,6 +1,6 @@
 // Zones where the animals live, the placing of animals in them, and the
 // farm's breed list with the renaming of breeds across the flock.
-import { auditStmt, BatchBuilder, mapUniqueError } from './batch';
+import { auditIfChanged, auditStmt, BatchBuilder, changedCols, mapUniqueError } from './batch';
 import { checkName, checkNameFree, checkWhole, foldName } from './checks';
 import { DomainError } from './domainError';
 import type { SqlParam } from './farmDb';
@@ -66,8 +66,11 @@ export async function saveZone(repo: Repo, zone: ZoneInput): Promise<number> {
   if (zone.id) {
     await repo.db
       .batch([
-        { sql: 'UPDATE zones SET name=?, capacity=?, notes=? WHERE id=?', params: [...values, zone.id] },
-        auditStmt('update', 'zone', zone.id, { name }),
+        {
+          sql: `UPDATE zones SET name=?, capacity=?, notes=? WHERE id=? AND ${changedCols(['name', 'capacity', 'notes'])}`,
+          params: [...values, zone.id, ...values],
+        },
+        auditIfChanged('update', 'zone', zone.id, { name }),
       ])
       .catch(mapUniqueError);
     return zone.id;
@@ -89,8 +92,13 @@ export async function moveAnimals(repo: Repo, ids: readonly number[], zoneId: nu
   if (ids.length === 0) throw new DomainError('animals_required');
   const zone = zoneId || null;
   const batch = new BatchBuilder();
-  for (const id of ids) batch.add('UPDATE animals SET zone_id = ? WHERE id = ?', [zone, id]);
-  batch.push(auditStmt('move', 'zone', zone, { animals: ids }));
+  // Animals already in the zone keep their row as it is; a move of none writes nothing.
+  batch.add('UPDATE animals SET zone_id = ? WHERE id IN (SELECT value FROM json_each(?)) AND zone_id IS NOT ?', [
+    zone,
+    JSON.stringify(ids),
+    zone,
+  ]);
+  batch.push(auditIfChanged('move', 'zone', zone, { animals: ids }));
   await repo.db.batch(batch.stmts);
 }
 
@@ -120,6 +128,9 @@ export async function saveBreeds(
 
   const batch = new BatchBuilder();
   const effective = renames.filter((r) => r.from !== r.to && r.to.trim() !== '');
+  const [stored] = await repo.db.select<{ value: string | null }>("SELECT value FROM settings WHERE key = 'breeds'");
+  // The list saved as it is, with no rename, is no change.
+  if (effective.length === 0 && stored?.value === names.join('\n')) return;
   if (effective.length) {
     const params: SqlParam[] = [];
     for (const r of effective) params.push(r.from, r.to.trim());

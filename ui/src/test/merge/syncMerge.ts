@@ -87,6 +87,23 @@ function localColumns(sql: SyncSql, table: string): LocalColumn[] {
 
 const tombKey = (table: string, uid: string): string => `${table}\u001f${uid}`;
 
+/** Each feed type: its booked-up-to date and the date of its latest automatic move. */
+const FEED_BOOKED =
+  'SELECT id, auto_until, (SELECT max(date) FROM feed_moves m WHERE m.type_id = t.id AND m.auto = 1) FROM feed_types t';
+
+/**
+ * One automatic move per feed type and month: when the type's row is strictly
+ * newer on one side (?1 here, ?2 in the file), that side's move, booked at the
+ * rate and state it kept; else the largest. ?3 lists the automatic moves held
+ * here before the merge.
+ */
+const KEEP_ONE_AUTO_MOVE =
+  'DELETE FROM feed_moves WHERE auto = 1 AND id NOT IN (SELECT id FROM (SELECT id, ROW_NUMBER() OVER ' +
+  '(PARTITION BY type_id, substr(date, 1, 7) ORDER BY CASE ' +
+  'WHEN type_id IN (SELECT value FROM json_each(?1)) THEN id NOT IN (SELECT value FROM json_each(?3)) ' +
+  'WHEN type_id IN (SELECT value FROM json_each(?2)) THEN id IN (SELECT value FROM json_each(?3)) ELSE 0 END, ' +
+  'qty DESC, uid) AS rn FROM feed_moves WHERE auto = 1) WHERE rn = 1)';
+
 class Merger {
   private readonly tombstones = new Set<string>();
   private readonly deferred: DeferredRef[] = [];
@@ -99,6 +116,8 @@ class Merger {
   /** The file's member of the table being merged, and its values by table and column, read at their first rename. */
   private fileMember: { cols: unknown[]; rows: unknown[] } = { cols: [], rows: [] };
   private readonly fileValues = new Map<string, Set<string>>();
+  /** Feed types whose row this merge weighed, by which side is strictly newer. */
+  private readonly feedTypesNewer = { local: [] as number[], file: [] as number[] };
 
   constructor(
     private readonly sql: SyncSql,
@@ -110,6 +129,7 @@ class Merger {
       this.sql.run("INSERT INTO settings (key, value) VALUES ('syncFarmId', ?1) ON CONFLICT(key) DO UPDATE SET value = ?1", [farmId]);
     }
     this.mergeSettings(doc, adopt);
+    const booked = this.feedBookedBefore();
     this.sql.each('SELECT tbl, uid FROM sync_tombstones', ([tbl, uid]) => this.tombstones.add(tombKey(String(tbl), String(uid))));
     const tables = doc.tables;
     if (tables !== null && typeof tables === 'object' && !Array.isArray(tables)) {
@@ -119,12 +139,72 @@ class Merger {
     }
     this.settleDeferred();
     this.applyFileTombstones(doc);
-    const dup = this.sql.run(
-      'DELETE FROM feed_moves WHERE auto = 1 AND id NOT IN (SELECT id FROM (SELECT id, ROW_NUMBER() OVER ' +
-        '(PARTITION BY type_id, substr(date, 1, 7) ORDER BY qty DESC, uid) AS rn FROM feed_moves WHERE auto = 1) ' +
-        'WHERE rn = 1)',
-    );
+    const dup = this.sql.run(KEEP_ONE_AUTO_MOVE, [
+      JSON.stringify(this.feedTypesNewer.local),
+      JSON.stringify(this.feedTypesNewer.file),
+      JSON.stringify(booked.moves),
+    ]);
     addCount(this.summary, 'deleted', dup);
+    this.settleFeedBooking(booked.types);
+  }
+
+  /**
+   * Two versions of one automatic move, each grown by its own copy's bookings
+   * since the copies last met: the version of the side whose feed type is
+   * newer, booked at the rate and state it kept; else the larger, which no lack
+   * of stock held back. Null when neither decides, and the times do.
+   */
+  private autoMoveWins(layout: Layout, row: unknown[], rowid: number): boolean | null {
+    let fileQty: number | null = null;
+    let fileAuto = false;
+    for (const [at, column] of layout.mapped) {
+      if (at >= row.length) continue;
+      const v = sqlValue(row[at]);
+      if (column === 'auto') fileAuto = v === 1 || v === 1n;
+      if (column === 'qty' && (typeof v === 'number' || typeof v === 'bigint')) fileQty = Number(v);
+    }
+    if (!fileAuto || fileQty === null) return null;
+    const found = this.sql.one(
+      "SELECT type_id, qty FROM feed_moves WHERE rowid = ? AND auto = 1 AND typeof(qty) IN ('integer', 'real')",
+      [rowid],
+    );
+    if (!found) return null;
+    const type = Number(found[0]);
+    const qty = Number(found[1]);
+    if (this.feedTypesNewer.file.includes(type)) return true;
+    if (this.feedTypesNewer.local.includes(type)) return false;
+    return fileQty !== qty ? fileQty > qty : null;
+  }
+
+  /** Each feed type's booked-up-to date and latest automatic move, and the automatic moves, before the merge. */
+  private feedBookedBefore(): { types: Map<number, [until: string | null, latest: string | null]>; moves: number[] } {
+    const types = new Map<number, [string | null, string | null]>();
+    this.sql.each(FEED_BOOKED, ([id, until, latest]) => types.set(Number(id), [until as string | null, latest as string | null]));
+    const moves: number[] = [];
+    this.sql.each('SELECT id FROM feed_moves WHERE auto = 1', ([id]) => moves.push(Number(id)));
+    return { types, moves };
+  }
+
+  /**
+   * Brings each feed type's booked-up-to date back in line with its automatic
+   * moves, which the merge may have taken from the other copy: down to the
+   * latest move when the merge took local days away, or when the type's row
+   * brought a later date than its moves cover; up to it when it is later.
+   */
+  private settleFeedBooking(before: Map<number, [string | null, string | null]>): void {
+    const changes: [string, number][] = [];
+    this.sql.each(FEED_BOOKED, ([id, until, latest]) => {
+      const now = until as string | null;
+      const last = latest as string | null;
+      if (now === null || last === null) return;
+      const [was, lastWas] = before.get(Number(id)) ?? [null, null];
+      let target = now;
+      if (lastWas !== null && last < lastWas) target = last;
+      else if (was !== null && now > was && last < now) target = last > was ? last : was;
+      if (last > target) target = last;
+      if (target !== now) changes.push([target, Number(id)]);
+    });
+    for (const params of changes) this.sql.run('UPDATE feed_types SET auto_until = ? WHERE id = ?', params);
   }
 
   /** The local row of `uid` in `table`, directly or through an alias. */
@@ -321,6 +401,13 @@ class Merger {
    */
   private fileWins(table: SyncedTable, layout: Layout, row: unknown[], inc: Incoming): boolean {
     const local = inc.local!;
+    if (table.name === 'feed_types' && inc.time !== local.mtime) {
+      this.feedTypesNewer[inc.time > local.mtime ? 'file' : 'local'].push(local.rowid);
+    }
+    if (table.name === 'feed_moves') {
+      const decided = this.autoMoveWins(layout, row, local.rowid);
+      if (decided !== null) return decided;
+    }
     if (inc.time !== local.mtime) return inc.time > local.mtime;
     const order = layout.mapped.filter(([, c]) => c !== 'uid' && c !== 'mtime').sort(([, a], [, b]) => (a < b ? -1 : a > b ? 1 : 0));
     const mine = this.localDocumentRow(table, order.map(([, c]) => c), local.rowid);
