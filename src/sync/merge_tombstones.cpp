@@ -39,6 +39,7 @@ Result<void> Merger::tombstone_alias(std::string_view table, std::string_view ot
                     "SELECT tbl, ?2, mtime FROM sync_tombstones WHERE tbl = ?1 AND uid = ?3",
                     params);
   if (!w) return std::unexpected(w.error());
+  add_count(summary_.recorded, *w);
   return {};
 }
 
@@ -64,6 +65,8 @@ Result<void> Merger::apply_file_tombstones(const CompactDocument& doc) {
     SqlValue params[] = {std::string(table->name), uid, time};
     auto t = sql_.run("INSERT OR IGNORE INTO sync_tombstones (tbl, uid, mtime) VALUES (?, ?, ?)", params);
     if (!t) return std::unexpected(t.error());
+    // A row deleted here recorded its own deletion (and counts as deleted): this one no row here had.
+    add_count(summary_.recorded, *t);
   }
   return {};
 }

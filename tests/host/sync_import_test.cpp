@@ -235,7 +235,7 @@ TEST_F(SyncImport, OnlyAnImportThatChangesTakesItsBackupOfTheFarmAsItWas) {
   EXPECT_EQ(test::query_open(*farm_.state, "SELECT ear_tag FROM animals WHERE uid = 'a1'"), "NEW");
 
   Reply again = import(bytes, false);
-  EXPECT_EQ(again.body, R"({"added":0,"updated":0,"deleted":0,"renamed":[],"farmName":"Autre","device":"web",)"
+  EXPECT_EQ(again.body, R"({"added":0,"updated":0,"deleted":0,"recorded":0,"renamed":[],"farmName":"Autre","device":"web",)"
                         R"("exportedAt":"2025-01-02 03:04"})");
   EXPECT_EQ(test::count(farm_.db(), "SELECT COUNT(*) FROM audit_log WHERE action = 'sync'"), 2);
 
@@ -779,7 +779,7 @@ TEST(SyncFileMemory, PeekAndImportOfALargeFileHoldAWindowOfIt) {
       {"sync_peek", {{"path", file.string()}},
        R"({"animals":null,"device":null,"empty":true,"exportedAt":null,"farmName":"Grande","otherFarm":false,"sameFarm":false})"},
       {"sync_import", {{"path", file.string()}, {"force", false}},
-       R"({"added":0,"updated":0,"deleted":0,"renamed":[],"farmName":"Grande","device":"","exportedAt":""})"},
+       R"({"added":0,"updated":0,"deleted":0,"recorded":0,"renamed":[],"farmName":"Grande","device":"","exportedAt":""})"},
   };
   for (const auto& c : cases) {
     measure::ChildRun run = measure::in_child([&]() -> std::string {
@@ -812,7 +812,7 @@ TEST_F(SyncImport, OtherFarmNeedsForceAndKeepsItsIdentity) {
   forced.headers["x-force"] = "0";
   Reply r = call(forced);
   ASSERT_EQ(r.kind, Reply::Kind::json) << r.body;
-  EXPECT_EQ(r.body, R"({"added":1,"updated":0,"deleted":0,"renamed":[],"farmName":"Autre","device":"web",)"
+  EXPECT_EQ(r.body, R"({"added":1,"updated":0,"deleted":0,"recorded":0,"renamed":[],"farmName":"Autre","device":"web",)"
                     R"("exportedAt":"2025-01-02 03:04"})");
   EXPECT_EQ(test::query(farm_.db(), "SELECT value FROM settings WHERE key = 'syncFarmId'")[0]["value"], kFarmId);
 }
@@ -861,7 +861,7 @@ TEST_F(SyncImport, SecondImportOfTheSameFileChangesNothingButAddsAnAuditRow) {
   EXPECT_EQ(json::parse(first.body)["added"], 1);
   json after_first = test::canonical_dump(farm_.db(), true);
   Reply second = import(bytes, false);
-  EXPECT_EQ(second.body, R"({"added":0,"updated":0,"deleted":0,"renamed":[],"farmName":"Autre","device":"web",)"
+  EXPECT_EQ(second.body, R"({"added":0,"updated":0,"deleted":0,"recorded":0,"renamed":[],"farmName":"Autre","device":"web",)"
                          R"("exportedAt":"2025-01-02 03:04"})");
   auto audit = test::query(farm_.db(), "SELECT action, entity, entity_id, details FROM audit_log ORDER BY id");
   ASSERT_EQ(audit.size(), 2u);

@@ -452,6 +452,7 @@ export const ar: Record<MessageKey, string> = {
   syncAdded: 'مضافة',
   syncUpdated: 'معدلة',
   syncDeleted: 'محذوفة',
+  syncRecorded: 'عمليات حذف سُجّلت لسطور غير موجودة في هذا الجهاز',
   syncRenamed: 'أرقام تم تغييرها (مستعملة في الجهاز الآخر)',
   syncLast: 'آخر مزامنة',
   syncNever: 'أبدا',

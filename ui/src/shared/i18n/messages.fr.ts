@@ -459,6 +459,7 @@ export const fr = {
   syncAdded: 'ajoutés',
   syncUpdated: 'modifiés',
   syncDeleted: 'supprimés',
+  syncRecorded: "suppressions notées pour des lignes absentes de cet appareil",
   syncRenamed: "Numéros changés (déjà utilisés sur l'autre appareil)",
   syncLast: 'Dernière synchronisation',
   syncNever: 'jamais',
