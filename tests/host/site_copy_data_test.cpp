@@ -251,6 +251,9 @@ TEST(SiteCopyData, ACopyIsJudgedByWhatItHolds) {
        "SITE_COPY_DAMAGED"},
       {"a lambing whose ewe is no animal", {off + "UPDATE lambings SET ewe_id = 999"}, "SITE_COPY_DAMAGED"},
       {"a uid that is no text", {"UPDATE animals SET uid = x'00ff' WHERE code = 'S-0100'"}, "SITE_COPY_DAMAGED"},
+      {"a weight no form would store",
+       {"INSERT INTO weights (animal_id, date, kg) SELECT id, '2024-01-01', 'lourd' FROM animals WHERE code = 'S-0100'"},
+       "SITE_COPY_DAMAGED"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
