@@ -725,6 +725,9 @@ TEST(SyncFileMemory, EveryValueIsBoundedWhereverItStands) {
 // clean farm (holding them would take some 50 MiB more), and still honours
 // them. Each import runs on its own connection, in a child process.
 TEST(SyncFileMemory, AnImportHoldsNoneOfTheFarmsDeletions) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine are counted in the peak";
+#endif
   test::TempDir dir;
   const std::string id = "cccccccccccccccccccccccc";
   const std::string seed = "INSERT INTO settings (key, value) VALUES ('syncFarmId', '" + id + "');";
