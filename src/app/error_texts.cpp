@@ -14,6 +14,7 @@
 #include "lib/time_bound.h"
 #include "sync/site_copy.h"
 #include "sync/sync_reader.h"
+#include "sync/sync_values.h"
 
 namespace harvel {
 namespace {
@@ -46,6 +47,7 @@ std::vector<NamedText> error_texts() {
       {"farmChanged", kFarmChanged},
       {"tooLong", kTooLong},
       {"siteCopyDamaged", kSiteCopyDamaged},
+      {"badSyncValue", kBadSyncValue},
       {"notADatabase", sqlite3_errstr(SQLITE_NOTADB)},
       {"malformed", sqlite3_errstr(SQLITE_CORRUPT)},
       {"diskFull", sqlite3_errstr(SQLITE_FULL)},

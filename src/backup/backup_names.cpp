@@ -1,5 +1,7 @@
 #include "backup/backup_names.h"
 
+#include <algorithm>
+
 #include "lib/utf8.h"
 
 namespace harvel {
@@ -35,6 +37,21 @@ std::string backup_file_name(std::string_view prefix, std::time_t when, std::str
   name += "-";
   name += kind;
   name += ".db";
+  return name;
+}
+
+std::string free_backup_name(std::span<const std::filesystem::path> folders, std::string_view prefix, std::time_t when,
+                             std::string_view kind) {
+  const std::string first = backup_file_name(prefix, when, kind);
+  auto taken = [&](const std::string& name) {
+    return std::ranges::any_of(folders, [&](const std::filesystem::path& folder) {
+      std::error_code ec;
+      return std::filesystem::symlink_status(folder / name, ec).type() != std::filesystem::file_type::not_found;
+    });
+  };
+  std::string name = first;
+  // "_" sorts after ".": a later backup of the same second sorts after the earlier.
+  for (int n = 2; taken(name); ++n) name = first.substr(0, first.size() - 3) + "_" + std::to_string(n) + ".db";
   return name;
 }
 

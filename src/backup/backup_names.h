@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,12 @@ std::string local_day(std::time_t when);
 
 // prefix + stamp + "-" + kind + ".db".
 std::string backup_file_name(std::string_view prefix, std::time_t when, std::string_view kind);
+
+// The backup name of `when` and `kind` that no file in `folders` bears: the
+// plain one, else the same followed by "_2", "_3"... before ".db", so that a
+// second backup of the same second never replaces the first.
+std::string free_backup_name(std::span<const std::filesystem::path> folders, std::string_view prefix, std::time_t when,
+                             std::string_view kind);
 
 // Ends with ".db", starts with `prefix`, at least 9 bytes longer, and the 8 bytes
 // after the prefix are ASCII digits.

@@ -7,6 +7,7 @@
 #include <future>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "backup/backup_names.h"
 #include "backup/backup_settings.h"
@@ -76,6 +77,13 @@ Result<void> copy_to_temp(sqlite3* source, const fs::path& path, DbHandle& dest)
   return {};
 }
 
+// The folders a backup's name is taken in: the internal one and the external one, when chosen.
+std::vector<fs::path> backup_folders(const AppState& state) {
+  std::vector<fs::path> out{state.backup_dir};
+  if (auto external = load_backup_settings(state.settings_path)) out.emplace_back(*external);
+  return out;
+}
+
 // The farm's prefix, read under the caller's `db` lock (invariant 3).
 Result<std::string> open_farm_prefix(AppState& state) {
   auto farm = state.current_farm.lock();
@@ -92,7 +100,7 @@ Result<std::string> copy_farm_through(AppState& state, sqlite3* db, std::time_t 
   if (!prefix) return prefix;
   // A folder that cannot be written (removed since start-up too) is named, not left to SQLite's words.
   if (auto ready = folder_writable(state.backup_dir, false); !ready) return std::unexpected(ready.error());
-  path = state.backup_dir / backup_file_name(*prefix, when, kind);
+  path = state.backup_dir / free_backup_name(backup_folders(state), *prefix, when, kind);
   if (auto copied = copy_to_temp(db, path, dest); !copied) return std::unexpected(copied.error());
   return prefix;
 }
@@ -235,7 +243,7 @@ Result<std::string> create_file_backup(AppState& state, const std::string& farm_
     if (!source) return std::unexpected(source.error());
     sqlite3_busy_timeout(source->get(), 5000);
     const std::string prefix = prefix_for_file(farm_file);
-    fs::path path = state.backup_dir / backup_file_name(prefix, options.when.value_or(std::time(nullptr)), kind);
+    fs::path path = state.backup_dir / free_backup_name(backup_folders(state), prefix, options.when.value_or(std::time(nullptr)), kind);
     DbHandle dest;
     if (auto copied = copy_to_temp(source->get(), path, dest); !copied) return std::unexpected(copied.error());
     made = finish_internal(state, prefix, path, dest, options);

@@ -35,7 +35,7 @@ Result<void> Merger::run(const CompactDocument& doc, bool adopt, const std::stri
   }
   if (auto r = merge_settings(doc, adopt); !r) return r;
   if (auto r = feed_booked_before(); !r) return r;
-  if (auto r = load_local_tombstones(); !r) return r;
+  if (auto r = note_local_tombstones(); !r) return r;
   if (auto r = note_empty_tables(); !r) return r;
   for (const auto& t : synced_tables()) {
     const DocTable* member = doc.table(t.name);

@@ -92,7 +92,9 @@ Result<std::optional<Merger::Incoming>> Merger::incoming(const SyncedTable& tabl
   auto uid_item = item(layout.uid_at);
   if (!uid_item || !uid_item->is_string()) return std::optional<Incoming>{};
   std::string_view file_uid = uid_item->text();
-  if (!tombstones_.empty() && tombstones_.contains(tomb_key(table.name, file_uid))) return std::optional<Incoming>{};
+  auto deleted = tombstoned(table.name, file_uid);
+  if (!deleted) return std::unexpected(deleted.error());
+  if (*deleted) return std::optional<Incoming>{};
   auto found = find_local_row_by_uid(table.name, file_uid);
   if (!found) return std::unexpected(found.error());
   auto mtime = item(layout.mtime_at);
@@ -236,7 +238,11 @@ Result<void> Merger::merge_new_row(const SyncedTable& table, const Layout& layou
     // A row matched earlier, and deleted here since: the file's row is deleted too.
     auto alias = aliased_uid(table.name, file_uid);
     if (!alias) return std::unexpected(alias.error());
-    if (*alias && tombstones_.contains(tomb_key(table.name, **alias))) return tombstone_alias(table.name, file_uid, **alias);
+    if (*alias) {
+      auto deleted = tombstoned(table.name, **alias);
+      if (!deleted) return std::unexpected(deleted.error());
+      if (*deleted) return tombstone_alias(table.name, file_uid, **alias);
+    }
     auto match = table.name_keyed ? (layout.name_at && *layout.name_at < row.size()
                                          ? match_by_name(table.name, row[*layout.name_at], file_uid)
                                          : Result<std::optional<LocalRow>>())

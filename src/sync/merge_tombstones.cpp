@@ -4,10 +4,13 @@
 
 namespace harvel::merging {
 
-Result<void> Merger::load_local_tombstones() {
-  return sql_.each_row("SELECT tbl, uid FROM sync_tombstones", [&](sqlite3_stmt* st) {
-    tombstones_.insert(tomb_key(text_of(st, 0), text_of(st, 1)));
-  });
+// The farm's deletions are asked of its table one uid at a time, never held:
+// a farm may keep millions of them, and an import's memory must not grow with them.
+Result<void> Merger::note_local_tombstones() {
+  auto any = query_one("SELECT EXISTS (SELECT 1 FROM sync_tombstones)");
+  if (!any) return std::unexpected(any.error());
+  has_tombstones_ = any->value_or(0) != 0;
+  return {};
 }
 
 std::string Merger::tomb_key(std::string_view table, std::string_view uid) {
@@ -15,6 +18,17 @@ std::string Merger::tomb_key(std::string_view table, std::string_view uid) {
   k += '\x1f';
   k += uid;
   return k;
+}
+
+Result<bool> Merger::tombstoned(std::string_view table, std::string_view uid) {
+  if (!has_tombstones_) return false;
+  SqlValue params[] = {std::string(table), std::string(uid)};
+  auto st = sql_.bind("SELECT 1 FROM sync_tombstones WHERE tbl = ? AND uid = ?", params);
+  if (!st) return std::unexpected(st.error());
+  auto row = sql_.step(*st);
+  if (!row) return std::unexpected(row.error());
+  sqlite3_reset(*st);
+  return *row;
 }
 
 // Records the deletion of the other copy's `other_uid`, with the time of the
@@ -25,6 +39,7 @@ Result<void> Merger::tombstone_alias(std::string_view table, std::string_view ot
                     "SELECT tbl, ?2, mtime FROM sync_tombstones WHERE tbl = ?1 AND uid = ?3",
                     params);
   if (!w) return std::unexpected(w.error());
+  add_count(summary_.recorded, *w);
   return {};
 }
 
@@ -42,12 +57,16 @@ Result<void> Merger::apply_file_tombstones(const CompactDocument& doc) {
       auto d = sql_.run("DELETE FROM " + quote_ident(table->name) + " WHERE rowid = ?", {&id, 1});
       if (!d) return std::unexpected(d.error());
       if (counts_in_summary(table->name)) add_count(summary_.deleted, *d);
-    } else if (tombstones_.contains(tomb_key(table->name, uid))) {
-      continue;  // known here before the merge: the insert below would be ignored
+    } else {
+      auto known = tombstoned(table->name, uid);
+      if (!known) return std::unexpected(known.error());
+      if (*known) continue;  // known here already: the insert below would be ignored
     }
     SqlValue params[] = {std::string(table->name), uid, time};
     auto t = sql_.run("INSERT OR IGNORE INTO sync_tombstones (tbl, uid, mtime) VALUES (?, ?, ?)", params);
     if (!t) return std::unexpected(t.error());
+    // A row deleted here recorded its own deletion (and counts as deleted): this one no row here had.
+    add_count(summary_.recorded, *t);
   }
   return {};
 }

@@ -57,7 +57,9 @@ Result<std::vector<bool>> Merger::unchanged_rows(const SyncedTable& table, const
     const DocRow row = rows[i];
     if (!row.is_array() || layout.uid_at >= row.size() || !row[layout.uid_at].is_string()) continue;
     const std::string_view uid = row[layout.uid_at].text();
-    if (!tombstones_.empty() && tombstones_.contains(tomb_key(table.name, uid))) continue;
+    auto deleted = tombstoned(table.name, uid);
+    if (!deleted) return std::unexpected(deleted.error());
+    if (*deleted) continue;
     // A uid the file gives again: that row goes the whole way.
     if (!file_rows.find(uid)) file_rows.add(uid, static_cast<std::int64_t>(i));
   }

@@ -245,14 +245,16 @@ class Merger {
   Result<void> settle_feed_booking();
 
   // Deletions (merge_tombstones.cpp).
-  Result<void> load_local_tombstones();
+  Result<void> note_local_tombstones();
   static std::string tomb_key(std::string_view table, std::string_view uid);
+  // Whether the farm records the deletion of `uid` in `table`.
+  Result<bool> tombstoned(std::string_view table, std::string_view uid);
   Result<void> tombstone_alias(std::string_view table, std::string_view other_uid, const std::string& local_uid);
   Result<void> apply_file_tombstones(const CompactDocument& doc);
 
   StmtCache sql_;
   SyncSummary& summary_;
-  std::unordered_set<std::string> tombstones_;
+  bool has_tombstones_ = false;  // the farm recorded deletions when the merge began
   std::vector<DeferredRef> deferred_;
   std::unordered_set<std::int64_t> parked_;               // rows of the current table awaiting pass 1
   std::unordered_map<std::string, int> next_suffix_;      // table, column and value: next " (n)" to try

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <future>
+#include <map>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -53,29 +54,80 @@ json first_number(sqlite3* db, const char* sql) {
 
 double as_double(const json& v) { return v.get<double>(); }
 
-// The copy's failure as the command gives it: kTooLong past its bound, a row
-// this program's schema cannot hold as the damaged copy it is.
+// The copy's failure as the command gives it: kTooLong past its bound, a code
+// as it is, the engine's own failure to hold memory as it said it; anything
+// else the engine or the checks refused in the copy is the site's damaged copy.
 std::string copy_failure(sqlite3* db, const TimeBound& bound, std::string error) {
   if (bound.reached()) return kTooLong;
-  if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_CONSTRAINT) return kSiteCopyDamaged;
-  return error;
-}
-
-// The names of `schema`'s columns of `table`, in order.
-Result<std::vector<std::string>> column_names(sqlite3* db, const char* schema, const std::string& table) {
-  auto st = prepare(db, std::string("PRAGMA ") + schema + ".table_info(" + quote_ident(table) + ")");
-  if (!st) return std::unexpected(st.error());
-  std::vector<std::string> out;
-  int rc;
-  while ((rc = sqlite3_step(st->get())) == SQLITE_ROW)
-    out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st->get(), 1)));
-  if (rc != SQLITE_DONE) return err_text(sqlite_message(db));
-  return out;
+  const bool code = !error.empty() && std::ranges::all_of(error, [](char c) { return (c >= 'A' && c <= 'Z') || c == '_'; });
+  if (code) return error;
+  if (db && sqlite3_errcode(db) == SQLITE_NOMEM) return error;
+  return kSiteCopyDamaged;
 }
 
 std::string ascii_lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
+}
+
+std::string text_at(sqlite3_stmt* st, int col) {
+  const auto* text = sqlite3_column_text(st, col);
+  return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(st, col)))
+              : std::string();
+}
+
+// What the engine says a table of a schema is: its kind ("table", "view",
+// "virtual", "shadow") and shape, and its columns (lower-case name, whether
+// hidden or generated) in order.
+struct TableShape {
+  std::string type;
+  std::int64_t ncol = 0;
+  bool without_rowid = false;
+  bool strict = false;
+  std::vector<std::pair<std::string, std::int64_t>> columns;  // sorted
+  std::vector<std::string> order;                             // the names as the table lists them
+  bool operator==(const TableShape& o) const {
+    return type == o.type && ncol == o.ncol && without_rowid == o.without_rowid && strict == o.strict && columns == o.columns;
+  }
+};
+
+// The tables of `schema` by lower-case name, the engine's own ones left out.
+// The columns are asked only of plain tables: naming a virtual table's columns
+// would run its module.
+Result<std::map<std::string, TableShape>> table_shapes(sqlite3* db, const char* schema) {
+  std::map<std::string, TableShape> out;
+  {
+    // The schema's first read: a file that is no database fails here.
+    auto st = prepare(db, std::string("PRAGMA ") + schema + ".table_list");
+    if (!st) return std::unexpected(st.error());
+    int rc;
+    while ((rc = sqlite3_step(st->get())) == SQLITE_ROW) {
+      std::string name = ascii_lower(text_at(st->get(), 1));
+      if (name.starts_with("sqlite_")) continue;
+      TableShape shape{text_at(st->get(), 2), sqlite3_column_int64(st->get(), 3), sqlite3_column_int64(st->get(), 4) != 0,
+                       sqlite3_column_int64(st->get(), 5) != 0, {}, {}};
+      // A view is no table: one in a table's place leaves that table missing, any other never runs.
+      if (shape.type == "view") continue;
+      // Two tables whose names differ only by case: one of them is none of ours.
+      if (!out.emplace(std::move(name), std::move(shape)).second) return err_text(kSiteCopyDamaged);
+    }
+    if (rc != SQLITE_DONE) return err_text(sqlite_message(db));
+  }
+  for (auto& [name, shape] : out) {
+    if (shape.type != "table") continue;
+    auto st = prepare(db, std::string("SELECT name, hidden FROM pragma_table_xinfo(?1, ?2)"));
+    if (!st) return std::unexpected(st.error());
+    sqlite3_bind_text(st->get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st->get(), 2, schema, -1, SQLITE_STATIC);
+    int rc;
+    while ((rc = sqlite3_step(st->get())) == SQLITE_ROW) {
+      shape.order.push_back(ascii_lower(text_at(st->get(), 0)));
+      shape.columns.emplace_back(shape.order.back(), sqlite3_column_int64(st->get(), 1));
+    }
+    if (rc != SQLITE_DONE) return err_text(sqlite_message(db));
+    std::ranges::sort(shape.columns);
+  }
+  return out;
 }
 
 // The site's image attached to the copy's connection as "image" while its
@@ -119,58 +171,69 @@ class AttachedImage {
   sqlite3* db_ = nullptr;
 };
 
-// The plain tables of the attached image, their names in lower case (views,
-// virtual tables and every other object left out).
-Result<std::set<std::string>> image_tables(sqlite3* db) {
-  // The image's first read: a file that is no database fails here, in the engine's words.
-  auto st = prepare(db, "SELECT name FROM image.sqlite_schema WHERE type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%'");
+// The image's version: its one row of `schema_version`, a whole number from 1
+// up (kUpdateApp past this program's); anything else is a damaged copy, never
+// a version to build the copy from.
+Result<std::int64_t> image_version(sqlite3* db) {
+  auto shapes = table_shapes(db, "image");
+  if (!shapes) return std::unexpected(shapes.error());
+  auto found = shapes->find("schema_version");
+  if (found == shapes->end() || found->second.type != "table") return err_text(kSiteCopyDamaged);
+  auto st = prepare(db, "SELECT typeof(version), version FROM image.schema_version LIMIT 2");
   if (!st) return std::unexpected(st.error());
-  std::set<std::string> out;
-  int rc;
-  while ((rc = sqlite3_step(st->get())) == SQLITE_ROW)
-    out.insert(ascii_lower(reinterpret_cast<const char*>(sqlite3_column_text(st->get(), 0))));
-  if (rc != SQLITE_DONE) return err_text(sqlite_message(db));
-  return out;
+  if (sqlite3_step(st->get()) != SQLITE_ROW || text_at(st->get(), 0) != "integer") return err_text(kSiteCopyDamaged);
+  const std::int64_t version = sqlite3_column_int64(st->get(), 1);
+  if (sqlite3_step(st->get()) != SQLITE_DONE) return err_text(kSiteCopyDamaged);
+  if (version > current_schema_version()) return err_text(kUpdateApp);
+  if (version < 1) return err_text(kSiteCopyDamaged);
+  return version;
 }
 
-// Copies the rows of every table of this program's schema, as `db` holds it,
-// from the attached image: each must be a plain table there holding at least
-// this schema's columns.
+// The first row of `sql` says what is wrong with the copy: any row but "ok" is damage.
+Result<void> nothing_wrong(sqlite3* db, const char* sql) {
+  auto st = prepare(db, sql);
+  if (!st) return std::unexpected(st.error());
+  const int rc = sqlite3_step(st->get());
+  if (rc == SQLITE_DONE || (rc == SQLITE_ROW && text_at(st->get(), 0) == "ok")) return {};
+  if (rc == SQLITE_ROW) return err_text(kSiteCopyDamaged);
+  return err_text(sqlite_message(db));
+}
+
+// Copies the rows of every table of this program's schema, as `db` holds it
+// at the image's version, from the attached image, whose tables and columns
+// must be exactly those. Then every row is held to every rule of its table:
+// with equal definitions the engine transfers records as they are, without
+// evaluating CHECK or NOT NULL, so the engine's own check of the copy says
+// whether a row breaks one (or a unique index holds a value twice); then every
+// reference must lead to a row.
 Result<void> copy_image_rows(sqlite3* db) {
-  auto tables = image_tables(db);
-  if (!tables) return std::unexpected(tables.error());
-  std::vector<std::string> own;
-  {
-    auto st = prepare(db, "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                          "AND name <> 'schema_version' ORDER BY name");
-    if (!st) return std::unexpected(st.error());
-    while (sqlite3_step(st->get()) == SQLITE_ROW) own.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st->get(), 0)));
-  }
-  for (const auto& table : own) {
-    if (!tables->contains(ascii_lower(table))) return err_text(kSiteCopyDamaged);
-    auto theirs = column_names(db, "image", table);
-    auto ours = column_names(db, "main", table);
-    if (!theirs) return std::unexpected(theirs.error());
-    if (!ours) return std::unexpected(ours.error());
+  auto theirs = table_shapes(db, "image");
+  if (!theirs) return std::unexpected(theirs.error());
+  auto ours = table_shapes(db, "main");
+  if (!ours) return std::unexpected(ours.error());
+  if (*theirs != *ours) return err_text(kSiteCopyDamaged);
+  for (const auto& [table, shape] : *ours) {
+    if (table == "schema_version") continue;
     std::string cols;
-    for (const auto& c : *ours) {
-      if (std::find(theirs->begin(), theirs->end(), c) == theirs->end()) return err_text(kSiteCopyDamaged);
-      cols += (cols.empty() ? "" : ", ") + quote_ident(c);
-    }
-    // The same columns in the same order copy as the engine's records are.
+    for (const auto& column : shape.order) cols += (cols.empty() ? "" : ", ") + quote_ident(column);
     const std::string name = quote_ident(table);
-    const std::string sql = *theirs == *ours ? "INSERT INTO main." + name + " SELECT * FROM image." + name
-                                             : "INSERT INTO main." + name + " (" + cols + ") SELECT " + cols + " FROM image." + name;
+    // The same columns in the same order copy as the engine's records are, checked below.
+    const std::string sql = theirs->at(table).order == shape.order
+                                ? "INSERT INTO main." + name + " SELECT * FROM image." + name
+                                : "INSERT INTO main." + name + " (" + cols + ") SELECT " + cols + " FROM image." + name;
     if (auto r = exec_script(db, sql.c_str()); !r) return r;
   }
-  return {};
+  if (auto r = nothing_wrong(db, "PRAGMA main.integrity_check(1)"); !r) return r;
+  return nothing_wrong(db, "PRAGMA main.foreign_key_check");
 }
 
 // The site's copy as a database in memory made from this program's schema
 // (none: an empty farm). The image is data: its rows are read, at the version
 // it holds, into tables this program's migrations made, and no trigger, view
-// or other object that came in it ever runs; a copy whose tables this schema
-// cannot read is kSiteCopyDamaged. Then migrated to the current version.
+// or other object that came in it ever runs; a copy whose version, tables or
+// rows this schema does not hold as they are is kSiteCopyDamaged, never
+// repaired (a repair's deletions would travel back to this farm). Then
+// migrated to the current version.
 Result<DbHandle> open_copy(std::optional<std::string_view> file, Deadline deadline) {
   auto db = open_db(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (!db) return db;
@@ -180,17 +243,12 @@ Result<DbHandle> open_copy(std::optional<std::string_view> file, Deadline deadli
     AttachedImage image(*file);
     // Its version first, then its rows into tables of that version; the
     // migrations run with nothing attached that their names could reach.
-    if (auto r = image.attach(raw); !r) return std::unexpected(r.error());
-    auto tables = image_tables(raw);
-    if (!tables) return std::unexpected(copy_failure(raw, bound, tables.error()));
-    if (!tables->contains("schema_version")) return err_text(kSiteCopyDamaged);
-    auto version = query_int(raw, "SELECT version FROM image.schema_version");
+    if (auto r = image.attach(raw); !r) return std::unexpected(copy_failure(raw, bound, r.error()));
+    auto version = image_version(raw);
     if (!version) return std::unexpected(copy_failure(raw, bound, version.error()));
-    if (*version > current_schema_version()) return err_text(kUpdateApp);
-    if (*version < 0) return err_text(kSiteCopyDamaged);
     image.detach();
-    if (auto r = migrate_farm(raw, *version); !r) return std::unexpected(copy_failure(raw, bound, r.error()));
-    if (auto r = image.attach(raw); !r) return std::unexpected(r.error());
+    if (auto r = migrate_farm(raw, *version); !r) return std::unexpected(r.error());
+    if (auto r = image.attach(raw); !r) return std::unexpected(copy_failure(raw, bound, r.error()));
     {
       auto tx = Transaction::begin(raw);
       if (!tx) return std::unexpected(tx.error());
@@ -333,8 +391,8 @@ Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::
   if (inflating.valid()) {
     auto got = inflating.get();
     if (!got && got.error() == kInflatedTooLarge) return err_text(kSiteCopyTooLarge);
-    // A copy that does not inflate is no database, as the engine would say of one it cannot read.
-    if (!got) return err_text(std::string(sqlite3_errstr(SQLITE_NOTADB)) + " (" + got.error() + ")");
+    // A copy that does not inflate is no database: the site's copy is damaged.
+    if (!got) return err_text(kSiteCopyDamaged);
     inflated = std::move(*got);
     site_file = inflated;
   }
@@ -372,8 +430,9 @@ Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::
   // large merge into an empty copy.
   if (auto r = exec_script(db, "PRAGMA journal_mode = OFF"); !r) return std::unexpected(r.error());
   MergedSiteCopy out;
+  // This farm's own rows are sound: what the engine refuses here, it refuses in the copy.
   auto merged = bound.explained(apply_sync_document(db, *doc, true));
-  if (!merged) return std::unexpected(merged.error());
+  if (!merged) return std::unexpected(copy_failure(db, bound, merged.error()));
   out.to_site = std::move(*merged);
   out.stats = farm_stats(db);
   *doc = CompactDocument();
@@ -390,8 +449,14 @@ Result<MergedSiteCopy> merge_into_site_copy(AppState& state, std::optional<std::
   auto held = std::async(std::launch::async, [&] { return HeldRows(own_animals == 0 ? std::string_view() : text); });
 
   auto copy_text = bound.explained(sync_document_text(db, kSiteCopyDevice));
-  Result<std::string> bytes = copy_text ? gzip_bytes(without_rows_held(*copy_text, held.get()))
-                                        : std::unexpected(copy_text.error());
+  Result<std::string> bytes = std::unexpected(copy_text ? std::string() : copy_failure(db, bound, copy_text.error()));
+  if (copy_text) {
+    std::string back = without_rows_held(*copy_text, held.get());
+    std::string().swap(*copy_text);
+    // What this farm will import is held to the reader's rules before anything is uploaded.
+    auto read = read_compact_document(back, DocumentPart::merge, {});
+    bytes = read && !misfit_value(*read) ? gzip_bytes(back) : err_text(kSiteCopyDamaged);
+  }
   auto gzipped = image_gzip.get();
   if (!bytes) return std::unexpected(bytes.error());
   if (!gzipped) return std::unexpected(gzipped.error());

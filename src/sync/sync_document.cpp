@@ -11,6 +11,7 @@
 #include "sync/stmt_cache.h"
 #include "sync/sync_tables.h"
 #include "sync/sync_values.h"
+#include "sync/sync_values.h"
 
 namespace harvel {
 namespace {
@@ -35,7 +36,8 @@ Result<std::optional<std::string>> read_setting_text(StmtCache& sql, const char*
 Result<std::string> farm_identity(StmtCache& sql) {
   auto id = read_setting_text(sql, "syncFarmId");
   if (!id) return std::unexpected(id.error());
-  if (*id) return **id;
+  // One that is no farm identity (an older file restored) is replaced as a missing one is: every reader refuses it.
+  if (*id && is_farm_identity(**id)) return **id;
   auto st = sql.bind("SELECT lower(hex(randomblob(12)))");
   if (!st) return std::unexpected(st.error());
   auto row = sql.step(*st);

@@ -148,6 +148,10 @@ Result<SyncSummary> apply_sync_document(sqlite3* db, const CompactDocument& doc,
       // Past its bound the merge stops, and is rolled back below unbounded.
       TimeBound bound(db, deadline);
       done = bound.explained(merge_in_transaction(db, doc, adopt, farm_id, summary, before_change, trial));
+      // A row the farm's rules refuse came in the file: the engine's words are no reason for the farmer.
+      if (!done && done.error() != kBackupFirst && !bound.reached() &&
+          ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_CONSTRAINT || done.error().find(" constraint failed") != std::string::npos))
+        done = err_text(kNotSyncFile);
     }
     // The merge neither commits nor rolls back (a failure may: SQLite ends some itself).
     assert(!done || !sqlite3_get_autocommit(db));

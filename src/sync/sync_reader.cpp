@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <system_error>
 #include <utility>
@@ -18,8 +19,10 @@
 namespace harvel {
 namespace {
 
-// The marker, a newer format's version and the farm's identity, as both readings check them.
-Result<void> check_format(const nlohmann::json* format, const nlohmann::json* version, const nlohmann::json* farm_id) {
+// The marker, a newer format's version, the schema's version and the farm's
+// identity, as both readings check them.
+Result<void> check_format(const nlohmann::json* format, const nlohmann::json* version, const nlohmann::json* schema,
+                          const nlohmann::json* farm_id) {
   if (!format || !format->is_string() || format->get_ref<const std::string&>() != kSyncFormat)
     return err_text(kNotSyncFile);
   // Only the number 1 (written 1 or 1.0) is this format (absent: a file from
@@ -28,6 +31,11 @@ Result<void> check_format(const nlohmann::json* format, const nlohmann::json* ve
   if (version) {
     if (version->is_number() && version->get<double>() > 1) return err_text(kUpdateApp);
     if (!version->is_number() || version->get<double>() != 1) return err_text(kNotSyncFile);
+  }
+  // A schema's version is a number without fraction from 0 up (absent: counted as 0 by the import).
+  if (schema) {
+    const double v = schema->is_number() ? schema->get<double>() : -1;
+    if (!(v >= 0 && v < 0x1p63 && v == std::floor(v))) return err_text(kNotSyncFile);
   }
   if (!farm_id || !farm_id->is_string() || !is_farm_identity(farm_id->get_ref<const std::string&>()))
     return err_text(kNotSyncFile);
@@ -41,14 +49,21 @@ Result<CompactDocument> read_document(GunzipReader& text, DocumentPart part, con
   // A file that could not be read says why, whatever the parser made of the text cut short.
   if (text.source_failed()) return std::unexpected(text.outcome().error());
   if (!doc || !text.outcome() || !doc->is_object()) return err_text(kNotSyncFile);
-  if (auto checked = check_format(doc->member("format"), doc->member("formatVersion"), doc->member("farmId")); !checked)
+  if (auto checked = check_format(doc->member("format"), doc->member("formatVersion"), doc->member("schema"),
+                                  doc->member("farmId"));
+      !checked)
     return std::unexpected(checked.error());
+  // Every value held to its column: one that fits none of the forms refuses the file whole.
+  if (part == DocumentPart::merge)
+    if (auto misfit = misfit_value(*doc)) return err_text(std::move(*misfit));
   return std::move(*doc);
 }
 
 }  // namespace
 
 Result<nlohmann::json> parse_sync_bytes(std::string_view bytes, const SyncReadLimits& limits) {
+  // The reader that imports gives the verdict; the tree is only read for those who look inside.
+  if (auto read = read_sync_bytes(bytes, DocumentPart::merge, limits); !read) return std::unexpected(read.error());
   GunzipReader text(bytes, limits.max_inflated);
   // The parser checks UTF-8 as it reads and refuses any byte after the value,
   // so a good parse has drained the member and its trailer.
@@ -59,7 +74,7 @@ Result<nlohmann::json> parse_sync_bytes(std::string_view bytes, const SyncReadLi
     auto it = doc->find(key);
     return it == doc->end() ? nullptr : &*it;
   };
-  if (auto checked = check_format(member("format"), member("formatVersion"), member("farmId")); !checked)
+  if (auto checked = check_format(member("format"), member("formatVersion"), member("schema"), member("farmId")); !checked)
     return std::unexpected(checked.error());
   return std::move(*doc);
 }

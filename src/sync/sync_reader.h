@@ -31,7 +31,9 @@ struct SyncReadLimits {
   std::size_t file_block = std::size_t{1} << 20;      // a file is read this many bytes at a time
 };
 
-// The document of a sync file, or "NOT_SYNC_FILE" (not exactly one gzip
+// The document of a sync file as a tree, for tests that look inside one: the
+// reader that imports (read_sync_bytes) gives the verdict, so the two never
+// disagree. "NOT_SYNC_FILE" (not exactly one gzip
 // member, damaged, too large, not UTF-8, not JSON, nested too deep, wrong
 // marker, a `farmId` that is no farm identity) or "UPDATE_APP" (a newer
 // `formatVersion`). The text is inflated and parsed in one pass that stops at

@@ -9,6 +9,7 @@ nlohmann::ordered_json SyncSummary::to_json() const {
   out["added"] = added;
   out["updated"] = updated;
   out["deleted"] = deleted;
+  out["recorded"] = recorded;
   out["renamed"] = renamed;
   out["farmName"] = farm_name;
   out["device"] = device;

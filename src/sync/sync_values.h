@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -27,6 +28,23 @@ nlohmann::json document_value(sqlite3_stmt* st, int col);
 // (as doubles; false and true as 0 and 1), then texts by their UTF-8 bytes, then
 // arrays and objects, which only a foreign file holds, all alike. Gives <0, 0 or >0.
 int compare_document_values(const nlohmann::json& a, const nlohmann::json& b);
+
+// The largest figure any form accepts (a measure, an amount, a count): past
+// it a value is a slip or a forgery, never a farm's record.
+inline constexpr double kLargestFigure = 1e12;
+
+// A text of the form year-month-day naming a day of the calendar.
+bool is_calendar_day(std::string_view text);
+
+// The first value of a sync document's tables that no form of this program
+// would store in its column: a number column holding anything but a finite
+// number within kLargestFigure, a date column anything but a day (or, where
+// the date is optional, null or empty), a flag anything but 0 or 1. Gives the
+// failure's text, kBadSyncValue followed by the table and, where the row has a
+// code, ": " and the code; nothing when every value fits.
+inline constexpr const char* kBadSyncValue = "NOT_SYNC_FILE: a value no form would store, in ";
+class CompactDocument;
+std::optional<std::string> misfit_value(const CompactDocument& doc);
 
 // The system clock in Unix milliseconds; 0 before 1970.
 std::int64_t now_millis();

@@ -250,11 +250,15 @@ TEST_F(Backup, NamesCarryLocalTimeAndKindAndPruneToTwo) {
   }
   EXPECT_EQ(names_in(backups()),
             (std::vector<std::string>{"morva-20250114-183002-before-restore.db", "morva-20250114-183003-before-sync.db"}));
-  // Same second and kind: one file, the later copy.
-  exec_open(*state_, "UPDATE settings SET value='later' WHERE key='marker';");
-  ASSERT_TRUE(create_backup(*state_, "before-sync", {local_time(2025, 1, 14, 18, 30, 3), {}}));
-  EXPECT_EQ(names_in(backups()).size(), 2u);
-  EXPECT_EQ(query_text(backups() / "morva-20250114-183003-before-sync.db", "SELECT value FROM settings WHERE key='marker'"),
+  // Same second and kind: the earlier file stays as it was, the later takes the next name, which sorts after it.
+  for (const char* marker : {"later", "latest"}) {
+    exec_open(*state_, std::string("UPDATE settings SET value='") + marker + "' WHERE key='marker';");
+    ASSERT_TRUE(create_backup(*state_, "before-sync", {local_time(2025, 1, 14, 18, 30, 3), {}}));
+  }
+  EXPECT_EQ(names_in(backups()), (std::vector<std::string>{"morva-20250114-183003-before-sync_2.db", "morva-20250114-183003-before-sync_3.db"}));
+  EXPECT_EQ(query_text(backups() / "morva-20250114-183003-before-sync_3.db", "SELECT value FROM settings WHERE key='marker'"),
+            "latest");
+  EXPECT_EQ(query_text(backups() / "morva-20250114-183003-before-sync_2.db", "SELECT value FROM settings WHERE key='marker'"),
             "later");
   // Clock set back: the new, older-named file is kept.
   ASSERT_TRUE(create_backup(*state_, "manual", {local_time(2024, 6, 1, 8, 0, 0), {}}));

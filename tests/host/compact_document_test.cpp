@@ -327,7 +327,7 @@ TEST(SiteCopy, TheReplyCarriesTheMergedCopyItsSummaryAndItsSyncFile) {
   EXPECT_EQ(*doc->member("device"), "web");
   EXPECT_EQ(*doc->member("farmName"), "Bergerie");
 
-  // A copy of a newer schema is refused; one that is not a database gives the engine's text.
+  // A copy of a newer schema is refused; one that is not a database is the site's damaged copy.
   auto newer = open_db((dir / "newer.db").string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   ASSERT_TRUE(newer);
   ASSERT_TRUE(exec_script(newer->get(), "CREATE TABLE schema_version (version INTEGER NOT NULL);"
@@ -337,7 +337,7 @@ TEST(SiteCopy, TheReplyCarriesTheMergedCopyItsSummaryAndItsSyncFile) {
   ASSERT_TRUE(newer_bytes);
   EXPECT_EQ(handle_request(test::raw_request("sync_merge_site_copy", *newer_bytes), *farm.state), Reply::error("UPDATE_APP"));
   EXPECT_EQ(handle_request(test::raw_request("sync_merge_site_copy", "not a database at all, not at all......"), *farm.state),
-            Reply::error("file is not a database"));
+            Reply::error("SITE_COPY_DAMAGED"));
   EXPECT_EQ(handle_request(test::json_request("sync_merge_site_copy"), *farm.state), Reply::error(kSiteCopyNotRaw));
 }
 

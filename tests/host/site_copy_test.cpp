@@ -203,10 +203,10 @@ TEST(SiteCopy, OnTheCorpusTheCopysDocumentWithoutRowsHeldMergesAsTheWholeOne) {
   EXPECT_GT(dropped, 0u) << "no corpus case held a row alike: the comparison proved nothing";
 }
 
-// The site's file may come gzipped; one that does not inflate is no database,
-// in the engine's words, and this farm is left as it was (its identity, which a
+// The site's file may come gzipped; one that does not inflate is the site's
+// damaged copy, and this farm is left as it was (its identity, which a
 // first export writes, it has from an earlier one).
-TEST(SiteCopy, AGzippedSiteFileThatDoesNotInflateIsNoDatabase) {
+TEST(SiteCopy, AGzippedSiteFileThatDoesNotInflateIsADamagedCopy) {
   test::FarmFolder farm("INSERT INTO animals (code, sex, origin, entry_date) VALUES ('S-0001', 'F', 'initial', '2019-01-01');");
   auto database = gzip_bytes(std::string(5000, 'x'));
   ASSERT_TRUE(database);
@@ -218,9 +218,9 @@ TEST(SiteCopy, AGzippedSiteFileThatDoesNotInflateIsNoDatabase) {
     const char* error;
   };
   const Case cases[] = {
-      {"a gzip cut short", database->substr(0, 30), "file is not a database (truncated gzip stream)"},
-      {"a gzip with bytes after it", *database + "more", "file is not a database (bytes after the gzip member)"},
-      {"a gzip of bytes that are no database", *database, "file is not a database"},
+      {"a gzip cut short", database->substr(0, 30), "SITE_COPY_DAMAGED"},
+      {"a gzip with bytes after it", *database + "more", "SITE_COPY_DAMAGED"},
+      {"a gzip of bytes that are no database", *database, "SITE_COPY_DAMAGED"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

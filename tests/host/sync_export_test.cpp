@@ -180,6 +180,37 @@ TEST(SyncExportEmpty, NullIdentityCountsAsMissing) {
   EXPECT_TRUE(std::regex_match((*doc)["farmId"].get<std::string>(), std::regex("[0-9a-f]{24}")));
 }
 
+// A stored identity that is no farm identity (an older file restored) is
+// replaced as a missing one is, and the farm's file is one every reader takes;
+// a sound one stays.
+TEST(SyncExportEmpty, AnIdentityThatIsNoFarmIdentityIsReplaced) {
+  struct Case {
+    const char* name;
+    const char* value;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a farm identity", "'0123456789abcdef01234567'", true},
+      {"upper-case letters", "'0123456789ABCDEF01234567'", false},
+      {"one character short", "'0123456789abcdef0123456'", false},
+      {"a word", "'ferme'", false},
+      {"a number", "123456789012345678901234", false},
+      {"bytes", "x'30313233343536373839616263646566303132333435'", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FarmFolder farm;
+    farm.exec(std::string("INSERT INTO settings (key, value) VALUES ('syncFarmId', ") + c.value + ")");
+    Reply reply = farm.call("sync_export_bytes");
+    ASSERT_EQ(reply.kind, Reply::Kind::bytes) << reply.body;
+    auto read = read_sync_bytes(reply.body, DocumentPart::merge);
+    ASSERT_TRUE(read) << read.error();
+    const std::string id = read->member("farmId")->get<std::string>();
+    EXPECT_EQ(test::query(farm.db(), "SELECT value FROM settings WHERE key = 'syncFarmId'"), json::parse(R"([{"value":")" + id + R"("}])"));
+    EXPECT_EQ(id == "0123456789abcdef01234567", c.kept);
+  }
+}
+
 TEST_F(SyncExport, TextIsWhatTheJsonWriterMakesOfTheDocument) {
   farm_.exec(R"(
     INSERT INTO animals (code, sex, origin, entry_date, notes, birth_weight, purchase_price, uid, mtime) VALUES

@@ -114,6 +114,9 @@ TEST_F(SyncImport, BadFilesAreRefusedWithTheirCodeAndChangeNothing) {
       {"schema older", with([](json& d) { d["schema"] = 9; }), "ok", "UPDATE_OTHER"},
       {"schema missing", with([](json& d) { d.erase("schema"); }), "ok", "UPDATE_OTHER"},
       {"schema 10.0", with([](json& d) { d["schema"] = 10.0; }), "ok", "UPDATE_OTHER"},
+      {"schema written as text", with([](json& d) { d["schema"] = "10"; }), "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
+      {"schema 10.5", with([](json& d) { d["schema"] = 10.5; }), "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
+      {"schema -1", with([](json& d) { d["schema"] = -1; }), "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
       {"numeric farmId", with([](json& d) { d["farmId"] = 5; }), "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
       {"no farmId", with([](json& d) { d.erase("farmId"); }), "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
       {"farmId of 23 characters", with([](json& d) { d["farmId"] = std::string(23, 'a'); }), "NOT_SYNC_FILE", "NOT_SYNC_FILE"},
@@ -149,6 +152,79 @@ TEST_F(SyncImport, BadFilesAreRefusedWithTheirCodeAndChangeNothing) {
   }
 }
 
+// Each value is held to its column as the forms hold it: a file with one that
+// no form would store is refused whole, naming the table (and the animal's
+// code), the farm as it was; what this program's copies, older ones included,
+// may have stored still comes in.
+TEST_F(SyncImport, ValuesThatNoFormWouldStoreRefuseTheFileWhole) {
+  const std::string bad = "NOT_SYNC_FILE: a value no form would store, in ";
+  auto table = [](const char* name, std::vector<std::string> cols, json row) {
+    json d = base_doc();
+    d["tables"] = {{name, {{"cols", cols}, {"rows", json::array({row})}}}};
+    return d;
+  };
+  auto animal = [&](const char* col, json value) {
+    return table("animals", {"code", "sex", "origin", "entry_date", col, "uid", "mtime"},
+                 {"S-0002", "F", "initial", "2024-01-01", value, "a2", 20});
+  };
+  auto expense = [&](json amount) {
+    return table("expenses", {"date", "category", "amount", "uid", "mtime"}, {"2024-02-01", "feed", amount, "e1", 20});
+  };
+  auto weight = [&](json kg, json date) {
+    return table("weights", {"animal_id", "date", "kg", "uid", "mtime"}, {"a1", date, kg, "w1", 20});
+  };
+  auto sale = [&](json price) {
+    return table("sales", {"animal_id", "date", "price", "uid", "mtime"}, {"a1", "2024-03-01", price, "s1", 20});
+  };
+  struct Case {
+    const char* name;
+    json doc;
+    std::string answer;  // "ok" when it comes in
+  };
+  const Case cases[] = {
+      {"a weight in words", weight("lourd", "2024-03-01"), bad + "weights"},
+      {"a price in words", sale("cher"), bad + "sales"},
+      {"an amount with letters after it", expense("12abc"), bad + "expenses"},
+      {"an amount past the largest a form takes", expense(1e308), bad + "expenses"},
+      {"an amount written as an array", expense(json::array({12})), bad + "expenses"},
+      {"a flag in words", animal("is_breeder", "oui"), bad + "animals: S-0002"},
+      {"a flag of 2", animal("is_breeder", 2), bad + "animals: S-0002"},
+      {"a date that is no date", animal("birth_date", "hier"), bad + "animals: S-0002"},
+      {"the 30th of February", weight(30, "2024-02-30"), bad + "weights"},
+      {"a required date empty", weight(30, ""), bad + "weights"},
+      {"an animal of a sex no form gives",
+       table("animals", {"code", "sex", "origin", "entry_date", "uid", "mtime"}, {"S-0002", "Q", "initial", "2024-01-01", "a2", 20}),
+       "NOT_SYNC_FILE"},
+      {"an animal without a code",
+       table("animals", {"code", "sex", "origin", "entry_date", "uid", "mtime"}, {nullptr, "F", "initial", "2024-01-01", "a2", 20}),
+       "NOT_SYNC_FILE"},
+      {"a price to the third decimal", sale(1234.567), "ok"},
+      {"an empty optional date", animal("birth_date", ""), "ok"},
+      {"an optional date left out", animal("birth_date", nullptr), "ok"},
+      {"a flag written true", animal("is_breeder", true), "ok"},
+      {"the 29th of February of a leap year", weight(30, "2024-02-29"), "ok"},
+      {"the largest amount a form takes", expense(1e12), "ok"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FarmFolder farm(std::string("INSERT INTO settings (key, value, mtime) VALUES ('syncFarmId', '") + kFarmId + "', 1);"
+                          "INSERT INTO animals (code, sex, origin, entry_date, uid, mtime) "
+                          "VALUES ('S-0001', 'F', 'initial', '2024-01-01', 'a1', 10);");
+    const json before = test::canonical_dump(farm.db());
+    Reply reply = handle_request(test::raw_request("sync_import_bytes", gz(c.doc)), *farm.state);
+    if (c.answer == "ok") {
+      EXPECT_EQ(reply.kind, Reply::Kind::json) << reply.body;
+      continue;
+    }
+    EXPECT_EQ(reply, Reply::error(c.answer));
+    EXPECT_EQ(test::canonical_dump(farm.db()), before);
+    // The reader the tests look through gives the same verdict.
+    if (c.answer.starts_with(bad)) {
+      EXPECT_EQ(parse_sync_bytes(gz(c.doc)), std::unexpected(c.answer));
+    }
+  }
+}
+
 // The before-sync backup is the farm just before the import's first write:
 // taken once by an import that changes a row, never by one that changes nothing.
 TEST_F(SyncImport, OnlyAnImportThatChangesTakesItsBackupOfTheFarmAsItWas) {
@@ -159,7 +235,7 @@ TEST_F(SyncImport, OnlyAnImportThatChangesTakesItsBackupOfTheFarmAsItWas) {
   EXPECT_EQ(test::query_open(*farm_.state, "SELECT ear_tag FROM animals WHERE uid = 'a1'"), "NEW");
 
   Reply again = import(bytes, false);
-  EXPECT_EQ(again.body, R"({"added":0,"updated":0,"deleted":0,"renamed":[],"farmName":"Autre","device":"web",)"
+  EXPECT_EQ(again.body, R"({"added":0,"updated":0,"deleted":0,"recorded":0,"renamed":[],"farmName":"Autre","device":"web",)"
                         R"("exportedAt":"2025-01-02 03:04"})");
   EXPECT_EQ(test::count(farm_.db(), "SELECT COUNT(*) FROM audit_log WHERE action = 'sync'"), 2);
 
@@ -331,6 +407,33 @@ TEST_F(SyncImport, FormatVersionIsTheNumberOneOrAbsent) {
     for (auto part : {DocumentPart::head, DocumentPart::merge}) {
       auto read = read_sync_bytes(gz(doc), part);
       EXPECT_EQ(read ? "ok" : read.error(), expected) << text;
+    }
+  }
+}
+
+// The tree the tests read a file into is refused exactly where the reader
+// that imports refuses it.
+TEST_F(SyncImport, TheTestsReaderGivesTheImportsVerdict) {
+  const std::string text = base_doc().dump();
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string out = text;
+    out.replace(out.find(from), from.size(), to);
+    return gz(out);
+  };
+  const std::string cases[] = {
+      gz(text),
+      replaced("\"formatVersion\":1", "\"formatVersion\":1e999"),
+      replaced("\"formatVersion\":1", "\"formatVersion\":-1e999"),
+      replaced("\"schema\":10", "\"schema\":1e999"),
+      replaced("\"schema\":10", "\"schema\":\"10\""),
+      replaced("\"Sud\"", "1e999"),
+  };
+  for (const auto& bytes : cases) {
+    auto imported = read_sync_bytes(bytes, DocumentPart::merge);
+    auto tree = parse_sync_bytes(bytes);
+    EXPECT_EQ(tree.has_value(), imported.has_value()) << (tree ? std::string("ok") : tree.error());
+    if (!tree && !imported) {
+      EXPECT_EQ(tree.error(), imported.error());
     }
   }
 }
@@ -617,6 +720,48 @@ TEST(SyncFileMemory, EveryValueIsBoundedWhereverItStands) {
 
 // A peek or an import of a file much larger than what either keeps holds a
 // window of the file, never the whole of it; measured in a child process.
+// The deletions a farm records are asked of it, never all held: a one-animal
+// import into a farm of half a million of them holds about what it holds in a
+// clean farm (holding them would take some 50 MiB more), and still honours
+// them. Each import runs on its own connection, in a child process.
+TEST(SyncFileMemory, AnImportHoldsNoneOfTheFarmsDeletions) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine are counted in the peak";
+#endif
+  test::TempDir dir;
+  const std::string id = "cccccccccccccccccccccccc";
+  const std::string seed = "INSERT INTO settings (key, value) VALUES ('syncFarmId', '" + id + "');";
+  test::make_farm_file(dir / "clean.db", seed);
+  test::make_farm_file(dir / "deletions.db", seed + "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 500000) "
+                                                   "INSERT INTO sync_tombstones (tbl, uid, mtime) "
+                                                   "SELECT 'animals', lower(hex(randomblob(16))), i FROM n;"
+                                                   "INSERT INTO sync_tombstones VALUES ('animals', 'gone', 1);");
+  const json doc = {{"format", "morva-farm-sync"}, {"formatVersion", 1}, {"schema", 10}, {"farmId", id}, {"animals", 2},
+                    {"tables", {{"animals", {{"cols", {"code", "sex", "origin", "entry_date", "uid", "mtime"}},
+                                             {"rows", {{"S-0001", "F", "initial", "2024-01-01", "new", 5},
+                                                       {"S-0002", "F", "initial", "2024-01-01", "gone", 5}}}}}}}};
+  const std::string bytes = *gzip_bytes(doc.dump());
+  auto import = [&](const char* file) {
+    return measure::in_child([&]() -> std::string {
+      auto db = open_db((dir / file).string(), SQLITE_OPEN_READWRITE);
+      if (!db) return db.error();
+      auto read = read_sync_bytes(bytes, DocumentPart::merge);
+      if (!read) return read.error();
+      auto summary = apply_sync_document(db->get(), *read, false);
+      if (!summary) return summary.error();
+      return std::to_string(summary->added) + " " + test::query(db->get(), "SELECT code FROM animals ORDER BY code").dump();
+    });
+  };
+  const measure::ChildRun clean = import("clean.db");
+  const measure::ChildRun deletions = import("deletions.db");
+  ASSERT_TRUE(clean.ended && deletions.ended);
+  EXPECT_EQ(clean.answer, R"(2 [{"code":"S-0001"},{"code":"S-0002"}])");
+  // The animal deleted here stays deleted.
+  EXPECT_EQ(deletions.answer, R"(1 [{"code":"S-0001"}])");
+  EXPECT_LT(deletions.added(), clean.added() + (std::size_t{16} << 20))
+      << "clean farm " << (clean.added() >> 20) << " MiB, with the deletions " << (deletions.added() >> 20) << " MiB";
+}
+
 TEST(SyncFileMemory, PeekAndImportOfALargeFileHoldAWindowOfIt) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine are counted in the peak";
@@ -637,7 +782,7 @@ TEST(SyncFileMemory, PeekAndImportOfALargeFileHoldAWindowOfIt) {
       {"sync_peek", {{"path", file.string()}},
        R"({"animals":null,"device":null,"empty":true,"exportedAt":null,"farmName":"Grande","otherFarm":false,"sameFarm":false})"},
       {"sync_import", {{"path", file.string()}, {"force", false}},
-       R"({"added":0,"updated":0,"deleted":0,"renamed":[],"farmName":"Grande","device":"","exportedAt":""})"},
+       R"({"added":0,"updated":0,"deleted":0,"recorded":0,"renamed":[],"farmName":"Grande","device":"","exportedAt":""})"},
   };
   for (const auto& c : cases) {
     measure::ChildRun run = measure::in_child([&]() -> std::string {
@@ -670,7 +815,7 @@ TEST_F(SyncImport, OtherFarmNeedsForceAndKeepsItsIdentity) {
   forced.headers["x-force"] = "0";
   Reply r = call(forced);
   ASSERT_EQ(r.kind, Reply::Kind::json) << r.body;
-  EXPECT_EQ(r.body, R"({"added":1,"updated":0,"deleted":0,"renamed":[],"farmName":"Autre","device":"web",)"
+  EXPECT_EQ(r.body, R"({"added":1,"updated":0,"deleted":0,"recorded":0,"renamed":[],"farmName":"Autre","device":"web",)"
                     R"("exportedAt":"2025-01-02 03:04"})");
   EXPECT_EQ(test::query(farm_.db(), "SELECT value FROM settings WHERE key = 'syncFarmId'")[0]["value"], kFarmId);
 }
@@ -719,7 +864,7 @@ TEST_F(SyncImport, SecondImportOfTheSameFileChangesNothingButAddsAnAuditRow) {
   EXPECT_EQ(json::parse(first.body)["added"], 1);
   json after_first = test::canonical_dump(farm_.db(), true);
   Reply second = import(bytes, false);
-  EXPECT_EQ(second.body, R"({"added":0,"updated":0,"deleted":0,"renamed":[],"farmName":"Autre","device":"web",)"
+  EXPECT_EQ(second.body, R"({"added":0,"updated":0,"deleted":0,"recorded":0,"renamed":[],"farmName":"Autre","device":"web",)"
                          R"("exportedAt":"2025-01-02 03:04"})");
   auto audit = test::query(farm_.db(), "SELECT action, entity, entity_id, details FROM audit_log ORDER BY id");
   ASSERT_EQ(audit.size(), 2u);
@@ -840,8 +985,7 @@ TEST_F(SyncImport, FailureInTheLastTableRollsEverythingBack) {
   d["tombstones"] = {{"animals", "a1", 5}};
   farm_.exec("INSERT INTO sync_lock VALUES (7)");  // a stale lock row must not survive either
   json before = test::canonical_dump(farm_.db());
-  EXPECT_EQ(call(test::raw_request("sync_import_bytes", gz(d))),
-            Reply::error("NOT NULL constraint failed: audit_log.action"));
+  EXPECT_EQ(call(test::raw_request("sync_import_bytes", gz(d))), Reply::error("NOT_SYNC_FILE"));
   EXPECT_EQ(test::count(farm_.db(), "SELECT COUNT(*) FROM sync_lock"), 0);
   EXPECT_EQ(test::count(farm_.db(), "PRAGMA temp_store"), 0);
   farm_.exec("INSERT INTO sync_lock VALUES (7)");

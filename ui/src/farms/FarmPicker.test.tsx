@@ -126,6 +126,8 @@ describe('FarmPicker', () => {
 
   describe('a farm that fails to open', () => {
     const listed: FarmBackup[] = [
+      // A second backup of the same second bears the next free name.
+      { name: 'morva-20261217-034512-before-sync_2.db', path: '/d/backups/morva-20261217-034512-before-sync_2.db', size: 4096, location: 'internal' },
       { name: 'morva-20261217-034512-close.db', path: '/d/backups/morva-20261217-034512-close.db', size: 4096, location: 'internal' },
       { name: 'morva-20261216-090000-daily.db', path: '/usb/morva-20261216-090000-daily.db', size: 4096, location: 'external' },
     ];
@@ -148,10 +150,11 @@ describe('FarmPicker', () => {
       expect(backups.backups).toHaveBeenCalledWith(1);
       const choices = panel.querySelectorAll('button');
       expect(Array.from(choices, (b) => b.textContent)).toEqual([
+        '🗂 17/12/2026 03:45 · avant synchronisation',
         '🗂 17/12/2026 03:45 · à la fermeture',
         '🗂 16/12/2026 09:00 · du jour · disque externe',
       ]);
-      await userEvent.click(choices[1]!);
+      await userEvent.click(choices[2]!);
       expect(confirm).toHaveBeenCalledWith("La ferme va reprendre les données de cette sauvegarde, puis s'ouvrir. Continuer ?");
       await waitFor(() => expect(onOpen).toHaveBeenCalledTimes(2));
       expect(backups.restore).toHaveBeenCalledWith(1, '/usb/morva-20261216-090000-daily.db');
@@ -166,7 +169,7 @@ describe('FarmPicker', () => {
       const panel = await screen.findByRole('region', { name: /Cette ferme ne s'ouvre pas/ });
       const choices = panel.querySelectorAll('button');
       expect(choices[0]).toHaveTextContent("🗂 La ferme telle qu'elle était avant la restauration échouée");
-      expect(choices).toHaveLength(3);
+      expect(choices).toHaveLength(1 + listed.length);
       await userEvent.click(choices[0]!);
       await waitFor(() => expect(onOpen).toHaveBeenCalledTimes(2));
       expect(backups.restore).toHaveBeenCalledWith(1, '/d/morva.db.bad');

@@ -42,10 +42,10 @@ const KIND_KEYS: Readonly<Record<string, string>> = {
   'before-sync': 'backupKindBeforeSync',
 };
 
-/** "17/12/2026 03:42 · daily" from the backup's name, and where it is kept. */
+/** "17/12/2026 03:42 · daily" from the backup's name (a second one of the same second ends "_2"), and where it is kept. */
 function backupLabel(backup: FarmBackup, t: T): string {
   if (backup.location === 'aside') return t('farmKeptAside');
-  const match = /(\d{4})(\d{2})(\d{2})-(\d{2})(\d{2})\d{2}-(.+)\.db$/.exec(backup.name);
+  const match = /(\d{4})(\d{2})(\d{2})-(\d{2})(\d{2})\d{2}-(.+?)(?:_\d+)?\.db$/.exec(backup.name);
   const parts: string[] = [];
   if (match) {
     const [, y, m, d, hh, mm, kind = ''] = match;

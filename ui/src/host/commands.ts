@@ -77,6 +77,8 @@ export interface SyncSummary {
   added: number;
   updated: number;
   deleted: number;
+  /** Deletions of rows this farm does not hold, recorded so that they reach the other copies. */
+  recorded: number;
   renamed: string[];
   farmName: string;
   device: string;

@@ -228,13 +228,13 @@ describe.skipIf(binary.missing)(
       ['bytes that are no gzip', Buffer.from('not a gzip at all')],
       ['a gzip cut short', gzipSync(Buffer.alloc(5000, 7)).subarray(0, 40)],
       ['a gzip of bytes that are no database', gzipSync(Buffer.from('SQLite format 2 and nothing else'.repeat(200)))],
-    ])('a site copy of %s reads as damaged, with the engine\'s words as details, and changes nothing here', async (_name, data) => {
+    ])('a site copy of %s reads as damaged, without the engine\'s words, and changes nothing here', async (_name, data) => {
       const { a, siteFarm } = await twoFarms();
       const before = await openFarmRows();
       stage.site.farm(siteFarm)!.data = data;
       const failure = await siteSync(undefined, { farmId: a }).catch((error: unknown) => error);
       expect((failure as SiteError).code).toBe('SITE_COPY_DAMAGED');
-      expect((failure as SiteError).details).toBeTruthy();
+      expect((failure as SiteError).details).toBeNull();
       expect(await openFarmRows()).toEqual(before);
     });
   },

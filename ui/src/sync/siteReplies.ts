@@ -45,6 +45,8 @@ const syncSummary = v.object({
   added: count,
   updated: count,
   deleted: count,
+  // Absent from a host that did not count them.
+  recorded: v.optional(count, 0),
   renamed: v.array(v.string()),
   farmName: v.string(),
   device: v.string(),

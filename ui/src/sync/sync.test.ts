@@ -105,7 +105,7 @@ describe('syncFiles', () => {
   it('imports and notes the UTC time and the device', async () => {
     vi.setSystemTime(new Date(Date.UTC(2025, 2, 2, 0, 0)));
     bridge.on('sync_import', () => ({
-      added: 3, updated: 0, deleted: 0, renamed: [], farmName: 'Nord', device: 'android', exportedAt: '',
+      added: 3, updated: 0, deleted: 0, recorded: 0, renamed: [], farmName: 'Nord', device: 'android', exportedAt: '',
     }));
     await syncFiles.importFile('/f.morvasync', false, 'Nord');
     expect(bridge.sent.map((r) => r.body)).toEqual([{ path: '/f.morvasync', force: false }]);

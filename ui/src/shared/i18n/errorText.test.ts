@@ -106,6 +106,27 @@ describe('system failures in the user language', () => {
 /** A failure as the site client raises it: a code, and technical words if any. */
 const siteFailure = (code: string, details: string | null = null) => Object.assign(new Error(code), { code, details });
 
+describe('a sync file refused for a value no form would store', () => {
+  const prefix = 'NOT_SYNC_FILE: a value no form would store, in ';
+  it.each<[string, string, string, string]>([
+    [
+      'naming the table',
+      `${prefix}expenses`,
+      "Ce fichier de synchronisation porte une valeur qu'aucun formulaire n'enregistre (table « expenses ») : rien n'a été importé.",
+      'يحمل ملف المزامنة هذا قيمة لا تحفظها أي استمارة (الجدول «expenses»): لم يُستورد أي شيء.',
+    ],
+    [
+      "naming the table and the animal's code",
+      `${prefix}animals: S-0002`,
+      "Ce fichier de synchronisation porte une valeur qu'aucun formulaire n'enregistre (table « animals », numéro \u2068S-0002\u2069) : rien n'a été importé.",
+      'يحمل ملف المزامنة هذا قيمة لا تحفظها أي استمارة (الجدول «animals»، الرقم \u2068S-0002\u2069): لم يُستورد أي شيء.',
+    ],
+  ])('%s, in both languages and without the host text', (_name, message, inFrench, inArabic) => {
+    expect(errorWords(message, fr)).toEqual({ text: inFrench, details: null });
+    expect(errorWords(new Error(message), ar)).toEqual({ text: inArabic, details: null });
+  });
+});
+
 describe('codes in the user language', () => {
   const long = 'Le serveur refuse : '.repeat(30);
   it.each<[string, unknown, string, string | null]>([

@@ -68,11 +68,20 @@ const OS_ERRORS: Readonly<Partial<Record<number, string>>> = {
 
 type Match = (m: string) => Record<string, string> | null;
 
+/** The table and the row's code of a refused sync value: "<table>: <code>". */
+function badValueRow(rest: string): Record<string, string> {
+  const at = rest.indexOf(': ');
+  return { table: rest.slice(0, at), code: `\u2068${cutText(rest.slice(at + 2), 40)}\u2069` };
+}
+
 // The host's common failures, first match wins: the dictionary key and its
 // placeholders, or null. The host's own texts come first (they may hold a
 // system failure as their reason), then the system's by number, then SQLite's.
 // `full`: the sentence says all that the host's text does, so it has no details.
 const SYSTEM: readonly [key: string, match: Match, full?: boolean][] = [
+  // A sync file refused for a value of its tables: "<prefix><table>" or "<prefix><table>: <code>".
+  ['syncErr_badValue', (m) => (m.startsWith(H.badSyncValue) && !m.includes(': ', H.badSyncValue.length) ? { table: m.slice(H.badSyncValue.length) } : null), true],
+  ['syncErr_badValueRow', (m) => (m.startsWith(H.badSyncValue) ? badValueRow(m.slice(H.badSyncValue.length)) : null), true],
   ['sysErr_restoreNoCopy', (m) => (m.startsWith(H.restoreNoSafetyCopy) ? { path: beforeReason(m.slice(H.restoreNoSafetyCopy.length)) } : null)],
   ['sysErr_secondCopy', (m) => (m.startsWith(H.secondCopy) ? {} : null)],
   ['sysErr_farmMissing', (m) => (m.startsWith(H.farmFileMissing) ? { file: m.slice(H.farmFileMissing.length) } : null), true],

@@ -17,6 +17,7 @@ export const HOST_TEXTS = {
   farmChanged: 'FARM_CHANGED',
   tooLong: 'TOO_LONG',
   siteCopyDamaged: 'SITE_COPY_DAMAGED',
+  badSyncValue: 'NOT_SYNC_FILE: a value no form would store, in ',
   notADatabase: 'file is not a database',
   malformed: 'database disk image is malformed',
   diskFull: 'database or disk is full',

@@ -452,6 +452,7 @@ export const ar: Record<MessageKey, string> = {
   syncAdded: 'مضافة',
   syncUpdated: 'معدلة',
   syncDeleted: 'محذوفة',
+  syncRecorded: 'عمليات حذف سُجّلت لسطور غير موجودة في هذا الجهاز',
   syncRenamed: 'أرقام تم تغييرها (مستعملة في الجهاز الآخر)',
   syncLast: 'آخر مزامنة',
   syncNever: 'أبدا',
@@ -564,6 +565,8 @@ export const ar: Record<MessageKey, string> = {
   syncErr_UPDATE_OTHER: 'الملف من نسخة أقدم: حدّث الجهاز الآخر ثم صدّر الملف من جديد.',
   syncErr_OTHER_FARM: 'هذا الملف من ضيعة أخرى.',
   syncErr_FARM_CHANGED: 'فُتحت ضيعة أخرى أثناء الاستيراد، ولم يُكتب فيها شيء.',
+  syncErr_badValue: 'يحمل ملف المزامنة هذا قيمة لا تحفظها أي استمارة (الجدول «{table}»): لم يُستورد أي شيء.',
+  syncErr_badValueRow: 'يحمل ملف المزامنة هذا قيمة لا تحفظها أي استمارة (الجدول «{table}»، الرقم {code}): لم يُستورد أي شيء.',
   // What the site and the site sync say, by code; HTTP failures by their status
   siteErr_NETWORK: "لا يوجد إنترنت أو الموقع لا يستجيب. أعد المحاولة لاحقا.",
   siteErr_NO_SITE: "عنوان الموقع ناقص (⚙️).",

@@ -459,6 +459,7 @@ export const fr = {
   syncAdded: 'ajoutés',
   syncUpdated: 'modifiés',
   syncDeleted: 'supprimés',
+  syncRecorded: "suppressions notées pour des lignes absentes de cet appareil",
   syncRenamed: "Numéros changés (déjà utilisés sur l'autre appareil)",
   syncLast: 'Dernière synchronisation',
   syncNever: 'jamais',
@@ -573,6 +574,9 @@ export const fr = {
     "Le fichier vient d'une version plus ancienne : mettez à jour l'autre appareil puis exportez à nouveau.",
   syncErr_OTHER_FARM: "Ce fichier vient d'une autre ferme.",
   syncErr_FARM_CHANGED: "Une autre ferme a été ouverte pendant l'import : rien n'y a été écrit.",
+  syncErr_badValue: "Ce fichier de synchronisation porte une valeur qu'aucun formulaire n'enregistre (table « {table} ») : rien n'a été importé.",
+  syncErr_badValueRow:
+    "Ce fichier de synchronisation porte une valeur qu'aucun formulaire n'enregistre (table « {table} », numéro {code}) : rien n'a été importé.",
   // What the site and the site sync say, by code; HTTP failures by their status
   siteErr_NETWORK: "Pas d'internet ou le site ne répond pas. Réessayez plus tard.",
   siteErr_NO_SITE: "Il manque l'adresse du site (⚙️).",

@@ -66,7 +66,7 @@ interface Incoming {
 
 type Doc = Record<string, unknown>;
 
-function addCount(summary: SyncSummary, key: 'added' | 'updated' | 'deleted', n: number): void {
+function addCount(summary: SyncSummary, key: 'added' | 'updated' | 'deleted' | 'recorded', n: number): void {
   summary[key] = Math.min(COUNT_MAX, summary[key] + Math.max(0, n));
 }
 
@@ -358,10 +358,11 @@ class Merger {
       // A row matched earlier, and deleted here since: the file's row is deleted too.
       const alias = this.aliasedUid(table.name, inc.uid);
       if (alias !== null && this.tombstones.has(tombKey(table.name, alias))) {
-        this.sql.run(
+        const recorded = this.sql.run(
           'INSERT OR IGNORE INTO sync_tombstones (tbl, uid, mtime) SELECT tbl, ?2, mtime FROM sync_tombstones WHERE tbl = ?1 AND uid = ?3',
           [table.name, inc.uid, alias],
         );
+        addCount(this.summary, 'recorded', recorded);
         return;
       }
       if (!table.nameKeyed) inc.local = this.matchPair(table, layout, items, inc.uid);
@@ -679,7 +680,8 @@ class Merger {
         const deleted = this.sql.run(`DELETE FROM ${table.name} WHERE rowid = ?`, [local.rowid]);
         if (countsInSummary(table.name)) addCount(this.summary, 'deleted', deleted);
       }
-      this.sql.run('INSERT OR IGNORE INTO sync_tombstones (tbl, uid, mtime) VALUES (?, ?, ?)', [table.name, uid, sqlValue(time)]);
+      const recorded = this.sql.run('INSERT OR IGNORE INTO sync_tombstones (tbl, uid, mtime) VALUES (?, ?, ?)', [table.name, uid, sqlValue(time)]);
+      addCount(this.summary, 'recorded', recorded);
     }
   }
 }
@@ -754,6 +756,7 @@ export function importJson(db: Database, doc: Doc, force: boolean): SyncSummary 
       added: 0,
       updated: 0,
       deleted: 0,
+      recorded: 0,
       renamed: [],
       farmName: memberText(doc, 'farmName'),
       device: memberText(doc, 'device'),

@@ -159,6 +159,7 @@ export function SyncPage() {
             <li>{`➕ ${result.added} ${t('syncAdded')}`}</li>
             <li>{`✏️ ${result.updated} ${t('syncUpdated')}`}</li>
             <li>{`🗑 ${result.deleted} ${t('syncDeleted')}`}</li>
+            {result.recorded ? <li>{`🗂 ${result.recorded} ${t('syncRecorded')}`}</li> : null}
           </ul>
           {result.renamed.length ? (
             <>
