@@ -13,6 +13,7 @@ import { translator, type T } from '../shared/i18n/translator';
 import { fieldReader } from '../shared/formFields';
 import { useRun } from '../shared/useRun';
 import { FarmLogo } from '../shared/widgets/FarmLogo';
+import { ToastSlot } from '../shared/widgets/ToastSlot';
 import type { SyncPeek } from '../host/invoke';
 import { farmRegistry, type FarmBackup, type FarmInfo } from './farmRegistry';
 
@@ -153,6 +154,7 @@ export function FarmPicker({
             {langNames[otherLang(lang)]}
           </button>
         </div>
+        <ToastSlot />
 
         {farms === null && error === null ? <div className="muted">…</div> : null}
 

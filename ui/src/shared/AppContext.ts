@@ -11,6 +11,8 @@ export interface AppContextValue {
   repo: FarmRepository;
   settings: FarmSettings;
   toast: (msg: string, kind?: ToastKind) => void;
+  /** A success with no toast of its own takes the refusals on screen away. */
+  settled?: () => void;
   version: number;
   reloadSettings: () => Promise<void>;
   changed: () => void;

@@ -16,9 +16,18 @@ export function toastLifetime(kind: ToastKind): number {
   return kind === 'err' ? 6000 : 2500;
 }
 
-/** Appends a toast, keeping only the two newest earlier ones. */
+/**
+ * Appends a toast, keeping only the two newest earlier ones. A success takes
+ * the refusals on screen away: they spoke of what is now done.
+ */
 export function pushToast(list: readonly Toast[], toast: Toast): Toast[] {
-  return [...list.slice(-(MAX_TOASTS - 1)), toast];
+  const kept = toast.kind === 'ok' ? list.filter((item) => item.kind !== 'err') : list;
+  return [...kept.slice(-(MAX_TOASTS - 1)), toast];
+}
+
+/** The list without its refusals. */
+export function withoutRefusals(list: readonly Toast[]): Toast[] {
+  return list.filter((item) => item.kind !== 'err');
 }
 
 /**
@@ -30,8 +39,10 @@ export function pushToast(list: readonly Toast[], toast: Toast): Toast[] {
 export function useToasts(lang: string): {
   toasts: Toast[];
   toast: (msg: string, kind?: ToastKind) => void;
-  /** Takes a toast away before its time: the farmer clicked it to see what it covers. */
+  /** Takes a toast away before its time. */
   dismiss: (id: number) => void;
+  /** Takes the refusals away: what they refused has now succeeded. */
+  settled: () => void;
 } {
   const [toasts, setToasts] = useState<Toast[]>([]);
   const counter = useRef(0);
@@ -57,6 +68,7 @@ export function useToasts(lang: string): {
   }, []);
 
   const dismiss = useCallback((id: number) => setToasts((list) => list.filter((item) => item.id !== id)), []);
+  const settled = useCallback(() => setToasts((list) => (list.some((item) => item.kind === 'err') ? withoutRefusals(list) : list)), []);
 
   const toast = useCallback(
     (msg: string, kind: ToastKind = 'ok') => {
@@ -72,5 +84,5 @@ export function useToasts(lang: string): {
     [dismiss],
   );
 
-  return { toasts, toast, dismiss };
+  return { toasts, toast, dismiss, settled };
 }

@@ -93,6 +93,7 @@ export function useRun(options: RunOptions = {}): Runner {
         await action(controller.signal);
         const text = success === undefined ? (toLine ? null : say('saved')) : success;
         if (text) toast(text, 'ok');
+        else shell?.settled?.();
         if (options.changes ?? true) shell?.changed();
         return true;
       } catch (failure) {
