@@ -11,8 +11,8 @@ export interface AppContextValue {
   repo: FarmRepository;
   settings: FarmSettings;
   toast: (msg: string, kind?: ToastKind) => void;
-  /** A success with no toast of its own takes the refusals on screen away. */
-  settled?: () => void;
+  /** Called as a change starts; what it gives, called on success, takes away the refusals shown before it. */
+  settled?: () => () => void;
   version: number;
   reloadSettings: () => Promise<void>;
   changed: () => void;

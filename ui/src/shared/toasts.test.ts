@@ -1,5 +1,7 @@
+// @vitest-environment happy-dom
+import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { pushToast, toastLifetime, withoutRefusals, type Toast } from './toasts';
+import { pushToast, toastLifetime, useToasts, withoutRefusals, type Toast } from './toasts';
 
 describe('toasts', () => {
   it('keep at most three, dropping the oldest', () => {
@@ -15,18 +17,24 @@ describe('toasts', () => {
     expect(toastLifetime(kind)).toBe(ms);
   });
 
-  const shown: Toast[] = [
-    { id: 1, msg: 'saved', kind: 'ok' },
-    { id: 2, msg: 'refused', kind: 'err' },
-  ];
-  it.each([
-    ['a success takes the refusals away', { id: 3, msg: 'saved', kind: 'ok' }, [1, 3]],
-    ['a refusal keeps what is on screen', { id: 3, msg: 'refused again', kind: 'err' }, [1, 2, 3]],
-  ] as const)('%s', (_case, toast, ids) => {
-    expect(pushToast(shown, toast).map((t) => t.id)).toEqual(ids);
+  it('a success takes away the refusals shown before its change began, not those it made', () => {
+    const { result } = renderHook(() => useToasts('fr'));
+    act(() => result.current.toast('refused', 'err'));
+    let settle = () => {};
+    act(() => {
+      settle = result.current.settled();
+    });
+    act(() => result.current.toast('the copy failed', 'err'));
+    act(() => settle());
+    expect(result.current.toasts.map((t) => t.msg)).toEqual(['the copy failed']);
   });
 
-  it('a success with no toast of its own leaves only the other messages', () => {
-    expect(withoutRefusals(shown).map((t) => t.id)).toEqual([1]);
+  it('keeps refusals apart from the rest', () => {
+    const shown: Toast[] = [
+      { id: 1, msg: 'saved', kind: 'ok' },
+      { id: 2, msg: 'refused', kind: 'err' },
+      { id: 3, msg: 'refused later', kind: 'err' },
+    ];
+    expect(withoutRefusals(shown, 2).map((t) => t.id)).toEqual([1, 3]);
   });
 });

@@ -16,18 +16,14 @@ export function toastLifetime(kind: ToastKind): number {
   return kind === 'err' ? 6000 : 2500;
 }
 
-/**
- * Appends a toast, keeping only the two newest earlier ones. A success takes
- * the refusals on screen away: they spoke of what is now done.
- */
+/** Appends a toast, keeping only the two newest earlier ones. */
 export function pushToast(list: readonly Toast[], toast: Toast): Toast[] {
-  const kept = toast.kind === 'ok' ? list.filter((item) => item.kind !== 'err') : list;
-  return [...kept.slice(-(MAX_TOASTS - 1)), toast];
+  return [...list.slice(-(MAX_TOASTS - 1)), toast];
 }
 
-/** The list without its refusals. */
-export function withoutRefusals(list: readonly Toast[]): Toast[] {
-  return list.filter((item) => item.kind !== 'err');
+/** The list without the refusals up to the id `last` (those made later stay). */
+export function withoutRefusals(list: readonly Toast[], last: number): Toast[] {
+  return list.filter((item) => item.kind !== 'err' || item.id > last);
 }
 
 /**
@@ -41,8 +37,12 @@ export function useToasts(lang: string): {
   toast: (msg: string, kind?: ToastKind) => void;
   /** Takes a toast away before its time. */
   dismiss: (id: number) => void;
-  /** Takes the refusals away: what they refused has now succeeded. */
-  settled: () => void;
+  /**
+   * Called as a change starts; the function it gives, called once the change
+   * succeeded, takes away the refusals on screen when it started: what they
+   * refused is now done (a refusal the change itself made stays).
+   */
+  settled: () => () => void;
 } {
   const [toasts, setToasts] = useState<Toast[]>([]);
   const counter = useRef(0);
@@ -68,7 +68,10 @@ export function useToasts(lang: string): {
   }, []);
 
   const dismiss = useCallback((id: number) => setToasts((list) => list.filter((item) => item.id !== id)), []);
-  const settled = useCallback(() => setToasts((list) => (list.some((item) => item.kind === 'err') ? withoutRefusals(list) : list)), []);
+  const settled = useCallback(() => {
+    const last = counter.current;
+    return () => setToasts((list) => (list.some((item) => item.kind === 'err' && item.id <= last) ? withoutRefusals(list, last) : list));
+  }, []);
 
   const toast = useCallback(
     (msg: string, kind: ToastKind = 'ok') => {
