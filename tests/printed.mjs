@@ -16,9 +16,12 @@ export const plain = (text) =>
     .trim();
 
 /** The text of each page of a PDF file, as `plain` makes it. */
+/** Room for the text of a long ranking (thousands of rows in Arabic): far above pdftotext's output for it. */
+const PDF_TEXT_MAX = 256 * 1024 * 1024;
+
 export function pdfPages(file) {
   const count = Number(/^Pages:\s+(\d+)$/m.exec(execFileSync('pdfinfo', [file], { encoding: 'utf8' }))[1]);
-  const pages = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' }).split('\f').slice(0, count).map(plain);
+  const pages = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8', maxBuffer: PDF_TEXT_MAX }).split('\f').slice(0, count).map(plain);
   assert.equal(pages.length, count);
   return pages;
 }
@@ -56,6 +59,7 @@ export const RANKING_ROWS = `
   // One table on screen; on paper one a sheet, each under the headings.
   return {
     heads: [...document.querySelectorAll('table.ranking')[0].querySelectorAll('thead th')].flatMap((th) => words(th.innerText)),
+    breeds: [...document.querySelectorAll('table.breed-ranking > tbody > tr > td:first-child')].map((td) => td.innerText.trim()),
     total: words(document.querySelector('table.ranking > tfoot td').innerText)[0],
     rows: [...document.querySelectorAll('table.ranking > tbody > tr.clickable')].map((tr) => {
       const [first, ...cells] = tr.querySelectorAll(':scope > td');
@@ -89,7 +93,7 @@ function counts(words) {
  * words; the total is printed once, on the last page of rows. `where` names
  * the print in a failure.
  */
-export function assertRowsWhole(pages, { heads, total, rows }, where) {
+export function assertRowsWhole(pages, { heads, total, rows, breeds }, where) {
   const onPage = pages.map((text) => counts(wordsOf(text)));
   const head = [...new Set(wordsOf(heads.join(' ')))];
   const byPage = pages.map(() => []);
@@ -112,6 +116,9 @@ export function assertRowsWhole(pages, { heads, total, rows }, where) {
   });
   const withRows = byPage.flatMap((printed, i) => (printed.length ? [i] : []));
   assert.ok(withRows.length > 1, `${where}: the rows fit one page; the check needs several`);
+  // The breed table's names whole, each on the first page.
+  const brokenBreeds = breeds.flatMap((name) => wordsOf(name)).filter((w) => !onPage[0].has(w));
+  assert.deepEqual(brokenBreeds, [], `${where}: the breed table's names are broken on the first page`);
   const [totalWord] = wordsOf(total);
   const totals = onPage.flatMap((words, i) => (words.has(totalWord) ? [i] : []));
   assert.deepEqual(totals, [withRows.at(-1)], `${where}: the total is printed once, after the last row`);

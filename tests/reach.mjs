@@ -55,3 +55,39 @@ export function besideBackButton(selector) {
   }
   return found;
 }
+
+/**
+ * In the page: the controls and titles a toast stands over or takes the
+ * click of, each as [its name, how], looked at in the newest dialog, or on
+ * the whole page while none is open; with the number of toasts on screen.
+ * Only what shows is looked at: a control's centre inside the window and
+ * inside every box that clips it.
+ */
+export function toastsOverControls() {
+  const boxes = [...document.querySelectorAll('.toast')].map((toast) => toast.getBoundingClientRect());
+  const dialog = [...document.querySelectorAll('.modal')].at(-1);
+  const root = dialog ?? document.body;
+  const shows = (element, x, y) => {
+    if (x < 0 || y < 0 || x >= window.innerWidth || y >= window.innerHeight) return false;
+    for (let up = element.parentElement; up && up !== document.body; up = up.parentElement) {
+      const style = getComputedStyle(up);
+      if (style.overflowX === 'visible' && style.overflowY === 'visible') continue;
+      const clip = up.getBoundingClientRect();
+      if (x < clip.left || x > clip.right || y < clip.top || y > clip.bottom) return false;
+    }
+    return true;
+  };
+  const over = [];
+  for (const control of root.querySelectorAll('button, input, select, textarea, a[href], h1, h2, h3, label')) {
+    if (control.closest('.toasts')) continue;
+    const box = control.getBoundingClientRect();
+    if (box.width === 0 || box.height === 0) continue;
+    const x = box.left + box.width / 2;
+    const y = box.top + box.height / 2;
+    if (!shows(control, x, y)) continue;
+    const name = (control.getAttribute('aria-label') || control.textContent || control.getAttribute('name') || control.tagName).trim().slice(0, 40);
+    if (boxes.some((r) => x >= r.left && x <= r.right && y >= r.top && y <= r.bottom)) over.push([name, 'under a toast']);
+    else if (document.elementFromPoint(x, y)?.closest('.toast')) over.push([name, 'its click goes to a toast']);
+  }
+  return { over, toasts: boxes.length };
+}

@@ -1,6 +1,6 @@
 import react from '@vitejs/plugin-react';
 import { defineConfig, type Plugin } from 'vitest/config';
-import { HOST_TEXTS_FILE, hostTexts } from './src/app/hostTexts.ts';
+import { HOST_TEXTS_FILE, hostTexts } from './src/app/textsForHost.ts';
 
 // The desktop program's own texts go out with the build, from the same dictionaries.
 const hostTextsFile: Plugin = {

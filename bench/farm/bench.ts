@@ -14,17 +14,16 @@ import type { FarmDb, SqlParam, Stmt } from '../../ui/src/data/farmDb';
 import { hostDb } from '../../ui/src/data/hostDb';
 import { migrate } from '../../ui/src/data/migrate';
 import { FarmRepository, type AnimalInput } from '../../ui/src/data/repository';
-import { invoke, loadTransport } from '../../ui/src/host/invoke';
+import { invoke } from '../../ui/src/host/invoke';
+// Loaded with this file: invoke's first call finds it in the module cache, after
+// the module runner that loads this file has closed.
+import '../../ui/src/host/transport';
 import { devhostBinary, startDevhost, type Devhost } from '../../ui/src/test/devhost';
 import { END, loads, median, topEwe } from './loads';
 import { timePages } from './pages';
 import { measureWindow } from './window';
 import { farmIndexes } from '../../ui/src/data/schema';
 import { measureSiteSync } from './siteSync';
-
-// invoke loads its transport on first use, which must happen while the module
-// runner that loads this file is still open.
-await loadTransport();
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 

@@ -46,7 +46,8 @@ void put_back(const fs::path& aside, const fs::path& target) {
 
 // The refusal of a restore whose safety copy of a readable farm could not be made.
 std::string no_safety_copy(AppState& state, const std::string& why) {
-  return std::string(kRestoreNoSafetyCopy) + path_text(state.backup_dir) + " (" + why + ")";
+  return with_parts(std::string(kRestoreNoSafetyCopy) + path_text(state.backup_dir) + " (" + why + ")",
+                    {"restore_no_copy", path_text(state.backup_dir), why});
 }
 
 // `source` written to a new temporary file beside `target`, checked, then renamed over it.

@@ -97,6 +97,7 @@ std::optional<HttpRequest> read_request(const httplib::Request& req, const httpl
 void send(httplib::Response& res, HttpResponse out) {
   res.status = out.status;
   if (!out.content_encoding.empty()) res.set_header("Content-Encoding", out.content_encoding);
+  if (!out.error_parts.empty()) res.set_header("x-error-parts", out.error_parts);
   auto body = std::make_shared<std::string>(std::move(out.body));
   res.set_content_provider(body->size(), out.content_type.c_str(),
                            [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {

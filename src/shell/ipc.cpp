@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/bounded_json.h"
+#include "lib/errors.h"
 #include "app/command_table.h"
 #include "shell/token_store.h"
 
@@ -95,8 +96,10 @@ HttpResponse to_http(Reply reply) {
     case Reply::Kind::error: break;
   }
   // Error texts come from SQLite and files and may hold bytes that are not UTF-8.
-  return {500, "application/json", nlohmann::json(reply.body).dump(-1, ' ', false,
-                                                                   nlohmann::json::error_handler_t::replace)};
+  auto [sentence, parts] = split_parts(reply.body);
+  return {500, "application/json",
+          nlohmann::json(sentence).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), {},
+          std::move(parts)};
 }
 
 namespace {

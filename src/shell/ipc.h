@@ -1,6 +1,7 @@
 // The invoke bridge's protocol, shared by the window's scheme and the devhost:
 // POST <base>/ipc/<command> with the run key, JSON or raw bytes in, JSON or raw
-// bytes out, a failure as status 500 with the error text as a JSON string.
+// bytes out, a failure as status 500 with the error text as a JSON string (and
+// its parts, when it has them, as JSON in the header x-error-parts).
 //
 // Invariants:
 //  1. A request without the run key, or with an Origin other than the page's
@@ -42,6 +43,7 @@ struct HttpResponse {
   std::string content_type;
   std::string body;
   std::string content_encoding = {};  // "br" for an embedded file sent as stored
+  std::string error_parts = {};       // a failure's parts as JSON, sent as the header x-error-parts
 };
 
 struct IpcGate {

@@ -118,6 +118,7 @@ for (const lang of ['fr', 'ar']) {
       await target.fill('1 500');
       await start.click();
       await page.locator('aside.sidebar').waitFor();
+      assert.equal(await page.locator('.toast.err').count(), 0, 'the first-run refusal stays behind on the dashboard');
       await eventually(async () => assert.equal(await scalar(host, "SELECT value FROM settings WHERE key = 'targetEwes'"), '1500'));
 
       // An expense: years the engines make of "15/03/25" or "2026-12-18", and "1.500" DH.

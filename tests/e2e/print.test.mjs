@@ -17,13 +17,16 @@ const EWES = 160;
 
 const browser = await browserForFile();
 
+/** Room for the text of a long print, far above what pdftotext gives for it. */
+const PDF_TEXT_MAX = 256 * 1024 * 1024;
+
 /** The text of each page of the PDF. */
 function pdfPages(pdf) {
   const dir = mkdtempSync(join(tmpdir(), 'harvel-print-'));
   try {
     const file = join(dir, 'overview.pdf');
     writeFileSync(file, pdf);
-    return execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' }).split('\f').slice(0, -1);
+    return execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8', maxBuffer: PDF_TEXT_MAX }).split('\f').slice(0, -1);
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
@@ -74,6 +77,41 @@ for (const [label, seed] of [
           assert.ok(pages[holding].slice(pages[holding].indexOf(first)).includes(last), `the card of "${first}" ends on another page than "${last}"`);
         }
       });
+      await page.emulateMedia({ media: 'screen' });
+    } finally {
+      await app.stop();
+    }
+  });
+}
+
+for (const lang of ['ar', 'fr']) {
+  test(`the overview printed in ${lang} from a 1024-wide window: every chart's axis figures whole`, async () => {
+    const t = eventTexts[lang];
+    const app = await flockApp(browser, lang, lang === 'ar' ? 'ضيعة الرسوم' : 'Ferme des Courbes');
+    try {
+      const { page, host } = app;
+      await page.setViewportSize({ width: 1024, height: 680 });
+      await seedYears(host);
+      await openMenu(page, t.overviewNav);
+      await page.locator('.by-year tbody tr').nth(11).waitFor();
+      await page.evaluate(() => {
+        window.print = () => {};
+      });
+      await page.getByRole('button', { name: `🖨 ${t.print}` }).click();
+      await page.emulateMedia({ media: 'print' });
+      // Every figure of the charts' axes (the years and the amounts).
+      const axis = page.locator('.chart svg text');
+      await axis.nth(3).waitFor();
+      const ticks = await axis.allTextContents();
+      // Laid out for the sheet, not for the window: no wider than a card's inside on A4 (718 px between
+      // the engine's margins, less the card's padding), whatever the window's width.
+      const widths = await page.locator('.chart svg.recharts-surface').evaluateAll((svgs) => svgs.map((svg) => Math.round(svg.getBoundingClientRect().width)));
+      assert.ok(widths.length > 0 && widths.every((w) => w <= 680), `charts ${widths.join(', ')} px wide on paper`);
+      // A figure by its runs of digits and letters: an Arabic line may print "مليون 150" for "150 مليون".
+      const runs = (text) => text.normalize('NFKC').match(/\p{L}+|\p{N}+/gu) ?? [];
+      const printed = new Set(runs(pdfPages(await page.pdf({ format: 'A4', printBackground: true })).join(' ')));
+      const cut = ticks.filter((tick) => runs(tick).some((run) => !printed.has(run)));
+      assert.deepEqual(cut, [], 'axis figures cut at the card\'s edge');
       await page.emulateMedia({ media: 'screen' });
     } finally {
       await app.stop();

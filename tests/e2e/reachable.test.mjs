@@ -1,17 +1,19 @@
 // What floats over the page never takes a farmer's click. At the smallest
 // window, right after refusals, the sale and expense dialogs' buttons answer
-// at their centre, and a sale fixed at once is saved by a click on Save; the
+// at their centre, and a sale fixed at once is saved by a click on Save; after
+// one to three refusals no toast stands over a field, button or title of the
+// forms that refuse most, nor takes their click; the
 // back button, which stays at the top while the page scrolls, never stands
 // beside a row of the scrolled flock (its first row in view opens by a click)
 // nor beside a button or field of the sync page, in Arabic and in French.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { browserForFile } from './steps.mjs';
+import { browserForFile, hostSql } from './steps.mjs';
 import { flockApp } from './flock.mjs';
 import { siteDictionaries } from './dictionary.mjs';
-import { eventTexts, openMenu, scalar, seedAnimals } from './events.mjs';
+import { eventTexts, openCard, openMenu, scalar, seedAnimals } from './events.mjs';
 import { eventually } from '../settle.mjs';
-import { besideBackButton, dialogButtonsCovered } from '../reach.mjs';
+import { besideBackButton, dialogButtonsCovered, toastsOverControls } from '../reach.mjs';
 
 const browser = await browserForFile();
 
@@ -77,6 +79,99 @@ for (const lang of ['fr', 'ar']) {
       await page.mouse.click(cancel.x + cancel.width / 2, cancel.y + cancel.height / 2);
       await expense.waitFor({ state: 'detached' });
       assert.equal(await scalar(host, 'SELECT COUNT(*) FROM expenses'), 0);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test(`forms at 1024 x 680 in ${lang}: after one to three refusals no toast stands over a control`, async () => {
+    const app = await flockApp(browser, lang, lang === 'ar' ? 'ضيعة الرسائل' : 'Ferme des Messages');
+    try {
+      const { page, host } = app;
+      await page.setViewportSize({ width: 1024, height: 680 });
+      await seedAnimals(host, [
+        ['F-0001', 'M', '2024-11-01', 0],
+        ['F-0002', 'M', '2024-11-01', 0],
+        ['F-0003', 'F', '2021-03-01', 0],
+      ]);
+      await hostSql(host, 'db_batch', {
+        stmts: [
+          { sql: "INSERT INTO animals (code, sex, birth_date, origin, entry_date, purchase_price) VALUES ('P-0001', 'F', '2022-01-01', 'purchased', '2024-01-01', 900)", params: [] },
+          { sql: "INSERT INTO feed_types (name, unit) VALUES ('Orge', 'kg')", params: [] },
+        ],
+      });
+      const save = (form) => form.getByRole('button', { name: t.save, exact: true });
+      // Each form: how it opens, the field refused ("1.500" is ambiguous everywhere), and its submit button.
+      const forms = [
+        ['sale', async () => {
+          await openMenu(page, t.sales);
+          await page.getByRole('button', { name: `💵 ${t.recordSale}` }).click();
+          const form = page.getByRole('dialog', { name: `💵 ${t.recordSale}` });
+          for (const code of ['F-0001', 'F-0002']) await form.getByRole('checkbox', { name: new RegExp(code) }).check();
+          return { form, field: form.getByRole('textbox', { name: new RegExp(`^${t.pricePerHead}`) }).first(), submit: save(form) };
+        }],
+        ['animal add', async () => {
+          await openMenu(page, t.animals);
+          await page.getByRole('button', { name: t.addAnimal }).click();
+          const form = page.getByRole('dialog', { name: t.addAnimal });
+          return { form, field: form.getByRole('textbox', { name: new RegExp(`^${t.count}`) }), submit: save(form), typed: '1,5' };
+        }],
+        ['animal edit', async () => {
+          await openCard(page, t, 'P-0001');
+          await page.getByRole('button', { name: `✏️ ${t.edit}` }).click();
+          const form = page.getByRole('dialog', { name: `${t.edit} P-0001` });
+          return { form, field: form.locator('input[name=purchasePrice]'), submit: save(form) };
+        }],
+        ['cull', async () => {
+          await openCard(page, t, 'F-0003');
+          await page.getByRole('button', { name: `⛔ ${t.cull}` }).click();
+          const form = page.getByRole('dialog', { name: 'F-0003' });
+          return { form, field: form.locator('input[name=price]'), submit: save(form) };
+        }],
+        ['feed purchase', async () => {
+          await openMenu(page, t.feed);
+          await page.locator('.page-head').getByRole('button', { name: `🛒 ${t.buyFeed}` }).click();
+          const form = page.getByRole('dialog', { name: t.buyFeed });
+          return { form, field: form.locator('input[name=qty]'), submit: save(form) };
+        }],
+        ['Buy page', async () => {
+          await openMenu(page, t.buy);
+          const form = page.locator('main form');
+          return { form, field: page.getByRole('textbox', { name: t.totalPrice }), submit: save(form), fixed: '1 500' };
+        }],
+        ['card weight', async () => {
+          await openCard(page, t, 'F-0001');
+          return { form: page.locator('form.weight-form'), field: page.getByRole('textbox', { name: t.kg }), submit: page.getByRole('button', { name: t.addWeight }), typed: '0', fixed: '52,5' };
+        }],
+      ];
+      const found = [];
+      for (const [name, open] of forms) {
+        const { form, field, submit, typed = '1.500', fixed } = await open();
+        await form.waitFor();
+        for (let n = 1; n <= 3; n++) {
+          await field.fill(typed);
+          // Clicked where the farmer sees it: a toast in the way would take the click.
+          await refusal(page, async () => {
+            await submit.scrollIntoViewIfNeeded();
+            const box = await submit.boundingBox();
+            await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+          });
+          const seen = await page.evaluate(toastsOverControls);
+          if (seen.over.length > 0) found.push(`${name} after ${n}: ${seen.over.map(([what, how]) => `${what} (${how})`).join(', ')}`);
+          assert.ok(seen.toasts > 0, 'looked at with the refusals on screen');
+        }
+        await page.screenshot({ path: `${process.env.HARVEL_SHOTS ?? '/tmp'}/toasts-${name.replace(' ', '-')}-${lang}.png` });
+        if (fixed) {
+          // Corrected and saved: the success takes its refusals away.
+          await field.fill(fixed);
+          await submit.click();
+          await page.locator('.toast.ok').first().waitFor();
+          assert.equal(await page.locator('.toast.err').count(), 0, `${name}: refusals left after the corrected save`);
+        }
+        if (await page.locator('.modal').count()) await page.keyboard.press('Escape');
+        await page.locator('.modal').waitFor({ state: 'detached' });
+      }
+      assert.deepEqual(found, []);
     } finally {
       await app.stop();
     }

@@ -143,7 +143,9 @@ for (const [lang, phone] of [
     await app.host.queueDialogAnswers([own]);
     await page.getByRole('button', { name: w.export }).click();
     await page.locator('.toast', { hasText: w.exported }).waitFor();
-    await eventually(async () => assert.match(await page.locator('.sync-last').textContent(), / ↑ \d{8}-\d{4}$/));
+    // The same readable date as after an import, left to right inside its isolate on an Arabic line.
+    await eventually(async () => assert.match(await page.locator('.sync-last').textContent(), / ↑ \d{4}-\d\d-\d\d \d\d:\d\d$/));
+    assert.equal(await page.locator('.sync-last bdi').getAttribute('dir'), 'ltr');
     await app.host.queueDialogAnswers([join(files, 'source.morvasync')]);
     await page.getByRole('button', { name: w.import }).click();
     const dialog = page.getByRole('dialog');

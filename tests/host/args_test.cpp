@@ -7,6 +7,7 @@
 
 #include "app/command_table.h"
 #include "app/startup.h"
+#include "lib/errors.h"
 #include "test_support.h"
 
 namespace harvel {
@@ -203,6 +204,20 @@ TEST(CommandTable, AFailureInsideACommandIsItsErrorReply) {
   for (const auto& c : cases) EXPECT_EQ(run_command(c.run, **state, json_request("x")), c.reply);
   // The host goes on answering.
   EXPECT_EQ(handle_request(json_request("list_farms"), **state), Reply::json_text("[]"));
+}
+
+// A failure told in parts keeps its sentence whole before them, brackets of the reason included.
+TEST(ErrorParts, TheSentenceAndItsPartsComeApartWhole) {
+  const std::string sentence = "cannot write /home/ali/Mes sauvegardes (No space left on device (os error 28))";
+  const auto text = with_parts(sentence, {"restore_no_copy", "/home/ali/Mes sauvegardes", "No space left on device (os error 28)"});
+  const auto [alone, parts] = split_parts(text);
+  EXPECT_EQ(alone, sentence);
+  EXPECT_EQ(parts,
+            R"j({"code":"restore_no_copy","path":"/home/ali/Mes sauvegardes","reason":"No space left on device (os error 28)"})j");
+  EXPECT_EQ(split_parts(sentence), std::make_pair(sentence, std::string()));
+  // A path in Arabic travels as ASCII escapes: the parts go in a header.
+  const auto [_, arabic] = split_parts(with_parts("x", {"c", "/home/علي", "r"}));
+  EXPECT_EQ(arabic, R"({"code":"c","path":"/home/\u0639\u0644\u064a","reason":"r"})");
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "backup/backup_list.h"
 #include "backup/backup_settings.h"
 #include "backup/create_backup.h"
 #include "backup/current_farm.h"
 #include "backup/restore.h"
+#include "lib/errors.h"
 #include "farm_fixture.h"
 #include "backup/backup_names.h"
 #include "backup/db_copy.h"
@@ -92,6 +95,13 @@ TEST_F(SmallDiskFarm, RestoreOnAFullDiskLeavesTheFarmOpenAndAsItWas) {
   EXPECT_TRUE(refused.error().starts_with(kRestoreNoSafetyCopy)) << refused.error();
   EXPECT_NE(refused.error().find(path_text(state.backup_dir)), std::string::npos);
   EXPECT_NE(refused.error().find("full"), std::string::npos) << refused.error();
+  // Told in parts too: the folder alone, and the system's reason whole, for the page to word.
+  const auto [sentence, parts] = split_parts(refused.error());
+  EXPECT_TRUE(sentence.starts_with(kRestoreNoSafetyCopy)) << sentence;
+  const auto told = nlohmann::json::parse(parts);
+  EXPECT_EQ(told.at("code"), "restore_no_copy");
+  EXPECT_EQ(told.at("path"), path_text(state.backup_dir));
+  EXPECT_NE(told.at("reason").get<std::string>().find("full"), std::string::npos) << parts;
   // Open, whole and unchanged, and nothing beside it.
   EXPECT_EQ(test::query_open(state, "SELECT COUNT(*) FROM animals"), "200");
   EXPECT_EQ(animals_in(state.data_dir / "morva.db"), "200");

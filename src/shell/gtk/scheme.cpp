@@ -21,6 +21,7 @@ void finish(WebKitURISchemeRequest* request, HttpResponse out) {
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", out.content_type.c_str());
   soup_message_headers_replace(headers, "Cache-Control", "no-store");
+  if (!out.error_parts.empty()) soup_message_headers_replace(headers, "x-error-parts", out.error_parts.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

@@ -199,6 +199,13 @@ describe('AppShell', () => {
     // A click takes a toast away at once, to show what it covers; the others stay.
     await userEvent.click(screen.getByText('t3'));
     expect(screen.getByRole('status')).toHaveTextContent(/^t2t4$/);
+    // From the keyboard too: a toast takes the focus and goes with Enter or Escape.
+    screen.getByText('t2').focus();
+    await userEvent.keyboard('{Escape}');
+    expect(screen.getByRole('status')).toHaveTextContent(/^t4$/);
+    screen.getByText('t4').focus();
+    await userEvent.keyboard('{Enter}');
+    expect(screen.getByRole('status')).toHaveTextContent(/^$/);
   });
 });
 

@@ -73,7 +73,7 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
 
   const open = repo !== null && settings !== null;
   const lang: Lang = open ? toLang(settings.lang) : preLang;
-  const { toasts, toast, dismiss } = useToasts(lang);
+  const { toasts, toast, dismiss, settled } = useToasts(lang);
   const t = useMemo(() => translator(lang), [lang]);
 
   // The farm's language becomes the picker's, now and at the next start.
@@ -164,6 +164,7 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
             repo,
             settings,
             toast,
+            settled,
             version,
             reloadSettings,
             changed,
@@ -173,7 +174,7 @@ export function AppShell({ services = defaultServices }: { services?: ShellServi
             switchFarm,
           }
         : null,
-    [farmId, repo, settings, toast, version, reloadSettings, changed, go, back, nav.stack.length, switchFarm],
+    [farmId, repo, settings, toast, settled, version, reloadSettings, changed, go, back, nav.stack.length, switchFarm],
   );
 
   if (!context) {

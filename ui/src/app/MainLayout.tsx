@@ -6,6 +6,7 @@ import { useApp } from '../shared/AppContext';
 import { useI18n } from '../shared/i18n/I18nContext';
 import type { Route } from '../shared/navigation';
 import { PageErrorBoundary } from '../shared/widgets/PageErrorBoundary';
+import { ToastSlot } from '../shared/widgets/ToastSlot';
 import { pages } from './pages';
 import { Sidebar } from './Sidebar';
 
@@ -29,6 +30,7 @@ export function MainLayout({ route }: { route: Route }) {
           </div>
         ) : null}
         <AdBanner key={lang} lang={lang} />
+        <ToastSlot page />
         {Page ? (
           <PageErrorBoundary
             key={pageKey}

@@ -12,6 +12,7 @@ import { translator } from '../shared/i18n/translator';
 import { useRun } from '../shared/useRun';
 import { Field } from '../shared/widgets/Field';
 import { FarmLogo } from '../shared/widgets/FarmLogo';
+import { ToastSlot } from '../shared/widgets/ToastSlot';
 import { WholeInput } from '../shared/widgets/NumberInputs';
 
 export function SetupForm() {
@@ -80,6 +81,7 @@ export function SetupForm() {
         <button type="button" className="btn block" onClick={() => void switchFarm()}>
           {'🏡 ' + t('switchFarm')}
         </button>
+        <ToastSlot />
       </form>
     </div>
   );

@@ -11,6 +11,7 @@ import { langNames, otherLang } from '../shared/i18n/messages';
 import { navItems, type Route } from '../shared/navigation';
 import { setViewState } from '../shared/viewState';
 import { FarmLogo } from '../shared/widgets/FarmLogo';
+import { ToastSlot } from '../shared/widgets/ToastSlot';
 
 export function Sidebar({ route }: { route: Route }) {
   const { repo, settings, go, toast, reloadSettings, switchFarm } = useApp();
@@ -75,6 +76,7 @@ export function Sidebar({ route }: { route: Route }) {
           value={tag}
           onChange={(event) => setTag(event.target.value)}
         />
+        <ToastSlot />
       </form>
       <nav className="nav">
         {navItems.map((item) => (

@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
 import { animalLabel } from '../shared/animalLabel';
-import { isMobile } from '../shared/isMobile';
 import { safePhoto, scaledSize } from '../shared/photo';
 
 describe('animalLabel', () => {
@@ -31,15 +30,5 @@ describe('photos', () => {
     ['https://example.com/a.jpg', false],
   ])('%s shown: %s', (url, shown) => {
     expect(safePhoto(url)).toBe(shown ? url : null);
-  });
-});
-
-describe('isMobile', () => {
-  it.each([
-    ['Mozilla/5.0 (Linux; Android 14)', true],
-    ['Mozilla/5.0 (iPad; CPU OS 17_0)', true],
-    ['Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15', false],
-  ])('%s', (ua, mobile) => {
-    expect(isMobile(ua)).toBe(mobile);
   });
 });

@@ -4,7 +4,6 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { installFakeBridge, type FakeBridge } from '../test/fakeBridge';
-import { loadTransport } from '../host/invoke';
 import { ExternalFolderReminder } from './ExternalFolderReminder';
 import { REMIND_KEY } from './reminderTiming';
 
@@ -52,7 +51,8 @@ async function hostAnswered() {
 }
 
 // The transport's first load must not race the fake clock.
-beforeAll(() => loadTransport());
+// The transport loaded before the fake timers start: invoke's first call finds it ready.
+beforeAll(() => import('../host/transport'));
 
 beforeEach(() => {
   vi.useFakeTimers({ now: NOW, toFake: ['setTimeout', 'clearTimeout', 'Date'] });

@@ -234,6 +234,25 @@ describe('exitAnimal', () => {
     );
     expect(audit(db).at(-1)).toMatchObject({ action: status, entity: 'animal', entity_id: 1 });
   });
+
+  // A weight typed with the exit is kept: on the sale when there is one, else as the animal's weight that day.
+  it.each([
+    ['culled', null, [], [{ date: '2025-06-01', kg: 42.5 }]],
+    ['culled', 300, [{ weight: 42.5 }], []],
+    ['sold', 800, [{ weight: 42.5 }], []],
+  ] as const)('%s at price %s keeps the weight', async (status, price, sales, weights) => {
+    const { db, repo } = await flock();
+    await repo.exitAnimal({ id: 1, status, date: '2025-06-01', price, weight: 42.5 });
+    expect(rows(db, 'SELECT weight FROM sales')).toEqual(sales);
+    expect(rows(db, 'SELECT date, kg FROM weights WHERE animal_id = 1')).toEqual(weights);
+  });
+
+  it('refuses a weight of 0 that only a weight row would keep, and writes nothing', async () => {
+    const { db, repo } = await flock();
+    await expect(repo.exitAnimal({ id: 1, status: 'culled', date: '2025-06-01', price: null, weight: 0 })).rejects.toMatchObject({ code: 'bad_amount' });
+    expect(rows(db, 'SELECT status FROM animals WHERE id = 1')).toEqual([{ status: 'active' }]);
+    expect(count(db, 'weights')).toBe(0);
+  });
 });
 
 describe('sellAnimals and reactivateAnimal', () => {

@@ -382,6 +382,10 @@ export async function exitAnimal(repo: Repo, exit: Exit): Promise<void> {
   if (exit.status === 'sold' || (exit.status === 'culled' && amount !== null && amount !== 0)) {
     const sale = batch.add(SALE_SQL, [exit.id, exit.date, cleanText(exit.buyer), weight, amount ?? 0, reason]);
     if (amount !== null && amount > 0) batch.add(SALE_INCOME_SQL, [exit.date, amount, code, sale]);
+  } else if (exit.status === 'culled' && weight !== null) {
+    // No sale to carry it: the weight typed is the animal's weight that day, as the weight form keeps one.
+    if (!(weight > 0)) throw new DomainError('bad_amount');
+    batch.add('INSERT INTO weights (animal_id, date, kg) VALUES (?,?,?)', [exit.id, exit.date, weight]);
   }
   batch.push(auditStmt(exit.status, 'animal', exit.id, exit));
   await repo.db.batch(batch.stmts);

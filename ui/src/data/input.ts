@@ -6,16 +6,6 @@ export function cleanText(value: string | null | undefined): string | null {
   return text === '' ? null : text;
 }
 
-/**
- * The value as a number, or null when it is missing or not a finite number.
- * An empty text converts to 0, as the front end's number conversion does.
- */
-export function toNumber(value: unknown): number | null {
-  if (value === null || value === undefined) return null;
-  const n = Number(value);
-  return Number.isFinite(n) ? n : null;
-}
-
 /** A record's `active` flag as stored: off for false or 0 (a row read back), else on. */
 export function activeFlag(value: boolean | number | null | undefined): 0 | 1 {
   return value === false || value === 0 ? 0 : 1;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { DomainError } from './domainError';
-import { cleanText, oneDecimal, roundHalfUp, toNumber } from './input';
+import { cleanText, oneDecimal, roundHalfUp } from './input';
 import { animalCategory, breedList, capitalSql, isCapital, type CategoryInput } from './rules';
 
 describe('animalCategory at 2025-01-15 with adults from 12 months', () => {
@@ -67,22 +67,6 @@ describe('form input', () => {
     [undefined, null],
   ])('cleanText(%j) is %j', (value, expected) => {
     expect(cleanText(value)).toBe(expected);
-  });
-
-  it.each<[unknown, number | null]>([
-    [null, null],
-    [undefined, null],
-    ['abc', null],
-    ['12.5', 12.5],
-    ['', 0],
-    ['  ', 0],
-    [7, 7],
-    [NaN, null],
-    [Infinity, null],
-    ['-Infinity', null],
-    ['1e400', null],
-  ])('toNumber(%j) is %j', (value, expected) => {
-    expect(toNumber(value)).toBe(expected);
   });
 });
 

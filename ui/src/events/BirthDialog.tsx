@@ -4,6 +4,7 @@ import { today as localToday } from '../data/dates';
 import { useApp } from '../shared/AppContext';
 import { fieldReader } from '../shared/formFields';
 import { useI18n } from '../shared/i18n/I18nContext';
+import { fill } from '../shared/i18n/translator';
 import { useLoad } from '../shared/useLoad';
 import { useRun } from '../shared/useRun';
 import { AnimalSelect, DecimalInput, Field, FormActions, LambRows, LoadError, Modal, Segmented, DateInput } from '../shared/widgets';
@@ -51,7 +52,7 @@ export function BirthDialog({ onClose, eweId }: BirthDialogProps) {
         lambs: lambs.map((l, i) => ({
           sex: l.sex,
           alive: l.alive,
-          weight: read.decimal(l.weight, { name: `weight-${i}`, label: `${t('weight')} ${t('lambN')} ${i + 1}` }),
+          weight: read.decimal(l.weight, { name: `weight-${i}`, label: fill(t('lambWeightN'), { n: i + 1 }) }),
         })),
       }),
     );

@@ -12,6 +12,7 @@ import { renderInFarm } from '../test/renderInFarm';
 import type { AppContextValue } from '../shared/AppContext';
 import { translator } from '../shared/i18n/translator';
 import { AnimalCard } from '../app/pages/animals/AnimalCard';
+import { BirthDialog } from './BirthDialog';
 import { ExitDialog } from './ExitDialog';
 import { LambAlertsCard } from './LambAlertsCard';
 import { SaleDialog } from './SaleDialog';
@@ -190,5 +191,30 @@ describe('ExitDialog', () => {
     await waitFor(() => expect(onClose).toHaveBeenCalled());
     expect(rows(farm.db, 'SELECT status FROM animals')).toEqual([{ status: 'culled' }]);
     expect(count(farm.db, 'sales')).toBe(0);
+  });
+
+  it("keeps the weight of a cull without a price as the animal's weight that day", async () => {
+    await farm.repo.addInitialAnimals({ sex: 'F', birth_date: '2020-01-01' });
+    const animal = (await farm.repo.getAnimal(1))!.animal;
+    const onClose = vi.fn();
+    show(<ExitDialog animal={animal} onClose={onClose} />);
+    fireEvent.change(screen.getByLabelText('Date'), { target: { value: TODAY } });
+    fireEvent.change(screen.getByLabelText('Poids (kg)'), { target: { value: '42,5' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Enregistrer' }));
+    await waitFor(() => expect(toast.mock.calls).toEqual([['Enregistré', 'ok']]));
+    expect(onClose).toHaveBeenCalled();
+    expect(count(farm.db, 'sales')).toBe(0);
+    expect(rows(farm.db, 'SELECT date, kg FROM weights')).toEqual([{ date: TODAY, kg: 42.5 }]);
+  });
+});
+
+describe('BirthDialog', () => {
+  it('names the weight of lamb 2 in Arabic as one phrase', async () => {
+    await farm.repo.addInitialAnimals({ sex: 'F', birth_date: '2020-01-01' });
+    renderInFarm(<BirthDialog eweId={1} onClose={() => {}} />, farm, toast, { lang: 'ar' });
+    await userEvent.click(await screen.findByRole('button', { name: /إضافة خروف/ }));
+    fireEvent.change(document.querySelector('input[name="weight-1"]')!, { target: { value: '1.500' } });
+    fireEvent.click(screen.getByRole('button', { name: 'حفظ' }));
+    await waitFor(() => expect(toast).toHaveBeenCalledWith(expect.stringMatching(/^«وزن الخروف 2»: «1\.500»/), 'err'));
   });
 });

@@ -52,6 +52,18 @@ describe('FarmPicker', () => {
     expect(onOpen).toHaveBeenCalledWith(1, undefined, undefined);
   });
 
+  it('words its refusal again when the picker turns to Arabic', async () => {
+    const registry = { list: vi.fn(async () => [] as FarmInfo[]), add: vi.fn(async () => 9) };
+    const sync = { available: () => true, pickFile: vi.fn(async () => null), peek: vi.fn(async () => peek('Sud')) };
+    const props = { setLang: vi.fn(), onOpen: vi.fn(async () => {}), registry, sync };
+    const { rerender } = render(<FarmPicker lang="fr" {...props} />);
+    await userEvent.type(await screen.findByLabelText('Nom de votre première ferme'), '   ');
+    await userEvent.click(screen.getByRole('button', { name: 'Créer et ouvrir' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent('« Nom de votre première ferme » : champ obligatoire');
+    rerender(<FarmPicker lang="ar" {...props} />);
+    expect(screen.getByRole('alert')).toHaveTextContent('«اسم ضيعتك الأولى»: هذه الخانة إلزامية');
+  });
+
   it('creates a farm with the trimmed name and opens it; blanks alone do nothing', async () => {
     const { registry, onOpen } = setup([farm({})]);
     await userEvent.click(await screen.findByRole('button', { name: '+ Ajouter une ferme' }));

@@ -10,9 +10,10 @@ import { langNames, otherLang, type Lang } from '../shared/i18n/messages';
 import { errorText } from '../shared/i18n/errorText';
 import { countText } from '../shared/i18n/plural';
 import { translator, type T } from '../shared/i18n/translator';
-import { fieldReader } from '../shared/formFields';
+import { FieldRefusal, fieldReader } from '../shared/formFields';
 import { useRun } from '../shared/useRun';
 import { FarmLogo } from '../shared/widgets/FarmLogo';
+import { ToastSlot } from '../shared/widgets/ToastSlot';
 import type { SyncPeek } from '../host/invoke';
 import { farmRegistry, type FarmBackup, type FarmInfo } from './farmRegistry';
 
@@ -32,6 +33,12 @@ export interface FarmPickerProps {
   sync: PickerSync;
   backups?: Pick<typeof farmRegistry, 'backups' | 'restore'>;
   confirm?: (question: string) => Promise<boolean>;
+}
+
+/** A refusal of the name field named in the picker's language of the moment; any other failure as it is. */
+function inLanguage(failure: unknown, label: string): unknown {
+  if (!(failure instanceof FieldRefusal)) return failure;
+  return new FieldRefusal(failure.code, label, Object.fromEntries(Object.entries(failure.values).filter(([key]) => key !== 'field')));
 }
 
 const KIND_KEYS: Readonly<Record<string, string>> = {
@@ -72,11 +79,15 @@ export function FarmPicker({
   const [farms, setFarms] = useState<FarmInfo[] | null>(null);
   const [adding, setAdding] = useState(false);
   const [name, setName] = useState('');
-  // No farm is open yet: a failure shows in the error line.
+  // No farm is open yet: a failure shows in the error line, worded again
+  // whenever the picker changes language (the failure is kept, not its words).
+  const failed = useRef<unknown>(null);
   const { run, busy, error, fail } = useRun({
     failure: 'line',
-    // No language context here yet: the picker's own language.
-    word: (failure) => errorText(failure, t),
+    word: (failure) => {
+      failed.current = failure;
+      return errorText(failure, t);
+    },
     changes: false,
   });
   const errorLine = useRef<HTMLDivElement>(null);
@@ -143,6 +154,7 @@ export function FarmPicker({
 
   const empty = farms !== null && farms.length === 0;
   const showForm = empty || adding;
+  const errorLineText = error ? errorText(inLanguage(failed.current, t(empty ? 'firstFarmName' : 'newFarmName')), t) : null;
 
   return (
     <div className="setup" dir={lang === 'ar' ? 'rtl' : 'ltr'} lang={lang}>
@@ -153,6 +165,7 @@ export function FarmPicker({
             {langNames[otherLang(lang)]}
           </button>
         </div>
+        <ToastSlot />
 
         {farms === null && error === null ? <div className="muted">…</div> : null}
 
@@ -242,9 +255,9 @@ export function FarmPicker({
           </section>
         ) : null}
 
-        {error ? (
+        {errorLineText ? (
           <div className="farm-err" role="alert" ref={errorLine}>
-            {error}
+            {errorLineText}
           </div>
         ) : null}
       </div>

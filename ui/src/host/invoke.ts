@@ -23,11 +23,6 @@ function transport(): Promise<typeof Send> {
   return loading;
 }
 
-/** Loads the transport now; for a caller whose module loader closes before its first call (the benchmark). */
-export async function loadTransport(): Promise<void> {
-  await transport();
-}
-
 /** Arguments after the command name: optional for a command that takes none. */
 type InvokeRest<C extends HostCommand> = undefined extends ArgsOf<C>
   ? [args?: ArgsOf<C>, options?: InvokeOptions]

@@ -3,6 +3,7 @@
 // text. The host puts the bridge's address and run key into the page before any
 // script runs. Only invoke.ts loads this file, on first use.
 import { bytesAsArrays } from './commands';
+import { HostFailure, readParts } from './hostFailure';
 
 export type InvokeArgs = object | Uint8Array | ArrayBuffer;
 
@@ -54,7 +55,10 @@ export async function send(command: string, args: InvokeArgs = {}, options: Invo
     } catch {
       // a refusal without a JSON body keeps its raw text
     }
-    throw typeof error === 'string' ? error : text;
+    if (typeof error !== 'string') throw text;
+    // Told in parts as well: the sentence stays the message.
+    const parts = readParts(response.headers.get('x-error-parts'));
+    throw parts ? new HostFailure(error, parts) : error;
   }
   if (type.startsWith('application/octet-stream')) {
     return new Uint8Array(await response.arrayBuffer());

@@ -11,6 +11,8 @@ export interface AppContextValue {
   repo: FarmRepository;
   settings: FarmSettings;
   toast: (msg: string, kind?: ToastKind) => void;
+  /** Called as a change starts; what it gives, called on success, takes away the refusals shown before it. */
+  settled?: () => () => void;
   version: number;
   reloadSettings: () => Promise<void>;
   changed: () => void;

@@ -27,8 +27,16 @@ describe('a money field', () => {
     ['1,5', 1.5],
     ['0,05', 0.05],
     ['٧٥٠٫٢٥', 750.25],
+    // A minus before nothing: 0 itself, written "0" and never "-0".
+    ['-0', 0],
+    ['-0,00', 0],
   ])('reads %j as %s', (text, value) => {
-    expect(read.money(text, spec)).toBe(value);
+    expect(Object.is(read.money(text, spec), value)).toBe(true);
+  });
+
+  // "-0" is refused wherever 0 is, with the same words.
+  it.each(['0', '-0', '-0,00'])('refuses %j where 0 is refused', (text) => {
+    expect(errorText(outcome(() => read.money(text, { ...spec, min: 0.01 })), fr)).toBe('« Montant » : au moins \u20660,01\u2069');
   });
 
   // One mark with three digits after it may be a thousands mark: never guessed.
@@ -67,6 +75,8 @@ describe('a quantity or count field', () => {
     ['decimal', '12.000', '« Kg par unité » : « 12.000 » peut se lire de deux façons ; écrivez « 12000 » ou « 12 »'],
     ['whole', '1.000', '« Kg par unité » : « 1.000 » peut se lire de deux façons ; écrivez « 1000 » ou « 1 »'],
     ['whole', '1.500', '« Kg par unité » : « 1.500 » peut se lire de deux façons ; écrivez « 1500 » ou « 1,5 »'],
+    // The sign typed stays in both readings.
+    ['decimal', '-1.500', '« Kg par unité » : « -1.500 » peut se lire de deux façons ; écrivez « -1500 » ou « -1,5 »'],
   ] as const)('%s refuses %j', (kind, text, message) => {
     expect(errorText(outcome(() => read[kind](text, kg)), fr)).toBe(message);
   });

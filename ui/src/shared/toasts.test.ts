@@ -1,5 +1,7 @@
+// @vitest-environment happy-dom
+import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { pushToast, toastLifetime, type Toast } from './toasts';
+import { pushToast, toastLifetime, useToasts, withoutRefusals, type Toast } from './toasts';
 
 describe('toasts', () => {
   it('keep at most three, dropping the oldest', () => {
@@ -13,5 +15,26 @@ describe('toasts', () => {
     ['ok', 2500],
   ] as const)('a %s toast lasts %i ms', (kind, ms) => {
     expect(toastLifetime(kind)).toBe(ms);
+  });
+
+  it('a success takes away the refusals shown before its change began, not those it made', () => {
+    const { result } = renderHook(() => useToasts('fr'));
+    act(() => result.current.toast('refused', 'err'));
+    let settle = () => {};
+    act(() => {
+      settle = result.current.settled();
+    });
+    act(() => result.current.toast('the copy failed', 'err'));
+    act(() => settle());
+    expect(result.current.toasts.map((t) => t.msg)).toEqual(['the copy failed']);
+  });
+
+  it('keeps refusals apart from the rest', () => {
+    const shown: Toast[] = [
+      { id: 1, msg: 'saved', kind: 'ok' },
+      { id: 2, msg: 'refused', kind: 'err' },
+      { id: 3, msg: 'refused later', kind: 'err' },
+    ];
+    expect(withoutRefusals(shown, 2).map((t) => t.id)).toEqual([1, 3]);
   });
 });

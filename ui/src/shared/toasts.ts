@@ -21,6 +21,11 @@ export function pushToast(list: readonly Toast[], toast: Toast): Toast[] {
   return [...list.slice(-(MAX_TOASTS - 1)), toast];
 }
 
+/** The list without the refusals up to the id `last` (those made later stay). */
+export function withoutRefusals(list: readonly Toast[], last: number): Toast[] {
+  return list.filter((item) => item.kind !== 'err' || item.id > last);
+}
+
 /**
  * The toasts of a page in `lang`. A toast speaks the language of the moment it
  * was made: once the page turns to another, those already on screen go (a
@@ -30,8 +35,14 @@ export function pushToast(list: readonly Toast[], toast: Toast): Toast[] {
 export function useToasts(lang: string): {
   toasts: Toast[];
   toast: (msg: string, kind?: ToastKind) => void;
-  /** Takes a toast away before its time: the farmer clicked it to see what it covers. */
+  /** Takes a toast away before its time. */
   dismiss: (id: number) => void;
+  /**
+   * Called as a change starts; the function it gives, called once the change
+   * succeeded, takes away the refusals on screen when it started: what they
+   * refused is now done (a refusal the change itself made stays).
+   */
+  settled: () => () => void;
 } {
   const [toasts, setToasts] = useState<Toast[]>([]);
   const counter = useRef(0);
@@ -57,6 +68,10 @@ export function useToasts(lang: string): {
   }, []);
 
   const dismiss = useCallback((id: number) => setToasts((list) => list.filter((item) => item.id !== id)), []);
+  const settled = useCallback(() => {
+    const last = counter.current;
+    return () => setToasts((list) => (list.some((item) => item.kind === 'err' && item.id <= last) ? withoutRefusals(list, last) : list));
+  }, []);
 
   const toast = useCallback(
     (msg: string, kind: ToastKind = 'ok') => {
@@ -72,5 +87,5 @@ export function useToasts(lang: string): {
     [dismiss],
   );
 
-  return { toasts, toast, dismiss };
+  return { toasts, toast, dismiss, settled };
 }

@@ -89,8 +89,11 @@ export function useRun(options: RunOptions = {}): Runner {
       const toLine = options.failure === 'line';
       setBusy(true);
       if (toLine) setLine(null);
+      // A success takes away the refusals shown before it began.
+      const settle = shell?.settled?.();
       try {
         await action(controller.signal);
+        settle?.();
         const text = success === undefined ? (toLine ? null : say('saved')) : success;
         if (text) toast(text, 'ok');
         if (options.changes ?? true) shell?.changed();

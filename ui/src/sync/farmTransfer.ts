@@ -1,8 +1,8 @@
 // A farm's database file to and from the site: gzip cut into 3 MiB parts,
 // sent and fetched strictly in order. What the site says about the transfer
-// (`x-parts`, `x-rev`) is checked, and what is received and inflated is capped
-// like a sync file.
-import { gunzipWithin, gzipBytes, joinBytes } from './gzip';
+// (`x-parts`, `x-rev`) is checked, and what is received is capped like a sync
+// file (the host inflates it under the same cap).
+import { joinBytes } from './gzip';
 import { siteApi, siteJson, SiteError } from './siteApi';
 import { uploadReply } from './siteReplies';
 
@@ -66,15 +66,6 @@ function refuseWebPage(response: Response): Response {
   return response;
 }
 
-/** Inflates the site's file; a gzip that does not inflate is a damaged copy, its engine's words kept as details. */
-async function inflate(bytes: Uint8Array, cap: number): Promise<Uint8Array | null> {
-  try {
-    return await gunzipWithin(bytes, cap);
-  } catch (error) {
-    throw new SiteError('SITE_COPY_DAMAGED', error instanceof Error ? error.message : String(error));
-  }
-}
-
 const dataPath = (siteFarmId: number, query: string) => `/farms/${siteFarmId}/data?${query}`;
 
 export interface FarmData {
@@ -83,21 +74,10 @@ export interface FarmData {
 }
 
 /**
- * The site's database file of the farm (null when it holds none) and the
- * revision read; `cap` bounds both the bytes received and the inflated file.
+ * The site's database file of the farm, gzipped as the site keeps it (null
+ * when it holds none), and the revision read; `cap` bounds the bytes
+ * received. The reader inflates it itself (the host, under the same cap).
  * `signal` cancels it.
- */
-export async function downloadFarmData(siteFarmId: number, cap = MAX_TRANSFER, signal?: AbortSignal): Promise<FarmData> {
-  const { bytes: gzipped, rev } = await downloadGzippedFarmData(siteFarmId, cap, signal);
-  if (!gzipped) return { bytes: null, rev };
-  const bytes = await inflate(gzipped, cap);
-  if (!bytes) throw new SiteError('TOO_LARGE');
-  return { bytes, rev };
-}
-
-/**
- * As `downloadFarmData`, the file left gzipped as the site keeps it: for a
- * reader that inflates it itself (the host, under the same cap).
  */
 export async function downloadGzippedFarmData(siteFarmId: number, cap = MAX_TRANSFER, signal?: AbortSignal): Promise<FarmData> {
   const first = refuseWebPage(await siteApi(dataPath(siteFarmId, 'part=0'), { cache: 'no-store', signal }));
@@ -122,18 +102,7 @@ export interface UploadControl {
   onLastPart?: () => void;
 }
 
-/** Uploads the database file with its summary; gives the site's new revision. */
-export async function uploadFarmData(
-  siteFarmId: number,
-  bytes: Uint8Array,
-  rev: number,
-  stats: unknown,
-  control: UploadControl = {},
-): Promise<number> {
-  return uploadGzippedFarmData(siteFarmId, await gzipBytes(bytes), rev, stats, control);
-}
-
-/** As `uploadFarmData`, of the database file already gzipped (one member, as the site stores it). */
+/** Uploads the database file, gzipped in one member as the site stores it, with its summary; gives the site's new revision. */
 export async function uploadGzippedFarmData(
   siteFarmId: number,
   gzipped: Uint8Array,

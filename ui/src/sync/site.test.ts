@@ -25,13 +25,13 @@ vi.stubGlobal('localStorage', new MemoryStorage());
 
 import { loadAccount } from './account';
 import {
-  downloadFarmData,
+  downloadGzippedFarmData,
   MAX_PARTS,
   PART_SIZE,
   readParts,
   readRev,
   splitParts,
-  uploadFarmData,
+  uploadGzippedFarmData,
 } from './farmTransfer';
 import { normaliseSite, setSiteUrl, siteUrl } from './siteAddress';
 import { fetchAds, listSiteFarms, siteApi, SiteError, siteLogin, siteSignup } from './siteApi';
@@ -241,13 +241,13 @@ describe('parts', () => {
 describe('farm transfers', () => {
   const database = Buffer.from('SQLite format 3\0'.repeat(5000));
 
-  it('a download asks part 0 then the others in order, without cache, and gunzips the joined parts', async () => {
+  it('a download asks part 0 then the others in order, without cache, and joins the parts whole', async () => {
     await signedIn();
     const farm = site.addFarm(phone, 'F', { data: gzipSync(database), rev: 4 });
     site.knobs = { parts: 3 };
-    const { bytes, rev } = await downloadFarmData(farm);
+    const { bytes, rev } = await downloadGzippedFarmData(farm);
     expect(rev).toBe(4);
-    expect(Buffer.from(bytes ?? []).equals(database)).toBe(true);
+    expect(gunzipSync(bytes ?? Buffer.alloc(0)).equals(database)).toBe(true);
     expect(dataRequests().map((r) => r.query.part)).toEqual(['0', '1', '2']);
   });
 
@@ -258,7 +258,7 @@ describe('farm transfers', () => {
     await signedIn();
     const farm = site.addFarm(phone, 'F', { data: gzipSync(database), rev: 3 });
     site.knobs = knobs;
-    const got = await downloadFarmData(farm);
+    const got = await downloadGzippedFarmData(farm);
     expect(got.rev).toBe(rev);
     expect(dataRequests()).toHaveLength(requests);
   });
@@ -266,7 +266,7 @@ describe('farm transfers', () => {
   it('a 204 gives no bytes and the revision', async () => {
     await signedIn();
     const farm = site.addFarm(phone, 'F', { rev: 2 });
-    expect(await downloadFarmData(farm)).toEqual({ bytes: null, rev: 2 });
+    expect(await downloadGzippedFarmData(farm)).toEqual({ bytes: null, rev: 2 });
   });
 
   it.each([
@@ -278,21 +278,15 @@ describe('farm transfers', () => {
     await signedIn();
     const farm = site.addFarm(phone, 'F', { data: gzipSync(database), rev: 1 });
     site.knobs = { headers };
-    expect(await codeOf(downloadFarmData(farm))).toBe(code);
+    expect(await codeOf(downloadGzippedFarmData(farm))).toBe(code);
     expect(dataRequests()).toHaveLength(1);
   });
 
-  it.each([
-    ['received past the cap', randomBytes(4000), 3 * 1000],
-    ['inflated past the cap', Buffer.alloc(200_000), 100_000],
-    ['inflated to exactly the cap', Buffer.alloc(100_000), 100_000],
-  ])('%s', async (name, content, cap) => {
+  it('a download received past the cap fails with TOO_LARGE', async () => {
     await signedIn();
-    const farm = site.addFarm(phone, 'F', { data: gzipSync(content), rev: 1 });
+    const farm = site.addFarm(phone, 'F', { data: gzipSync(randomBytes(4000)), rev: 1 });
     site.knobs = { parts: 3 };
-    const download = downloadFarmData(farm, cap);
-    if (name.includes('exactly')) expect((await download).bytes?.length).toBe(cap);
-    else expect(await codeOf(download)).toBe('TOO_LARGE');
+    expect(await codeOf(downloadGzippedFarmData(farm, 3 * 1000))).toBe('TOO_LARGE');
   });
 
   it('an upload sends its parts in order under one upload id and gives the new revision', async () => {
@@ -300,7 +294,7 @@ describe('farm transfers', () => {
     const farm = site.addFarm(phone, 'F');
     const bytes = randomBytes(PART_SIZE + 1000);
     const stats = { name: 'Ferme é', stats: { animals: 7, ewes: 4, rams: 1, lambs: 2, births: 0, sales: 0, expenses: 0 } };
-    expect(await uploadFarmData(farm, bytes, 0, stats)).toBe(1);
+    expect(await uploadGzippedFarmData(farm, gzipSync(bytes), 0, stats)).toBe(1);
     const puts = site.log.filter((r) => r.method === 'PUT');
     expect(puts.map((r) => [r.query.part, r.query.parts, r.query.rev, r.backup, r.contentType])).toEqual([
       ['0', '2', '0', 'before-sync', 'application/octet-stream'],
@@ -317,7 +311,7 @@ describe('farm transfers', () => {
     await signedIn();
     const farm = site.addFarm(phone, 'F', { rev: 5 });
     site.knobs = { conflict: 'always' };
-    expect(await codeOf(uploadFarmData(farm, database, 5, {}))).toBe('CONFLICT');
+    expect(await codeOf(uploadGzippedFarmData(farm, gzipSync(database), 5, {}))).toBe('CONFLICT');
     expect(site.farm(farm)?.data).toBeNull();
   });
 });

@@ -5,11 +5,6 @@ import { invoke, type SyncSummary } from '../host/invoke';
 import { SiteError } from './siteError';
 import { fitted, siteCopyHead, type FarmStats } from './siteReplies';
 
-/** The open farm's sync file bytes; refused when `expectFarm` is given and another farm is open. */
-export function exportLocalBytes(expectFarm?: number): Promise<Uint8Array> {
-  return invoke('sync_export_bytes', expectFarm === undefined ? undefined : { expectFarm });
-}
-
 /**
  * Imports sync file bytes into the open farm; the host takes its before-sync
  * backup just before the first change it makes. Refused when `expectFarm` is

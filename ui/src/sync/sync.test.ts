@@ -70,7 +70,7 @@ describe('syncFiles', () => {
     vi.unstubAllGlobals();
   });
 
-  it('exports to the chosen path and notes the local stamp under the farm name', async () => {
+  it('exports to the chosen path and notes the UTC time under the farm name, as an import does', async () => {
     vi.setSystemTime(new Date(2025, 2, 1, 23, 59));
     bridge.on('plugin:dialog|save', () => '/tmp/out.morvasync');
     bridge.on('sync_export', () => '3 KB');
@@ -83,7 +83,7 @@ describe('syncFiles', () => {
       { path: '/tmp/out.morvasync' },
     ]);
     expect(bridge.commands()).toEqual(['plugin:dialog|save', 'sync_export']);
-    expect(localStorage.getItem('farm.lastSync.')).toBe('↑ 20250301-2359');
+    expect(localStorage.getItem('farm.lastSync.')).toBe(`↑ ${new Date(2025, 2, 1, 23, 59).toISOString().slice(0, 16).replace('T', ' ')}`);
   });
 
   it('gives null and writes nothing when the save dialog is closed', async () => {

@@ -22,7 +22,8 @@ export const syncFiles = {
     const path = await saveDialog({ defaultPath: exportFileName(farmName, stamp), filters });
     if (!path) return null;
     const size = await invoke('sync_export', { path });
-    writeLastSync(farmName, `↑ ${stamp}`);
+    // Noted as an import is: one readable date both ways, not the file name's stamp.
+    writeLastSync(farmName, `↑ ${utcMinute(new Date())}`);
     return size;
   },
 

@@ -16,6 +16,8 @@ export interface FakeReply {
   status?: number;
   type?: string;
   body: string | Uint8Array<ArrayBuffer>;
+  /** Headers besides the content type (a failure's parts). */
+  headers?: Record<string, string>;
 }
 
 /** Answers one command; a thrown string becomes the host's error text. */
@@ -51,7 +53,7 @@ export function installFakeBridge() {
     const reply = handler ? await handled(handler, body) : (replies.shift() ?? { body: 'null' });
     return new Response(reply.body, {
       status: reply.status ?? 200,
-      headers: { 'content-type': reply.type ?? 'application/json' },
+      headers: { 'content-type': reply.type ?? 'application/json', ...reply.headers },
     });
   });
   return {

@@ -1,5 +1,8 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { DomainError } from '../../data/domainError';
+import { syncedTables } from '../../data/syncLayer';
+import { invoke } from '../../host/invoke';
+import { installFakeBridge } from '../../test/fakeBridge';
 import { errorText, errorWords, pathIn } from './errorText';
 import { translator } from './translator';
 
@@ -18,9 +21,10 @@ describe('system failures in the user language', () => {
     ['file is not a database', "Le fichier de la ferme est abîmé ou n'est pas un fichier de ferme."],
     ['another copy of Harvel Farm is already using the data folder /home/a/.local/share/harvel', "Harvel Farm est déjà ouvert sur cet ordinateur avec ce dossier : fermez l'autre fenêtre, puis réessayez."],
     ['FOREIGN KEY constraint failed', "Cet élément est lié à un autre qui n'existe plus (supprimé entre-temps). Rechargez la page, puis réessayez."],
+    // A sentence of the host without its parts is never cut apart: its reason words it, the sentence whole is the details.
     [
       'restore refused, the farm is unchanged: no safety copy of it could be made; free some space or allow writing in /d/backups (database or disk is full)',
-      "Restauration annulée, la ferme n'a pas changé : impossible d'en faire d'abord une copie de sécurité. Libérez de la place ou autorisez l'écriture dans /d/backups, puis réessayez.",
+      'Le disque est plein : libérez de la place (supprimez des fichiers inutiles, videz la corbeille), puis réessayez.',
     ],
   ])('%s', (message, text) => {
     expect(errorWords(message, fr)).toEqual({ text, details: message });
@@ -110,20 +114,32 @@ describe('a sync file refused for a value no form would store', () => {
   const prefix = 'NOT_SYNC_FILE: a value no form would store, in ';
   it.each<[string, string, string, string]>([
     [
-      'naming the table',
+      'naming the table in the farmer\'s words',
       `${prefix}expenses`,
-      "Ce fichier de synchronisation porte une valeur qu'aucun formulaire n'enregistre (table « expenses ») : rien n'a été importé.",
-      'يحمل ملف المزامنة هذا قيمة لا تحفظها أي استمارة (الجدول «expenses»): لم يُستورد أي شيء.',
+      "Ce fichier de synchronisation porte une valeur qu'aucun formulaire n'enregistre, dans les dépenses : rien n'a été importé.",
+      'يحمل ملف المزامنة هذا قيمة لا تحفظها أي استمارة، في المصاريف: لم يُستورد أي شيء.',
     ],
     [
       "naming the table and the animal's code",
       `${prefix}animals: S-0002`,
-      "Ce fichier de synchronisation porte une valeur qu'aucun formulaire n'enregistre (table « animals », numéro \u2068S-0002\u2069) : rien n'a été importé.",
-      'يحمل ملف المزامنة هذا قيمة لا تحفظها أي استمارة (الجدول «animals»، الرقم \u2068S-0002\u2069): لم يُستورد أي شيء.',
+      "Ce fichier de synchronisation porte une valeur qu'aucun formulaire n'enregistre, dans le troupeau (numéro \u2068S-0002\u2069) : rien n'a été importé.",
+      'يحمل ملف المزامنة هذا قيمة لا تحفظها أي استمارة، في القطيع (الرقم \u2068S-0002\u2069): لم يُستورد أي شيء.',
+    ],
+    [
+      'naming a table no dictionary knows as it came',
+      `${prefix}sheep_notes`,
+      "Ce fichier de synchronisation porte une valeur qu'aucun formulaire n'enregistre, dans \u2068sheep_notes\u2069 : rien n'a été importé.",
+      'يحمل ملف المزامنة هذا قيمة لا تحفظها أي استمارة، في \u2068sheep_notes\u2069: لم يُستورد أي شيء.',
     ],
   ])('%s, in both languages and without the host text', (_name, message, inFrench, inArabic) => {
     expect(errorWords(message, fr)).toEqual({ text: inFrench, details: null });
     expect(errorWords(new Error(message), ar)).toEqual({ text: inArabic, details: null });
+  });
+
+  it('has words for every table a sync file carries, in both languages', () => {
+    for (const table of ['settings', ...syncedTables]) {
+      for (const t of [fr, ar]) expect(errorWords(`${prefix}${table}`, t).text, table).not.toContain('\u2068');
+    }
   });
 });
 
@@ -159,3 +175,36 @@ describe('codes in the user language', () => {
     expect(errorWords(siteFailure('TIMEOUT'), ar).text).not.toMatch(/إنترنت/);
   });
 });
+
+// The restore refused for want of a safety copy, its reason holding brackets of its own:
+// the sentence names the folder alone (isolated on an Arabic line), the reason whole is the details.
+describe('a failure the host tells in parts', () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+  const folder = '/home/ali/Mes sauvegardes';
+  const reason = 'No space left on device (os error 28)';
+  const sentence = `restore refused, the farm is unchanged: no safety copy of it could be made; free some space or allow writing in ${folder} (${reason})`;
+  it.each([
+    [
+      fr,
+      "Restauration annulée, la ferme n'a pas changé : impossible d'en faire d'abord une copie de sécurité. Libérez de la place ou autorisez l'écriture dans \u2066/home/ali/Mes sauvegardes\u2069, puis réessayez.\nDétails: \u2068No space left on device (os error 28)\u2069",
+    ],
+    [
+      ar,
+      'أُلغي الاسترجاع ولم تتغير الضيعة: تعذّر أخذ نسخة أمان منها أولا. حرّر بعض المساحة أو اسمح بالكتابة في \u2066/home/ali/Mes sauvegardes\u2069 ثم أعد المحاولة.\nالتفاصيل: \u2068No space left on device (os error 28)\u2069',
+    ],
+  ])('reads whole (%#)', async (t, words) => {
+    const bridge = installFakeBridge();
+    bridge.reply({
+      status: 500,
+      body: JSON.stringify(sentence),
+      headers: { 'x-error-parts': JSON.stringify({ code: 'restore_no_copy', path: folder, reason }) },
+    });
+    const failure: unknown = await invoke('restore_backup', { path: '/x.db' }).catch((error: unknown) => error);
+    expect(errorText(failure, t)).toBe(words);
+    // The message is still the host's sentence, for whatever reads it as text.
+    expect(String((failure as Error).message)).toBe(sentence);
+  });
+});
+

@@ -2,8 +2,8 @@
 // sync or site code, one of the host's common failures (recognised by the
 // host's own texts, `HOST_TEXTS`, and the system's by error number), else the
 // generic text. A details line keeps the technical words where they help.
-import { failureMessage } from '../../data/failure';
-import { HOST_TEXTS as H } from './hostTexts';
+import { failureMessage, failureParts } from '../../data/failure';
+import { HOST_TEXTS as H } from './textsFromHost';
 import { fill, type T } from './translator';
 
 export interface ErrorWords {
@@ -29,12 +29,6 @@ export function pathIn(message: string): string {
   const quoted = /(['"])(\/[^'"]*)\1/.exec(message);
   if (quoted) return quoted[2]!;
   return /(?:^|\s)(\/.*?)(?=:\s|:$| \([^()]*(?:\([^()]*\))?[^()]*\)$|$)/.exec(message)?.[1] ?? '';
-}
-
-/** What follows `prefix` up to the bracketed reason the host adds last. */
-function beforeReason(rest: string): string {
-  const at = rest.lastIndexOf(' (');
-  return at > 0 ? rest.slice(0, at) : rest;
 }
 
 /**
@@ -74,6 +68,18 @@ function badValueRow(rest: string): Record<string, string> {
   return { table: rest.slice(0, at), code: `\u2068${cutText(rest.slice(at + 2), 40)}\u2069` };
 }
 
+/** A farm table named in the farmer's words; one no dictionary knows, as it came. */
+function tableWords(table: string, t: T): string {
+  const key = `syncTable_${table}`;
+  const words = t(key);
+  return words && words !== key ? words : `\u2068${cutText(table, 40)}\u2069`;
+}
+
+/** The words of the failures the host tells in parts, by their code. */
+const PART_KEYS: Readonly<Partial<Record<string, string>>> = {
+  restore_no_copy: 'sysErr_restoreNoCopy',
+};
+
 // The host's common failures, first match wins: the dictionary key and its
 // placeholders, or null. The host's own texts come first (they may hold a
 // system failure as their reason), then the system's by number, then SQLite's.
@@ -82,7 +88,6 @@ const SYSTEM: readonly [key: string, match: Match, full?: boolean][] = [
   // A sync file refused for a value of its tables: "<prefix><table>" or "<prefix><table>: <code>".
   ['syncErr_badValue', (m) => (m.startsWith(H.badSyncValue) && !m.includes(': ', H.badSyncValue.length) ? { table: m.slice(H.badSyncValue.length) } : null), true],
   ['syncErr_badValueRow', (m) => (m.startsWith(H.badSyncValue) ? badValueRow(m.slice(H.badSyncValue.length)) : null), true],
-  ['sysErr_restoreNoCopy', (m) => (m.startsWith(H.restoreNoSafetyCopy) ? { path: beforeReason(m.slice(H.restoreNoSafetyCopy.length)) } : null)],
   ['sysErr_secondCopy', (m) => (m.startsWith(H.secondCopy) ? {} : null)],
   ['sysErr_farmMissing', (m) => (m.startsWith(H.farmFileMissing) ? { file: m.slice(H.farmFileMissing.length) } : null), true],
   ['sysErr_farmEmpty', (m) => (m.startsWith(H.farmFileEmpty) ? { file: m.slice(H.farmFileEmpty.length) } : null), true],
@@ -165,6 +170,10 @@ export function errorWords(error: unknown, t: T): ErrorWords {
     // The site's own words for a failure it has no code for, as they came.
     if (found.site) return { text: cutText(found.code), details: found.details };
   }
+  // Told in parts: the sentence names the folder alone, the system's reason is the details.
+  const parts = failureParts(error);
+  const partKey = parts ? PART_KEYS[parts.code] : undefined;
+  if (parts && partKey) return { text: fill(t(partKey), { path: `\u2066${parts.path}\u2069` }), details: parts.reason || null };
   const message = failureMessage(error);
   // The folder, named in the sentence, keeps its own direction on an Arabic line; the system's reason is the details.
   const folder = unwritableFolder(message);
@@ -172,6 +181,7 @@ export function errorWords(error: unknown, t: T): ErrorWords {
   for (const [key, match, full] of SYSTEM) {
     const values = match(message);
     if (!values) continue;
+    if (values.table !== undefined) values.table = tableWords(values.table, t);
     const text = key === 'sysErr_readOnly' && !values.path ? t('sysErr_readOnlyAny') : fill(t(key), values);
     return { text, details: full ? null : message };
   }

@@ -1,5 +1,7 @@
-// A panel section with an optional head row (title at the start, actions at the end).
+// A panel section with an optional head row (title at the start, actions at the
+// end) and the strip where the messages of what is done in it stand.
 import type { ReactNode } from 'react';
+import { ToastSlot } from './ToastSlot';
 
 export interface CardProps {
   title?: ReactNode;
@@ -17,6 +19,8 @@ export function Card({ title, children, actions, className }: CardProps) {
           {actions ? <div className="card-actions">{actions}</div> : null}
         </div>
       ) : null}
+      {/* What became of an action in the card, above its content. */}
+      <ToastSlot />
       {children}
     </section>
   );

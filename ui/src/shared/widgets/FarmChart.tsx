@@ -6,6 +6,7 @@ import { formatMoney } from '../i18n/format';
 import { useI18n } from '../i18n/I18nContext';
 import type { Lang } from '../i18n/messages';
 import type { T } from '../i18n/translator';
+import { usePrinting } from './print';
 
 export interface ChartSeries {
   key: string;
@@ -101,12 +102,17 @@ export interface FarmChartProps<R> {
 }
 
 const tick = { fontSize: 11 };
+// On paper the chart is laid out for the sheet, not for the window it was
+// printed from (the engine measures no size while it prints): the width a
+// card's inside has on A4 or Letter with the engines' margins.
+export const PRINT_CHART_WIDTH = 640;
 // The tooltip box follows the theme (its default is white with grey text).
 const tipBox = { background: 'var(--panel)', borderColor: 'var(--line)', color: 'var(--text)' };
 const tipLabel = { color: 'var(--text)' };
 
 export function FarmChart<R>({ type, rows, xKey, series, height, money, whole }: FarmChartProps<R>) {
   const { lang, t } = useI18n();
+  const printing = usePrinting();
   const layout = chartLayout(rows, lang);
   const data = layout.rows as Record<string, unknown>[];
   const { top, bottom } = dataRange(rows, series);
@@ -132,34 +138,41 @@ export function FarmChart<R>({ type, rows, xKey, series, height, money, whole }:
     />,
     <Legend key="legend" />,
   ];
+  const size = printing ? { width: PRINT_CHART_WIDTH, height } : {};
+  const chart =
+    type === 'area' ? (
+      <AreaChart data={data} {...size}>
+        {axes}
+        {series.map((s) => (
+          <Area
+            key={s.key}
+            type="monotone"
+            dataKey={s.key}
+            name={s.name}
+            stroke={s.color}
+            fill={`${s.color}33`}
+            stackId={s.stack}
+            isAnimationActive={false}
+          />
+        ))}
+      </AreaChart>
+    ) : (
+      <BarChart data={data} {...size}>
+        {axes}
+        {series.map((s) => (
+          <Bar key={s.key} dataKey={s.key} name={s.name} fill={s.color} stackId={s.stack} isAnimationActive={false} />
+        ))}
+      </BarChart>
+    );
   return (
     <div className="chart" style={{ height }}>
-      <ResponsiveContainer width="100%" height={height}>
-        {type === 'area' ? (
-          <AreaChart data={data}>
-            {axes}
-            {series.map((s) => (
-              <Area
-                key={s.key}
-                type="monotone"
-                dataKey={s.key}
-                name={s.name}
-                stroke={s.color}
-                fill={`${s.color}33`}
-                stackId={s.stack}
-                isAnimationActive={false}
-              />
-            ))}
-          </AreaChart>
-        ) : (
-          <BarChart data={data}>
-            {axes}
-            {series.map((s) => (
-              <Bar key={s.key} dataKey={s.key} name={s.name} fill={s.color} stackId={s.stack} isAnimationActive={false} />
-            ))}
-          </BarChart>
-        )}
-      </ResponsiveContainer>
+      {printing ? (
+        chart
+      ) : (
+        <ResponsiveContainer width="100%" height={height}>
+          {chart}
+        </ResponsiveContainer>
+      )}
     </div>
   );
 }

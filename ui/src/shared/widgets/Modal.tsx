@@ -5,6 +5,7 @@
 import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
 import { useI18n } from '../i18n/I18nContext';
 import { isTopModal, pushModal, removeModal } from './modalStack';
+import { ToastSlot } from './ToastSlot';
 
 const focusable = 'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
@@ -88,6 +89,8 @@ export function Modal({ title, onClose, children, wide }: ModalProps) {
             ✕
           </button>
         </div>
+        {/* The dialog's messages, under its title and above its fields: over none of them. */}
+        <ToastSlot />
         <div className="modal-body">{children}</div>
       </div>
     </div>

@@ -7,6 +7,7 @@ export * from './PageHead';
 export * from './Empty';
 export * from './Stat';
 export * from './Toasts';
+export * from './ToastSlot';
 export * from './Pending';
 export * from './PhotoInput';
 export * from './AnimalSelect';

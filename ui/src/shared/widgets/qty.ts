@@ -53,7 +53,8 @@ export function parseDecimal(text: string | null | undefined): TypedDecimal {
   if (grouped) s = grouped[1]! + grouped[2]!.replace(/\D/g, '') + (grouped[3] ?? '');
   if (!PLAIN.test(s)) return { value: Number.NaN, fraction: '', whole: '', grouped: false };
   const [whole = '', fraction = ''] = s.replace(/^[+-]/, '').split(/[.,]/);
-  return { value: Number(s.replace(',', '.')), fraction, whole, grouped: grouped !== null };
+  // "-0" is 0: never a negative zero that would be written "-0".
+  return { value: Number(s.replace(',', '.')) + 0, fraction, whole, grouped: grouped !== null };
 }
 
 /**
@@ -67,7 +68,12 @@ export function twoReadings(typed: TypedDecimal): { whole: string; decimal: stri
   if (typed.grouped || typed.fraction.length !== 3 || !/^[1-9]\d{0,2}$/.test(typed.whole)) return null;
   const decimal = typed.fraction.replace(/0+$/, '');
   if (decimal.length > 2) return null;
-  return { whole: `${Number(typed.whole + typed.fraction)}`, decimal: decimalText(`${Number(typed.whole)}${decimal ? `.${decimal}` : ''}`) };
+  // Both readings keep the sign typed: "-1.500" is -1500 or -1,5.
+  const sign = typed.value < 0 ? '-' : '';
+  return {
+    whole: `${sign}${Number(typed.whole + typed.fraction)}`,
+    decimal: decimalText(`${sign}${Number(typed.whole)}${decimal ? `.${decimal}` : ''}`),
+  };
 }
 
 /** The value of a typed decimal (`parseDecimal`): NaN when unreadable. */

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { describe, expect, it } from 'vitest';
 import type { HostCommand } from '../../host/commands';
 import { invoke } from '../../host/invoke';
-import { HOST_TEXTS } from '../../shared/i18n/hostTexts';
+import { HOST_TEXTS } from '../../shared/i18n/textsFromHost';
 import { bridgeToDevhost } from '../bridgeDevhost';
 import { devhostBinary } from '../devhost';
 import { browserDb } from './browserDb';

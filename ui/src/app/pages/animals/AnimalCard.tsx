@@ -32,6 +32,7 @@ import {
   sexSign,
   PageHead,
   DateInput,
+  ToastSlot,
 } from '../../../shared/widgets';
 import { AnimalForm } from './AnimalForm';
 
@@ -239,6 +240,7 @@ export function AnimalCard({ id }: PageProps) {
             <button type="submit" className="btn small" disabled={busy}>
               {t('addWeight')}
             </button>
+            <ToastSlot />
           </form>
           {weights.length === 0 ? (
             <Empty>—</Empty>

@@ -3,11 +3,11 @@
 import { useMemo } from 'react';
 import type { EweRow } from '../../../data/ewePerformance';
 import { useApp } from '../../../shared/AppContext';
-import { decimalText, formatMoney } from '../../../shared/i18n/format';
+import { formatMoney } from '../../../shared/i18n/format';
 import { useI18n } from '../../../shared/i18n/I18nContext';
-import { fill } from '../../../shared/i18n/translator';
 import { useLoad } from '../../../shared/useLoad';
 import { useViewState } from '../../../shared/viewState';
+import { reasonText } from './reasonText';
 import { Card, CutText, Empty, Ltr, Pending, StatusBadge, WindowedRows, breedText, prefixedLabel, printPage, PageHead, usePrinting } from '../../../shared/widgets';
 import {
   breedFilterOf,
@@ -69,9 +69,7 @@ export function EwePerformancePage() {
   const money = (value: number, signed = false) => (
     <span className={signed ? (value < 0 ? 'neg' : 'pos') : 'pos'}>{formatMoney(value)}</span>
   );
-  const reasons = (row: EweRow) =>
-    // Decimal values (an average litter) read with a decimal comma.
-    row.assess.reasons.map((r) => fill(prefixedLabel(t, '', r.code), { v: decimalText(r.value ?? '') })).join(' · ');
+  const reasons = (row: EweRow) => row.assess.reasons.map((r) => reasonText(r, t, lang)).join(' · ');
 
   // Headers sort by a click on the cell itself: buttons are not printed.
   const header = (key: string, sortKey?: SortKey, num = false) => {

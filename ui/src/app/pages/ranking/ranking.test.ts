@@ -136,6 +136,8 @@ describe('the sheets of the printed ranking', () => {
     // Every item once, in order; a sheet ends before the item that would pass the budget.
     [100, [['[]', 'S-0003', "[D'man]", 'S-0002', '[Sardi]', 'S-0001', 'S-0004', 'S-0005', 'S-0010']]],
     [12, [['[]', 'S-0003', "[D'man]", 'S-0002', '[Sardi]', 'S-0001'], ['S-0004', 'S-0005'], ['S-0010']]],
+    // Items that fill a sheet exactly stay on it (1 + 3 + 1 + 2 + 1 + 1 and 4 + 5 make 9).
+    [9, [['[]', 'S-0003', "[D'man]", 'S-0002', '[Sardi]', 'S-0001'], ['S-0004', 'S-0005'], ['S-0010']]],
     // A breed row never ends a sheet: it goes on with its first ewe.
     [6, [['[]', 'S-0003'], ["[D'man]", 'S-0002', '[Sardi]', 'S-0001'], ['S-0004'], ['S-0005'], ['S-0010']]],
     // A row taller than the budget stands alone, its breed row with it.

@@ -10,7 +10,7 @@ import { useApp } from '../../../shared/AppContext';
 import { useI18n } from '../../../shared/i18n/I18nContext';
 import { countText } from '../../../shared/i18n/plural';
 import { useRun } from '../../../shared/useRun';
-import { Card, Field } from '../../../shared/widgets';
+import { Card, Field, ToastSlot } from '../../../shared/widgets';
 import { clearAccount, loadAccount, tokenPlace, type Account } from '../../../sync/account';
 import { defaultSite, setSiteUrl, siteUrl } from '../../../sync/siteAddress';
 import {
@@ -211,6 +211,7 @@ export function SiteSyncPanel() {
                   {s('cancel')}
                 </button>
               </div>
+              <ToastSlot />
             </form>
           )}
         </>

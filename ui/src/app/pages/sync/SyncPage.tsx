@@ -113,7 +113,13 @@ export function SyncPage() {
         </div>
         <p className="small muted sync-last">
           {t('syncLast') + ' (💻) : '}
-          <span className="ltr">{stamp ?? t('syncNever')}</span>
+          {stamp ? (
+            <bdi className="ltr" dir="ltr">
+              {stamp}
+            </bdi>
+          ) : (
+            t('syncNever')
+          )}
         </p>
         <p className="small muted">{'🛟 ' + t('syncBackupNote')}</p>
       </Card>
