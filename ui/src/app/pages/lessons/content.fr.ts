@@ -8,8 +8,16 @@ const withdrawal =
 const urinaryStones =
   'Un mâle qui force sans rien uriner, ou seulement des gouttes : ce n’est pas une constipation mais des calculs urinaires, une urgence ; appelez le vétérinaire.';
 const beforeGrain = 'Avant le grain : déparasitage et vaccin contre l’entérotoxémie, comme le dit le vétérinaire.';
-const deadAnimal =
-  'Un animal mort d’un coup, ou abattu malade : ne l’ouvrez pas, ne le dépouillez pas, n’en mangez et n’en vendez rien (certaines maladies qui tuent d’un coup passent à l’homme, et la viande peut garder le médicament) ; appelez le vétérinaire. En l’attendant, tenez chiens et oiseaux loin du corps et ne le traînez pas vers un oued ou une décharge ; ensuite enterrez-le profond ou brûlez-le, comme le dit le vétérinaire.';
+// An animal dead all at once, in three points: what not to do, why, and what to do meanwhile.
+const deadAnimal = [
+  'Un animal mort d’un coup, ou abattu malade : ne l’ouvrez pas, ne le dépouillez pas, n’en mangez et n’en vendez rien ; appelez le vétérinaire.',
+  'Certaines maladies qui tuent d’un coup passent à l’homme, et la viande peut garder le médicament.',
+  'En l’attendant, tenez chiens et oiseaux loin du corps et ne le traînez pas vers un oued ou une décharge ; ensuite enterrez-le profond ou brûlez-le, comme le dit le vétérinaire.',
+];
+const rabies = [
+  'Un animal mordu par un chien, qui bave, change de comportement ou n’avale plus : pensez à la rage, qui passe à l’homme ; jamais la main dans sa bouche, appelez le vétérinaire.',
+  'Mordu, ou léché sur une plaie : lavez à l’eau et au savon et voyez un médecin le jour même. Faites vacciner les chiens de la ferme.',
+];
 
 const important: BuiltInSlide = {
   art: 'note',
@@ -184,6 +192,7 @@ export const fr: LessonContent = {
         body: [
           'Vérifiez que la brebis a délivré et qu’elle accepte ses agneaux.',
           'Placenta pas sorti dans la journée : appelez le vétérinaire ; ne tirez jamais dessus.',
+          'Le placenta : ramassez-le avec des gants, enterrez-le profond ou brûlez-le, jamais aux chiens ni aux chats.',
           'Contrôlez la mamelle : chaude, dure ou douloureuse, ce peut être une mammite ; appelez vite le vétérinaire, certaines tuent.',
           'Donnez à la brebis de l’eau propre et une bonne ration.',
         ],
@@ -333,9 +342,14 @@ export const fr: LessonContent = {
           'Animal qui ne mange plus, fièvre, respiration difficile.',
           'Plusieurs malades ou morts en peu de temps.',
           'Avortements, mise bas difficile, boiterie qui dure.',
-          deadAnimal,
+          ...rabies,
         ],
         tip: 'Appelez tôt : un traitement tardif coûte plus cher et marche moins bien.',
+      },
+      {
+        art: 'health',
+        title: 'Un animal mort d’un coup',
+        body: deadAnimal,
       },
       important,
     ],
@@ -654,8 +668,14 @@ export const fr: LessonContent = {
         body: [
           'Mort brutale d’animaux en bon état, souvent après un changement de ration.',
           'La vaccination et les transitions douces la préviennent.',
-          deadAnimal,
+          ...deadAnimal,
         ],
+      },
+      {
+        art: 'note',
+        stage: '03 · Maladies',
+        title: 'La rage',
+        body: rabies,
       },
       {
         art: 'house',
@@ -727,7 +747,7 @@ export const fr: LessonContent = {
         title: 'Compléments et minéraux',
         body: [
           'Des pierres à lécher ou un complément minéral adapté aux ovins.',
-          'Jamais de minéraux pour bovins : leur cuivre peut empoisonner les moutons.',
+          'Jamais de minéraux ni d’aliment composé faits pour les bovins : leur cuivre peut empoisonner les moutons.',
         ],
       },
       {
@@ -735,7 +755,7 @@ export const fr: LessonContent = {
         stage: '05 · Mouton de l’Aïd',
         title: 'Préparer l’engraissement',
         body: [
-          'Comptez à rebours depuis la date de l’Aïd, avec deux à trois semaines pour passer au grain.',
+          'Comptez à rebours depuis la date de l’Aïd : deux à trois semaines pour passer au grain, plus le temps que le vaccin met à protéger, plus le délai d’attente du vermifuge, qui doit être fini avant l’abattage (le vétérinaire dit combien).',
           'Choisissez des agneaux sains ; avant le grain, faites-les déparasiter et vacciner contre l’entérotoxémie, comme le dit le vétérinaire.',
           'Pesez au départ pour suivre le gain.',
         ],
@@ -748,8 +768,17 @@ export const fr: LessonContent = {
           'Ration riche mais toujours avec des fibres, de l’eau propre et des minéraux adaptés.',
           urinaryStones,
           'Un animal propre et calme se vend à un bon prix.',
-          'À l’abattage, même celui de l’Aïd à la maison : abats à kystes (kyste hydatique) et abats crus ne vont jamais aux chiens ; faites vermifuger les chiens de la ferme comme le dit le vétérinaire.',
           `Après un traitement, ${withdrawal}.`,
+        ],
+      },
+      {
+        art: 'health',
+        stage: '05 · Mouton de l’Aïd',
+        title: 'À l’abattage',
+        body: [
+          'Même celui de l’Aïd à la maison : aucun abat cru aux chiens (foie, poumons, tripes), et jamais les abats à kystes (kyste hydatique).',
+          'Les abats à kystes : enterrez-les profond ou brûlez-les, jamais à la décharge.',
+          'Faites vermifuger les chiens de la ferme comme le dit le vétérinaire ; l’homme attrape ces kystes par les chiens : lavez-vous les mains après les avoir touchés.',
         ],
       },
       {

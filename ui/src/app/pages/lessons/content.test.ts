@@ -81,7 +81,7 @@ describe('lesson content', () => {
     ['protection before grain', 'feed', 'L’engraissement du حولي', /Avant le grain : déparasitage et vaccin contre l’entérotoxémie/, /قبل الحب: دوا الديدان والتلقيح ضد التسمم المعوي/],
     ['lambing apart from the sick', 'house', 'Organiser en lots', /malades, et un autre, propre, pour les mises bas/, /بلاصة بوحدها للمراض، وبلاصة أخرى نقية للولادة/],
     ['a sudden death left unopened', 'field', 'L’entérotoxémie', /abattu malade : ne l’ouvrez pas, ne le dépouillez pas, n’en mangez et n’en vendez rien/, /تذبح وهو مريض: ما تحلّوش، ما تسلخوش، ما تاكل منو والو وما تبيع منو والو/],
-    ['a sudden death left unopened', 'health', 'Quand appeler le vétérinaire', /abattu malade : ne l’ouvrez pas, ne le dépouillez pas, n’en mangez et n’en vendez rien/, /تذبح وهو مريض: ما تحلّوش، ما تسلخوش، ما تاكل منو والو وما تبيع منو والو/],
+    ['a sudden death left unopened', 'health', 'Un animal mort d’un coup', /abattu malade : ne l’ouvrez pas, ne le dépouillez pas, n’en mangez et n’en vendez rien/, /تذبح وهو مريض: ما تحلّوش، ما تسلخوش، ما تاكل منو والو وما تبيع منو والو/],
     ['brucellosis passes to people', 'female', 'Signes et mise bas', /brucellose \(fièvre de Malte\).*passe à l’homme à la mise bas/, /البروسيلا \(حمى مالطا\).*كتعدي للإنسان فالولادة/],
     ['a retained afterbirth', 'female', 'Après la mise bas', /Placenta pas sorti dans la journée : appelez le vétérinaire ; ne tirez jamais dessus/, /الخلاص ما خرجش فنفس النهار: عيط للبيطري؛ عمرك ما تجبد عليه/],
     ['green lucerne and bloat', 'feed', 'Les aliments disponibles au Maroc', /Luzerne verte : jamais à des animaux affamés ni mouillée de rosée ; un ventre qui gonfle à gauche/, /الفصة الخضرا: عمرك ما تعطيها لحيوانات جيعانين ولا وهي فازكة بالندى؛ الكرش اللي كتنفخ على اليسر/],
@@ -95,8 +95,15 @@ describe('lesson content', () => {
     ['the lamb stays with its mother at the alert', 'male', 'Alerte {alert} jours', /L’agneau reste avec sa mère : la séparation de la mère.*se fait au sevrage/, /الخروف كيبقى مع أمو: ما كتفرقو عليها حتى للفطام/],
     ['abortion material out of the house refrigerator', 'field', 'Les avortements', /Avec des gants, gardez l’avorton et le placenta dans un sac fermé, dans une glacière ou un coin frais de la bergerie, jamais dans le réfrigérateur de la maison ni près des aliments/, /بالݣوانتات، حضي الطرح والخلاص فميكا مسدودة، فصندوق بارد ولا فقنت بارد فالزريبة، عمرك ما تحطهم فالفريجيدير ديال الدار ولا حدا الماكلة/],
     ['a dead body kept from dogs and buried or burnt', 'field', 'L’entérotoxémie', /tenez chiens et oiseaux loin du corps et ne le traînez pas vers un oued ou une décharge ; ensuite enterrez-le profond ou brûlez-le, comme le dit le vétérinaire/, /بعّد الكلاب والطيور على الجيفة وما تجرّهاش لشي واد ولا للمزبلة؛ ومن بعد دفنها فالعمق ولا حرقها، بحال ما قال البيطري/],
-    ['a dead body kept from dogs and buried or burnt', 'health', 'Quand appeler le vétérinaire', /tenez chiens et oiseaux loin du corps et ne le traînez pas vers un oued ou une décharge ; ensuite enterrez-le profond ou brûlez-le, comme le dit le vétérinaire/, /بعّد الكلاب والطيور على الجيفة وما تجرّهاش لشي واد ولا للمزبلة؛ ومن بعد دفنها فالعمق ولا حرقها، بحال ما قال البيطري/],
-    ['offal with hydatid cysts never to dogs', 'field', 'La finition', /même celui de l’Aïd à la maison : abats à kystes \(kyste hydatique\) et abats crus ne vont jamais aux chiens ; faites vermifuger les chiens de la ferme comme le dit le vétérinaire/, /حتى حولي العيد فالدار: الكبدة، الرية ولا الدوارة اللي فيهم الكياس ديال الما \(الكيس المائي\)، والدوارة النية، عمرك ما تعطيهم للكلاب؛ وعطي دوا الديدان لكلاب الدار بحال ما قال البيطري/],
+    ['a dead body kept from dogs and buried or burnt', 'health', 'Un animal mort d’un coup', /tenez chiens et oiseaux loin du corps et ne le traînez pas vers un oued ou une décharge ; ensuite enterrez-le profond ou brûlez-le, comme le dit le vétérinaire/, /بعّد الكلاب والطيور على الجيفة وما تجرّهاش لشي واد ولا للمزبلة؛ ومن بعد دفنها فالعمق ولا حرقها، بحال ما قال البيطري/],
+    ['no raw offal to dogs, cysts or not', 'field', 'À l’abattage', /Même celui de l’Aïd à la maison : aucun abat cru aux chiens \(foie, poumons, tripes\), et jamais les abats à kystes \(kyste hydatique\)/, /حتى حولي العيد فالدار: عمرك ما تعطي للكلاب حتى حاجة نية من الداخل ديال الحولي: لا الكبدة، لا الرية، لا الدوارة، وخصوصا اللي فيهم الكياس ديال الما \(الكيس المائي\)/],
+    ['offal with cysts buried deep or burnt, never the dump', 'field', 'À l’abattage', /Les abats à kystes : enterrez-les profond ou brûlez-les, jamais à la décharge/, /اللي فيهم الكياس: دفنهم فحفرة غارقة ولا حرقهم، عمرك ما تلوحهم فالمزبلة/],
+    ['hands washed after the dogs', 'field', 'À l’abattage', /Faites vermifuger les chiens de la ferme comme le dit le vétérinaire ; l’homme attrape ces kystes par les chiens : lavez-vous les mains après les avoir touchés/, /عطي دوا الديدان لكلاب الدار بحال ما قال البيطري؛ الإنسان كيشد هاد الكياس من الكلاب: غسل يديك من بعد ما تقيسهم/],
+    ['rabies: no hand in the mouth, a doctor the same day, the dogs vaccinated', 'health', 'Quand appeler le vétérinaire', /mordu par un chien, qui bave, change de comportement ou n’avale plus : pensez à la rage, qui passe à l’homme ; jamais la main dans sa bouche, appelez le vétérinaire\.\nMordu, ou léché sur une plaie : lavez à l’eau et au savon et voyez un médecin le jour même\. Faites vacciner les chiens de la ferme/, /عضّو كلب، ولا كيسيل ليه الريق، تبدلات الطبيعة ديالو ولا ما بقاش كيقدر يبلع: فكر فالسعار \(الجهل\)، كيعدي للإنسان؛ عمرك ما تدخل يدك لفمو، عيط للبيطري\.\nإلا عضك ولا لحس ليك شي جرح: غسل بالما والصابون وسير عند الطبيب فنفس النهار\. لقح كلاب الدار/],
+    ['rabies among the diseases', 'field', 'La rage', /mordu par un chien, qui bave, change de comportement ou n’avale plus : pensez à la rage, qui passe à l’homme ; jamais la main dans sa bouche, appelez le vétérinaire\.\nMordu, ou léché sur une plaie : lavez à l’eau et au savon et voyez un médecin le jour même\. Faites vacciner les chiens de la ferme/, /عضّو كلب، ولا كيسيل ليه الريق، تبدلات الطبيعة ديالو ولا ما بقاش كيقدر يبلع: فكر فالسعار \(الجهل\)، كيعدي للإنسان؛ عمرك ما تدخل يدك لفمو، عيط للبيطري\.\nإلا عضك ولا لحس ليك شي جرح: غسل بالما والصابون وسير عند الطبيب فنفس النهار\. لقح كلاب الدار/],
+    ['the count back from the Aïd: grain, vaccine and wormer', 'field', 'Préparer l’engraissement', /deux à trois semaines pour passer au grain, plus le temps que le vaccin met à protéger, plus le délai d’attente du vermifuge, qui doit être fini avant l’abattage \(le vétérinaire dit combien\)/, /جوج حتى تلت سيمانات باش يدخل للحب، زيد عليها الوقت اللي كياخد التلقيح باش يبدا يحمي، والمدة ديال دوا الديدان اللي خاصها تسالا قبل الذبيحة \(البيطري كيقول ليك شحال\)/],
+    ['the afterbirth of a normal lambing', 'female', 'Après la mise bas', /Le placenta : ramassez-le avec des gants, enterrez-le profond ou brûlez-le, jamais aux chiens ni aux chats/, /الخلاص: جمعو بالݣوانتات، دفنو فحفرة غارقة ولا حرقو، عمرك ما تعطيه للكلاب ولا للمشاش/],
+    ['no cattle minerals nor cattle feed', 'field', 'Compléments et minéraux', /Jamais de minéraux ni d’aliment composé faits pour les bovins : leur cuivre peut empoisonner les moutons/, /عمرك ما تعطي الأملاح ولا العلف المخلط ديال البقر: النحاس اللي فيهم يقدر يسمم الغنم/],
     ['difficult lambings after a large-framed ram', 'breeds', 'Le croisement', /bélier d’une race de grand format peut combiner les qualités, mais ses agneaux plus gros rendent les mises bas plus difficiles : surveillez-les/, /فحل من سلالة كبيرة الحجم يقدر يجمع المزايا، ولكن الخرفان كيجيو كبار والولادة كتصعاب: راقبها مزيان/],
     ['the ram chosen with the technician', 'breeds', 'Le croisement', /choisissez le bélier avec votre technicien ou l’association des éleveurs/, /اختار الفحل مع التقني ديالك ولا مع جمعية الكسابة/],
     ['no large-framed ram on ewe lambs', 'breeds', 'Le croisement', /Jamais de bélier d’une race de grand format sur des agnelles/, /عمرك ما تدخل فحل من سلالة كبيرة الحجم على العبرات/],
@@ -165,6 +172,10 @@ describe('lesson content', () => {
     'الأمونياك',
     'مرض الظلف',
     'الحموضة',
+    // Gone: raw tripe alone where all raw offal is meant, cattle minerals alone.
+    'والدوارة النية',
+    'Jamais de minéraux pour bovins',
+    'الأملاح ديال البقر:',
   ])('never writes «%s»', (words) => {
     expect(texts.filter((text) => text.includes(words))).toEqual([]);
   });
@@ -205,12 +216,12 @@ describe('lesson content', () => {
       [8, 4],
       [8, 4],
       [8, 4],
-      [7, 3],
+      [8, 3],
       [5, 2],
       [6, 2],
       [8, 3],
       [6, 2],
-      [23, 11],
+      [25, 11],
     ]);
   });
 });
