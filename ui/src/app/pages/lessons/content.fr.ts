@@ -100,6 +100,7 @@ export const fr: LessonContent = {
           '• Bonne croissance, bien conformé, aplombs solides',
           '• Mère féconde et bonne laitière',
           '• Type de la race et bonne santé',
+          '• Deux testicules égaux, bien descendus ; mâchoire droite',
         ],
       },
       {
@@ -149,7 +150,7 @@ export const fr: LessonContent = {
         title: 'Puberté et chaleurs',
         body: [
           'Une agnelle peut aller à la lutte quand elle pèse environ les deux tiers de son poids adulte.',
-          'Un cycle de chaleurs dure environ deux semaines et demie.',
+          'Une brebis non fécondée revient en chaleur environ deux semaines et demie plus tard.',
           'La saison, la race et l’alimentation changent l’âge des premières chaleurs.',
         ],
       },
@@ -171,6 +172,7 @@ export const fr: LessonContent = {
           'La gestation dure environ {gest} jours, soit près de cinq mois.',
           'Les deux derniers mois, l’agneau grandit vite : la brebis a plus de besoins.',
           'Évitez les chocs, les bousculades et les longs trajets.',
+          'Une brebis en fin de gestation qui s’isole, ne mange plus ou semble aveugle : le vétérinaire, vite (toxémie de gestation).',
           '• Notez la date de lutte pour prévoir la mise bas',
         ],
         tip: 'Corrigez l’état d’une brebis trop maigre ou trop grasse avant les deux derniers mois ; en fin de gestation, ne réduisez jamais sa ration, même si elle est grasse.',
@@ -421,7 +423,7 @@ export const fr: LessonContent = {
         title: 'Les auges',
         body: [
           'Toutes les brebis doivent pouvoir manger en même temps.',
-          'Comptez environ 30 à 40 cm d’auge par brebis.',
+          'Comptez environ 40 cm d’auge par brebis, plus pour les grandes races.',
           'Des auges surélevées restent propres.',
         ],
       },
@@ -538,7 +540,7 @@ export const fr: LessonContent = {
         title: 'Le troupeau grandit de l’intérieur',
         body: [
           'Garder ses meilleures agnelles coûte moins cher qu’acheter.',
-          'Gardez un peu plus d’agnelles que vous ne réformez de brebis : le troupeau grandit.',
+          'Gardez un peu plus d’agnelles que vous ne perdez de brebis (réformées ou mortes) : le troupeau grandit.',
           'Croissance lente mais sûre, et un troupeau que vous connaissez.',
         ],
       },
@@ -657,9 +659,17 @@ export const fr: LessonContent = {
           'Démangeaisons, laine arrachée, croûtes : pensez à la gale.',
           'Les tiques transmettent des maladies : inspectez les animaux.',
           'Traitez tout le lot en même temps, comme le dit le vétérinaire.',
-          'Bain, pulvérisation ou pédiluve : gants, enfants à l’écart, et jamais vidé près d’un puits ou d’une source.',
         ],
         tip: 'Prévenez le vétérinaire : la gale est très contagieuse et peut devoir être déclarée.',
+      },
+      {
+        art: 'water',
+        stage: '02 · Parasites externes',
+        title: 'Bain et pulvérisation',
+        body: [
+          'Bain, pulvérisation ou pédiluve : gants, enfants à l’écart, et jamais vidé près d’un puits ou d’une source.',
+          `Après un bain ou une pulvérisation, ${withdrawal}.`,
+        ],
       },
       {
         art: 'health',
@@ -725,10 +735,20 @@ export const fr: LessonContent = {
         stage: '03 · Maladies',
         title: 'Les avortements',
         body: [
-          'Dès le premier avortement, appelez le vétérinaire : la brucellose est à déclarer au Maroc.',
-          'Avec des gants, gardez l’avorton et le placenta dans un sac fermé, dans une glacière ou un coin frais de la bergerie, jamais dans le réfrigérateur de la maison ni près des aliments, pour l’analyse du vétérinaire ; ensuite enterrez-les profond ou brûlez-les, jamais aux chiens.',
+          'Un avortement, même un seul : appelez le vétérinaire ; la brucellose est à déclarer au Maroc.',
+          'Avec des gants, gardez l’avorton et le placenta dans un sac fermé, dans une glacière ou un coin frais de la bergerie, jamais dans le réfrigérateur de la maison ni près des aliments, pour l’analyse du vétérinaire.',
+          'Hors de portée des chiens et des chats ; après l’analyse, enterrez-les profond ou brûlez-les.',
+          'Nettoyez l’endroit de l’avortement et enlevez sa litière.',
+        ],
+      },
+      {
+        art: 'note',
+        stage: '03 · Maladies',
+        title: 'Avortement : se protéger',
+        body: [
           'La brucellose et d’autres causes d’avortement passent à l’homme : isolez la brebis, portez des gants, tenez les femmes enceintes loin des mises bas et des avortons.',
-          'Pas de lait cru, ni de jben ou de lben faits avec du lait cru.',
+          'Ne buvez que du lait bouilli, et pas de jben ni de lben faits avec du lait cru.',
+          'Une fièvre qui revient : voyez un médecin et dites-lui que vous travaillez avec des moutons.',
         ],
       },
       {
@@ -788,6 +808,7 @@ export const fr: LessonContent = {
         body: [
           'Regardez-le de loin d’abord : posture, respiration, appétit.',
           'Puis de près : yeux, nez, bouche, mamelle, pieds.',
+          'Des croûtes sur les lèvres des agneaux : l’ecthyma ; soignez-les avec des gants, il passe aux mains.',
           'Notez ce que vous voyez pour le vétérinaire.',
         ],
         tip: 'Un thermomètre dans la pharmacie de la bergerie aide beaucoup le vétérinaire.',
@@ -808,9 +829,9 @@ export const fr: LessonContent = {
         title: 'Bien utiliser un vaccin',
         body: [
           'Seulement le vaccin prescrit par le vétérinaire, comme il le dit.',
-          'Au réfrigérateur, jamais congelé, et au froid pendant le transport (glacière, sans que le flacon touche la glace) : un vaccin qui a chauffé est la cause la plus fréquente d’une vaccination qui échoue.',
+          'Au réfrigérateur, jamais congelé, et au froid pendant le transport (glacière, sans que le flacon touche la glace) : un vaccin qui a chauffé est une cause fréquente de vaccination qui échoue.',
           'Aiguilles stériles, changées souvent ; jamais une aiguille qui a servi dans le flacon, ni un flacon entamé un autre jour sans avis.',
-          'Si vous vous piquez avec l’aiguille, voyez un médecin et emportez le flacon.',
+          'Si vous vous piquez avec l’aiguille : lavez tout de suite à l’eau et au savon, et voyez un médecin le jour même avec le flacon.',
         ],
         tip: `Après le vaccin, ${withdrawal}.`,
       },
@@ -832,6 +853,7 @@ export const fr: LessonContent = {
         body: [
           'Désinfectant, coton, gants, thermomètre, ciseaux propres.',
           'Médicaments seulement sur ordonnance, rangés au sec et hors de portée des enfants.',
+          'Les aiguilles usagées dans une bouteille fermée, hors de portée des enfants.',
           'Jetez les produits périmés comme le dit le vétérinaire.',
         ],
       },

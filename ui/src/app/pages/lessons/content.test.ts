@@ -90,7 +90,7 @@ describe('lesson content', () => {
     ['urinary stones are not constipation', 'field', 'La finition', /ou seulement des gouttes : ce n’est pas une constipation/, /ولا غير شي نقط: ماشي مقبوض/],
     ['colostrum never in the microwave', 'male', 'Naissance : les premières heures', /jamais au micro-ondes/, /عمرك ما تحطو فالميكروند/],
     ['the vial off the ice', 'field', 'Bien utiliser un vaccin', /sans que le flacon touche la glace/, /بلا ما تقيس القرعة الثلج/],
-    ['dips and sprays', 'field', 'Gale, tiques et poux', /Bain, pulvérisation ou pédiluve : gants, enfants à l’écart, et jamais vidé près d’un puits/, /التغطيس فالحوض، الرش ولا حوض الرجلين: لبس الݣوانتات، بعد الدراري، وعمرك ما تخويه حدا بير/],
+    ['dips and sprays', 'field', 'Bain et pulvérisation', /Bain, pulvérisation ou pédiluve : gants, enfants à l’écart, et jamais vidé près d’un puits/, /التغطيس فالحوض، الرش ولا حوض الرجلين: لبس الݣوانتات، بعد الدراري، وعمرك ما تخويه حدا بير/],
     ['a footbath never emptied near a well', 'field', 'Les boiteries', /jamais vidé près d’un puits/, /عمرك ما تخويه حدا البير/],
     ['the lamb stays with its mother at the alert', 'male', 'Alerte {alert} jours', /L’agneau reste avec sa mère : la séparation de la mère.*se fait au sevrage/, /الخروف كيبقى مع أمو: ما كتفرقو عليها حتى للفطام/],
     ['abortion material out of the house refrigerator', 'field', 'Les avortements', /Avec des gants, gardez l’avorton et le placenta dans un sac fermé, dans une glacière ou un coin frais de la bergerie, jamais dans le réfrigérateur de la maison ni près des aliments/, /بالݣوانتات، حضي الطرح والخلاص فميكا مسدودة، فصندوق بارد ولا فقنت بارد فالزريبة، عمرك ما تحطهم فالفريجيدير ديال الدار ولا حدا الماكلة/],
@@ -107,7 +107,20 @@ describe('lesson content', () => {
     ['difficult lambings after a large-framed ram', 'breeds', 'Le croisement', /bélier d’une race de grand format peut combiner les qualités, mais ses agneaux plus gros rendent les mises bas plus difficiles : surveillez-les/, /فحل من سلالة كبيرة الحجم يقدر يجمع المزايا، ولكن الخرفان كيجيو كبار والولادة كتصعاب: راقبها مزيان/],
     ['the ram chosen with the technician', 'breeds', 'Le croisement', /choisissez le bélier avec votre technicien ou l’association des éleveurs/, /اختار الفحل مع التقني ديالك ولا مع جمعية الكسابة/],
     ['no large-framed ram on ewe lambs', 'breeds', 'Le croisement', /Jamais de bélier d’une race de grand format sur des agnelles/, /عمرك ما تدخل فحل من سلالة كبيرة الحجم على العبرات/],
-    ['a needle-stick goes to the doctor', 'field', 'Bien utiliser un vaccin', /Si vous vous piquez avec l’aiguille, voyez un médecin et emportez le flacon/, /إلا غرزتي راسك بالإبرة، سير عند الطبيب وهز معاك القرعة/],
+    ['a needle-stick washed at once, a doctor the same day', 'field', 'Bien utiliser un vaccin', /Si vous vous piquez avec l’aiguille : lavez tout de suite à l’eau et au savon, et voyez un médecin le jour même avec le flacon/, /إلا غرزتي راسك بالإبرة: غسل دغيا بالما والصابون، وسير عند الطبيب فنفس النهار وهز معاك القرعة/],
+    ['an abortion, even one', 'field', 'Les avortements', /Un avortement, même un seul : appelez le vétérinaire/, /حتى طرح واحد: عيط للبيطري/],
+    ['the abortion material kept from dogs and cats', 'field', 'Les avortements', /Hors de portée des chiens et des chats ; après l’analyse, enterrez-les profond ou brûlez-les/, /بعدهم على الكلاب والمشاش؛ ومن بعد التحليل، دفنهم/],
+    ['the abortion spot cleaned, its bedding removed', 'field', 'Les avortements', /Nettoyez l’endroit de l’avortement et enlevez sa litière/, /نقي البلاصة فين طرحات وحيد الفراش ديالها/],
+    ['milk boiled', 'field', 'Avortement : se protéger', /Ne buvez que du lait bouilli, et pas de jben ni de lben faits avec du lait cru/, /ما تشربش الحليب بلا ما يغلى، وما تاكلش الجبن ولا تشربش اللبن اللي تدارو بحليب ما مغليش/],
+    ['a fever that comes back goes to the doctor', 'field', 'Avortement : se protéger', /Une fièvre qui revient : voyez un médecin et dites-lui que vous travaillez avec des moutons/, /سخانة كتمشي وترجع: سير عند الطبيب وقول ليه بلي كتخدم مع الغنم/],
+    ['a breeding ram’s testicles and jaw', 'male', 'Le choix : حولي ou bélier ?', /Deux testicules égaux, bien descendus ; mâchoire droite/, /جوج خصيتين قد قد وهابطين مزيان؛ الحنك مستقيم/],
+    ['pregnancy toxaemia’s signs', 'female', 'La gestation', /Une brebis en fin de gestation qui s’isole, ne mange plus ou semble aveugle : le vétérinaire, vite \(toxémie de gestation\)/, /نعجة فآخر الحمل كتبعد بوحدها، ما بقاتش كتاكل ولا بحال إلا عمات: عيط للبيطري بزربة \(تسمم الحمل\)/],
+    ['the return on heat', 'female', 'Puberté et chaleurs', /Une brebis non fécondée revient en chaleur environ deux semaines et demie plus tard/, /النعجة اللي ما شدّاتش كترجع للشهوة تقريبا من بعد سيمانتين ونص/],
+    ['the flock grows by more ewe lambs than ewes lost', 'goal', 'Le troupeau grandit de l’intérieur', /Gardez un peu plus d’agnelles que vous ne perdez de brebis \(réformées ou mortes\)/, /خلي شوية ديال العبرات كثر من النعاج اللي كتخرج من القطيع \(اللي بدلتي ولا اللي ماتو\)/],
+    ['troughs by the ewe and the breed', 'house', 'Les auges', /Comptez environ 40 cm d’auge par brebis, plus pour les grandes races/, /حسب تقريبا 40 سنتيم ديال المعلف لكل نعجة، وكثر للسلالات الكبار/],
+    ['orf passes to hands', 'field', 'Examiner un animal', /Des croûtes sur les lèvres des agneaux : l’ecthyma ; soignez-les avec des gants, il passe aux mains/, /القشور على شفايف الخرفان \(الإكتيما\): داويهم بالݣوانتات، كيعدي لليدين/],
+    ['used needles out of reach', 'field', 'La pharmacie de la bergerie', /Les aiguilles usagées dans une bouteille fermée, hors de portée des enfants/, /الإبر المستعملة فقرعة ديال البلاستيك مسدودة، بعيد على الدراري/],
+    ['a warmed vaccine as a frequent cause', 'field', 'Bien utiliser un vaccin', /un vaccin qui a chauffé est une cause fréquente de vaccination qui échoue/, /التلقيح اللي سخن سبب كثير باش التلقيح ما ينفعش/],
     ['colostrum from the farm’s own healthy ewes', 'male', 'Naissance : les premières heures', /ou celui d’une brebis saine de votre élevage gardé au congélateur/, /ولا اللبا ديال نعجة صحيحة من الكسيبة ديالك محضي فالكونجيلاتور.*ما تغليهش/],
     ['the ewes vaccinated before each lambing', 'field', 'Le calendrier des vaccins', /Vaccinez les brebis avant chaque mise bas, à la date que fixe le vétérinaire/, /لقح النعاج قبل كل ولادة، فالنهار اللي يحدد البيطري/],
     ['late pregnancy as the last two months', 'feed', 'La gestation', /Les deux derniers mois : augmentez la ration peu à peu, avec un meilleur fourrage \(luzerne, bon foin\) et un peu d’orge ou d’aliment composé/, /فالشهرين اللخرين: زيد فالماكلة شوية بشوية، بعلف خشن أحسن \(الفصة، الحشيش اليابس المزيان\) وشوية ديال الشعير ولا العلف المخلط/],
@@ -129,6 +142,7 @@ describe('lesson content', () => {
     ['field', 'La finition'],
     ['field', 'Bien utiliser un vaccin'],
     ['field', 'Bien utiliser un vermifuge'],
+    ['field', 'Bain et pulvérisation'],
   ])('%s: %s gives the longer wait', (key, title) => {
     expect(slideText(fr, key, title)).toMatch(/délai d’attente de la notice, ou celui du vétérinaire s’il est plus long, avant d’abattre l’animal \(même le mouton de l’Aïd à la maison\), de le vendre, de boire ou de vendre son lait/);
     expect(slideText(ar, key, title)).toMatch(/المدة اللي مكتوبة فالورقة ديال العلبة، ولا المدة ديال البيطري إلا كانت طول، قبل ما تذبح الحيوان \(حتى حولي العيد فالدار\)، قبل ما تبيعو، وقبل ما تشرب ولا تبيع الحليب ديالو/);
@@ -176,6 +190,16 @@ describe('lesson content', () => {
     'والدوارة النية',
     'Jamais de minéraux pour bovins',
     'الأملاح ديال البقر:',
+    // Gone: a heat read as lasting weeks, troughs as narrow as 30 cm, a cause called the most frequent.
+    'Un cycle de chaleurs dure',
+    'الدورة ديال الشهوة كتدوم',
+    '30 à 40 cm',
+    'من 30 حتى 40',
+    'la cause la plus fréquente',
+    'هو أكثر سبب',
+    'Dès le premier avortement',
+    'من أول طرح',
+    'Pas de lait cru',
   ])('never writes «%s»', (words) => {
     expect(texts.filter((text) => text.includes(words))).toEqual([]);
   });
@@ -221,7 +245,7 @@ describe('lesson content', () => {
       [6, 2],
       [8, 3],
       [6, 2],
-      [25, 11],
+      [27, 11],
     ]);
   });
 });
