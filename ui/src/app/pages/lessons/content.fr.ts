@@ -494,7 +494,7 @@ export const fr: LessonContent = {
         title: 'La D’man',
         body: [
           'Race des oasis du sud-est.',
-          'Très prolifique : portées de deux agneaux ou plus, fréquentes.',
+          'Très prolifique : souvent deux agneaux ou plus par mise bas.',
           'Elle peut se reproduire en toute saison ; petit format.',
         ],
         tip: 'La D’man a besoin d’une bonne alimentation : sans elle, sa prolificité se perd.',
@@ -512,7 +512,7 @@ export const fr: LessonContent = {
         art: 'heat',
         title: 'Le croisement',
         body: [
-          'Croiser une brebis prolifique et un bélier d’une race de grand format peut combiner les qualités, mais ses agneaux plus gros rendent les mises bas plus difficiles : surveillez-les.',
+          'Croiser une brebis prolifique et un bélier d’une race de grand format peut combiner les qualités, mais les agneaux, plus gros, rendent les mises bas plus difficiles : surveillez-les.',
           'Un croisement se conduit avec un plan, pas au hasard : choisissez le bélier avec votre technicien ou l’association des éleveurs.',
           'Jamais de bélier d’une race de grand format sur des agnelles.',
           'Gardez des reproducteurs de race pure pour renouveler.',
