@@ -678,8 +678,13 @@ export const fr: LessonContent = {
         body: [
           'Mort brutale d’animaux en bon état, souvent après un changement de ration.',
           'La vaccination et les transitions douces la préviennent.',
-          ...deadAnimal,
         ],
+      },
+      {
+        art: 'health',
+        stage: '03 · Maladies',
+        title: 'Un animal mort d’un coup',
+        body: deadAnimal,
       },
       {
         art: 'note',
@@ -830,10 +835,17 @@ export const fr: LessonContent = {
         body: [
           'Seulement le vaccin prescrit par le vétérinaire, comme il le dit.',
           'Au réfrigérateur, jamais congelé, et au froid pendant le transport (glacière, sans que le flacon touche la glace) : un vaccin qui a chauffé est une cause fréquente de vaccination qui échoue.',
+        ],
+        tip: `Après le vaccin, ${withdrawal}.`,
+      },
+      {
+        art: 'health',
+        stage: 'Médicaments · Vaccins',
+        title: 'Aiguilles et piqûres',
+        body: [
           'Aiguilles stériles, changées souvent ; jamais une aiguille qui a servi dans le flacon, ni un flacon entamé un autre jour sans avis.',
           'Si vous vous piquez avec l’aiguille : lavez tout de suite à l’eau et au savon, et voyez un médecin le jour même avec le flacon.',
         ],
-        tip: `Après le vaccin, ${withdrawal}.`,
       },
       {
         art: 'cycle',

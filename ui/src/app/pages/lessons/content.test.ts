@@ -80,7 +80,7 @@ describe('lesson content', () => {
     ['protection before grain', 'male', 'Le حولي : engraissement et vente', /Avant le grain : déparasitage et vaccin contre l’entérotoxémie/, /قبل الحب: دوا الديدان والتلقيح ضد التسمم المعوي/],
     ['protection before grain', 'feed', 'L’engraissement du حولي', /Avant le grain : déparasitage et vaccin contre l’entérotoxémie/, /قبل الحب: دوا الديدان والتلقيح ضد التسمم المعوي/],
     ['lambing apart from the sick', 'house', 'Organiser en lots', /malades, et un autre, propre, pour les mises bas/, /بلاصة بوحدها للمراض، وبلاصة أخرى نقية للولادة/],
-    ['a sudden death left unopened', 'field', 'L’entérotoxémie', /abattu malade : ne l’ouvrez pas, ne le dépouillez pas, n’en mangez et n’en vendez rien/, /تذبح وهو مريض: ما تحلّوش، ما تسلخوش، ما تاكل منو والو وما تبيع منو والو/],
+    ['a sudden death left unopened', 'field', 'Un animal mort d’un coup', /abattu malade : ne l’ouvrez pas, ne le dépouillez pas, n’en mangez et n’en vendez rien/, /تذبح وهو مريض: ما تحلّوش، ما تسلخوش، ما تاكل منو والو وما تبيع منو والو/],
     ['a sudden death left unopened', 'health', 'Un animal mort d’un coup', /abattu malade : ne l’ouvrez pas, ne le dépouillez pas, n’en mangez et n’en vendez rien/, /تذبح وهو مريض: ما تحلّوش، ما تسلخوش، ما تاكل منو والو وما تبيع منو والو/],
     ['brucellosis passes to people', 'female', 'Signes et mise bas', /brucellose \(fièvre de Malte\).*passe à l’homme à la mise bas/, /البروسيلا \(حمى مالطا\).*كتعدي للإنسان فالولادة/],
     ['a retained afterbirth', 'female', 'Après la mise bas', /Placenta pas sorti dans la journée : appelez le vétérinaire ; ne tirez jamais dessus/, /الخلاص ما خرجش فنفس النهار: عيط للبيطري؛ عمرك ما تجبد عليه/],
@@ -94,7 +94,7 @@ describe('lesson content', () => {
     ['a footbath never emptied near a well', 'field', 'Les boiteries', /jamais vidé près d’un puits/, /عمرك ما تخويه حدا البير/],
     ['the lamb stays with its mother at the alert', 'male', 'Alerte {alert} jours', /L’agneau reste avec sa mère : la séparation de la mère.*se fait au sevrage/, /الخروف كيبقى مع أمو: ما كتفرقو عليها حتى للفطام/],
     ['abortion material out of the house refrigerator', 'field', 'Les avortements', /Avec des gants, gardez l’avorton et le placenta dans un sac fermé, dans une glacière ou un coin frais de la bergerie, jamais dans le réfrigérateur de la maison ni près des aliments/, /بالݣوانتات، حضي الطرح والخلاص فميكا مسدودة، فصندوق بالتلج ولا فقنت بارد فالزريبة، عمرك ما تحطهم فالفريجيدير ديال الدار ولا حدا الماكلة/],
-    ['a dead body kept from dogs and buried or burnt', 'field', 'L’entérotoxémie', /tenez chiens et oiseaux loin du corps et ne le traînez pas vers un oued ou une décharge ; ensuite enterrez-le profond ou brûlez-le, comme le dit le vétérinaire/, /بعّد الكلاب والطيور على الجيفة وما تجرّهاش لشي واد ولا للمزبلة؛ ومن بعد دفنها فحفرة غارقة ولا حرقها، بحال ما قال البيطري/],
+    ['a dead body kept from dogs and buried or burnt', 'field', 'Un animal mort d’un coup', /tenez chiens et oiseaux loin du corps et ne le traînez pas vers un oued ou une décharge ; ensuite enterrez-le profond ou brûlez-le, comme le dit le vétérinaire/, /بعّد الكلاب والطيور على الجيفة وما تجرّهاش لشي واد ولا للمزبلة؛ ومن بعد دفنها فحفرة غارقة ولا حرقها، بحال ما قال البيطري/],
     ['a dead body kept from dogs and buried or burnt', 'health', 'Un animal mort d’un coup', /tenez chiens et oiseaux loin du corps et ne le traînez pas vers un oued ou une décharge ; ensuite enterrez-le profond ou brûlez-le, comme le dit le vétérinaire/, /بعّد الكلاب والطيور على الجيفة وما تجرّهاش لشي واد ولا للمزبلة؛ ومن بعد دفنها فحفرة غارقة ولا حرقها، بحال ما قال البيطري/],
     ['no raw offal to dogs, cysts or not', 'field', 'À l’abattage', /Même celui de l’Aïd à la maison : aucun abat cru aux chiens \(foie, poumons, tripes\), et jamais les abats à kystes \(kyste hydatique\)/, /حتى حولي العيد فالدار: عمرك ما تعطي للكلاب حتى حاجة نية من الداخل ديال الحولي: لا الكبدة، لا الرية، لا الدوارة، وخصوصا اللي فيهم الكياس ديال الما \(الكيس المائي\)/],
     ['offal with cysts buried deep or burnt, never the dump', 'field', 'À l’abattage', /Les abats à kystes : enterrez-les profond ou brûlez-les, jamais à la décharge/, /اللي فيهم الكياس: دفنهم فحفرة غارقة ولا حرقهم، عمرك ما تلوحهم فالمزبلة/],
@@ -107,7 +107,7 @@ describe('lesson content', () => {
     ['difficult lambings after a large-framed ram', 'breeds', 'Le croisement', /bélier d’une race de grand format peut combiner les qualités, mais les agneaux, plus gros, rendent les mises bas plus difficiles : surveillez-les/, /خلط السلالات \(التهجين\) بين نعجة ولادة وفحل من سلالة كبيرة الحجم يقدر يجمع الحوايج المزيانة ديال بجوج، ولكن الخرفان كيجيو كبار والولادة كتصعاب: راقبها مزيان/],
     ['the ram chosen with the technician', 'breeds', 'Le croisement', /choisissez le bélier avec votre technicien ou l’association des éleveurs/, /اختار الفحل مع التقني ديالك ولا مع جمعية الكسابة/],
     ['no large-framed ram on ewe lambs', 'breeds', 'Le croisement', /Jamais de bélier d’une race de grand format sur des agnelles/, /عمرك ما تدخل فحل من سلالة كبيرة الحجم على العبرات/],
-    ['a needle-stick washed at once, a doctor the same day', 'field', 'Bien utiliser un vaccin', /Si vous vous piquez avec l’aiguille : lavez tout de suite à l’eau et au savon, et voyez un médecin le jour même avec le flacon/, /إلا غرزتي راسك بالإبرة: غسل دغيا بالما والصابون، وسير عند الطبيب فنفس النهار وهز معاك القرعة/],
+    ['a needle-stick washed at once, a doctor the same day', 'field', 'Aiguilles et piqûres', /Si vous vous piquez avec l’aiguille : lavez tout de suite à l’eau et au savon, et voyez un médecin le jour même avec le flacon/, /إلا غرزتي راسك بالإبرة: غسل دغيا بالما والصابون، وسير عند الطبيب فنفس النهار وهز معاك القرعة/],
     ['an abortion, even one', 'field', 'Les avortements', /Un avortement, même un seul : appelez le vétérinaire/, /حتى طرح واحد: عيط للبيطري/],
     ['the abortion material kept from dogs and cats', 'field', 'Les avortements', /Hors de portée des chiens et des chats ; après l’analyse, enterrez-les profond ou brûlez-les/, /بعدهم على الكلاب والمشاش؛ ومن بعد التحليل، دفنهم/],
     ['the abortion spot cleaned, its bedding removed', 'field', 'Les avortements', /Nettoyez l’endroit de l’avortement et enlevez sa litière/, /نقي البلاصة فين طرحات وحيد الفراش ديالها/],
@@ -281,7 +281,7 @@ describe('lesson content', () => {
       [6, 2],
       [8, 3],
       [6, 2],
-      [27, 11],
+      [29, 11],
     ]);
   });
 });
