@@ -152,9 +152,9 @@ for (const lang of ['ar', 'fr']) {
       await newFarm(page, lang, 'Ferme Sources');
       await page.locator('nav.nav').getByRole('button', { name: words[lang].training }).click();
       await page.locator('.tr-card:not(.mine)').nth(8).click();
-      await at(page, '1 / 24');
+      await at(page, '1 / 30');
       await page.locator('.tr-dots button').last().click();
-      await at(page, '24 / 24');
+      await at(page, '30 / 30');
       await page.getByRole('button', { name: words[lang].present }).click();
       const show = page.locator('.tr-present');
       await show.waitFor();

@@ -57,6 +57,26 @@ describe('LessonArt', () => {
     expect(Math.max(...sheep) / Math.min(...sheep)).toBeGreaterThanOrEqual(1.5);
   });
 
+  // The diarrhoea slide leaves the lamb with its mother to suck: no bottle.
+  it('draws the newborn lamb suckling at its mother’s udder, with no bottle', () => {
+    const { svg, sheep, texts } = drawn('newborn');
+    expect(texts.join('')).not.toContain('🍼');
+    expect(sheep).toHaveLength(2);
+    // The ewe, then the lamb turned towards her, half her size.
+    const [ewe, lamb] = sheep as [number, number];
+    expect(ewe).toBeGreaterThan(0);
+    expect(lamb).toBeLessThan(0);
+    expect(ewe / -lamb).toBeGreaterThanOrEqual(1.5);
+    // The lamb's muzzle (its head's lowest point, 40 across and 2 down in the figure) at the udder.
+    const lambGroup = [...svg.querySelectorAll(':scope > g[transform]')].find((g) => g.getAttribute('transform')!.includes('scale(-'))!;
+    const [, x, y, s] = /translate\(([\d.]+) ([\d.]+)\) scale\(-([\d.]+)/.exec(lambGroup.getAttribute('transform')!)!.map(Number);
+    const muzzle = { x: x! - 40 * s!, y: y! + 2 * s! };
+    const udder = svg.querySelector('[data-part="udder"]')!;
+    const [cx, cy, rx, ry] = ['cx', 'cy', 'rx', 'ry'].map((a) => Number(udder.getAttribute(a)));
+    expect(Math.abs(muzzle.x - cx!)).toBeLessThanOrEqual(rx! + 2);
+    expect(Math.abs(muzzle.y - cy!)).toBeLessThanOrEqual(ry! + 2);
+  });
+
   // The 📅 sign is drawn as a page with a date that depends on the system's fonts.
   it.each(['pregnant', 'calendar'])('draws the %s calendar as shapes, with no emoji', (art) => {
     const { svg, texts } = drawn(art);

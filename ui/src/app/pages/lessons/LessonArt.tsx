@@ -137,11 +137,12 @@ function CalendarSheet({ x, y, size }: { x: number; y: number; size: number }) {
 
 /** A scene, given the figure that some scenes write (the lamb alert's age). */
 const scenes: Record<LessonArtName, (figure?: string) => ReactNode> = {
+  // The lamb sucks at its mother: turned towards her, its muzzle at her udder.
   newborn: () => (
     <>
-      <Sheep x={130} y={120} />
-      <Sheep x={215} y={148} s={0.5} />
-      <Sign x={270} y={55} c="🍼" />
+      <Sheep x={150} y={104} s={1.25} wool="#e6dac4" />
+      <ellipse data-part="udder" cx={133} cy={133} rx={8} ry={6} fill="#e8a9a0" />
+      <Sheep x={158} y={132} s={0.62} flip />
     </>
   ),
   // The lamb stays with its mother until weaning: she stands beside it.

@@ -1,6 +1,6 @@
 // One lesson, slide by slide on the page or presented over the whole window.
 // A farm lesson is edited here; a built-in one is copied to be edited.
-import { useEffect, useLayoutEffect, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useApp } from '../../../shared/AppContext';
 import { confirmDialog } from '../../../shared/confirmDialog';
 import { PageHead } from '../../../shared/widgets/PageHead';
@@ -18,7 +18,7 @@ import { LessonDialog } from './LessonDialog';
 import { lessonValues } from './lessonValues';
 import { bodyPoint, builtInShown, farmShown, iconShown, type ShownLesson, type ShownSlide } from './shownLesson';
 import { SlideDialog } from './SlideDialog';
-import { takesText, viewerMove } from './viewerKeys';
+import { scrollBox, scrollPage, takesText, viewerMove } from './viewerKeys';
 
 function SlideView({ slide }: { slide: ShownSlide }) {
   const photo = safePhoto(slide.photo);
@@ -70,6 +70,7 @@ export function LessonViewer({ id }: { id: number }) {
   const [awaited, setAwaited] = useState<number | null>(null);
   // A moved slide and its new position, taken once the lesson read again has it there.
   const [moved, setMoved] = useState<{ id: number; to: number } | null>(null);
+  const viewRef = useRef<HTMLDivElement>(null);
 
   const shown: ShownLesson | null | undefined = builtIn
     ? builtInShown(builtIn, lang, lessonValues(settings), t)
@@ -94,15 +95,31 @@ export function LessonViewer({ id }: { id: number }) {
     }
   }, [moved, farmLesson]);
 
+  // Another slide, or the presentation opened or closed, starts at its top.
+  useLayoutEffect(() => {
+    const box = scrollBox(viewRef.current);
+    if (box) box.scrollTop = 0;
+  }, [at, presenting]);
+
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.altKey || isModalOpen() || takesText(event.target)) return;
       const move = viewerMove(event.key, lang);
       if (!move) return;
       event.preventDefault();
+      if (move === 'pageDown' || move === 'pageUp') {
+        // A slide longer than the window is read to its end first; the bar may stand over the bottom.
+        const box = scrollBox(viewRef.current);
+        const bar = viewRef.current?.querySelector('.tr-nav');
+        const covered = bar && getComputedStyle(bar).position === 'sticky' ? bar.getBoundingClientRect().height : 0;
+        if (box && scrollPage(box, move === 'pageDown' ? 1 : -1, covered)) return;
+      }
       if (move === 'exit') setPresenting(false);
       else if (move === 'first') setIndex(0);
-      else setIndex((i) => Math.max(0, Math.min(Math.min(i, count - 1) + (move === 'next' ? 1 : -1), count - 1)));
+      else {
+        const step = move === 'next' || move === 'pageDown' ? 1 : -1;
+        setIndex((i) => Math.max(0, Math.min(Math.min(i, count - 1) + step, count - 1)));
+      }
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
@@ -146,7 +163,7 @@ export function LessonViewer({ id }: { id: number }) {
   };
 
   return (
-    <div className={presenting ? 'page tr-present' : 'page'}>
+    <div ref={viewRef} className={presenting ? 'page tr-present' : 'page tr-page'}>
       {presenting ? (
         <button type="button" className="tr-exit" title="Esc" aria-label="Esc" onClick={() => setPresenting(false)}>
           ✕

@@ -8,8 +8,16 @@ const withdrawal =
 const urinaryStones =
   'Un mâle qui force sans rien uriner, ou seulement des gouttes : ce n’est pas une constipation mais des calculs urinaires, une urgence ; appelez le vétérinaire.';
 const beforeGrain = 'Avant le grain : déparasitage et vaccin contre l’entérotoxémie, comme le dit le vétérinaire.';
-const deadAnimal =
-  'Un animal mort d’un coup, ou abattu malade : ne l’ouvrez pas, ne le dépouillez pas, n’en mangez et n’en vendez rien (certaines maladies qui tuent d’un coup passent à l’homme, et la viande peut garder le médicament) ; appelez le vétérinaire. En l’attendant, tenez chiens et oiseaux loin du corps et ne le traînez pas vers un oued ou une décharge ; ensuite enterrez-le profond ou brûlez-le, comme le dit le vétérinaire.';
+// An animal dead all at once, in three points: what not to do, why, and what to do meanwhile.
+const deadAnimal = [
+  'Un animal mort d’un coup, ou abattu malade : ne l’ouvrez pas, ne le dépouillez pas, n’en mangez et n’en vendez rien ; appelez le vétérinaire.',
+  'Certaines maladies qui tuent d’un coup passent à l’homme, et la viande peut garder le médicament.',
+  'En l’attendant, tenez chiens et oiseaux loin du corps et ne le traînez pas vers un oued ou une décharge ; ensuite enterrez-le profond ou brûlez-le, comme le dit le vétérinaire.',
+];
+const rabies = [
+  'Un animal mordu par un chien, qui bave, change de comportement ou n’avale plus : pensez à la rage, qui passe à l’homme ; jamais la main dans sa bouche, appelez le vétérinaire.',
+  'Mordu, ou léché sur une plaie : lavez à l’eau et au savon et voyez un médecin le jour même. Faites vacciner les chiens de la ferme.',
+];
 
 const important: BuiltInSlide = {
   art: 'note',
@@ -92,6 +100,7 @@ export const fr: LessonContent = {
           '• Bonne croissance, bien conformé, aplombs solides',
           '• Mère féconde et bonne laitière',
           '• Type de la race et bonne santé',
+          '• Deux testicules égaux, bien descendus ; mâchoire droite',
         ],
       },
       {
@@ -141,7 +150,7 @@ export const fr: LessonContent = {
         title: 'Puberté et chaleurs',
         body: [
           'Une agnelle peut aller à la lutte quand elle pèse environ les deux tiers de son poids adulte.',
-          'Un cycle de chaleurs dure environ deux semaines et demie.',
+          'Une brebis non fécondée revient en chaleur environ deux semaines et demie plus tard.',
           'La saison, la race et l’alimentation changent l’âge des premières chaleurs.',
         ],
       },
@@ -163,6 +172,7 @@ export const fr: LessonContent = {
           'La gestation dure environ {gest} jours, soit près de cinq mois.',
           'Les deux derniers mois, l’agneau grandit vite : la brebis a plus de besoins.',
           'Évitez les chocs, les bousculades et les longs trajets.',
+          'Une brebis en fin de gestation qui s’isole, ne mange plus ou semble aveugle : le vétérinaire, vite (toxémie de gestation).',
           '• Notez la date de lutte pour prévoir la mise bas',
         ],
         tip: 'Corrigez l’état d’une brebis trop maigre ou trop grasse avant les deux derniers mois ; en fin de gestation, ne réduisez jamais sa ration, même si elle est grasse.',
@@ -184,6 +194,7 @@ export const fr: LessonContent = {
         body: [
           'Vérifiez que la brebis a délivré et qu’elle accepte ses agneaux.',
           'Placenta pas sorti dans la journée : appelez le vétérinaire ; ne tirez jamais dessus.',
+          'Le placenta : ramassez-le avec des gants, enterrez-le profond ou brûlez-le, jamais aux chiens ni aux chats.',
           'Contrôlez la mamelle : chaude, dure ou douloureuse, ce peut être une mammite ; appelez vite le vétérinaire, certaines tuent.',
           'Donnez à la brebis de l’eau propre et une bonne ration.',
         ],
@@ -333,9 +344,14 @@ export const fr: LessonContent = {
           'Animal qui ne mange plus, fièvre, respiration difficile.',
           'Plusieurs malades ou morts en peu de temps.',
           'Avortements, mise bas difficile, boiterie qui dure.',
-          deadAnimal,
+          ...rabies,
         ],
         tip: 'Appelez tôt : un traitement tardif coûte plus cher et marche moins bien.',
+      },
+      {
+        art: 'health',
+        title: 'Un animal mort d’un coup',
+        body: deadAnimal,
       },
       important,
     ],
@@ -407,7 +423,7 @@ export const fr: LessonContent = {
         title: 'Les auges',
         body: [
           'Toutes les brebis doivent pouvoir manger en même temps.',
-          'Comptez environ 30 à 40 cm d’auge par brebis.',
+          'Comptez environ 40 cm d’auge par brebis, plus pour les grandes races.',
           'Des auges surélevées restent propres.',
         ],
       },
@@ -478,7 +494,7 @@ export const fr: LessonContent = {
         title: 'La D’man',
         body: [
           'Race des oasis du sud-est.',
-          'Très prolifique : portées de deux agneaux ou plus, fréquentes.',
+          'Très prolifique : souvent deux agneaux ou plus par mise bas.',
           'Elle peut se reproduire en toute saison ; petit format.',
         ],
         tip: 'La D’man a besoin d’une bonne alimentation : sans elle, sa prolificité se perd.',
@@ -496,7 +512,7 @@ export const fr: LessonContent = {
         art: 'heat',
         title: 'Le croisement',
         body: [
-          'Croiser une brebis prolifique et un bélier d’une race de grand format peut combiner les qualités, mais ses agneaux plus gros rendent les mises bas plus difficiles : surveillez-les.',
+          'Croiser une brebis prolifique et un bélier d’une race de grand format peut combiner les qualités, mais les agneaux, plus gros, rendent les mises bas plus difficiles : surveillez-les.',
           'Un croisement se conduit avec un plan, pas au hasard : choisissez le bélier avec votre technicien ou l’association des éleveurs.',
           'Jamais de bélier d’une race de grand format sur des agnelles.',
           'Gardez des reproducteurs de race pure pour renouveler.',
@@ -524,7 +540,7 @@ export const fr: LessonContent = {
         title: 'Le troupeau grandit de l’intérieur',
         body: [
           'Garder ses meilleures agnelles coûte moins cher qu’acheter.',
-          'Gardez un peu plus d’agnelles que vous ne réformez de brebis : le troupeau grandit.',
+          'Gardez un peu plus d’agnelles que vous ne perdez de brebis (réformées ou mortes) : le troupeau grandit.',
           'Croissance lente mais sûre, et un troupeau que vous connaissez.',
         ],
       },
@@ -643,9 +659,17 @@ export const fr: LessonContent = {
           'Démangeaisons, laine arrachée, croûtes : pensez à la gale.',
           'Les tiques transmettent des maladies : inspectez les animaux.',
           'Traitez tout le lot en même temps, comme le dit le vétérinaire.',
-          'Bain, pulvérisation ou pédiluve : gants, enfants à l’écart, et jamais vidé près d’un puits ou d’une source.',
         ],
         tip: 'Prévenez le vétérinaire : la gale est très contagieuse et peut devoir être déclarée.',
+      },
+      {
+        art: 'water',
+        stage: '02 · Parasites externes',
+        title: 'Bain et pulvérisation',
+        body: [
+          'Bain, pulvérisation ou pédiluve : gants, enfants à l’écart, et jamais vidé près d’un puits ou d’une source.',
+          `Après un bain ou une pulvérisation, ${withdrawal}.`,
+        ],
       },
       {
         art: 'health',
@@ -654,8 +678,19 @@ export const fr: LessonContent = {
         body: [
           'Mort brutale d’animaux en bon état, souvent après un changement de ration.',
           'La vaccination et les transitions douces la préviennent.',
-          deadAnimal,
         ],
+      },
+      {
+        art: 'health',
+        stage: '03 · Maladies',
+        title: 'Un animal mort d’un coup',
+        body: deadAnimal,
+      },
+      {
+        art: 'note',
+        stage: '03 · Maladies',
+        title: 'La rage',
+        body: rabies,
       },
       {
         art: 'house',
@@ -705,10 +740,20 @@ export const fr: LessonContent = {
         stage: '03 · Maladies',
         title: 'Les avortements',
         body: [
-          'Dès le premier avortement, appelez le vétérinaire : la brucellose est à déclarer au Maroc.',
-          'Avec des gants, gardez l’avorton et le placenta dans un sac fermé, dans une glacière ou un coin frais de la bergerie, jamais dans le réfrigérateur de la maison ni près des aliments, pour l’analyse du vétérinaire ; ensuite enterrez-les profond ou brûlez-les, jamais aux chiens.',
+          'Un avortement, même un seul : appelez le vétérinaire ; la brucellose est à déclarer au Maroc.',
+          'Avec des gants, gardez l’avorton et le placenta dans un sac fermé, dans une glacière ou un coin frais de la bergerie, jamais dans le réfrigérateur de la maison ni près des aliments, pour l’analyse du vétérinaire.',
+          'Hors de portée des chiens et des chats ; après l’analyse, enterrez-les profond ou brûlez-les.',
+          'Nettoyez l’endroit de l’avortement et enlevez sa litière.',
+        ],
+      },
+      {
+        art: 'note',
+        stage: '03 · Maladies',
+        title: 'Avortement : se protéger',
+        body: [
           'La brucellose et d’autres causes d’avortement passent à l’homme : isolez la brebis, portez des gants, tenez les femmes enceintes loin des mises bas et des avortons.',
-          'Pas de lait cru, ni de jben ou de lben faits avec du lait cru.',
+          'Ne buvez que du lait bouilli, et pas de jben ni de lben faits avec du lait cru.',
+          'Une fièvre qui revient : voyez un médecin et dites-lui que vous travaillez avec des moutons.',
         ],
       },
       {
@@ -727,7 +772,7 @@ export const fr: LessonContent = {
         title: 'Compléments et minéraux',
         body: [
           'Des pierres à lécher ou un complément minéral adapté aux ovins.',
-          'Jamais de minéraux pour bovins : leur cuivre peut empoisonner les moutons.',
+          'Jamais de minéraux ni d’aliment composé faits pour les bovins : leur cuivre peut empoisonner les moutons.',
         ],
       },
       {
@@ -735,7 +780,7 @@ export const fr: LessonContent = {
         stage: '05 · Mouton de l’Aïd',
         title: 'Préparer l’engraissement',
         body: [
-          'Comptez à rebours depuis la date de l’Aïd, avec deux à trois semaines pour passer au grain.',
+          'Comptez à rebours depuis la date de l’Aïd : deux à trois semaines pour passer au grain, plus le temps que le vaccin met à protéger, plus le délai d’attente du vermifuge, qui doit être fini avant l’abattage (le vétérinaire dit combien).',
           'Choisissez des agneaux sains ; avant le grain, faites-les déparasiter et vacciner contre l’entérotoxémie, comme le dit le vétérinaire.',
           'Pesez au départ pour suivre le gain.',
         ],
@@ -748,8 +793,17 @@ export const fr: LessonContent = {
           'Ration riche mais toujours avec des fibres, de l’eau propre et des minéraux adaptés.',
           urinaryStones,
           'Un animal propre et calme se vend à un bon prix.',
-          'À l’abattage, même celui de l’Aïd à la maison : abats à kystes (kyste hydatique) et abats crus ne vont jamais aux chiens ; faites vermifuger les chiens de la ferme comme le dit le vétérinaire.',
           `Après un traitement, ${withdrawal}.`,
+        ],
+      },
+      {
+        art: 'health',
+        stage: '05 · Mouton de l’Aïd',
+        title: 'À l’abattage',
+        body: [
+          'Même celui de l’Aïd à la maison : aucun abat cru aux chiens (foie, poumons, tripes), et jamais les abats à kystes (kyste hydatique).',
+          'Les abats à kystes : enterrez-les profond ou brûlez-les, jamais à la décharge.',
+          'Faites vermifuger les chiens de la ferme comme le dit le vétérinaire ; l’homme attrape ces kystes par les chiens : lavez-vous les mains après les avoir touchés.',
         ],
       },
       {
@@ -759,6 +813,7 @@ export const fr: LessonContent = {
         body: [
           'Regardez-le de loin d’abord : posture, respiration, appétit.',
           'Puis de près : yeux, nez, bouche, mamelle, pieds.',
+          'Des croûtes sur les lèvres des agneaux : l’ecthyma ; soignez-les avec des gants, il passe aux mains.',
           'Notez ce que vous voyez pour le vétérinaire.',
         ],
         tip: 'Un thermomètre dans la pharmacie de la bergerie aide beaucoup le vétérinaire.',
@@ -779,11 +834,18 @@ export const fr: LessonContent = {
         title: 'Bien utiliser un vaccin',
         body: [
           'Seulement le vaccin prescrit par le vétérinaire, comme il le dit.',
-          'Au réfrigérateur, jamais congelé, et au froid pendant le transport (glacière, sans que le flacon touche la glace) : un vaccin qui a chauffé est la cause la plus fréquente d’une vaccination qui échoue.',
-          'Aiguilles stériles, changées souvent ; jamais une aiguille qui a servi dans le flacon, ni un flacon entamé un autre jour sans avis.',
-          'Si vous vous piquez avec l’aiguille, voyez un médecin et emportez le flacon.',
+          'Au réfrigérateur, jamais congelé, et au froid pendant le transport (glacière, sans que le flacon touche la glace) : un vaccin qui a chauffé est une cause fréquente de vaccination qui échoue.',
         ],
         tip: `Après le vaccin, ${withdrawal}.`,
+      },
+      {
+        art: 'health',
+        stage: 'Médicaments · Vaccins',
+        title: 'Aiguilles et piqûres',
+        body: [
+          'Aiguilles stériles, changées souvent ; jamais une aiguille qui a servi dans le flacon, ni un flacon entamé un autre jour sans avis.',
+          'Si vous vous piquez avec l’aiguille : lavez tout de suite à l’eau et au savon, et voyez un médecin le jour même avec le flacon.',
+        ],
       },
       {
         art: 'cycle',
@@ -803,6 +865,7 @@ export const fr: LessonContent = {
         body: [
           'Désinfectant, coton, gants, thermomètre, ciseaux propres.',
           'Médicaments seulement sur ordonnance, rangés au sec et hors de portée des enfants.',
+          'Les aiguilles usagées dans une bouteille fermée, hors de portée des enfants.',
           'Jetez les produits périmés comme le dit le vétérinaire.',
         ],
       },

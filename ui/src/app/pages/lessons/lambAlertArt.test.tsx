@@ -7,6 +7,7 @@ import { describe, expect, it } from 'vitest';
 import { farmPerTest, renderInFarm } from '../../../test/renderInFarm';
 import { translator } from '../../../shared/i18n/translator';
 import { LessonViewer } from './LessonViewer';
+import { fr } from './content.fr';
 
 const state = farmPerTest();
 
@@ -33,11 +34,14 @@ async function copyOf(lesson: number, lang: 'ar' | 'fr') {
   return id;
 }
 
+/** The position, from 1, of a slide of the field lesson by its French title. */
+const fieldSlide = (title: string) => fr.field.slides.findIndex((slide) => slide.title === title) + 1;
+
 const cases = [
   ['lesson 1, the alert', 1, 2, '30'],
   ['lesson 9, vaccinating young lambs', 9, 2, '30'],
   ['lesson 4, the farm’s vaccines', 4, 3, ''],
-  ['lesson 9, using a vaccine well', 9, 20, ''],
+  ['lesson 9, using a vaccine well', 9, fieldSlide('Bien utiliser un vaccin'), ''],
 ] as const;
 
 describe.each(['ar', 'fr'] as const)('%s: the lamb drawing', (lang) => {
