@@ -38,6 +38,7 @@ std::vector<NamedText> error_texts() {
       {"farmFileEmpty", kFarmFileEmpty},
       {"notFarmDatabase", kNotFarmDatabase},
       {"restoreNoSafetyCopy", kRestoreNoSafetyCopy},
+      {"backupGone", kBackupGone},
       {"integrityCheck", kIntegrityCheck},
       {"notSyncFile", kNotSyncFile},
       {"updateApp", kUpdateApp},

@@ -74,6 +74,7 @@ type Match = (m: string) => Record<string, string> | null;
 // `full`: the sentence says all that the host's text does, so it has no details.
 const SYSTEM: readonly [key: string, match: Match, full?: boolean][] = [
   ['sysErr_restoreNoCopy', (m) => (m.startsWith(H.restoreNoSafetyCopy) ? { path: beforeReason(m.slice(H.restoreNoSafetyCopy.length)) } : null)],
+  ['sysErr_backupGone', (m) => (m === H.backupGone ? {} : null), true],
   ['sysErr_secondCopy', (m) => (m.startsWith(H.secondCopy) ? {} : null)],
   ['sysErr_farmMissing', (m) => (m.startsWith(H.farmFileMissing) ? { file: m.slice(H.farmFileMissing.length) } : null), true],
   ['sysErr_farmEmpty', (m) => (m.startsWith(H.farmFileEmpty) ? { file: m.slice(H.farmFileEmpty.length) } : null), true],
