@@ -50,6 +50,11 @@ TimeBound::~TimeBound() {
   }
 }
 
+bool TimeBound::passed() {
+  if (!reached_ && std::chrono::steady_clock::now() >= deadline_) reached_ = true;
+  return reached_;
+}
+
 void TimeBound::install() noexcept { sqlite3_progress_handler(db_, kStepsPerLook, &TimeBound::on_progress, this); }
 
 int TimeBound::on_progress(void* self) noexcept {

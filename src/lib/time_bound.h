@@ -20,7 +20,7 @@ inline constexpr const char* kTooLong = "TOO_LONG";
 
 enum class Work {
   statement,  // one statement of the SQL bridge
-  merge,      // a sync import's or the site copy's work, from start to end
+  merge,      // a sync import's, a sync export's or the site copy's work, from start to end
 };
 
 // Each kind's bound.
@@ -54,6 +54,10 @@ class TimeBound {
 
   // True once the bound has interrupted a statement.
   bool reached() const { return reached_; }
+
+  // True (and reached from then on) once the deadline has passed: work split into
+  // statements too short for the engine to look at the clock stops between them.
+  bool passed();
 
   // `r`, its failure worded kTooLong when the bound caused it.
   template <class T>
