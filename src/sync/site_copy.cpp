@@ -175,32 +175,36 @@ Result<DbHandle> open_copy(std::optional<std::string_view> file, Deadline deadli
   auto db = open_db(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (!db) return db;
   sqlite3* raw = db->get();
-  TimeBound bound(raw, deadline);
+  // Let go before the copy's transaction and held again after it: the rollback runs unbounded.
+  std::optional<TimeBound> bound(std::in_place, raw, deadline);
   if (file) {
     AttachedImage image(*file);
     // Its version first, then its rows into tables of that version; the
     // migrations run with nothing attached that their names could reach.
     if (auto r = image.attach(raw); !r) return std::unexpected(r.error());
     auto tables = image_tables(raw);
-    if (!tables) return std::unexpected(copy_failure(raw, bound, tables.error()));
+    if (!tables) return std::unexpected(copy_failure(raw, *bound, tables.error()));
     if (!tables->contains("schema_version")) return err_text(kSiteCopyDamaged);
     auto version = query_int(raw, "SELECT version FROM image.schema_version");
-    if (!version) return std::unexpected(copy_failure(raw, bound, version.error()));
+    if (!version) return std::unexpected(copy_failure(raw, *bound, version.error()));
     if (*version > current_schema_version()) return err_text(kUpdateApp);
     if (*version < 0) return err_text(kSiteCopyDamaged);
     image.detach();
-    if (auto r = migrate_farm(raw, *version); !r) return std::unexpected(copy_failure(raw, bound, r.error()));
+    if (auto r = migrate_farm(raw, *version); !r) return std::unexpected(copy_failure(raw, *bound, r.error()));
     if (auto r = image.attach(raw); !r) return std::unexpected(r.error());
+    bound.reset();
     {
       auto tx = Transaction::begin(raw);
       if (!tx) return std::unexpected(tx.error());
+      TimeBound rows(raw, deadline);
       auto copied = copy_image_rows(raw);
       if (copied) copied = tx->commit();
-      if (!copied) return std::unexpected(copy_failure(raw, bound, copied.error()));
+      if (!copied) return std::unexpected(copy_failure(raw, rows, copied.error()));
     }
     image.detach();
+    bound.emplace(raw, deadline);
   }
-  if (auto r = migrate_farm(raw); !r) return std::unexpected(copy_failure(raw, bound, r.error()));
+  if (auto r = migrate_farm(raw); !r) return std::unexpected(copy_failure(raw, *bound, r.error()));
   if (auto r = exec_script(raw, "PRAGMA foreign_keys = ON"); !r) return std::unexpected(r.error());
   return db;
 }
