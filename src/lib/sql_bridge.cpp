@@ -7,6 +7,7 @@
 
 #include "lib/args.h"
 #include "lib/expected_farm.h"
+#include "lib/sql_functions.h"
 #include "lib/time_bound.h"
 #include "lib/utf8.h"
 
@@ -108,6 +109,7 @@ Result<DbHandle> open_farm_db(const std::filesystem::path& path) {
                              "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
                              "PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000; PRAGMA cache_size=-65536;");
   if (!pragmas) return std::unexpected(pragmas.error());
+  if (auto bounded = bound_function_costs(db->get()); !bounded) return std::unexpected(bounded.error());
   return db;
 }
 

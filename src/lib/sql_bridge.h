@@ -55,7 +55,8 @@ inline constexpr BridgePragma kBridgePragmas[] = {
 };
 
 // Opens (creating when missing) a farm database with the farm pragmas: WAL,
-// synchronous FULL, foreign keys on, a 5000 ms busy timeout.
+// synchronous FULL, foreign keys on, a 5000 ms busy timeout; and the engine's limits
+// and bounded functions of sql_functions.h, so that no one call outlasts the time bound.
 Result<DbHandle> open_farm_db(const std::filesystem::path& path);
 
 // Runs one changing statement. Fails without running anything on a bad text or

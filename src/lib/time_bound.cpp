@@ -55,6 +55,12 @@ bool TimeBound::passed() {
   return reached_;
 }
 
+bool bound_passed(sqlite3* db) {
+  for (auto it = held.rbegin(); it != held.rend(); ++it)
+    if ((*it)->db_ == db) return (*it)->passed();
+  return false;
+}
+
 void TimeBound::install() noexcept { sqlite3_progress_handler(db_, kStepsPerLook, &TimeBound::on_progress, this); }
 
 int TimeBound::on_progress(void* self) noexcept {

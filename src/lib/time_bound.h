@@ -67,6 +67,7 @@ class TimeBound {
   }
 
  private:
+  friend bool bound_passed(sqlite3* db);
   static int on_progress(void* self) noexcept;
   void install() noexcept;
 
@@ -75,5 +76,10 @@ class TimeBound {
   TimeBound* outer_ = nullptr;
   bool reached_ = false;
 };
+
+// For work inside one engine step (a function's call, which the engine never
+// interrupts): true once the innermost bound held on `db` on this thread has passed,
+// which then counts as reached. False with none held.
+bool bound_passed(sqlite3* db);
 
 }  // namespace harvel

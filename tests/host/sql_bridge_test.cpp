@@ -345,6 +345,99 @@ TEST_F(SqlBridge, AnEndlessStatementIsInterruptedAtItsBoundAndTheNextCommandRuns
   EXPECT_EQ(rows("SELECT count(*) AS n FROM t")[0]["n"], 2);
 }
 
+// The engine's functions whose one call could cost the product of its arguments'
+// lengths give the same answers on a farm connection as SQLite's own.
+TEST_F(SqlBridge, BoundedFunctionsAnswerAsTheEnginesOwn) {
+  struct Case {
+    const char* sql;
+    const char* value;  // the JSON of column r
+  };
+  const Case cases[] = {
+      {R"~(SELECT instr('aé€b','b') AS r)~", R"~(4)~"},
+      {R"~(SELECT instr(x'41C3A9', x'A9') AS r)~", R"~(3)~"},
+      {R"~(SELECT instr('a','') AS r)~", R"~(1)~"},
+      {R"~(SELECT instr(NULL,'a') AS r)~", R"~(null)~"},
+      {R"~(SELECT instr(12345, 34) AS r)~", R"~(3)~"},
+      {R"~(SELECT instr('ab','abc') AS r)~", R"~(0)~"},
+      {R"~(SELECT instr(x'41C3A9','é') AS r)~", R"~(2)~"},
+      {R"~(SELECT instr('é€é€', '€') AS r)~", R"~(2)~"},
+      {R"~(SELECT instr(x'80414180', x'4180') AS r)~", R"~(3)~"},
+      {R"~(SELECT replace('abcabc','bc','X') AS r)~", R"~("aXaX")~"},
+      {R"~(SELECT replace('aaa','aa','b') AS r)~", R"~("ba")~"},
+      {R"~(SELECT typeof(replace(5,'','x')) AS r)~", R"~("integer")~"},
+      {R"~(SELECT replace(NULL,'a','b') AS r)~", R"~(null)~"},
+      {R"~(SELECT replace('a',NULL,'b') AS r)~", R"~(null)~"},
+      {R"~(SELECT replace('a','a',NULL) AS r)~", R"~(null)~"},
+      {R"~(SELECT replace(12.5,'.',',') AS r)~", R"~("12,5")~"},
+      {R"~(SELECT trim('  x  ') AS r)~", R"~("x")~"},
+      {R"~(SELECT ltrim('xxyxx','x') AS r)~", R"~("yxx")~"},
+      {R"~(SELECT rtrim('xxyxx','xy') AS r)~", R"~("")~"},
+      {R"~(SELECT typeof(trim(5)) AS r)~", R"~("text")~"},
+      {R"~(SELECT trim('abc', NULL) AS r)~", R"~(null)~"},
+      {R"~(SELECT trim('éaé','é') AS r)~", R"~("a")~"},
+      {R"~(SELECT rtrim('abcc', 'cb') AS r)~", R"~("a")~"},
+      {R"~(SELECT 'a%b' LIKE 'a%%b' ESCAPE '%' AS r)~", R"~(1)~"},
+      {R"~(SELECT 'axb' LIKE 'a%%b' ESCAPE '%' AS r)~", R"~(0)~"},
+      {R"~(SELECT 'a_b' LIKE 'a__b' ESCAPE '_' AS r)~", R"~(1)~"},
+      {R"~(SELECT 'axb' LIKE 'a__b' ESCAPE '_' AS r)~", R"~(0)~"},
+      {R"~(SELECT 'a%xb' LIKE 'a\%%b' ESCAPE '\' AS r)~", R"~(1)~"},
+      {R"~(SELECT 'ABC' LIKE 'a%' AS r)~", R"~(1)~"},
+      {R"~(SELECT 'Éa' LIKE 'éA' AS r)~", R"~(0)~"},
+      {R"~(SELECT 'abc' GLOB 'a*' AS r)~", R"~(1)~"},
+      {R"~(SELECT 'abc' GLOB 'A*' AS r)~", R"~(0)~"},
+      {R"~(SELECT 'abc' GLOB '[a-c]?c' AS r)~", R"~(1)~"},
+      {R"~(SELECT 'x' LIKE NULL AS r)~", R"~(null)~"},
+      {R"~(SELECT 12 LIKE '1_' AS r)~", R"~(1)~"},
+      {R"~(SELECT 'abc' NOT LIKE '%B%' AS r)~", R"~(0)~"},
+  };
+  for (const auto& c : cases) {
+    Reply r = call("db_select", json{{"sql", c.sql}, {"params", json::array()}}.dump());
+    ASSERT_EQ(r.kind, Reply::Kind::json) << c.sql << ": " << r.body;
+    EXPECT_EQ(json::parse(r.body)[0]["r"], json::parse(c.value)) << c.sql;
+  }
+  EXPECT_EQ(call("db_select", R"~({"sql":"SELECT like('a', 'a', 'ab') AS r","params":[]})~"),
+            Reply::error("ESCAPE expression must be a single character"));
+}
+
+// One call over the largest value a farm holds answers by the statement's bound:
+// a costly match is refused, a search is linear, a trim stops at the bound, and
+// no value outgrows what a farm can hold. The next command works after each.
+TEST_F(SqlBridge, OneCallOverALargeValueAnswersByTheBound) {
+  // Four million characters, a text longer than any a farm holds but a photo's size.
+  ok(R"~({"sql":"INSERT INTO t (u, v) VALUES ('big', printf('%.*c', 4000000, 'a'))","params":[]})~");
+  const test::LoweredTimeLimit limit(std::chrono::milliseconds(200));
+  const std::string half_and_b = "printf('%.*c', 2000000, 'a') || 'b'";
+  struct Case {
+    std::string sql;
+    Reply answer;
+  };
+  const Case cases[] = {
+      {"SELECT v LIKE '%' || printf('%.*c', 1990, 'a') || 'b' AS r FROM t WHERE u = 'big'",
+       Reply::error("LIKE or GLOB pattern too complex")},
+      {"SELECT v GLOB '*' || printf('%.*c', 1990, 'a') || 'b' AS r FROM t WHERE u = 'big'",
+       Reply::error("LIKE or GLOB pattern too complex")},
+      {"SELECT v LIKE '%' || printf('%.*c', 3000, 'a') AS r FROM t WHERE u = 'big'",
+       Reply::error("LIKE or GLOB pattern too complex")},
+      {"SELECT instr(v, " + half_and_b + ") AS r FROM t WHERE u = 'big'", Reply::json_text(R"([{"r":0}])")},
+      {"SELECT length(replace(v, " + half_and_b + ", 'x')) AS r FROM t WHERE u = 'big'",
+       Reply::json_text(R"([{"r":4000000}])")},
+      {"SELECT length(trim(v, (WITH RECURSIVE n(i) AS (SELECT 256 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+       "SELECT group_concat(char(i), '') FROM n) || 'a')) AS r FROM t WHERE u = 'big'",
+       Reply::error("TOO_LONG")},
+      // printf stops at the longest value, as SQLite words it: NULL.
+      {"SELECT length(printf('%.*c', 20000000, 'a')) AS r", Reply::json_text(R"([{"r":null}])")},
+      {"SELECT length(zeroblob(20000000)) AS r", Reply::error("string or blob too big")},
+      {"SELECT length(group_concat(v)) AS r FROM (SELECT v FROM t WHERE u = 'big' UNION ALL SELECT v || 'x' FROM t "
+       "WHERE u = 'big' UNION ALL SELECT v || 'y' FROM t WHERE u = 'big' UNION ALL SELECT v || 'z' FROM t WHERE u = 'big' "
+       "UNION ALL SELECT v || 'w' FROM t WHERE u = 'big')",
+       Reply::error("string or blob too big")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(call("db_select", json{{"sql", c.sql}, {"params", json::array()}}.dump()), c.answer) << c.sql;
+    EXPECT_EQ(ok(R"~({"sql":"UPDATE t SET v = v WHERE u = 'big'","params":[]})~")["rowsAffected"], 1) << c.sql;
+  }
+}
+
 // A batch answers by one bound for all its statements: a statement that starts past
 // it is not run, however short each one is.
 TEST_F(SqlBridge, ABatchAnswersByOneBoundForAllItsStatements) {

@@ -547,8 +547,13 @@ TEST(SyncFileMemory, EveryValueIsBoundedWhereverItStands) {
   std::string site_copy;
   {
     test::TempDir dir;
-    test::make_farm_file(dir / "site.db", "INSERT INTO settings (key, value) VALUES ('syncFarmId', replace(hex(zeroblob(26214400)), '0', 'a'));"
-                                           "PRAGMA journal_mode = DELETE; VACUUM;");  // as a serialized image is, without free pages
+    test::make_farm_file(dir / "site.db");
+    // Written by an engine with its own limits: a farm connection makes no value this long.
+    auto db = open_db((dir / "site.db").string(), SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(exec_script(db->get(), "INSERT INTO settings (key, value) VALUES ('syncFarmId', replace(hex(zeroblob(26214400)), '0', 'a'));"
+                                       "PRAGMA journal_mode = DELETE; VACUUM;"));  // as a serialized image is, without free pages
+    db->reset();
     site_copy = *gzip_bytes(*read_file(dir / "site.db"));
   }
   struct Case {
