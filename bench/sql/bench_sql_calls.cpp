@@ -38,6 +38,7 @@ const std::vector<Call>& calls() {
   static const std::vector<Call> list = {
       {"LIKE, 49 KB pattern over 2 MB", "SELECT " + as(2'000'000) + " LIKE '%' || " + as(49'000) + " || 'b' AS r"},
       {"LIKE, 60 B pattern over 4 MB", "SELECT v LIKE '%' || " + as(58) + " || 'b' AS r FROM t"},
+      {"LIKE, 1,990 B pattern over 125 KB", "SELECT " + as(125'000) + " LIKE '%' || " + as(1'988) + " || 'b' AS r"},
       {"GLOB, 49 KB pattern over 2 MB", "SELECT " + as(2'000'000) + " GLOB '*' || " + as(49'000) + " || 'b' AS r"},
       {"GLOB, 60 B pattern over 4 MB", "SELECT v GLOB '*' || " + as(58) + " || 'b' AS r FROM t"},
       {"instr, 25 MB needle in 50 MB", "SELECT instr(" + as(50'000'000) + ", " + as(25'000'000) + " || 'b') AS r"},
@@ -47,6 +48,11 @@ const std::vector<Call>& calls() {
        "SELECT length(trim(v, (WITH RECURSIVE n(i) AS (SELECT 256 UNION ALL SELECT i + 1 FROM n WHERE i < 40256) "
        "SELECT group_concat(char(i), '') FROM n) || 'a')) AS r FROM t"},
       {"printf of 1 GB", "SELECT length(" + as(1'000'000'000) + ") AS r"},
+      {"printf, 40 x %.*c of 2 G", [] {
+         std::string format, args;
+         for (int i = 0; i < 40; ++i) format += "%.*c", args += ", 2000000000, 'a'";
+         return "SELECT length(printf('" + format + "'" + args + ")) AS r";
+       }()},
       {"group_concat of 300 x 4 MB",
        "SELECT length(group_concat(v)) AS r FROM t, (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
        "WHERE i < 300) SELECT i FROM n)"},

@@ -252,6 +252,71 @@ void trim(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept {
   }
 }
 
+// True when a %c of the format `fmt` of printf(fmt, args...) repeats its character
+// more times than the longest value: SQLite's printf then answers NULL, but only
+// after counting every repetition, billions with a large precision. The arguments
+// are taken as SQLite takes them: '*' widths and precisions and each conversion's value in turn.
+bool repeats_past_longest(const unsigned char* fmt, int argc, sqlite3_value** argv, std::int64_t longest) {
+  int used = 1;
+  auto next_int = [&]() -> int { return used < argc ? static_cast<int>(sqlite3_value_int64(argv[used++])) : 0; };
+  for (const unsigned char* z = fmt; *z; ++z) {
+    if (*z != '%') continue;
+    if (!*++z) break;
+    while (std::strchr("-+ #!0,", *z) && *z) ++z;
+    if (*z == '*') {
+      (void)next_int();
+      ++z;
+    } else {
+      while (*z >= '0' && *z <= '9') ++z;
+    }
+    std::int64_t precision = -1;
+    if (*z == '.') {
+      ++z;
+      if (*z == '*') {
+        const int p = next_int();
+        precision = p >= 0 ? p : p >= -2147483647 ? -static_cast<std::int64_t>(p) : -1;
+        ++z;
+      } else {
+        unsigned px = 0;
+        for (; *z >= '0' && *z <= '9'; ++z) px = px * 10 + static_cast<unsigned>(*z - '0');
+        precision = px & 0x7fffffff;
+      }
+    }
+    if (*z == 'l') {
+      if (*++z == 'l') ++z;
+    }
+    if (!*z) break;
+    if (*z == 'c' && precision > longest) return true;
+    if (*z == '%' || *z == 'n') continue;
+    if (!std::strchr("dsgzqQwcouxXfeEGipr", *z)) break;  // SQLite stops formatting there
+    ++used;
+  }
+  return false;
+}
+
+// printf(format, ...) and format(...): SQLite's own, run on a connection of their own
+// (the farm connection's name is this one), once the format cannot repeat a character
+// past the longest value.
+void print(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept {
+  try {
+    const unsigned char* fmt = argc >= 1 ? sqlite3_value_text(argv[0]) : nullptr;
+    if (!fmt) return;
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    if (repeats_past_longest(fmt, argc, argv, sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1))) return;
+    auto* engine = static_cast<sqlite3*>(sqlite3_user_data(ctx));
+    std::string sql = "SELECT printf(?1";
+    for (int i = 2; i <= argc; ++i) sql += ", ?" + std::to_string(i);
+    sql += ")";
+    auto st = prepare(engine, sql);
+    if (!st) return sqlite3_result_error(ctx, st.error().c_str(), -1);
+    for (int i = 0; i < argc; ++i) sqlite3_bind_value(st->get(), i + 1, argv[i]);
+    if (sqlite3_step(st->get()) != SQLITE_ROW) return sqlite3_result_error(ctx, sqlite_message(engine).c_str(), -1);
+    sqlite3_result_value(ctx, sqlite3_column_value(st->get(), 0));
+  } catch (...) {
+    sqlite3_result_error_nomem(ctx);
+  }
+}
+
 struct Function {
   const char* name;
   int args;
@@ -270,6 +335,22 @@ constexpr Function kFunctions[] = {
 Result<void> bound_function_costs(sqlite3* db) {
   sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kValueMaxBytes);
   sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, kLikePatternMaxBytes);
+  // printf's own engine, closed with the farm connection.
+  sqlite3* engine = nullptr;
+  if (sqlite3_open_v2(":memory:", &engine, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(engine);
+    return err_text("out of memory");
+  }
+  sqlite3_limit(engine, SQLITE_LIMIT_LENGTH, kValueMaxBytes);
+  sqlite3_limit(engine, SQLITE_LIMIT_FUNCTION_ARG, sqlite3_limit(db, SQLITE_LIMIT_FUNCTION_ARG, -1));
+  auto close_engine = [](void* e) { sqlite3_close_v2(static_cast<sqlite3*>(e)); };
+  for (const char* name : {"printf", "format"}) {
+    // The first holds the engine and closes it; the second shares it.
+    if (sqlite3_create_function_v2(db, name, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, engine, print,
+                                   nullptr, nullptr, std::string_view(name) == "printf" ? +close_engine : nullptr) !=
+        SQLITE_OK)
+      return err_text(sqlite_message(db));
+  }
   for (const auto& f : kFunctions) {
     if (sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                    f.call, nullptr, nullptr, nullptr) != SQLITE_OK)

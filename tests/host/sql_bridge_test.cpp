@@ -389,6 +389,17 @@ TEST_F(SqlBridge, BoundedFunctionsAnswerAsTheEnginesOwn) {
       {R"~(SELECT 'x' LIKE NULL AS r)~", R"~(null)~"},
       {R"~(SELECT 12 LIKE '1_' AS r)~", R"~(1)~"},
       {R"~(SELECT 'abc' NOT LIKE '%B%' AS r)~", R"~(0)~"},
+      {R"~(SELECT printf('%d-%s', 5, 'x') AS r)~", R"~("5-x")~"},
+      {R"~(SELECT format('%5.2f|%-3d|', 3.14159, 7) AS r)~", R"~(" 3.14|7  |")~"},
+      {R"~(SELECT printf('%.3c', 'xyz') AS r)~", R"~("xxx")~"},
+      {R"~(SELECT printf('%q', 'it''s') AS r)~", R"~("it''s")~"},
+      {R"~(SELECT printf('%*d|%.*s', 4, 7, 2, 'abc') AS r)~", R"~("   7|ab")~"},
+      {R"~(SELECT printf(NULL) AS r)~", R"~(null)~"},
+      {R"~(SELECT printf('%c%c', 'ab', 'cd') AS r)~", R"~("ac")~"},
+      {R"~(SELECT printf('%.*c', 3, 'é') AS r)~", R"~("ééé")~"},
+      {R"~(SELECT printf('%lld %%', 12) AS r)~", R"~("12 %")~"},
+      {R"~(SELECT printf('%.*c|%d', 2000000000, 'a', 5) AS r)~", R"~(null)~"},
+      {R"~(SELECT printf('%s') AS r)~", R"~("")~"},
   };
   for (const auto& c : cases) {
     Reply r = call("db_select", json{{"sql", c.sql}, {"params", json::array()}}.dump());
@@ -427,6 +438,8 @@ TEST_F(SqlBridge, OneCallOverALargeValueAnswersByTheBound) {
       // printf stops at the longest value, as SQLite words it: NULL.
       {"SELECT length(printf('%.*c', 20000000, 'a')) AS r", Reply::json_text(R"([{"r":null}])")},
       {"SELECT length(zeroblob(20000000)) AS r", Reply::error("string or blob too big")},
+      // SQLite's printf would count each repetition past the longest value before giving NULL.
+      {"SELECT printf('%.*c%.*c', 2000000000, 'a', 2000000000, 'b') AS r", Reply::json_text(R"([{"r":null}])")},
       {"SELECT length(group_concat(v)) AS r FROM (SELECT v FROM t WHERE u = 'big' UNION ALL SELECT v || 'x' FROM t "
        "WHERE u = 'big' UNION ALL SELECT v || 'y' FROM t WHERE u = 'big' UNION ALL SELECT v || 'z' FROM t WHERE u = 'big' "
        "UNION ALL SELECT v || 'w' FROM t WHERE u = 'big')",
