@@ -3,10 +3,14 @@
 // Invariants:
 //  1. Only a path that list_backups gives for the open farm is restored.
 //  2. Nothing changes until the chosen file has passed the integrity check and a
-//     "before-restore" backup of the farm exists; retention of that backup spares the chosen file.
+//     "before-restore" backup of the farm exists; no retention removes the chosen file while
+//     the restore runs (the farm's "close" backup and the hourly one included).
 //  3. The chosen file is opened before that backup runs, so the copy reads it even if it is
 //     renamed over or deleted meanwhile.
-//  4. The copy into the open connection is one write transaction: a crash leaves the old or the new content.
+//  4. The farm takes the backup from a checked temporary copy of our own, never from the
+//     chosen file itself, which another program may rewrite while it is read: the farm ends
+//     as it was (the restore fails) or as the backup, whole. The copy into the open connection
+//     is one write transaction: a crash leaves the old or the new content.
 //  5. `db` is held from the copy to the reopening, `current_farm` taken inside it: the only
 //     nesting in that order, shared with opening a farm and taking a backup.
 //  6. A farm file is never deleted nor hidden while it reads whole: when its "before-restore"
