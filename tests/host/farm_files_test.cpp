@@ -234,6 +234,28 @@ TEST_F(FarmFiles, RestoringFromTheFarmListKeepsTheChosenBackup) {
   }
 }
 
+// A farm file whose tables are views that never end still lists, by the bound,
+// with no count; the list answers and the next command works.
+TEST_F(FarmFiles, AFarmFileWhoseReadsNeverEndStillLists) {
+  ASSERT_EQ(call("add_farm", {{"name", "a"}}).kind, Reply::Kind::json);
+  {
+    auto db = open_db(farm_file().string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    ASSERT_TRUE(db) << db.error();
+    const std::string endless = "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) ";
+    ASSERT_TRUE(exec_script(db->get(), ("CREATE VIEW settings AS " + endless + "SELECT 'other' AS key, x AS value FROM r;"
+                                        "CREATE VIEW animals AS " + endless + "SELECT 'active' AS status, x AS sex FROM r;")
+                                           .c_str()));
+  }
+  const test::LoweredTimeLimit limit(std::chrono::milliseconds(200));
+  Reply listed = call("list_farms");
+  ASSERT_EQ(listed.kind, Reply::Kind::json) << listed.body;
+  json farms = json::parse(listed.body);
+  ASSERT_EQ(farms.size(), 1u);
+  EXPECT_EQ(farms[0]["name"], "a");
+  EXPECT_EQ(farms[0]["animals"], 0);
+  EXPECT_EQ(call("add_farm", {{"name", "b"}}).kind, Reply::Kind::json);
+}
+
 TEST_F(FarmFiles, ANewFarmWithoutBackupsOpensWhetherItsFileIsMissingOrEmpty) {
   ASSERT_EQ(call("add_farm", {{"name", "a"}}).kind, Reply::Kind::json);
   ASSERT_EQ(call("add_farm", {{"name", "b"}}).kind, Reply::Kind::json);
