@@ -39,6 +39,7 @@ std::vector<NamedText> error_texts() {
       {"farmFileEmpty", kFarmFileEmpty},
       {"notFarmDatabase", kNotFarmDatabase},
       {"restoreNoSafetyCopy", kRestoreNoSafetyCopy},
+      {"backupGone", kBackupGone},
       {"integrityCheck", kIntegrityCheck},
       {"notSyncFile", kNotSyncFile},
       {"updateApp", kUpdateApp},

@@ -123,8 +123,15 @@ std::set<fs::path>& in_flight() {
   return *paths;
 }
 
+// The sources of restores under way; retention spares them. Under the mutex.
+std::multiset<fs::path>& restoring() {
+  static auto* paths = new std::multiset<fs::path>;
+  return *paths;
+}
+
 std::vector<fs::path> spared(std::vector<fs::path> protect) {
   protect.insert(protect.end(), in_flight().begin(), in_flight().end());
+  protect.insert(protect.end(), restoring().begin(), restoring().end());
   return protect;
 }
 
@@ -170,6 +177,17 @@ Result<InternalBackup> internal_backup(AppState& state, std::string_view kind, c
 }  // namespace
 
 BackupFilesLock::BackupFilesLock() : lock_(backup_files_mutex()) {}
+
+SparedFromRetention::SparedFromRetention(fs::path file) : file_(std::move(file)) {
+  std::lock_guard files(backup_files_mutex());
+  restoring().insert(file_);
+}
+
+SparedFromRetention::~SparedFromRetention() {
+  if (file_.empty()) return;
+  std::lock_guard files(backup_files_mutex());
+  if (auto it = restoring().find(file_); it != restoring().end()) restoring().erase(it);
+}
 
 Result<InternalBackup> backup_locked_farm(AppState& state, const BackupFilesLock&, sqlite3* db,
                                           std::string_view kind, const BackupOptions& options) {

@@ -48,6 +48,22 @@ Result<std::string> create_backup(AppState& state, std::string_view kind, const 
 Result<std::string> create_file_backup(AppState& state, const std::string& farm_file, std::string_view kind,
                                        const BackupOptions& options = {});
 
+// Holds `file` (a restore's source) out of every retention, on any thread, while it
+// lives: the backups taken before a restore (the farm's "close" one too) and the
+// hourly one never remove the backup being restored.
+class SparedFromRetention {
+ public:
+  explicit SparedFromRetention(std::filesystem::path file);
+  ~SparedFromRetention();
+  SparedFromRetention(SparedFromRetention&& other) noexcept : file_(std::move(other.file_)) { other.file_.clear(); }
+  SparedFromRetention(const SparedFromRetention&) = delete;
+  SparedFromRetention& operator=(const SparedFromRetention&) = delete;
+  SparedFromRetention& operator=(SparedFromRetention&&) = delete;
+
+ private:
+  std::filesystem::path file_;
+};
+
 // The backup files held for a caller that backs up a connection it locks
 // itself: taken before its `db` lock (invariant 4), so that the hourly backup,
 // which takes both in that order, never waits on the one it holds.

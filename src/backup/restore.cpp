@@ -8,6 +8,7 @@
 
 #include "backup/backup_list.h"
 #include "backup/backup_names.h"
+#include "backup/backup_settings.h"
 #include "backup/create_backup.h"
 #include "backup/current_farm.h"
 #include "backup/db_copy.h"
@@ -50,46 +51,101 @@ std::string no_safety_copy(AppState& state, const std::string& why) {
                     {"restore_no_copy", path_text(state.backup_dir), why});
 }
 
+// A checked copy of a backup in a temporary file of our own beside the farm file:
+// what the backup held when it was read, whatever happens to the backup since.
+// Removed with its journal when it goes, unless it was put in place.
+class StagedCopy {
+ public:
+  // `source` written to a new temporary file beside `target` and checked whole.
+  static Result<StagedCopy> make(sqlite3* source, const fs::path& target) {
+    std::string temp = target.string() + ".tmp-XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return err_text(os_error_text(errno));
+    ::close(fd);
+    StagedCopy staged(temp);
+    {
+      auto dest = open_db(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+      if (!dest) return std::unexpected(dest.error());
+      if (auto copied = copy_database(source, dest->get()); !copied) return std::unexpected(copied.error());
+    }
+    // The backup may have changed under the copy (another program rewriting it):
+    // only a copy that reads whole goes on.
+    if (auto ok = verify_backup(temp); !ok) return std::unexpected(ok.error());
+    return staged;
+  }
+  StagedCopy(StagedCopy&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+  StagedCopy(const StagedCopy&) = delete;
+  StagedCopy& operator=(const StagedCopy&) = delete;
+  StagedCopy& operator=(StagedCopy&&) = delete;
+  ~StagedCopy() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    fs::remove(path_, ec);
+    fs::remove(with_suffix(path_, "-journal"), ec);
+  }
+  const fs::path& path() const { return path_; }
+
+  // Synced, then renamed over `target`.
+  Result<void> put_in_place(const fs::path& target) {
+    if (auto synced = sync_path(path_); !synced) return synced;
+    // A log left beside the old file would be replayed into the new one.
+    std::error_code ec;
+    fs::remove(with_suffix(target, "-wal"), ec);
+    fs::remove(with_suffix(target, "-shm"), ec);
+    if (::rename(path_.c_str(), target.c_str()) != 0) return err_text(os_error_text(errno));
+    path_.clear();
+    (void)sync_path(target.parent_path());
+    return {};
+  }
+
+ private:
+  explicit StagedCopy(fs::path path) : path_(std::move(path)) {}
+  fs::path path_;
+};
+
 // `source` written to a new temporary file beside `target`, checked, then renamed over it.
 Result<void> install_copy(sqlite3* source, const fs::path& target) {
-  std::string temp = target.string() + ".tmp-XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return err_text(os_error_text(errno));
-  ::close(fd);
-  auto fail = [&](std::string error) -> Result<void> {
+  auto staged = StagedCopy::make(source, target);
+  if (!staged) return std::unexpected(staged.error());
+  return staged->put_in_place(target);
+}
+
+// True when `path` is the path a listing gives for a backup of `prefix` in either
+// backups folder, and no file is there now.
+bool is_gone_backup(AppState& state, std::string_view prefix, std::string_view path) {
+  const fs::path named(path);
+  const std::string name = file_name_text(named);
+  if (!is_backup_name(name, prefix)) return false;
+  std::vector<fs::path> folders = {state.backup_dir};
+  if (auto external = load_backup_settings(state.settings_path)) folders.emplace_back(*external);
+  for (const auto& folder : folders) {
+    if (path_text(folder / named.filename()) != path) continue;
     std::error_code ec;
-    fs::remove(temp, ec);
-    fs::remove(with_suffix(temp, "-journal"), ec);
-    return err_text(std::move(error));
-  };
-  {
-    auto dest = open_db(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
-    if (!dest) return fail(dest.error());
-    if (auto copied = copy_database(source, dest->get()); !copied) return fail(copied.error());
+    return !fs::exists(folder / named.filename(), ec) && !ec;
   }
-  if (auto ok = verify_backup(temp); !ok) return fail(ok.error());
-  if (auto synced = sync_path(temp); !synced) return fail(synced.error());
-  // A log left beside the old file would be replayed into the new one.
-  std::error_code ec;
-  fs::remove(with_suffix(target, "-wal"), ec);
-  fs::remove(with_suffix(target, "-shm"), ec);
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(os_error_text(errno));
-  (void)sync_path(target.parent_path());
-  return {};
+  return false;
 }
 
 }  // namespace
 
-Result<CheckedBackup> open_listed_backup(const std::vector<BackupEntry>& listed, std::string_view path,
+Result<CheckedBackup> open_listed_backup(AppState& state, std::string_view prefix,
+                                         const std::vector<BackupEntry>& listed, std::string_view path,
                                          const char* not_listed) {
   const BackupEntry* chosen = nullptr;
   for (const auto& e : listed)
     if (e.path == path) chosen = &e;
-  if (!chosen) return err_text(not_listed);
+  if (!chosen) return err_text(is_gone_backup(state, prefix, path) ? kBackupGone : not_listed);
+  SparedFromRetention spared(chosen->file);
   auto db = open_to_check(chosen->file);
-  if (!db) return std::unexpected(db.error());
-  if (auto ok = check_integrity(db->get()); !ok) return std::unexpected(ok.error());
-  return CheckedBackup{std::move(*db), chosen->file};
+  if (db) {
+    if (auto ok = check_integrity(db->get()); !ok) db = std::unexpected(ok.error());
+  }
+  if (!db) {
+    std::error_code ec;
+    if (!fs::exists(chosen->file, ec) && !ec) return err_text(kBackupGone);  // removed since it was listed
+    return std::unexpected(db.error());
+  }
+  return CheckedBackup{std::move(spared), std::move(*db), chosen->file};
 }
 
 Result<void> restore_into_closed_farm(AppState& state, const std::string& farm_file, sqlite3* source,
@@ -115,7 +171,9 @@ Result<void> restore_into_closed_farm(AppState& state, const std::string& farm_f
 Result<std::string> restore_backup(AppState& state, std::string_view path) {
   auto listed = list_backups(state);
   if (!listed) return std::unexpected(listed.error());
-  auto checked = open_listed_backup(*listed, path, kNotListedBackup);
+  auto prefix = backup_prefix(state);
+  if (!prefix) return std::unexpected(prefix.error());
+  auto checked = open_listed_backup(state, *prefix, *listed, path, kNotListedBackup);
   if (!checked) return std::unexpected(checked.error());
   const std::filesystem::path file = checked->file;
   DbHandle& source = checked->db;
@@ -158,12 +216,6 @@ Result<std::string> restore_backup(AppState& state, std::string_view path) {
     return std::string("ok");
   }
 
-  auto db = lock_open_db(state);
-  if (!db) return std::unexpected(db.error());
-  if (auto copied = copy_database(source.get(), (*db)->get()); !copied) return std::unexpected(copied.error());
-  source.reset();
-  (*db)->reset();
-
   std::string farm_file;
   {
     auto farm = state.current_farm.lock();
@@ -171,6 +223,21 @@ Result<std::string> restore_backup(AppState& state, std::string_view path) {
     if (!**farm) return err_text(kNoFarmOpen);
     farm_file = (**farm)->file;
   }
+  // The farm takes the backup from a checked copy of our own, never from the backup
+  // file itself, which another program may rewrite while it is read: the farm ends
+  // as it was (the restore fails) or as the backup, whole.
+  auto staged = StagedCopy::make(source.get(), state.data_dir / farm_file);
+  if (!staged) return std::unexpected(staged.error());
+  source.reset();
+  auto staged_db = open_to_check(staged->path());
+  if (!staged_db) return std::unexpected(staged_db.error());
+
+  auto db = lock_open_db(state);
+  if (!db) return std::unexpected(db.error());
+  if (auto copied = copy_database(staged_db->get(), (*db)->get()); !copied) return std::unexpected(copied.error());
+  staged_db->reset();
+  (*db)->reset();
+
   auto reopened = open_farm_db(state.data_dir / farm_file);
   if (!reopened) return std::unexpected(reopened.error());
   **db = std::move(*reopened);
@@ -178,9 +245,10 @@ Result<std::string> restore_backup(AppState& state, std::string_view path) {
 }
 
 Result<std::string> restore_farm_file_backup(AppState& state, const std::string& farm_file, std::string_view path) {
-  auto checked = open_listed_backup(list_farm_file_backups(state, farm_file), path, kNotFarmBackup);
+  auto checked = open_listed_backup(state, prefix_for_file(farm_file), list_farm_file_backups(state, farm_file), path,
+                                    kNotFarmBackup);
   if (!checked) return std::unexpected(checked.error());
-  close_current_farm(state);
+  close_current_farm(state);  // its "close" backup spares the chosen one, as every backup does while it is held
   if (auto restored = restore_into_closed_farm(state, farm_file, checked->db.get(), checked->file); !restored)
     return std::unexpected(restored.error());
   return std::string("ok");

@@ -3,10 +3,14 @@
 // Invariants:
 //  1. Only a path that list_backups gives for the open farm is restored.
 //  2. Nothing changes until the chosen file has passed the integrity check and a
-//     "before-restore" backup of the farm exists; retention of that backup spares the chosen file.
+//     "before-restore" backup of the farm exists; no retention removes the chosen file while
+//     the restore runs (the farm's "close" backup and the hourly one included).
 //  3. The chosen file is opened before that backup runs, so the copy reads it even if it is
 //     renamed over or deleted meanwhile.
-//  4. The copy into the open connection is one write transaction: a crash leaves the old or the new content.
+//  4. The farm takes the backup from a checked temporary copy of our own, never from the
+//     chosen file itself, which another program may rewrite while it is read: the farm ends
+//     as it was (the restore fails) or as the backup, whole. The copy into the open connection
+//     is one write transaction: a crash leaves the old or the new content.
 //  5. `db` is held from the copy to the reopening, `current_farm` taken inside it: the only
 //     nesting in that order, shared with opening a farm and taking a backup.
 //  6. A farm file is never deleted nor hidden while it reads whole: when its "before-restore"
@@ -24,6 +28,7 @@
 #include <vector>
 
 #include "backup/backup_list.h"
+#include "backup/create_backup.h"
 #include "lib/app_state.h"
 #include "lib/errors.h"
 
@@ -31,20 +36,25 @@ namespace harvel {
 
 inline constexpr const char* kNotListedBackup = "not a backup of the open farm";
 inline constexpr const char* kNotFarmBackup = "not a backup of this farm";
+// A listed backup that is gone since it was listed (retention, another program).
+inline constexpr const char* kBackupGone = "this backup no longer exists";
 // Followed by the backups folder and, in brackets, why the copy failed.
 inline constexpr const char* kRestoreNoSafetyCopy =
     "restore refused, the farm is unchanged: no safety copy of it could be made; free some space or allow writing in ";
 
-// A listed backup, opened read-only and checked whole.
+// A listed backup, opened read-only and checked whole, spared by every retention while held.
 struct CheckedBackup {
+  SparedFromRetention spared;
   DbHandle db;
   std::filesystem::path file;
 };
 
 // The entry of `listed` whose path is `path`, opened and passed by the integrity check;
-// `not_listed` when no entry has that path. Opened first, so a retention that runs
-// meanwhile cannot take the file away from the restore.
-Result<CheckedBackup> open_listed_backup(const std::vector<BackupEntry>& listed, std::string_view path,
+// kBackupGone when `path` names a backup of `prefix` in either backups folder that is no
+// longer there, else `not_listed` when no entry has that path. Spared from retention
+// before it is opened, so no backup taken meanwhile takes the file away from the restore.
+Result<CheckedBackup> open_listed_backup(AppState& state, std::string_view prefix,
+                                         const std::vector<BackupEntry>& listed, std::string_view path,
                                          const char* not_listed);
 
 // Gives "ok". On a failure before the copy the farm is unchanged; when only the

@@ -2,6 +2,7 @@
 
 #include "farms/farm_names.h"
 #include "lib/sqlite.h"
+#include "lib/time_bound.h"
 #include "lib/utf8.h"
 
 namespace harvel {
@@ -42,6 +43,8 @@ FarmInfo read_farm_info(const std::filesystem::path& data_dir, const Farm& farm)
   auto db = open_db((data_dir / farm.file).string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
   if (!db) return info;
   sqlite3_busy_timeout(db->get(), 5000);
+  // A farm file from elsewhere may hold a view in a table's place that never ends.
+  TimeBound bound(db->get(), Work::statement);
   if (auto stored = farm_name_setting(db->get()); stored && !trim_white_space(*stored).empty()) info.name = cap_farm_name(*stored);
   info.animals = count_or_zero(db->get(), "SELECT COUNT(*) FROM animals WHERE status='active'");
   info.ewes = count_or_zero(db->get(), kCountedEwesSql);

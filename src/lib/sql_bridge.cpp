@@ -7,6 +7,7 @@
 
 #include "lib/args.h"
 #include "lib/expected_farm.h"
+#include "lib/sql_functions.h"
 #include "lib/time_bound.h"
 #include "lib/utf8.h"
 
@@ -108,6 +109,7 @@ Result<DbHandle> open_farm_db(const std::filesystem::path& path) {
                              "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
                              "PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000; PRAGMA cache_size=-65536;");
   if (!pragmas) return std::unexpected(pragmas.error());
+  if (auto bounded = bound_function_costs(db->get()); !bounded) return std::unexpected(bounded.error());
   return db;
 }
 
@@ -117,6 +119,9 @@ Result<ExecResult> exec_statement(sqlite3* db, std::string_view sql, const nlohm
   // A change that answers rows (RETURNING) has made its change by its first row:
   // refused before it runs, it leaves nothing behind its error.
   if (*st && sqlite3_column_count(st->get()) > 0 && !sqlite3_stmt_readonly(st->get())) return err_text(kExecuteReturnedRows);
+  // The connection's change count is only set by a statement that inserts, updates or
+  // deletes: one that changed nothing would report an earlier statement's count.
+  const sqlite3_int64 total_before = sqlite3_total_changes64(db);
   if (*st) {
     int rc = sqlite3_step(st->get());
     if (rc == SQLITE_ROW) {
@@ -130,7 +135,8 @@ Result<ExecResult> exec_statement(sqlite3* db, std::string_view sql, const nlohm
     }
     if (sqlite3_reset(st->get()) != SQLITE_OK) return err_text(sqlite_message(db));
   }
-  return ExecResult{static_cast<std::uint64_t>(sqlite3_changes64(db)), sqlite3_last_insert_rowid(db)};
+  const sqlite3_int64 changed = sqlite3_total_changes64(db) == total_before ? 0 : sqlite3_changes64(db);
+  return ExecResult{static_cast<std::uint64_t>(changed), sqlite3_last_insert_rowid(db)};
 }
 
 Result<std::string> select_rows_text(sqlite3* db, std::string_view sql, const nlohmann::json& params) {
@@ -138,6 +144,7 @@ Result<std::string> select_rows_text(sqlite3* db, std::string_view sql, const nl
   if (!st) return std::unexpected(st.error());
   if (!*st) return std::string("[]");
   sqlite3_stmt* s = st->get();
+  if (!sqlite3_stmt_readonly(s)) return err_text(kSelectWrites);
   // Members in byte order of their names; a later column of the same name wins.
   std::map<std::string, int> last;
   for (int c = 0; c < sqlite3_column_count(s); ++c) last[utf8_lossy(sqlite3_column_name(s, c))] = c;
@@ -223,8 +230,11 @@ struct BridgeAuthorizer {
   // commit part of it; outside, it would leave one open on the shared connection for the
   // next backup to meet), attach another database file, hand fts3_tokenizer() a pointer
   // (or read one from it), nor run a pragma the front end does not use. A table-valued
-  // pragma function comes here too, as the pragma it runs.
-  static int refuse_escapes(void* self, int action, const char* arg1, const char* arg2, const char*,
+  // pragma function comes here too, as the pragma it runs. Nor may they make temporary
+  // tables, views or triggers: one named as a farm table would take the host's own reads
+  // and writes of it (an export, an import) on this connection, and a temporary trigger
+  // fires on the farm's tables.
+  static int refuse_escapes(void* self, int action, const char* arg1, const char* arg2, const char* schema,
                             const char*) noexcept {
     auto* guard = static_cast<BridgeAuthorizer*>(self);
     switch (action) {
@@ -232,7 +242,16 @@ struct BridgeAuthorizer {
       case SQLITE_SAVEPOINT:
       case SQLITE_ATTACH:
       case SQLITE_DETACH:
+      case SQLITE_CREATE_TEMP_TABLE:
+      case SQLITE_CREATE_TEMP_VIEW:
+      case SQLITE_CREATE_TEMP_TRIGGER:
+      case SQLITE_CREATE_TEMP_INDEX:
         return SQLITE_DENY;
+      case SQLITE_CREATE_TABLE:  // "temp.name" comes as a creation in the schema "temp"
+      case SQLITE_CREATE_VIEW:
+      case SQLITE_CREATE_TRIGGER:
+      case SQLITE_CREATE_INDEX:
+        return schema && sqlite3_stricmp(schema, "temp") == 0 ? SQLITE_DENY : SQLITE_OK;
       case SQLITE_FUNCTION:
         return arg2 && sqlite3_stricmp(arg2, "fts3_tokenizer") == 0 ? guard->deny(kNotAuthorized, "") : SQLITE_OK;
       case SQLITE_PRAGMA:
@@ -264,8 +283,10 @@ Result<std::vector<ExecResult>> run_batch(sqlite3* db, const std::vector<Stmt>& 
   done.reserve(stmts.size());
   {
     BridgeAuthorizer guard(db);
+    // One bound for the whole batch, as for one statement: the command answers by it.
+    TimeBound bound(db, Work::statement);
     for (const auto& stmt : stmts) {
-      TimeBound bound(db, Work::statement);
+      if (bound.passed()) return err_text(kTooLong);
       auto r = bound.explained(guard.explained(exec_statement(db, stmt.sql, resolve_batch_refs(stmt.params, done))));
       if (!r) return std::unexpected(r.error());  // the transaction guard rolls back
       done.push_back(*r);

@@ -6,12 +6,13 @@
 //  2. No path out of a batch leaves a transaction open: each ends in COMMIT or ROLLBACK.
 //  3. A failed statement or batch leaves the database as it was before the command.
 //  4. The front end's statements never control transactions, attach or detach a database,
-//     VACUUM, or call fts3_tokenizer(): each is refused with SQLite's "not authorized"
-//     before it runs.
+//     make a temporary table, view, index or trigger, VACUUM, or call fts3_tokenizer():
+//     each is refused with SQLite's "not authorized" before it runs.
 //  5. They run only the pragmas of kBridgePragmas, in the forms listed there; any other
 //     pragma (a table-valued pragma_* function too) is refused with kPragmaRefused.
-//  6. Each statement runs under a TimeBound (Work::statement): one that passes it is
-//     interrupted, and the command answers kTooLong with the farm as it was.
+//  6. Each command runs under one TimeBound (Work::statement), a batch's statements all
+//     under the same one: a statement that passes it is interrupted, and the command
+//     answers kTooLong with the farm as it was.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,9 @@ inline constexpr const char* kNotAuthorized = "not authorized";
 // The refusal of a statement that answers rows, given to db_execute.
 inline constexpr const char* kExecuteReturnedRows = "Execute returned results - did you mean to call query?";
 
+// The refusal of a statement that writes, given to db_select: a select only reads.
+inline constexpr const char* kSelectWrites = "Select may not change data - did you mean to call execute?";
+
 // The refusal of every pragma outside kBridgePragmas, followed by its name in lower case.
 inline constexpr const char* kPragmaRefused = "pragma not allowed: ";
 
@@ -51,16 +55,19 @@ inline constexpr BridgePragma kBridgePragmas[] = {
 };
 
 // Opens (creating when missing) a farm database with the farm pragmas: WAL,
-// synchronous FULL, foreign keys on, a 5000 ms busy timeout.
+// synchronous FULL, foreign keys on, a 5000 ms busy timeout; and the engine's limits
+// and bounded functions of sql_functions.h, so that no one call outlasts the time bound.
 Result<DbHandle> open_farm_db(const std::filesystem::path& path);
 
 // Runs one changing statement. Fails without running anything on a bad text or
 // parameter count, or on a change that answers rows (RETURNING); a query that
-// answers rows fails after its first step.
+// answers rows fails after its first step. `rows_affected` counts the rows this
+// statement inserted, updated or deleted: 0 for one that changed none.
 Result<ExecResult> exec_statement(sqlite3* db, std::string_view sql, const nlohmann::json& params);
 
 // Runs one query and gives its rows as the compact JSON text of an array of
-// objects keyed by column name, written straight from the statement.
+// objects keyed by column name, written straight from the statement. A statement
+// that may write is refused with kSelectWrites before it runs.
 Result<std::string> select_rows_text(sqlite3* db, std::string_view sql, const nlohmann::json& params);
 
 // The same rows as a JSON value, for the host's own small reads.

@@ -50,6 +50,17 @@ TimeBound::~TimeBound() {
   }
 }
 
+bool TimeBound::passed() {
+  if (!reached_ && std::chrono::steady_clock::now() >= deadline_) reached_ = true;
+  return reached_;
+}
+
+bool bound_passed(sqlite3* db) {
+  for (auto it = held.rbegin(); it != held.rend(); ++it)
+    if ((*it)->db_ == db) return (*it)->passed();
+  return false;
+}
+
 void TimeBound::install() noexcept { sqlite3_progress_handler(db_, kStepsPerLook, &TimeBound::on_progress, this); }
 
 int TimeBound::on_progress(void* self) noexcept {

@@ -20,7 +20,7 @@ inline constexpr const char* kTooLong = "TOO_LONG";
 
 enum class Work {
   statement,  // one statement of the SQL bridge
-  merge,      // a sync import's or the site copy's work, from start to end
+  merge,      // a sync import's, a sync export's or the site copy's work, from start to end
 };
 
 // Each kind's bound.
@@ -55,6 +55,10 @@ class TimeBound {
   // True once the bound has interrupted a statement.
   bool reached() const { return reached_; }
 
+  // True (and reached from then on) once the deadline has passed: work split into
+  // statements too short for the engine to look at the clock stops between them.
+  bool passed();
+
   // `r`, its failure worded kTooLong when the bound caused it.
   template <class T>
   Result<T> explained(Result<T> r) const {
@@ -63,6 +67,7 @@ class TimeBound {
   }
 
  private:
+  friend bool bound_passed(sqlite3* db);
   static int on_progress(void* self) noexcept;
   void install() noexcept;
 
@@ -71,5 +76,10 @@ class TimeBound {
   TimeBound* outer_ = nullptr;
   bool reached_ = false;
 };
+
+// For work inside one engine step (a function's call, which the engine never
+// interrupts): true once the innermost bound held on `db` on this thread has passed,
+// which then counts as reached. False with none held.
+bool bound_passed(sqlite3* db);
 
 }  // namespace harvel

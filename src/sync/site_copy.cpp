@@ -238,27 +238,31 @@ Result<DbHandle> open_copy(std::optional<std::string_view> file, Deadline deadli
   auto db = open_db(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (!db) return db;
   sqlite3* raw = db->get();
-  TimeBound bound(raw, deadline);
+  // Let go before the copy's transaction and held again after it: the rollback runs unbounded.
+  std::optional<TimeBound> bound(std::in_place, raw, deadline);
   if (file) {
     AttachedImage image(*file);
     // Its version first, then its rows into tables of that version; the
     // migrations run with nothing attached that their names could reach.
-    if (auto r = image.attach(raw); !r) return std::unexpected(copy_failure(raw, bound, r.error()));
+    if (auto r = image.attach(raw); !r) return std::unexpected(copy_failure(raw, *bound, r.error()));
     auto version = image_version(raw);
-    if (!version) return std::unexpected(copy_failure(raw, bound, version.error()));
+    if (!version) return std::unexpected(copy_failure(raw, *bound, version.error()));
     image.detach();
-    if (auto r = migrate_farm(raw, *version); !r) return std::unexpected(r.error());
-    if (auto r = image.attach(raw); !r) return std::unexpected(copy_failure(raw, bound, r.error()));
+    if (auto r = migrate_farm(raw, *version); !r) return std::unexpected(copy_failure(raw, *bound, r.error()));
+    if (auto r = image.attach(raw); !r) return std::unexpected(copy_failure(raw, *bound, r.error()));
+    bound.reset();
     {
       auto tx = Transaction::begin(raw);
       if (!tx) return std::unexpected(tx.error());
+      TimeBound rows(raw, deadline);
       auto copied = copy_image_rows(raw);
       if (copied) copied = tx->commit();
-      if (!copied) return std::unexpected(copy_failure(raw, bound, copied.error()));
+      if (!copied) return std::unexpected(copy_failure(raw, rows, copied.error()));
     }
     image.detach();
+    bound.emplace(raw, deadline);
   }
-  if (auto r = migrate_farm(raw); !r) return std::unexpected(copy_failure(raw, bound, r.error()));
+  if (auto r = migrate_farm(raw); !r) return std::unexpected(copy_failure(raw, *bound, r.error()));
   if (auto r = exec_script(raw, "PRAGMA foreign_keys = ON"); !r) return std::unexpected(r.error());
   return db;
 }

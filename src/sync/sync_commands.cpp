@@ -6,6 +6,7 @@
 #include "lib/expected_farm.h"
 #include "lib/files.h"
 #include "lib/sql_bridge.h"
+#include "lib/time_bound.h"
 #include "sync/before_sync_backup.h"
 #include "sync/gzip.h"
 #include "sync/site_copy.h"
@@ -35,9 +36,10 @@ Result<json> peek(AppState& state, const CompactDocument& doc) {
   if (!lock) return std::unexpected(lock.error());
   if (!**lock) return out;
   sqlite3* db = (*lock)->get();
-  auto id = select_rows(db, "SELECT value FROM settings WHERE key = ?", json::array({"syncFarmId"}));
+  TimeBound bound(db, Work::statement);
+  auto id = bound.explained(select_rows(db, "SELECT value FROM main.settings WHERE key = ?", json::array({"syncFarmId"})));
   if (!id) return std::unexpected(id.error());
-  auto count = query_int(db, "SELECT COUNT(*) FROM animals");
+  auto count = bound.explained(query_int(db, "SELECT COUNT(*) FROM main.animals"));
   if (!count) return std::unexpected(count.error());
   bool has_id = !id->empty() && !(*id)[0]["value"].is_null();
   const json* file_id = doc.member("farmId");
@@ -165,7 +167,13 @@ Result<CompactDocument> read_file_document(const FilePath& path, DocumentPart pa
 Result<std::string> sync_export_bytes(AppState& state, std::optional<std::uint32_t> expected) {
   auto lock = lock_expected_db(state, expected);
   if (!lock) return std::unexpected(lock.error());
-  auto text = sync_document_text((*lock)->get());
+  Result<std::string> text;
+  {
+    // The export writes the farm's identity and reads every table: the farm's own
+    // triggers and whatever it holds must not keep it from answering.
+    TimeBound bound((*lock)->get(), Work::merge);
+    text = bound.explained(sync_document_text((*lock)->get()));
+  }
   if (!text) return std::unexpected(text.error());
   return gzip_bytes(*text);
 }

@@ -22,7 +22,7 @@ using IdMap = std::unordered_map<std::int64_t, std::string>;
 // The text of the setting `key`, or none when there is no row (or its value is NULL).
 Result<std::optional<std::string>> read_setting_text(StmtCache& sql, const char* key) {
   SqlValue param = std::string(key);
-  auto st = sql.bind("SELECT value FROM settings WHERE key = ?", {&param, 1});
+  auto st = sql.bind("SELECT value FROM main.settings WHERE key = ?", {&param, 1});
   if (!st) return std::unexpected(st.error());
   auto row = sql.step(*st);
   if (!row) return std::unexpected(row.error());
@@ -46,7 +46,7 @@ Result<std::string> farm_identity(StmtCache& sql) {
   sqlite3_reset(*st);
   SqlValue param = fresh;
   // A row whose value is NULL counts as missing: it takes the new identity.
-  auto ins = sql.run("INSERT INTO settings (key, value) VALUES ('syncFarmId', ?1) "
+  auto ins = sql.run("INSERT INTO main.settings (key, value) VALUES ('syncFarmId', ?1) "
                      "ON CONFLICT(key) DO UPDATE SET value = ?1",
                      {&param, 1});
   if (!ins) return std::unexpected(ins.error());
@@ -63,7 +63,7 @@ Result<std::string> uid_text(sqlite3_stmt* st, int col, std::string_view table) 
 
 Result<IdMap> id_map(StmtCache& sql, std::string_view table) {
   IdMap out;
-  auto done = sql.each_row("SELECT id, uid FROM " + std::string(table), [&](sqlite3_stmt* st) -> Result<void> {
+  auto done = sql.each_row("SELECT id, uid FROM main." + std::string(table), [&](sqlite3_stmt* st) -> Result<void> {
     auto uid = uid_text(st, 1, table);
     if (!uid) return std::unexpected(uid.error());
     out.emplace(sqlite3_column_int64(st, 0), std::move(*uid));
@@ -75,7 +75,7 @@ Result<IdMap> id_map(StmtCache& sql, std::string_view table) {
 
 Result<std::vector<std::string>> column_names(StmtCache& sql, std::string_view table) {
   std::vector<std::string> out;
-  auto done = sql.each_row("PRAGMA table_info(" + std::string(table) + ")", [&](sqlite3_stmt* st) {
+  auto done = sql.each_row("PRAGMA main.table_info(" + std::string(table) + ")", [&](sqlite3_stmt* st) {
     std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
     if (name != "id") out.push_back(std::move(name));
   });
@@ -137,7 +137,7 @@ Result<void> append_table_member(std::string& out, StmtCache& sql, const SyncedT
   if (!cols) return std::unexpected(cols.error());
   std::string select = "SELECT ";
   for (std::size_t i = 0; i < cols->size(); ++i) select += (i ? ", " : "") + quote_ident((*cols)[i]);
-  select += " FROM " + std::string(table.name);
+  select += " FROM main." + std::string(table.name);
 
   // What each column becomes: a plain value, a reference, or the source id.
   std::vector<const RefColumn*> ref_at(cols->size(), nullptr);
@@ -188,7 +188,7 @@ Result<void> append_table_member(std::string& out, StmtCache& sql, const SyncedT
 Result<void> append_settings(std::string& out, StmtCache& sql) {
   out += '[';
   bool first = true;
-  auto done = sql.each_row("SELECT key, value, mtime FROM settings", [&](sqlite3_stmt* st) {
+  auto done = sql.each_row("SELECT key, value, mtime FROM main.settings", [&](sqlite3_stmt* st) {
     auto key = text_value(st, 0);
     if (!key || is_local_setting(*key)) return;
     out += first ? "[" : ",[";
@@ -209,7 +209,7 @@ Result<void> append_settings(std::string& out, StmtCache& sql) {
 Result<void> append_tombstones(std::string& out, StmtCache& sql) {
   out += '[';
   bool first = true;
-  auto done = sql.each_row("SELECT tbl, uid, mtime FROM sync_tombstones", [&](sqlite3_stmt* st) {
+  auto done = sql.each_row("SELECT tbl, uid, mtime FROM main.sync_tombstones", [&](sqlite3_stmt* st) {
     out += first ? "[" : ",[";
     first = false;
     for (int c = 0; c < 3; ++c) {
@@ -259,6 +259,7 @@ const char* host_device_kind() {
 bool is_local_setting(std::string_view key) { return key.starts_with("sync") || key == "lambAlertsHidden"; }
 
 Result<std::string> sync_document_text(sqlite3* db, std::string_view device) {
+  // Every name in `main`: a temporary table or view of the same name is no part of the farm.
   StmtCache sql(db);
   auto farm_id = farm_identity(sql);
   if (!farm_id) return std::unexpected(farm_id.error());
@@ -272,9 +273,9 @@ Result<std::string> sync_document_text(sqlite3* db, std::string_view device) {
   }
   auto name = read_setting_text(sql, "farmName");
   if (!name) return std::unexpected(name.error());
-  auto active = single_int(sql, "SELECT COUNT(*) FROM animals WHERE status='active'");
+  auto active = single_int(sql, "SELECT COUNT(*) FROM main.animals WHERE status='active'");
   if (!active) return std::unexpected(active.error());
-  auto schema = single_int(sql, "SELECT version FROM schema_version");
+  auto schema = single_int(sql, "SELECT version FROM main.schema_version");
   if (!schema) return std::unexpected(schema.error());
 
   // Members in byte order of their keys, as the JSON writer orders an object.

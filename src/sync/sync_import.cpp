@@ -27,7 +27,7 @@ std::string member_text(const CompactDocument& doc, const char* key) {
 Result<std::optional<std::string>> local_farm_id(sqlite3* db) {
   StmtCache sql(db);
   SqlValue key = std::string("syncFarmId");
-  auto st = sql.bind("SELECT value FROM settings WHERE key = ?", {&key, 1});
+  auto st = sql.bind("SELECT value FROM main.settings WHERE key = ?", {&key, 1});
   if (!st) return std::unexpected(st.error());
   auto row = sql.step(*st);
   if (!row) return std::unexpected(row.error());
@@ -100,7 +100,7 @@ Result<SyncSummary> apply_sync_document(sqlite3* db, const json& doc, bool force
 }
 
 Result<SyncPlan> check_sync_document(sqlite3* db, const CompactDocument& doc, bool force) {
-  auto local_schema = query_int(db, "SELECT version FROM schema_version");
+  auto local_schema = query_int(db, "SELECT version FROM main.schema_version");
   if (!local_schema) return std::unexpected(local_schema.error());
   std::int64_t file_schema = whole_or_zero(doc.member("schema"));
   if (file_schema > *local_schema) return err_text(kUpdateApp);
@@ -112,7 +112,7 @@ Result<SyncPlan> check_sync_document(sqlite3* db, const CompactDocument& doc, bo
   const std::string& farm_id = farm_id_value->get_ref<const std::string&>();
   auto local_id = local_farm_id(db);
   if (!local_id) return std::unexpected(local_id.error());
-  auto animals = query_int(db, "SELECT COUNT(*) FROM animals");
+  auto animals = query_int(db, "SELECT COUNT(*) FROM main.animals");
   if (!animals) return std::unexpected(animals.error());
 
   bool same = *local_id && **local_id == farm_id;
@@ -122,7 +122,12 @@ Result<SyncPlan> check_sync_document(sqlite3* db, const CompactDocument& doc, bo
 
 Result<SyncSummary> apply_sync_document(sqlite3* db, const CompactDocument& doc, bool force,
                                         const BeforeChange& before_change) {
-  auto plan = check_sync_document(db, doc, force);
+  const Deadline deadline = deadline_of(Work::merge);
+  Result<SyncPlan> plan;
+  {
+    TimeBound bound(db, deadline);
+    plan = bound.explained(check_sync_document(db, doc, force));
+  }
   if (!plan) return std::unexpected(plan.error());
   const bool adopt = plan->adopt;
   const std::string& farm_id = plan->farm_id;
@@ -130,7 +135,6 @@ Result<SyncSummary> apply_sync_document(sqlite3* db, const CompactDocument& doc,
   SyncSummary summary;
   assert(sqlite3_get_autocommit(db));  // invariant 1: nothing was begun, so nothing was written
   TempStoreInMemory journals(db);      // outlives the transactions below
-  const Deadline deadline = deadline_of(Work::merge);
   // A trial run that changed a farm record runs again, its backup taken before any write.
   for (bool trial : {true, false}) {
     summary = SyncSummary();
@@ -160,7 +164,9 @@ Result<SyncSummary> apply_sync_document(sqlite3* db, const CompactDocument& doc,
     assert(sqlite3_get_autocommit(db));  // invariant 2
     if (!done && done.error() == kBackupFirst && trial) continue;
     if (!done) {
-      // A lock row left from before this import would freeze every later mtime.
+      // A lock row left from before this import would freeze every later mtime. Bounded
+      // on its own (the merge's bound may be spent): a trigger of the farm's may be endless.
+      TimeBound bound(db, Work::statement);
       (void)exec_script(db, "DELETE FROM main.sync_lock");
       return std::unexpected(done.error());
     }

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <functional>
+#include <thread>
 
 #include "backup/backup_list.h"
 #include "backup/backup_names.h"
@@ -11,6 +17,7 @@
 #include "farm_fixture.h"
 #include "backup/current_farm.h"
 #include "app/command_table.h"
+#include "child_run.h"
 
 namespace harvel {
 namespace {
@@ -133,6 +140,93 @@ TEST_F(BackupCommands, RestoreBringsBackTheBackupAndKeepsTheBefore) {
   EXPECT_EQ(marker(), "after");
 }
 
+// Another program rewrites the chosen backup while it is restored into the open
+// farm: page 1 first (so the engine's cache of the checked file no longer counts),
+// then the rest from the end, while the restore reads from the start. Whatever the
+// timing, the restore answers ok over the whole backup (either version) or fails
+// with the farm as it was. In a child process: a damaged farm must not reach the
+// test program's other cases.
+TEST_F(BackupCommands, ABackupRewrittenWhileItIsRestoredNeverLeavesTheFarmDamaged) {
+  // Two versions of the backup, their pages laid out differently.
+  auto version = [&](const char* marker, int row_bytes, std::time_t at) {
+    exec_open(*state_, std::string("DROP TABLE IF EXISTS filler; CREATE TABLE filler (x);"
+                                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ") +
+                           std::to_string(3'000'000 / row_bytes) + ") INSERT INTO filler SELECT randomblob(" +
+                           std::to_string(row_bytes) + ") FROM n; UPDATE settings SET value = '" + marker +
+                           "' WHERE key = 'marker';");
+    return backup_at(at);
+  };
+  const std::string chosen = version("a", 1000, 1000000000);
+  const std::string other = version("b", 700, 1000000100);
+  const std::string bytes_a = *read_file(chosen);
+  std::string bytes_b = *read_file(other);
+  // Its own change counter, as a program that rewrote the file would leave one.
+  for (std::size_t at : {24u, 92u}) bytes_b[at + 3] = static_cast<char>(bytes_a[at + 3] + 1);
+  set_marker("now");
+
+  auto run = measure::in_child([&]() -> std::string {
+    for (int trial = 0; trial < 12; ++trial) {
+      write_file(chosen, bytes_a);
+      set_marker("now");
+      int watch = ::inotify_init1(IN_CLOEXEC);
+      ::inotify_add_watch(watch, backups().c_str(), IN_MOVED_TO);
+      // The copy starts once the "before-restore" backup has its name.
+      std::thread rewriter([&] {
+        alignas(inotify_event) char events[4096];
+        for (bool seen = false; !seen;) {
+          pollfd p{watch, POLLIN, 0};
+          if (::poll(&p, 1, 30000) <= 0) return;
+          ssize_t n = ::read(watch, events, sizeof events);
+          for (ssize_t at = 0; at < n;) {
+            auto* e = reinterpret_cast<inotify_event*>(events + at);
+            if (e->len && std::string_view(e->name).ends_with("-before-restore.db")) seen = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+          }
+        }
+        int fd = ::open(chosen.c_str(), O_WRONLY | O_CLOEXEC);
+        const std::size_t page = 4096, pages = bytes_b.size() / page;
+        (void)::pwrite(fd, bytes_b.data(), page, 0);
+        for (std::size_t k = pages; k-- > 1;) {
+          (void)::pwrite(fd, bytes_b.data() + k * page, page, static_cast<off_t>(k * page));
+          std::this_thread::sleep_for(std::chrono::microseconds(40));
+        }
+        ::close(fd);
+      });
+      Reply r = call("restore_backup", {{"path", chosen}});
+      rewriter.join();
+      ::close(watch);
+      const std::string check = query_open(*state_, "PRAGMA integrity_check");
+      const std::string now = marker();
+      const std::string seen =
+          "trial " + std::to_string(trial) + ": " + r.body + ", farm " + check.substr(0, 120) + ", marker " + now;
+      if (check != "ok") return seen;
+      if (r.kind == Reply::Kind::json && now != "a" && now != "b") return seen;
+      if (r.kind != Reply::Kind::json && now != "now") return seen;
+    }
+    return "";
+  });
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(run.answer, "");
+}
+
+// The chosen backup is spared by every retention the restore sets off, and one that
+// is gone since the list was shown is named as gone, not as another farm's.
+TEST_F(BackupCommands, ABackupGoneSinceItWasListedIsNamedAsGone) {
+  set_marker("kept");
+  std::string first = backup_at(1000000000);
+  std::string second = backup_at(1000000100);
+  fs::remove(first);
+  EXPECT_EQ(call("restore_backup", {{"path", first}}), Reply::error("this backup no longer exists"));
+  // In the external folder too.
+  TempDir external;
+  ASSERT_TRUE(save_backup_settings(state_->settings_path, external.path().string()));
+  const std::string copied = (external / fs::path(second).filename()).string();
+  fs::copy_file(second, copied);
+  fs::remove(copied);
+  EXPECT_EQ(call("restore_backup", {{"path", copied}}), Reply::error("this backup no longer exists"));
+  EXPECT_EQ(marker(), "kept");
+}
+
 TEST_F(BackupCommands, RestoreRefusesWhatItMayNotTouch) {
   set_marker("kept");
   std::string good = backup_at(1000000000);
@@ -149,7 +243,8 @@ TEST_F(BackupCommands, RestoreRefusesWhatItMayNotTouch) {
   const Case cases[] = {
       {damaged.string(), "file is not a database"},
       {(elsewhere / "copy.db").string(), "not a backup of the open farm"},
-      {(backups() / "morva-20990101-000000-manual.db").string(), "not a backup of the open farm"},
+      // Named as the farm's backups are, where they are, but not there (pruned since it was listed).
+      {(backups() / "morva-20990101-000000-manual.db").string(), "this backup no longer exists"},
       {backups().string() + "/../backups/" + fs::path(good).filename().string(), "not a backup of the open farm"},
       {(tmp_ / "morva.db").string(), "not a backup of the open farm"},
   };

@@ -209,6 +209,53 @@ TEST_F(FarmFiles, RestoringAFarmTakesOnlyItsOwnCheckedBackups) {
   EXPECT_EQ(json::parse(call("list_farm_backups", {{"id", 1}}).body).size(), 5u);
 }
 
+// Restoring from the farm list while the farm is open first closes it, and its
+// "close" backup prunes each folder: the chosen backup, the oldest there, stays.
+TEST_F(FarmFiles, RestoringFromTheFarmListKeepsTheChosenBackup) {
+  ASSERT_EQ(call("add_farm", {{"name", "a"}}).kind, Reply::Kind::json);
+  make_farm_file(farm_file(), "INSERT INTO settings (key, value) VALUES ('marker', 'kept');");
+  for (const auto& folder : {state_->backup_dir, ext_.path()}) {
+    SCOPED_TRACE(folder.string());
+    ASSERT_EQ(call("open_farm", {{"id", 1}}), Reply::json_text("null"));  // the day's backup, in each folder
+    test::exec_open(*state_, "UPDATE settings SET value = 'kept' WHERE key = 'marker'");
+    // The oldest backup in each folder: the next one written there prunes it, unless spared.
+    auto older = create_backup(*state_, "manual", BackupOptions{std::time(nullptr) - 86400, {}});
+    ASSERT_TRUE(older) << older.error();
+    test::exec_open(*state_, "UPDATE settings SET value = 'changed' WHERE key = 'marker'");
+    fs::path chosen;
+    for (const auto& e : json::parse(call("list_farm_backups", {{"id", 1}}).body))
+      if (e["name"].get<std::string>().ends_with("-manual.db") && fs::path(e["path"].get<std::string>()).parent_path() == folder)
+        chosen = e["path"].get<std::string>();
+    ASSERT_FALSE(chosen.empty());
+    EXPECT_EQ(call("restore_farm_backup", {{"id", 1}, {"path", chosen.string()}}), Reply::json_text("\"ok\""));
+    EXPECT_TRUE(fs::exists(chosen));
+    EXPECT_EQ(query_text(chosen, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(query_text(farm_file(), "SELECT value FROM settings WHERE key='marker'"), "kept");
+  }
+}
+
+// A farm file whose tables are views that never end still lists, by the bound,
+// with no count; the list answers and the next command works.
+TEST_F(FarmFiles, AFarmFileWhoseReadsNeverEndStillLists) {
+  ASSERT_EQ(call("add_farm", {{"name", "a"}}).kind, Reply::Kind::json);
+  {
+    auto db = open_db(farm_file().string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    ASSERT_TRUE(db) << db.error();
+    const std::string endless = "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) ";
+    ASSERT_TRUE(exec_script(db->get(), ("CREATE VIEW settings AS " + endless + "SELECT 'other' AS key, x AS value FROM r;"
+                                        "CREATE VIEW animals AS " + endless + "SELECT 'active' AS status, x AS sex FROM r;")
+                                           .c_str()));
+  }
+  const test::LoweredTimeLimit limit(std::chrono::milliseconds(200));
+  Reply listed = call("list_farms");
+  ASSERT_EQ(listed.kind, Reply::Kind::json) << listed.body;
+  json farms = json::parse(listed.body);
+  ASSERT_EQ(farms.size(), 1u);
+  EXPECT_EQ(farms[0]["name"], "a");
+  EXPECT_EQ(farms[0]["animals"], 0);
+  EXPECT_EQ(call("add_farm", {{"name", "b"}}).kind, Reply::Kind::json);
+}
+
 TEST_F(FarmFiles, ANewFarmWithoutBackupsOpensWhetherItsFileIsMissingOrEmpty) {
   ASSERT_EQ(call("add_farm", {{"name", "a"}}).kind, Reply::Kind::json);
   ASSERT_EQ(call("add_farm", {{"name", "b"}}).kind, Reply::Kind::json);

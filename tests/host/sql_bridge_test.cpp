@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <new>
+#include <thread>
 
 #include "app/command_table.h"
 #include "app/startup.h"
@@ -145,6 +146,41 @@ TEST_F(SqlBridge, ExecuteReportsChangesAndLastInsertId) {
   EXPECT_EQ(ok(R"~({"sql":"UPDATE t SET v = 0","params":[]})~"), json::parse(R"~({"lastInsertId":2,"rowsAffected":2})~"));
 }
 
+// Each statement reports the rows it changed itself, 0 when it changed none:
+// never the count an earlier statement left on the connection.
+TEST_F(SqlBridge, ExecuteReportsWhatThatStatementChanged) {
+  ok(R"~({"sql":"CREATE TABLE log (x)","params":[]})~");
+  ok(R"~({"sql":"CREATE TRIGGER logged AFTER UPDATE ON t BEGIN INSERT INTO log VALUES (1), (2), (3); END","params":[]})~");
+  struct Case {
+    const char* sql;
+    int rows_affected;
+  };
+  const Case cases[] = {
+      {"INSERT INTO t (v) VALUES (1), (2), (3)", 3},
+      {"CREATE TABLE other (x)", 0},
+      {"UPDATE t SET v = 9 WHERE v > 100", 0},
+      {"CREATE INDEX t_v ON t (v)", 0},
+      {"UPDATE t SET v = 9 WHERE v = 1", 1},  // the trigger's three rows are not its own
+      {"INSERT OR IGNORE INTO t (id, v) VALUES (1, 0)", 0},
+      {"DROP INDEX t_v", 0},
+      {"DELETE FROM t WHERE v < 3", 1},
+      {"DROP TABLE other", 0},
+      {"DELETE FROM t", 2},
+      {"DELETE FROM t", 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ok(json{{"sql", c.sql}, {"params", json::array()}}.dump())["rowsAffected"], c.rows_affected) << c.sql;
+  // In a batch too.
+  Reply r = call("db_batch", R"~({"stmts":[{"sql":"INSERT INTO t (v) VALUES (1), (2)","params":[]},
+                                          {"sql":"CREATE TABLE more (x)","params":[]},
+                                          {"sql":"UPDATE t SET v = 0 WHERE 0","params":[]}]})~");
+  ASSERT_EQ(r.kind, Reply::Kind::json) << r.body;
+  json results = json::parse(r.body);
+  EXPECT_EQ(results[0]["rowsAffected"], 2);
+  EXPECT_EQ(results[1]["rowsAffected"], 0);
+  EXPECT_EQ(results[2]["rowsAffected"], 0);
+}
+
 TEST_F(SqlBridge, BadStatementsFailWithTheirTextAndRunNothing) {
   struct Case {
     const char* command;
@@ -189,10 +225,34 @@ TEST_F(SqlBridge, UniqueViolationKeepsSqlitesText) {
             Reply::error("UNIQUE constraint failed: t.u"));
 }
 
-TEST_F(SqlBridge, SelectRunsAChangingStatementAndGivesNoRows) {
-  ok(R"~({"sql":"INSERT INTO t (v) VALUES (1)","params":[]})~");
-  EXPECT_EQ(call("db_select", R"~({"sql":"DELETE FROM t","params":[]})~"), Reply::json_text("[]"));
-  EXPECT_EQ(rows("SELECT count(*) AS n FROM t")[0]["n"], 0);
+// A select only reads: a statement that may write is refused before it runs,
+// one that answers rows (RETURNING) and one that changes the schema too.
+TEST_F(SqlBridge, SelectRefusesEveryStatementThatWritesBeforeItRuns) {
+  ok(R"~({"sql":"INSERT INTO t (u, v) VALUES ('kept', 1)","params":[]})~");
+  const char* writes[] = {
+      "DELETE FROM t",
+      "UPDATE t SET v = 2",
+      "INSERT INTO t (u) VALUES ('added') RETURNING id",
+      "UPDATE t SET v = 3 RETURNING v AS v",
+      "DELETE FROM t RETURNING *",
+      "REPLACE INTO t (id, u) VALUES (1, 'replaced')",
+      "WITH n(x) AS (SELECT 5) INSERT INTO t (v) SELECT x FROM n",
+      "CREATE TABLE made (x)",
+      "CREATE INDEX t_v ON t (v)",
+      "DROP TABLE c",
+  };
+  for (const char* sql : writes) {
+    EXPECT_EQ(call("db_select", json{{"sql", sql}, {"params", json::array()}}.dump()),
+              Reply::error("Select may not change data - did you mean to call execute?"))
+        << sql;
+    EXPECT_EQ(rows("SELECT u, v FROM t"), json::parse(R"([{"u":"kept","v":1}])")) << sql;
+  }
+  EXPECT_EQ(rows("SELECT name FROM sqlite_master WHERE type IN ('table', 'index') AND name NOT LIKE 'sqlite%' "
+                 "ORDER BY name"),
+            json::parse(R"([{"name":"c"},{"name":"t"}])"));
+  // Queries and the pragmas that read still answer.
+  EXPECT_EQ(rows("WITH n(x) AS (SELECT 1) SELECT x FROM n"), json::parse(R"([{"x":1}])"));
+  EXPECT_EQ(rows("PRAGMA foreign_keys"), json::parse(R"([{"foreign_keys":1}])"));
 }
 
 TEST_F(SqlBridge, BatchResolvesReferencesToEarlierInserts) {
@@ -285,6 +345,142 @@ TEST_F(SqlBridge, AnEndlessStatementIsInterruptedAtItsBoundAndTheNextCommandRuns
   EXPECT_EQ(rows("SELECT count(*) AS n FROM t")[0]["n"], 2);
 }
 
+// The engine's functions whose one call could cost the product of its arguments'
+// lengths give the same answers on a farm connection as SQLite's own.
+TEST_F(SqlBridge, BoundedFunctionsAnswerAsTheEnginesOwn) {
+  struct Case {
+    const char* sql;
+    const char* value;  // the JSON of column r
+  };
+  const Case cases[] = {
+      {R"~(SELECT instr('aé€b','b') AS r)~", R"~(4)~"},
+      {R"~(SELECT instr(x'41C3A9', x'A9') AS r)~", R"~(3)~"},
+      {R"~(SELECT instr('a','') AS r)~", R"~(1)~"},
+      {R"~(SELECT instr(NULL,'a') AS r)~", R"~(null)~"},
+      {R"~(SELECT instr(12345, 34) AS r)~", R"~(3)~"},
+      {R"~(SELECT instr('ab','abc') AS r)~", R"~(0)~"},
+      {R"~(SELECT instr(x'41C3A9','é') AS r)~", R"~(2)~"},
+      {R"~(SELECT instr('é€é€', '€') AS r)~", R"~(2)~"},
+      {R"~(SELECT instr(x'80414180', x'4180') AS r)~", R"~(3)~"},
+      {R"~(SELECT replace('abcabc','bc','X') AS r)~", R"~("aXaX")~"},
+      {R"~(SELECT replace('aaa','aa','b') AS r)~", R"~("ba")~"},
+      {R"~(SELECT typeof(replace(5,'','x')) AS r)~", R"~("integer")~"},
+      {R"~(SELECT replace(NULL,'a','b') AS r)~", R"~(null)~"},
+      {R"~(SELECT replace('a',NULL,'b') AS r)~", R"~(null)~"},
+      {R"~(SELECT replace('a','a',NULL) AS r)~", R"~(null)~"},
+      {R"~(SELECT replace(12.5,'.',',') AS r)~", R"~("12,5")~"},
+      {R"~(SELECT trim('  x  ') AS r)~", R"~("x")~"},
+      {R"~(SELECT ltrim('xxyxx','x') AS r)~", R"~("yxx")~"},
+      {R"~(SELECT rtrim('xxyxx','xy') AS r)~", R"~("")~"},
+      {R"~(SELECT typeof(trim(5)) AS r)~", R"~("text")~"},
+      {R"~(SELECT trim('abc', NULL) AS r)~", R"~(null)~"},
+      {R"~(SELECT trim('éaé','é') AS r)~", R"~("a")~"},
+      {R"~(SELECT rtrim('abcc', 'cb') AS r)~", R"~("a")~"},
+      {R"~(SELECT 'a%b' LIKE 'a%%b' ESCAPE '%' AS r)~", R"~(1)~"},
+      {R"~(SELECT 'axb' LIKE 'a%%b' ESCAPE '%' AS r)~", R"~(0)~"},
+      {R"~(SELECT 'a_b' LIKE 'a__b' ESCAPE '_' AS r)~", R"~(1)~"},
+      {R"~(SELECT 'axb' LIKE 'a__b' ESCAPE '_' AS r)~", R"~(0)~"},
+      {R"~(SELECT 'a%xb' LIKE 'a\%%b' ESCAPE '\' AS r)~", R"~(1)~"},
+      {R"~(SELECT 'ABC' LIKE 'a%' AS r)~", R"~(1)~"},
+      {R"~(SELECT 'Éa' LIKE 'éA' AS r)~", R"~(0)~"},
+      {R"~(SELECT 'abc' GLOB 'a*' AS r)~", R"~(1)~"},
+      {R"~(SELECT 'abc' GLOB 'A*' AS r)~", R"~(0)~"},
+      {R"~(SELECT 'abc' GLOB '[a-c]?c' AS r)~", R"~(1)~"},
+      {R"~(SELECT 'x' LIKE NULL AS r)~", R"~(null)~"},
+      {R"~(SELECT 12 LIKE '1_' AS r)~", R"~(1)~"},
+      {R"~(SELECT 'abc' NOT LIKE '%B%' AS r)~", R"~(0)~"},
+      {R"~(SELECT printf('%d-%s', 5, 'x') AS r)~", R"~("5-x")~"},
+      {R"~(SELECT format('%5.2f|%-3d|', 3.14159, 7) AS r)~", R"~(" 3.14|7  |")~"},
+      {R"~(SELECT printf('%.3c', 'xyz') AS r)~", R"~("xxx")~"},
+      {R"~(SELECT printf('%q', 'it''s') AS r)~", R"~("it''s")~"},
+      {R"~(SELECT printf('%*d|%.*s', 4, 7, 2, 'abc') AS r)~", R"~("   7|ab")~"},
+      {R"~(SELECT printf(NULL) AS r)~", R"~(null)~"},
+      {R"~(SELECT printf('%c%c', 'ab', 'cd') AS r)~", R"~("ac")~"},
+      {R"~(SELECT printf('%.*c', 3, 'é') AS r)~", R"~("ééé")~"},
+      {R"~(SELECT printf('%lld %%', 12) AS r)~", R"~("12 %")~"},
+      {R"~(SELECT printf('%.*c|%d', 2000000000, 'a', 5) AS r)~", R"~(null)~"},
+      {R"~(SELECT printf('%s') AS r)~", R"~("")~"},
+  };
+  for (const auto& c : cases) {
+    Reply r = call("db_select", json{{"sql", c.sql}, {"params", json::array()}}.dump());
+    ASSERT_EQ(r.kind, Reply::Kind::json) << c.sql << ": " << r.body;
+    EXPECT_EQ(json::parse(r.body)[0]["r"], json::parse(c.value)) << c.sql;
+  }
+  EXPECT_EQ(call("db_select", R"~({"sql":"SELECT like('a', 'a', 'ab') AS r","params":[]})~"),
+            Reply::error("ESCAPE expression must be a single character"));
+}
+
+// One call over the largest value a farm holds answers by the statement's bound:
+// a costly match is refused, a search is linear, a trim stops at the bound, and
+// no value outgrows what a farm can hold. The next command works after each.
+TEST_F(SqlBridge, OneCallOverALargeValueAnswersByTheBound) {
+  // Four million characters, a text longer than any a farm holds but a photo's size.
+  ok(R"~({"sql":"INSERT INTO t (u, v) VALUES ('big', printf('%.*c', 4000000, 'a'))","params":[]})~");
+  const test::LoweredTimeLimit limit(std::chrono::milliseconds(200));
+  const std::string half_and_b = "printf('%.*c', 2000000, 'a') || 'b'";
+  struct Case {
+    std::string sql;
+    Reply answer;
+  };
+  const Case cases[] = {
+      {"SELECT v LIKE '%' || printf('%.*c', 1990, 'a') || 'b' AS r FROM t WHERE u = 'big'",
+       Reply::error("LIKE or GLOB pattern too complex")},
+      {"SELECT v GLOB '*' || printf('%.*c', 1990, 'a') || 'b' AS r FROM t WHERE u = 'big'",
+       Reply::error("LIKE or GLOB pattern too complex")},
+      {"SELECT v LIKE '%' || printf('%.*c', 3000, 'a') AS r FROM t WHERE u = 'big'",
+       Reply::error("LIKE or GLOB pattern too complex")},
+      {"SELECT instr(v, " + half_and_b + ") AS r FROM t WHERE u = 'big'", Reply::json_text(R"([{"r":0}])")},
+      {"SELECT length(replace(v, " + half_and_b + ", 'x')) AS r FROM t WHERE u = 'big'",
+       Reply::json_text(R"([{"r":4000000}])")},
+      {"SELECT length(trim(v, (WITH RECURSIVE n(i) AS (SELECT 256 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+       "SELECT group_concat(char(i), '') FROM n) || 'a')) AS r FROM t WHERE u = 'big'",
+       Reply::error("TOO_LONG")},
+      // printf stops at the longest value, as SQLite words it: NULL.
+      {"SELECT length(printf('%.*c', 20000000, 'a')) AS r", Reply::json_text(R"([{"r":null}])")},
+      {"SELECT length(zeroblob(20000000)) AS r", Reply::error("string or blob too big")},
+      // SQLite's printf would count each repetition past the longest value before giving NULL.
+      {"SELECT printf('%.*c%.*c', 2000000000, 'a', 2000000000, 'b') AS r", Reply::json_text(R"([{"r":null}])")},
+      {"SELECT length(group_concat(v)) AS r FROM (SELECT v FROM t WHERE u = 'big' UNION ALL SELECT v || 'x' FROM t "
+       "WHERE u = 'big' UNION ALL SELECT v || 'y' FROM t WHERE u = 'big' UNION ALL SELECT v || 'z' FROM t WHERE u = 'big' "
+       "UNION ALL SELECT v || 'w' FROM t WHERE u = 'big')",
+       Reply::error("string or blob too big")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(call("db_select", json{{"sql", c.sql}, {"params", json::array()}}.dump()), c.answer) << c.sql;
+    EXPECT_EQ(ok(R"~({"sql":"UPDATE t SET v = v WHERE u = 'big'","params":[]})~")["rowsAffected"], 1) << c.sql;
+  }
+}
+
+// A batch answers by one bound for all its statements: a statement that starts past
+// it is not run, however short each one is.
+TEST_F(SqlBridge, ABatchAnswersByOneBoundForAllItsStatements) {
+  static std::chrono::steady_clock::time_point past_the_bound;
+  {
+    auto db = state_->db.lock();
+    // Returns once the batch's bound has passed: a single engine step, so the
+    // engine never looks at the clock while it waits.
+    ASSERT_EQ(sqlite3_create_function_v2(
+                  (*db)->get(), "wait_past_the_bound", 0, SQLITE_UTF8, nullptr,
+                  [](sqlite3_context* ctx, int, sqlite3_value**) {
+                    while (std::chrono::steady_clock::now() < past_the_bound)
+                      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    sqlite3_result_int(ctx, 1);
+                  },
+                  nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  }
+  ok(R"~({"sql":"INSERT INTO t (u) VALUES ('kept')","params":[]})~");
+  const auto limit = std::chrono::milliseconds(300);
+  const test::LoweredTimeLimit lowered(limit);
+  past_the_bound = std::chrono::steady_clock::now() + limit + std::chrono::milliseconds(100);
+  Reply r = call("db_batch", R"~({"stmts":[
+      {"sql":"INSERT INTO t (v) VALUES (wait_past_the_bound())","params":[]},
+      {"sql":"INSERT INTO t (v) WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r LIMIT 20000) SELECT x FROM r","params":[]}]})~");
+  EXPECT_EQ(r, Reply::error("TOO_LONG"));
+  EXPECT_EQ(rows("SELECT count(*) AS n FROM t")[0]["n"], 1);
+  ok(R"~({"sql":"INSERT INTO t (u) VALUES ('after')","params":[]})~");
+}
+
 // A command that fails on the way, by an exception too (an allocation refused),
 // leaves the connection at rest: its statement reset, its transaction rolled
 // back, and the next command working, opening the farm again included.
@@ -361,12 +557,16 @@ TEST_F(SqlBridge, TransactionControlAttachAndVacuumAreRefusedEverywhere) {
       "  /* c */ commit transaction", "EXPLAIN BEGIN",
       "ATTACH '" + outside + "' AS x", "attach database ':memory:' as y", "DETACH x", "EXPLAIN ATTACH ':memory:' AS z",
       "VACUUM", " -- c\n vacuum main", "VACUUM INTO '" + outside + "'", "vacuum main into '" + outside + "'",
+      // A temporary object would stand in for the farm's table of its name in the host's own statements.
+      "CREATE TEMP TABLE t (x)", "create temporary view c as select 1", "CREATE TABLE temp.made (x)",
+      "CREATE VIEW temp.t AS SELECT 1", "CREATE TEMP TRIGGER tt AFTER INSERT ON main.t BEGIN SELECT 1; END",
   };
   ok(R"~({"sql":"INSERT INTO t (u) VALUES ('kept')","params":[]})~");
   for (const auto& sql : refused) expect_not_authorized(sql);
   EXPECT_FALSE(std::filesystem::exists(outside));
   EXPECT_EQ(rows("SELECT u FROM t"), json::parse(R"([{"u":"kept"}])"));
   EXPECT_EQ(on_connection("SELECT count(*) FROM pragma_database_list"), "1");
+  EXPECT_EQ(on_connection("SELECT count(*) FROM temp.sqlite_master"), "0");
   // The connection stays usable for the host's own work, and words that only start alike pass.
   ok(R"~({"sql":"CREATE TABLE vacuum_log (beginning TEXT)","params":[]})~");
   ok(R"~({"sql":"INSERT INTO vacuum_log VALUES ('end')","params":[]})~");

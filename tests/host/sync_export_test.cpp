@@ -143,6 +143,55 @@ TEST_F(SyncExport, ExportWritesTheFileAndRepliesItsSize) {
   EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
 }
 
+// What the farm file holds cannot keep the export from answering: a trigger that
+// never ends (on the identity the export writes, or on any table) stops at its
+// bound with TOO_LONG, the farm as it was and the next command working.
+TEST(SyncExportBound, EndlessTriggersOfTheFarmStopAtTheBound) {
+  const std::string endless = "SELECT COUNT(*) FROM (WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT x FROM r)";
+  struct Case {
+    const char* name;
+    std::string trigger;
+  };
+  const Case cases[] = {
+      {"on writing the farm's identity",
+       "CREATE TRIGGER endless AFTER INSERT ON settings WHEN NEW.key = 'syncFarmId' BEGIN " + endless + "; END"},
+      {"on updating it", "INSERT INTO settings (key, value) VALUES ('syncFarmId', NULL);"
+                         "CREATE TRIGGER endless AFTER UPDATE ON settings BEGIN " + endless + "; END"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FarmFolder farm;
+    farm.exec(c.trigger);
+    const std::string before = test::dump_text(test::canonical_dump(farm.db()));
+    {
+      const test::LoweredTimeLimit limit(std::chrono::milliseconds(200));
+      EXPECT_EQ(handle_request(test::raw_request("sync_export_bytes", ""), *farm.state), Reply::error("TOO_LONG"));
+    }
+    EXPECT_EQ(test::dump_text(test::canonical_dump(farm.db())), before);
+    Reply next = farm.call("db_execute", {{"sql", "INSERT INTO zones (name, uid, mtime) VALUES ('Sud', 'z9', 1)"},
+                                          {"params", json::array()}});
+    EXPECT_EQ(next.kind, Reply::Kind::json) << next.body;
+  }
+}
+
+// The export reads and writes the farm's own tables, never a temporary object of
+// the same name on the connection.
+TEST_F(SyncExport, TemporaryObjectsOfTheSameNameAreNoPartOfTheFarm) {
+  const json real = document();
+  farm_.exec("CREATE TEMP VIEW animals AS SELECT 99 AS id, 'fake' AS uid;"
+             "CREATE TEMP TABLE settings (key TEXT, value TEXT, mtime INTEGER);"
+             "INSERT INTO temp.settings VALUES ('farmName', 'Fausse', 1), ('syncFarmId', 'ffffffffffffffffffffffff', 1);"
+             "CREATE TEMP TABLE sync_tombstones (tbl, uid, mtime);");
+  json doc = document();
+  EXPECT_EQ(doc["farmId"], real["farmId"]);
+  EXPECT_EQ(doc["farmName"], "Ferme Atlas");
+  EXPECT_EQ(doc["animals"], real["animals"]);
+  EXPECT_EQ(doc["tables"], real["tables"]);
+  EXPECT_EQ(doc["settings"], real["settings"]);
+  EXPECT_EQ(doc["tombstones"], real["tombstones"]);
+  EXPECT_EQ(test::count(farm_.db(), "SELECT COUNT(*) FROM main.settings WHERE key = 'syncFarmId'"), 1);
+}
+
 TEST(SyncExportText, SizeIsKibRoundedUp) {
   const std::pair<std::size_t, const char*> cases[] = {
       {0, "0 KB"}, {1, "1 KB"}, {1024, "1 KB"}, {1025, "2 KB"}, {2048, "2 KB"}, {2049, "3 KB"}};

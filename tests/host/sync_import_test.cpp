@@ -650,8 +650,13 @@ TEST(SyncFileMemory, EveryValueIsBoundedWhereverItStands) {
   std::string site_copy;
   {
     test::TempDir dir;
-    test::make_farm_file(dir / "site.db", "INSERT INTO settings (key, value) VALUES ('syncFarmId', replace(hex(zeroblob(26214400)), '0', 'a'));"
-                                           "PRAGMA journal_mode = DELETE; VACUUM;");  // as a serialized image is, without free pages
+    test::make_farm_file(dir / "site.db");
+    // Written by an engine with its own limits: a farm connection makes no value this long.
+    auto db = open_db((dir / "site.db").string(), SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(exec_script(db->get(), "INSERT INTO settings (key, value) VALUES ('syncFarmId', replace(hex(zeroblob(26214400)), '0', 'a'));"
+                                       "PRAGMA journal_mode = DELETE; VACUUM;"));  // as a serialized image is, without free pages
+    db->reset();
     site_copy = *gzip_bytes(*read_file(dir / "site.db"));
   }
   struct Case {
@@ -805,6 +810,45 @@ TEST_F(SyncImport, PeekDescribesTheFileAndTheFarm) {
   EXPECT_EQ(json::parse(peek(gz(other)).body)["otherFarm"], true);
   EXPECT_TRUE(json::parse(peek(gz(other)).body)["device"].is_null());
   EXPECT_EQ(json::parse(peek(gz(other)).body)["sameFarm"], false);
+}
+
+// A farm whose file holds a trigger that never ends on its lock row (a row left
+// there too) answers TOO_LONG by the bound, clean-up included, and the next command works.
+TEST_F(SyncImport, AnEndlessTriggerOnTheLockRowStopsAtTheBound) {
+  farm_.exec("INSERT INTO sync_lock VALUES (1);"
+             "CREATE TRIGGER endless AFTER DELETE ON sync_lock BEGIN SELECT COUNT(*) FROM "
+             "(WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT x FROM r); END");
+  const std::string before = test::dump_text(test::canonical_dump(farm_.db()));
+  {
+    const test::LoweredTimeLimit limit(std::chrono::milliseconds(200));
+    EXPECT_EQ(call(test::raw_request("sync_import_bytes", gz(base_doc()))), Reply::error("TOO_LONG"));
+  }
+  EXPECT_EQ(test::dump_text(test::canonical_dump(farm_.db())), before);
+  Reply next = farm_.call("db_execute", {{"sql", "INSERT INTO zones (name, uid, mtime) VALUES ('Est', 'z9', 1)"},
+                                         {"params", json::array()}});
+  EXPECT_EQ(next.kind, Reply::Kind::json) << next.body;
+}
+
+// The import's checks read the farm's own tables: temporary objects of the same
+// name on the connection change neither whose farm it is nor whether it is empty.
+TEST_F(SyncImport, TemporaryObjectsOfTheSameNameDecideNothing) {
+  json other = base_doc();
+  other["farmId"] = "bbbbbbbbbbbbbbbbbbbbbbbb";
+  const char* objects[] = {
+      "CREATE TEMP VIEW animals AS SELECT 1 AS id WHERE 0",
+      "CREATE TEMP VIEW settings AS SELECT 'syncFarmId' AS key, 'bbbbbbbbbbbbbbbbbbbbbbbb' AS value",
+  };
+  const std::string before = test::dump_text(test::canonical_dump(farm_.db()));
+  for (const char* object : objects) {
+    farm_.exec(object);
+    EXPECT_EQ(call(test::raw_request("sync_import_bytes", gz(other))), Reply::error("OTHER_FARM")) << object;
+    Reply peeked = peek(gz(other));
+    ASSERT_EQ(peeked.kind, Reply::Kind::json) << peeked.body;
+    EXPECT_EQ(json::parse(peeked.body)["otherFarm"], true) << object;
+    EXPECT_EQ(json::parse(peeked.body)["empty"], false) << object;
+    farm_.exec(std::string("DROP VIEW temp.") + (std::string_view(object).find("animals") != std::string_view::npos ? "animals" : "settings"));
+    EXPECT_EQ(test::dump_text(test::canonical_dump(farm_.db())), before) << object;
+  }
 }
 
 TEST_F(SyncImport, OtherFarmNeedsForceAndKeepsItsIdentity) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "sync/farm_migrations.h"
@@ -32,6 +33,18 @@ TEST(TimeBound, BoundsNestOnOneConnection) {
     }
     EXPECT_TRUE(outer.reached());
     EXPECT_EQ(outer.explained(query_int(db->get(), kEndless)).error(), "TOO_LONG");
+  }
+  // An inner bound that ends unreached hands the connection back all the same: the
+  // outer one, not the one that ended, interrupts the next statement and knows it.
+  // The inner one's storage outlives it here, so a connection left pointing at it
+  // reads what it left rather than whatever reuses its place.
+  {
+    TimeBound outer(db->get(), past);
+    std::optional<TimeBound> inner;
+    inner.emplace(db->get(), Work::merge);
+    inner.reset();
+    EXPECT_EQ(outer.explained(query_int(db->get(), kEndless)).error(), "TOO_LONG");
+    EXPECT_TRUE(outer.reached());
   }
   // A statement that ends is not bounded once no bound is held.
   EXPECT_EQ(query_int(db->get(), "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r LIMIT 100000) "

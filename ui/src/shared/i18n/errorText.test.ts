@@ -96,6 +96,11 @@ describe('system failures in the user language', () => {
   it.each([
     ['farm file missing: farm-2.db', 'Le fichier de la ferme (farm-2.db) est introuvable.', 'ملف الضيعة (farm-2.db) غير موجود.'],
     ['farm file empty: farm-2.db', 'Le fichier de la ferme (farm-2.db) est vide.', 'ملف الضيعة (farm-2.db) فارغ.'],
+    [
+      'this backup no longer exists',
+      "Cette sauvegarde n'existe plus : elle a peut-être été supprimée depuis l'affichage de la liste. Choisissez-en une autre dans la liste.",
+      'هذه النسخة الاحتياطية لم تعد موجودة: ربما حُذفت بعد عرض القائمة. اختر نسخة أخرى من القائمة.',
+    ],
   ])('%s has no details line', (message, inFrench, inArabic) => {
     expect(errorText(message, fr)).toBe(inFrench);
     expect(errorText(new Error(message), ar)).toBe(inArabic);

@@ -88,6 +88,7 @@ const SYSTEM: readonly [key: string, match: Match, full?: boolean][] = [
   // A sync file refused for a value of its tables: "<prefix><table>" or "<prefix><table>: <code>".
   ['syncErr_badValue', (m) => (m.startsWith(H.badSyncValue) && !m.includes(': ', H.badSyncValue.length) ? { table: m.slice(H.badSyncValue.length) } : null), true],
   ['syncErr_badValueRow', (m) => (m.startsWith(H.badSyncValue) ? badValueRow(m.slice(H.badSyncValue.length)) : null), true],
+  ['sysErr_backupGone', (m) => (m === H.backupGone ? {} : null), true],
   ['sysErr_secondCopy', (m) => (m.startsWith(H.secondCopy) ? {} : null)],
   ['sysErr_farmMissing', (m) => (m.startsWith(H.farmFileMissing) ? { file: m.slice(H.farmFileMissing.length) } : null), true],
   ['sysErr_farmEmpty', (m) => (m.startsWith(H.farmFileEmpty) ? { file: m.slice(H.farmFileEmpty.length) } : null), true],

@@ -412,6 +412,7 @@ export const fr = {
   sysErr_readOnlyAny: "Un dossier du programme n'accepte pas l'écriture (disque protégé ou en lecture seule) : retirez la protection ou choisissez un autre dossier.",
   sysErr_restoreNoCopy: "Restauration annulée, la ferme n'a pas changé : impossible d'en faire d'abord une copie de sécurité. Libérez de la place ou autorisez l'écriture dans {path}, puis réessayez.",
   sysErr_farmMissing: "Le fichier de la ferme ({file}) est introuvable.",
+  sysErr_backupGone: "Cette sauvegarde n'existe plus : elle a peut-être été supprimée depuis l'affichage de la liste. Choisissez-en une autre dans la liste.",
   sysErr_farmEmpty: "Le fichier de la ferme ({file}) est vide.",
   sysErr_farmDamaged: "Le fichier de la ferme est abîmé ou n'est pas un fichier de ferme.",
   sysErr_secondCopy: "Harvel Farm est déjà ouvert sur cet ordinateur avec ce dossier : fermez l'autre fenêtre, puis réessayez.",

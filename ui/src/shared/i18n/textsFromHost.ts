@@ -9,6 +9,7 @@ export const HOST_TEXTS = {
   notFarmDatabase: 'not a farm database: ',
   restoreNoSafetyCopy:
     'restore refused, the farm is unchanged: no safety copy of it could be made; free some space or allow writing in ',
+  backupGone: 'this backup no longer exists',
   integrityCheck: 'integrity_check: ',
   notSyncFile: 'NOT_SYNC_FILE',
   updateApp: 'UPDATE_APP',

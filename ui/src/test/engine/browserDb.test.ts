@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { browserDb, type BrowserDb } from './browserDb';
+import { browserDb, SELECT_WRITES, type BrowserDb } from './browserDb';
 import type { SqlParam } from '../../data/farmDb';
 import { emptyDb, rows as rawRows } from '../farm';
 
@@ -56,6 +56,11 @@ describe('parameter mapping', () => {
     const sql = 'INSERT INTO t (id, v) VALUES (?, ?)';
     const params = new Array<SqlParam>(2);
     params[0] = 5;
+    if (op === 'select') {
+      // A select only reads: the same values, given back.
+      expect(await db.select('SELECT ? AS id, typeof(?) AS type', params)).toEqual([{ id: 5, type: 'null' }]);
+      return;
+    }
     if (op === 'batch') await db.batch([{ sql, params }]);
     else await db[op](sql, params);
     expect(rawRows(db, 'SELECT id, typeof(v) AS type FROM t')).toEqual([{ id: 5, type: 'null' }]);
@@ -114,8 +119,9 @@ describe('result mapping', () => {
     const second = await db.execute('INSERT INTO t (v) VALUES (2)');
     expect(second).toEqual({ rowsAffected: 1, lastInsertId: 2 });
     expect(await db.execute('UPDATE t SET v = v + 1')).toEqual({ rowsAffected: 2, lastInsertId: 2 });
-    // A statement that changes no row leaves the previous counts.
-    expect(await db.execute('CREATE TABLE u (x)')).toEqual({ rowsAffected: 2, lastInsertId: 2 });
+    // A statement that changes no row reports none, whatever an earlier one changed.
+    expect(await db.execute('CREATE TABLE u (x)')).toEqual({ rowsAffected: 0, lastInsertId: 2 });
+    expect(await db.execute('UPDATE t SET v = 0 WHERE 0')).toEqual({ rowsAffected: 0, lastInsertId: 2 });
   });
 });
 
@@ -295,7 +301,9 @@ describe('statement rules', () => {
     ['INSERT INTO t (v) SELECT fts3_tokenizer(?)', ['simple']],
   ])('refuses %s, also after an export', async (sql, params) => {
     for (const round of [1, 2]) {
-      await expect(db.select(sql, params), `round ${round}`).rejects.toBe('not authorized');
+      // A select that would write is refused as such before anything runs here; the host's
+      // refusal of the function comes first there, as it prepares the statement.
+      await expect(db.select(sql, params), `round ${round}`).rejects.toBe(sql.startsWith('INSERT') ? SELECT_WRITES : 'not authorized');
       await expect(db.execute(sql, params), `round ${round}`).rejects.toBe('not authorized');
       db.exportBytes();
     }
@@ -327,10 +335,11 @@ describe('statement rules', () => {
     expect(rawRows(db, 'SELECT v FROM t')).toEqual([{ v: 'kept' }]);
   });
 
-  it('runs a change through select and gives no rows', async () => {
+  it('refuses a change through select before it runs', async () => {
     db.raw.run('INSERT INTO t (v) VALUES (1), (2)');
-    expect(await db.select('DELETE FROM t WHERE v = ?', [1])).toEqual([]);
-    expect(rawRows(db, 'SELECT v FROM t')).toEqual([{ v: 2 }]);
+    await expect(db.select('DELETE FROM t WHERE v = ?', [1])).rejects.toBe(SELECT_WRITES);
+    await expect(db.select('INSERT INTO t (v) VALUES (3) RETURNING id')).rejects.toBe(SELECT_WRITES);
+    expect(rawRows(db, 'SELECT v FROM t')).toEqual([{ v: 1 }, { v: 2 }]);
   });
 
   it("rejects with SQLite's own text as a plain string", async () => {

@@ -32,6 +32,7 @@ const UINT64_MAX = 2n ** 64n - 1n;
 
 export const MULTIPLE_STATEMENTS = 'Multiple statements provided';
 export const EXECUTE_RETURNED_ROWS = 'Execute returned results - did you mean to call query?';
+export const SELECT_WRITES = 'Select may not change data - did you mean to call execute?';
 
 export function wrongParamCount(given: number, needed: number): string {
   return `Wrong number of parameters passed to query. Got ${given}, needed ${needed}`;
@@ -545,18 +546,23 @@ function withStatement<T>(
   }
 }
 
-function currentResult(db: Database): ExecResult {
-  const rowsAffected = db.getRowsModified();
+function totalChanges(db: Database): number {
+  return Number(db.exec('SELECT total_changes()')[0]?.values[0]?.[0] ?? 0);
+}
+
+/** The statement's result; the change count only when it changed rows, as the host reports it. */
+function currentResult(db: Database, totalBefore: number): ExecResult {
+  // The connection's count is set only by a statement that inserts, updates or deletes.
+  const rowsAffected = totalChanges(db) === totalBefore ? 0 : db.getRowsModified();
   const row = db.exec('SELECT last_insert_rowid()')[0]?.values[0];
   return { rowsAffected, lastInsertId: Number(row?.[0] ?? 0) };
 }
 
 /**
- * Whether a statement that answers rows also writes (a change with RETURNING),
- * read from its plan as SQLite's sqlite3_stmt_readonly() does: sql.js has no such call.
+ * Whether a statement may write, read from its plan as SQLite's
+ * sqlite3_stmt_readonly() does: sql.js has no such call.
  */
-function writesAndAnswers(db: Database, stmt: Statement): boolean {
-  if (stmt.getColumnNames().length === 0) return false;
+function writes(db: Database, stmt: Statement): boolean {
   try {
     const plan = db.exec(`EXPLAIN ${stmt.getSQL()}`)[0];
     return (plan?.values ?? []).some(([, opcode, , p2]) => opcode === 'Transaction' && p2 !== 0);
@@ -566,19 +572,21 @@ function writesAndAnswers(db: Database, stmt: Statement): boolean {
 }
 
 function execStatement(db: Database, sql: string, values: readonly Bound[]): ExecResult {
+  const totalBefore = totalChanges(db);
   return withStatement(
     db,
     sql,
     values,
     (stmt) => {
-      // Its change is made by its first row: refused before it runs, it leaves nothing behind, as on the host.
-      if (writesAndAnswers(db, stmt)) throw EXECUTE_RETURNED_ROWS;
+      // A change that answers rows (RETURNING) has made its change by its first row:
+      // refused before it runs, it leaves nothing behind, as on the host.
+      if (stmt.getColumnNames().length > 0 && writes(db, stmt)) throw EXECUTE_RETURNED_ROWS;
       const producedRow = stmt.step();
       stmt.reset();
       if (producedRow) throw EXECUTE_RETURNED_ROWS;
-      return currentResult(db);
+      return currentResult(db, totalBefore);
     },
-    () => currentResult(db),
+    () => currentResult(db, totalBefore),
   );
 }
 
@@ -588,6 +596,8 @@ function selectRows(db: Database, sql: string, values: readonly Bound[]): RowObj
     sql,
     values,
     (stmt) => {
+      // A select only reads, as on the host.
+      if (writes(db, stmt)) throw SELECT_WRITES;
       const build = rowBuilder(stmt.getColumnNames());
       const rows: RowObject[] = [];
       while (stmt.step()) rows.push(build(stmt.get()));
