@@ -222,9 +222,11 @@ TEST_F(FarmFiles, RestoringFromTheFarmListKeepsTheChosenBackup) {
     auto older = create_backup(*state_, "manual", BackupOptions{std::time(nullptr) - 86400, {}});
     ASSERT_TRUE(older) << older.error();
     test::exec_open(*state_, "UPDATE settings SET value = 'changed' WHERE key = 'marker'");
+    // The name it took (a later one of the same second takes the next free name), in this folder.
+    const std::string name = fs::path(older->substr(0, older->find(" + external"))).filename().string();
     fs::path chosen;
     for (const auto& e : json::parse(call("list_farm_backups", {{"id", 1}}).body))
-      if (e["name"].get<std::string>().ends_with("-manual.db") && fs::path(e["path"].get<std::string>()).parent_path() == folder)
+      if (e["name"].get<std::string>() == name && fs::path(e["path"].get<std::string>()).parent_path() == folder)
         chosen = e["path"].get<std::string>();
     ASSERT_FALSE(chosen.empty());
     EXPECT_EQ(call("restore_farm_backup", {{"id", 1}, {"path", chosen.string()}}), Reply::json_text("\"ok\""));
