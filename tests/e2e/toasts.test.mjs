@@ -15,17 +15,16 @@ before(async () => {
 });
 
 test('five failed tag searches in a row show three toasts at most, the newest ones', async () => {
-  // Numbers every toast as it appears and keeps the most on screen at once.
+  // Numbers every toast as it appears and keeps the most on screen at once,
+  // wherever their column stands (the strip of the form acted in, or the corner).
   await page.evaluate(() => {
     const seen = { added: 0, most: 0 };
     globalThis.__toastsSeen = seen;
-    const column = document.querySelector('.toasts');
-    new MutationObserver((records) => {
-      for (const record of records) {
-        for (const node of record.addedNodes) node.dataset.seq = String(++seen.added);
-      }
-      seen.most = Math.max(seen.most, column.querySelectorAll('.toast').length);
-    }).observe(column, { childList: true });
+    new MutationObserver(() => {
+      const toasts = document.querySelectorAll('.toasts .toast');
+      for (const node of toasts) if (!node.dataset.seq) node.dataset.seq = String(++seen.added);
+      seen.most = Math.max(seen.most, toasts.length);
+    }).observe(document.body, { childList: true, subtree: true });
   });
   const search = page.getByRole('search').getByRole('textbox');
   const tags = ['X1', 'X2', 'X3', 'X4', 'X5'];
