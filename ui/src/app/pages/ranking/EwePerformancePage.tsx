@@ -303,15 +303,20 @@ export function EwePerformancePage() {
   );
 }
 
-/** The printed sheets' column widths: every sheet is a table of its own, and they line up. */
+/**
+ * The printed sheets' column widths: every sheet is a table of its own, and they line up.
+ * Each count column is as wide as its heading's word needs, so that no heading runs into the next.
+ */
 function RankingCols() {
   return (
     <colgroup>
       <col className="c-ewe" />
       <col className="c-advice" />
-      {Array.from({ length: 5 }, (_, i) => (
-        <col key={`n${i}`} className="c-count" />
-      ))}
+      <col className="c-lambings" />
+      <col className="c-offspring" />
+      <col className="c-count" />
+      <col className="c-count" />
+      <col className="c-dead" />
       {Array.from({ length: 4 }, (_, i) => (
         <col key={`m${i}`} className="c-money" />
       ))}
