@@ -80,6 +80,9 @@ const wordsOf = (text) =>
     .replace(/[\u0644\u0622\u0623\u0625\u0627]/g, '')
     .match(/\p{L}+|\p{N}+/gu) ?? [];
 
+/** A word between spaces by its runs of letters and digits ("d'achat" reads "d achat"); "" for a mark alone. */
+const token = (text) => wordsOf(text).join(' ');
+
 function counts(words) {
   const map = new Map();
   for (const w of words) map.set(w, (map.get(w) ?? 0) + 1);
@@ -90,12 +93,12 @@ function counts(words) {
  * Every row stands whole on one page: the page that prints a row's code holds
  * every word of that row and of the other rows it prints (a row parted across
  * two pages leaves some of its words on the other one), and the headings'
- * words; the total is printed once, on the last page of rows. `where` names
+ * words, each whole and apart from its neighbours'; the total is printed once, on the last page of rows. `where` names
  * the print in a failure.
  */
-export function assertRowsWhole(pages, { heads, total, rows, breeds }, where) {
+export function assertRowsWhole(pages, { heads: headings, total, rows, breeds }, where) {
   const onPage = pages.map((text) => counts(wordsOf(text)));
-  const head = [...new Set(wordsOf(heads.join(' ')))];
+  const heads = [...new Set(headings.map(token).filter(Boolean))];
   const byPage = pages.map(() => []);
   for (const row of rows) {
     // A code by its number: WebKit's PDF may part it from its letter ("S -1000"), which every row has.
@@ -106,10 +109,10 @@ export function assertRowsWhole(pages, { heads, total, rows, breeds }, where) {
   }
   byPage.forEach((printed, i) => {
     if (!printed.length) return;
-    // Headings of narrow columns may touch: pdftotext then gives them as one word.
-    const joined = wordsOf(pages[i]).join('');
-    const missing = head.filter((w) => !joined.includes(w));
-    assert.deepEqual(missing, [], `${where}: page ${i + 1} of ${pages.length} prints rows without the headings`);
+    // Each heading's word whole and apart from its neighbours': headings that touch read as one word.
+    const spaced = new Set(pages[i].split(' ').map(token));
+    const missing = heads.filter((w) => !spaced.has(w));
+    assert.deepEqual(missing, [], `${where}: page ${i + 1} of ${pages.length} prints rows without the headings, each whole and apart`);
     const wanted = counts(printed.flatMap((row) => wordsOf(row.words.join(' '))));
     const short = [...wanted].filter(([w, n]) => (onPage[i].get(w) ?? 0) < n).map(([w, n]) => `${w} ×${n - (onPage[i].get(w) ?? 0)}`);
     assert.deepEqual(short, [], `${where}: page ${i + 1} of ${pages.length} (${printed.map((r) => r.code).join(' ')}) lacks words of its rows: a row is parted across pages`);

@@ -4,28 +4,17 @@
 // page is left without a word, and every tile's amount is printed whole, never
 // cut short with "…".
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, readdirSync, rmSync } from 'node:fs';
-import { join } from 'node:path';
 import { test } from 'node:test';
 import { dictionaries } from '../e2e/dictionary.mjs';
-import { invokeInPage, newFarmInWindow, output, printFromPage, windowForFile } from './window.mjs';
-import { assertRowsWhole, pdfPages, plain, RANKING_ROWS, rankingFarm } from '../printed.mjs';
+import { invokeInPage, newFarmInWindow, printFromPage, windowForFile } from './window.mjs';
+import { plain } from '../printed.mjs';
+import { checkRankingPrinted, printedPages } from './ranking-print.mjs';
 
 const app = await windowForFile();
 const { session } = app;
 
 const click = (selector, text) =>
   app.waitFor(`() => { const b = [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => e.textContent.includes(${JSON.stringify(text)})); if (b) b.click(); return !!b; }`);
-
-/** The words of each page of the PDF, after a copy of it and of its pages' pictures is kept in test-output. */
-function printedPages(pdf, name) {
-  mkdirSync(output, { recursive: true });
-  for (const file of readdirSync(output)) if (file.startsWith(`${name}-`)) rmSync(join(output, file));
-  copyFileSync(pdf, join(output, `${name}.pdf`));
-  execFileSync('pdftoppm', ['-png', '-r', '60', pdf, join(output, name)]);
-  return pdfPages(pdf);
-}
 
 /**
  * What the page shows on screen: each tile's amount, and for each card its
@@ -120,18 +109,5 @@ test('twelve years of large amounts print whole, each card on one page', async (
 });
 
 test('the ewe ranking of many pages prints each row whole, under the headings on every page', async () => {
-  const [status, reply] = await invokeInPage(session, 'db_batch', { stmts: rankingFarm(160) });
-  assert.equal(status, 200, JSON.stringify(reply));
-  for (const lang of ['fr', 'ar']) {
-    const d = dictionaries[lang];
-    if ((await session.execute('return document.documentElement.lang')) !== lang)
-      await click('aside.sidebar button', lang === 'fr' ? 'Français' : 'العربية');
-    await app.waitFor(`() => document.documentElement.lang === '${lang}'`);
-    await click('nav.nav button', '🏆');
-    await app.waitFor(`() => document.querySelectorAll('table.ranking > tbody > tr.clickable').length > 0`);
-    const shown = await session.execute(RANKING_ROWS);
-    assert.equal(shown.rows.length, 160);
-    const pdf = await printFromPage(app, '🖨 ' + d.print);
-    assertRowsWhole(printedPages(pdf, `print-ranking-${lang}`), shown, `the window, ${lang}`);
-  }
+  await checkRankingPrinted(app, 'a4');
 });

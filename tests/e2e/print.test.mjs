@@ -120,7 +120,7 @@ for (const lang of ['ar', 'fr']) {
 }
 
 for (const lang of ['fr', 'ar']) {
-  test(`the ewe ranking printed in ${lang}: no row parted across two pages, the headings on every page`, async () => {
+  test(`the ewe ranking printed in ${lang} on A4 and Letter: no row parted across two pages, the headings on every page`, async () => {
     const t = eventTexts[lang];
     const app = await flockApp(browser, lang, lang === 'ar' ? 'ضيعة الورق' : 'Ferme du Papier');
     try {
@@ -139,10 +139,13 @@ for (const lang of ['fr', 'ar']) {
       const shown = await page.evaluate(`(() => {${RANKING_ROWS}})()`);
       const dir = mkdtempSync(join(tmpdir(), 'harvel-print-'));
       try {
-        const file = join(dir, 'ranking.pdf');
-        writeFileSync(file, await page.pdf({ format: 'A4', printBackground: true }));
-        if (process.env.KEEP_PDF) writeFileSync(`/tmp/ranking-${lang}.pdf`, readFileSync(file));
-        assertRowsWhole(printedPages(file), shown, `Chromium, ${lang}`);
+        // The page cannot know the paper: its sheets stand whole on the shorter Letter and the narrower A4.
+        for (const format of ['A4', 'Letter']) {
+          const file = join(dir, `ranking-${format}.pdf`);
+          writeFileSync(file, await page.pdf({ format, printBackground: true }));
+          if (process.env.KEEP_PDF) writeFileSync(`/tmp/ranking-${lang}-${format}.pdf`, readFileSync(file));
+          assertRowsWhole(printedPages(file), shown, `Chromium, ${lang}, ${format}`);
+        }
       } finally {
         rmSync(dir, { recursive: true, force: true });
       }

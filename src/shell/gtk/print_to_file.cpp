@@ -1,5 +1,6 @@
-// Test builds only: the view printed by WebKit to a PDF file on A4, with no
-// dialog, so that a window test reads the pages paper would get.
+// Test builds only: the view printed by WebKit to a PDF file on A4 (or the paper
+// $HARVEL_PRINT_PAPER names), with no dialog, so that a window test reads the
+// pages paper would get.
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,9 +35,11 @@ void print_to_pdf(WebKitWebView* view, const std::string& file, PrintDone done) 
   gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
   g_free(uri);
   GtkPageSetup* page = gtk_page_setup_new();
-  GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
-  gtk_page_setup_set_paper_size_and_default_margins(page, a4);
-  gtk_paper_size_free(a4);
+  // $HARVEL_PRINT_PAPER names another paper in GTK's names ("na_letter"), for a test of a shorter page.
+  const char* paper_name = g_getenv("HARVEL_PRINT_PAPER");
+  GtkPaperSize* paper = gtk_paper_size_new(paper_name && *paper_name ? paper_name : GTK_PAPER_NAME_A4);
+  gtk_page_setup_set_paper_size_and_default_margins(page, paper);
+  gtk_paper_size_free(paper);
 
   WebKitPrintOperation* op = webkit_print_operation_new(view);
   webkit_print_operation_set_print_settings(op, settings);

@@ -8,6 +8,7 @@ import { useApp } from '../shared/AppContext';
 import { decimalText, formatMoney } from '../shared/i18n/format';
 import { enterRuns, fieldReader } from '../shared/formFields';
 import { useI18n } from '../shared/i18n/I18nContext';
+import { fill } from '../shared/i18n/translator';
 import { useLoad } from '../shared/useLoad';
 import { useRun } from '../shared/useRun';
 import { AnimalText, DecimalInput, Field, FormActions, Modal, Pending, readDecimal, DateInput } from '../shared/widgets';
@@ -75,7 +76,7 @@ export function SaleDialog({ onClose, animalId }: SaleDialogProps) {
         const line = chosen.get(id)!;
         const label = byId.get(id) ? animalLabel(byId.get(id)!) : String(id);
         const price = read.money(line.price, { name: `price-${id}`, label: `${t('pricePerHead')} ${label}`, required: true });
-        const weight = read.decimal(line.weight, { name: `weight-${id}`, label: `${t('weight')} ${label}` });
+        const weight = read.decimal(line.weight, { name: `weight-${id}`, label: fill(t('weightOf'), { code: label }) });
         return { id, price: price!, weight };
       });
       // The income note carries the buyer as passed: blanks alone are no buyer.
@@ -152,7 +153,7 @@ export function SaleDialog({ onClose, animalId }: SaleDialogProps) {
                       <td>
                         <DecimalInput
                           name={`weight-${id}`}
-                          aria-label={`${t('weight')} ${label}`}
+                          aria-label={fill(t('weightOf'), { code: label })}
                           value={line.weight}
                           onChange={(e) => setLine(id, { weight: e.target.value })}
                         />

@@ -155,6 +155,18 @@ describe('SaleDialog buyer', () => {
   });
 });
 
+describe('SaleDialog weight', () => {
+  it("names an animal's weight in Arabic as one phrase, in its box and in a refusal", async () => {
+    await farm.repo.addInitialAnimals({ sex: 'M', birth_date: '2025-01-01' });
+    renderInFarm(<SaleDialog animalId={1} onClose={() => {}} />, farm, toast, { lang: 'ar' });
+    fireEvent.change(await screen.findByRole('textbox', { name: /^وزن S-0001$/ }), { target: { value: '1.500' } });
+    fireEvent.change(document.querySelector('input[name="price-1"]')!, { target: { value: '1500' } });
+    fireEvent.click(screen.getByRole('button', { name: 'حفظ' }));
+    await waitFor(() => expect(toast).toHaveBeenCalledWith(expect.stringMatching(/^«وزن S-0001»: «1\.500»/), 'err'));
+    expect(count(farm.db, 'sales')).toBe(0);
+  });
+});
+
 describe('AnimalCard', () => {
   it('says an animal is not found instead of loading forever', async () => {
     show(<AnimalCard id={42} />);

@@ -100,6 +100,8 @@ export const ar: Record<MessageKey, string> = {
   lambN: 'الخروف',
   // "The weight of" binds to the lamb: no article on the weight.
   lambWeightN: 'وزن الخروف {n}',
+  // "The weight of" binds to the animal: no article on the weight.
+  weightOf: 'وزن {code}',
   ageMonths: 'العمر بالشهور (تقريبا)',
   selected: 'مختارة',
   target: 'لمن؟',

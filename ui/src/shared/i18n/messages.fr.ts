@@ -97,6 +97,7 @@ export const fr = {
   addLamb: 'Ajouter un agneau',
   lambN: 'Agneau',
   lambWeightN: 'Poids Agneau {n}',
+  weightOf: 'Poids {code}',
   ageMonths: 'Âge en mois (approx.)',
   selected: 'choisis',
   target: 'Pour qui ?',

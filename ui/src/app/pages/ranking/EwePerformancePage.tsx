@@ -29,8 +29,10 @@ const COLUMNS = 11;
 
 // Paper: the rows' estimated heights in CSS pixels on an A4 page, and what a
 // sheet of them may take: a page holds about 950 under the headings, the rest
-// is room for an estimate that falls short.
+// is room for an estimate that falls short and for Letter, the shorter paper.
+// The last sheet also holds the total.
 const SHEET_BUDGET = 760;
+const TOTAL_HEIGHT = 40;
 const REASON_CHARS_PER_LINE = 36;
 function printedHeight(item: RankingItem, reasonsText: (row: EweRow) => string): number {
   if (item.kind === 'breed') return 36;
@@ -279,7 +281,7 @@ export function EwePerformancePage() {
               <Empty>—</Empty>
             ) : printing ? (
               // On paper, sheets of rows that each stand whole on a page under the headings.
-              printSheets(view.items, (it) => printedHeight(it, reasons), SHEET_BUDGET).map((sheet, n, all) => (
+              printSheets(view.items, (it) => printedHeight(it, reasons), SHEET_BUDGET, TOTAL_HEIGHT).map((sheet, n, all) => (
                 <div key={sheet[0]} className="print-sheet">
                   <table className="table ranking">
                     <RankingCols />
@@ -303,15 +305,20 @@ export function EwePerformancePage() {
   );
 }
 
-/** The printed sheets' column widths: every sheet is a table of its own, and they line up. */
+/**
+ * The printed sheets' column widths: every sheet is a table of its own, and they line up.
+ * Each count column is as wide as its heading's word needs, so that no heading runs into the next.
+ */
 function RankingCols() {
   return (
     <colgroup>
       <col className="c-ewe" />
       <col className="c-advice" />
-      {Array.from({ length: 5 }, (_, i) => (
-        <col key={`n${i}`} className="c-count" />
-      ))}
+      <col className="c-lambings" />
+      <col className="c-offspring" />
+      <col className="c-count" />
+      <col className="c-count" />
+      <col className="c-dead" />
       {Array.from({ length: 4 }, (_, i) => (
         <col key={`m${i}`} className="c-money" />
       ))}

@@ -129,8 +129,8 @@ describe('the sheets of the printed ranking', () => {
   // Heights: a breed row 1, a ewe her number in the code (S-0002 is 2).
   const items = rankingItems(sortRanking(rows, 'code', true), true);
   const height = (it: (typeof items)[number]) => (it.kind === 'breed' ? 1 : Number(it.row.code.slice(2)));
-  const sheetCodes = (budget: number) =>
-    printSheets(items, height, budget).map((sheet) => sheet.map((i) => { const it = items[i]!; return it.kind === 'breed' ? `[${it.breed}]` : it.row.code; }));
+  const sheetCodes = (budget: number, closing = 0) =>
+    printSheets(items, height, budget, closing).map((sheet) => sheet.map((i) => { const it = items[i]!; return it.kind === 'breed' ? `[${it.breed}]` : it.row.code; }));
 
   it.each([
     // Every item once, in order; a sheet ends before the item that would pass the budget.
@@ -144,5 +144,16 @@ describe('the sheets of the printed ranking', () => {
     [1, [['[]', 'S-0003'], ["[D'man]", 'S-0002'], ['[Sardi]', 'S-0001'], ['S-0004'], ['S-0005'], ['S-0010']]],
   ])('a budget of %i', (budget, expected) => {
     expect(sheetCodes(budget)).toEqual(expected);
+  });
+
+  // The total closes the last sheet: the items make 28.
+  it.each([
+    // A total that fills the last sheet exactly stays on it with every row.
+    [100, 72, [['[]', 'S-0003', "[D'man]", 'S-0002', '[Sardi]', 'S-0001', 'S-0004', 'S-0005', 'S-0010']]],
+    // One more and the last ewe goes on with it to a sheet of her own.
+    [100, 73, [['[]', 'S-0003', "[D'man]", 'S-0002', '[Sardi]', 'S-0001', 'S-0004', 'S-0005'], ['S-0010']]],
+    [12, 2, [['[]', 'S-0003', "[D'man]", 'S-0002', '[Sardi]', 'S-0001'], ['S-0004', 'S-0005'], ['S-0010']]],
+  ])('a budget of %i with a total of %i', (budget, closing, expected) => {
+    expect(sheetCodes(budget, closing)).toEqual(expected);
   });
 });

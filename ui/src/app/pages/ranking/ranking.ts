@@ -139,14 +139,21 @@ export function perLambing({ born_alive, lambings }: Pick<BreedSummary, 'born_al
  * headings on each page nor keeps a row whole, but it keeps a block whole. A
  * sheet holds rows whose estimated heights (`height`) add up to `budget`
  * (what a page holds, with room for a wrong estimate); a breed row never ends
- * a sheet, it starts the next one with its first ewe.
+ * a sheet, it starts the next one with its first ewe. The last sheet also
+ * holds the total (`closing` high): its last ewe goes on to a sheet of her own
+ * rather than push the total onto a page without headings.
  */
-export function printSheets(items: readonly RankingItem[], height: (item: RankingItem) => number, budget: number): number[][] {
+export function printSheets(
+  items: readonly RankingItem[],
+  height: (item: RankingItem) => number,
+  budget: number,
+  closing = 0,
+): number[][] {
   const sheets: number[][] = [];
   let sheet: number[] = [];
   let used = 0;
   items.forEach((item, i) => {
-    const h = height(item);
+    const h = height(item) + (i === items.length - 1 ? closing : 0);
     if (sheet.length && used + h > budget) {
       // The breed row at the end moves on with the ewe that would follow it.
       const last = sheet[sheet.length - 1]!;
