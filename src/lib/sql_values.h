@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -32,6 +33,13 @@ struct ExecResult {
 };
 
 SqlValue json_to_sql_value(const nlohmann::json& value);
+
+// An INTEGER or REAL as a number; none for NULL and TEXT.
+inline std::optional<double> number_of(const SqlValue& value) {
+  if (const auto* n = std::get_if<std::int64_t>(&value)) return static_cast<double>(*n);
+  if (const auto* d = std::get_if<double>(&value)) return *d;
+  return std::nullopt;
+}
 std::vector<SqlValue> json_to_sql_values(const nlohmann::json& params);
 
 // Binds one value at 1-based `index`.

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "lib/sql_values.h"
 #include "sync/merger.h"
 
 namespace harvel::merging {
@@ -55,11 +56,8 @@ Result<std::optional<bool>> Merger::auto_move_wins(const Layout& layout, DocRow 
   for (const auto& m : layout.mapped) {
     if (m.at >= row.size()) continue;
     const SqlValue v = row[m.at].sql_value();
-    if (m.column == "auto")
-      file_auto = (std::holds_alternative<std::int64_t>(v) && std::get<std::int64_t>(v) == 1) ||
-                  (std::holds_alternative<double>(v) && std::get<double>(v) == 1.0);
-    if (m.column == "qty" && std::holds_alternative<std::int64_t>(v)) file_qty = static_cast<double>(std::get<std::int64_t>(v));
-    if (m.column == "qty" && std::holds_alternative<double>(v)) file_qty = std::get<double>(v);
+    if (m.column == "auto") file_auto = number_of(v) == 1.0;
+    if (m.column == "qty") file_qty = number_of(v);
   }
   if (!file_auto || !file_qty) return std::nullopt;
   std::optional<bool> wins;

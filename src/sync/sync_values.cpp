@@ -145,15 +145,12 @@ bool fits(Kind kind, const SqlValue& value) {
       if (text && text->empty()) return true;
       [[fallthrough]];
     case Kind::figure: {
-      if (text) return false;
-      const double v = std::holds_alternative<double>(value) ? std::get<double>(value)
-                                                             : static_cast<double>(std::get<std::int64_t>(value));
-      return std::isfinite(v) && std::fabs(v) <= kLargestFigure;
+      const auto v = number_of(value);
+      return v && std::isfinite(*v) && std::fabs(*v) <= kLargestFigure;
     }
     case Kind::flag: {
-      const auto* n = std::get_if<std::int64_t>(&value);
-      const auto* d = std::get_if<double>(&value);
-      return (n && (*n == 0 || *n == 1)) || (d && (*d == 0.0 || *d == 1.0));
+      const auto v = number_of(value);
+      return v == 0.0 || v == 1.0;
     }
     case Kind::optional_day:
       if (text && text->empty()) return true;

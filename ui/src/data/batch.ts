@@ -29,6 +29,19 @@ export function changedCols(cols: readonly string[], values: readonly string[] =
   return `(${cols.map((c) => `${c} COLLATE BINARY`).join(', ')}) IS NOT (${values.join(', ')})`;
 }
 
+/** The update of row `id`'s `cols` to `values`, written only when it changes one of them. */
+export function updateIfChanged(
+  table: string,
+  cols: readonly string[],
+  values: readonly SqlParam[],
+  id: number,
+): Stmt & { params: readonly SqlParam[] } {
+  return {
+    sql: `UPDATE ${table} SET ${cols.map((c) => `${c}=?`).join(', ')} WHERE id=? AND ${changedCols(cols)}`,
+    params: [...values, id, ...values],
+  };
+}
+
 /** The audit row of an update, written only when the statement just before it changed a row. */
 export function auditIfChanged(
   action: string,

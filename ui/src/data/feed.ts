@@ -1,6 +1,6 @@
 // The feed store: feed types, stock moves, stock figures and alerts. Every
 // list and change books the automatic consumption first (feedBooking.ts).
-import { auditIfChanged, auditStmt, BatchBuilder, changedCols, mapUniqueError } from './batch';
+import { auditIfChanged, auditStmt, BatchBuilder, mapUniqueError, updateIfChanged } from './batch';
 import { checkDay, checkMeasure, checkMoney, checkName, checkNameFree, checkOptionalDay, MEASURE_BOUND, toCents } from './checks';
 import { daysBetween, addDays } from './dates';
 import { DomainError } from './domainError';
@@ -184,12 +184,7 @@ export async function saveFeedType(repo: Repo, type: FeedTypeInput): Promise<num
   if (type.id) {
     await repo.db
       .batch([
-        {
-          sql:
-            'UPDATE feed_types SET name=?, unit=?, kg_per_unit=?, min_stock=?, notes=?, active=? WHERE id=? AND ' +
-            changedCols(['name', 'unit', 'kg_per_unit', 'min_stock', 'notes', 'active']),
-          params: [...values, type.id, ...values],
-        },
+        updateIfChanged('feed_types', ['name', 'unit', 'kg_per_unit', 'min_stock', 'notes', 'active'], values, type.id),
         auditIfChanged('update', 'feed_type', type.id, { name, unit }),
       ])
       .catch(mapUniqueError);
@@ -321,10 +316,7 @@ export function setFeedRate(repo: Repo, rate: FeedRate): Promise<void> {
     }
     const since = perPeriod === null ? null : start;
     await repo.db.batch([
-      {
-        sql: `UPDATE feed_types SET rate_qty = ?, rate_period = ?, auto_until = ? WHERE id = ? AND ${changedCols(['rate_qty', 'rate_period', 'auto_until'])}`,
-        params: [perPeriod, rate.period, since, rate.type_id, perPeriod, rate.period, since],
-      },
+      updateIfChanged('feed_types', ['rate_qty', 'rate_period', 'auto_until'], [perPeriod, rate.period, since], rate.type_id),
       auditIfChanged('update', 'feed_rate', rate.type_id, { qty: perPeriod, period: rate.period, since: start }),
     ]);
     if (since !== null && since < today) await catchUp(repo, today);

@@ -1,6 +1,6 @@
 // Training lessons written or copied into the farm: ordered slides with a
 // title, stage, body, tip, drawing and photo. No audit rows.
-import { BatchBuilder, changedCols } from './batch';
+import { BatchBuilder, updateIfChanged } from './batch';
 import { DomainError } from './domainError';
 import type { RowObject } from './farmDb';
 import { cleanText } from './input';
@@ -67,11 +67,8 @@ export async function saveLesson(repo: Repo, lesson: LessonInput): Promise<numbe
   const subtitle = cleanText(lesson.subtitle);
   const icon = cleanText(lesson.icon);
   if (lesson.id) {
-    const values = [title, subtitle, icon];
-    const result = await repo.db.execute(
-      `UPDATE lessons SET title=?, subtitle=?, icon=? WHERE id=? AND ${changedCols(['title', 'subtitle', 'icon'])}`,
-      [...values, lesson.id, ...values],
-    );
+    const { sql, params } = updateIfChanged('lessons', ['title', 'subtitle', 'icon'], [title, subtitle, icon], lesson.id);
+    const result = await repo.db.execute(sql, params);
     if (result.rowsAffected === 0) await requireStored(repo, 'lessons', lesson.id);
     return lesson.id;
   }
@@ -123,11 +120,8 @@ export async function saveSlide(repo: Repo, slide: SlideInput): Promise<number> 
     slide.photo || null,
   ];
   if (slide.id) {
-    const result = await repo.db.execute(
-      'UPDATE lesson_slides SET title=?, stage=?, body=?, tip=?, art=?, photo=? WHERE id=? AND ' +
-        changedCols(['title', 'stage', 'body', 'tip', 'art', 'photo']),
-      [...values, slide.id, ...values],
-    );
+    const { sql, params } = updateIfChanged('lesson_slides', ['title', 'stage', 'body', 'tip', 'art', 'photo'], values, slide.id);
+    const result = await repo.db.execute(sql, params);
     if (result.rowsAffected === 0) await requireStored(repo, 'lesson_slides', slide.id);
     return slide.id;
   }

@@ -1,6 +1,6 @@
 // The health record: treatment types, treatments given to groups of animals,
 // and the health expense that a paid treatment books with itself.
-import { auditIfChanged, auditStmt, BatchBuilder, changedCols, mapUniqueError } from './batch';
+import { auditIfChanged, auditStmt, BatchBuilder, mapUniqueError, updateIfChanged } from './batch';
 import { checkDay, checkMoney, checkName, checkNameFree, checkOptionalDay } from './checks';
 import { DomainError } from './domainError';
 import { activeFlag, cleanText } from './input';
@@ -66,10 +66,7 @@ export async function saveTreatmentType(repo: Repo, type: TreatmentTypeInput): P
   if (type.id) {
     await repo.db
       .batch([
-        {
-          sql: `UPDATE treatment_types SET name=?, kind=?, notes=?, active=? WHERE id=? AND ${changedCols(['name', 'kind', 'notes', 'active'])}`,
-          params: [name, type.kind, notes, activeFlag(type.active), type.id, name, type.kind, notes, activeFlag(type.active)],
-        },
+        updateIfChanged('treatment_types', ['name', 'kind', 'notes', 'active'], [name, type.kind, notes, activeFlag(type.active)], type.id),
         auditIfChanged('update', 'treatment_type', type.id, { name }),
       ])
       .catch(mapUniqueError);

@@ -1,6 +1,6 @@
 // Zones where the animals live, the placing of animals in them, and the
 // farm's breed list with the renaming of breeds across the flock.
-import { auditIfChanged, auditStmt, BatchBuilder, changedCols, mapUniqueError } from './batch';
+import { auditIfChanged, auditStmt, BatchBuilder, mapUniqueError, updateIfChanged } from './batch';
 import { checkName, checkNameFree, checkWhole, foldName } from './checks';
 import { DomainError } from './domainError';
 import type { SqlParam } from './farmDb';
@@ -66,10 +66,7 @@ export async function saveZone(repo: Repo, zone: ZoneInput): Promise<number> {
   if (zone.id) {
     await repo.db
       .batch([
-        {
-          sql: `UPDATE zones SET name=?, capacity=?, notes=? WHERE id=? AND ${changedCols(['name', 'capacity', 'notes'])}`,
-          params: [...values, zone.id, ...values],
-        },
+        updateIfChanged('zones', ['name', 'capacity', 'notes'], values, zone.id),
         auditIfChanged('update', 'zone', zone.id, { name }),
       ])
       .catch(mapUniqueError);
